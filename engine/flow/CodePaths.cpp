@@ -223,6 +223,58 @@ bool CountsSameRange(const TForStructure& Earlier, const TForStructure& Loop, co
 
 using TLineRanges = std::vector<std::pair<int32_t, int32_t>>;
 
+// The parts of Condition that "and" joins at its top level, as ranges of
+// raw positions; none when it is no such conjunction (an "or", "xor" or a
+// comparison at the top level takes the "and"s below it as its operands).
+std::vector<std::pair<int32_t, int32_t>> Conjuncts(const TExpression& Condition) {
+  std::vector<std::pair<int32_t, int32_t>> Parts;
+  int32_t Depth = 0, First = 0;
+  for (int32_t I = 0; I < Condition.RawCount(); ++I) {
+    switch (Condition.RToks[static_cast<size_t>(I)]) {
+      case etLeftParen: case etLeftSubParen: case etKnownFuncLParen: case etLeftBracket: case etUnkLeftParen:
+        ++Depth;
+        break;
+      case etRightParen: case etRightSubParen: case etKnownFuncRParen: case etRightBracket: case etUnkRightParen:
+        --Depth;
+        break;
+      case etOr: case etXor: case etEqual: case etNotEqual: case etLess: case etLessOrEqual: case etGreater:
+      case etGreaterOrEqual: case etIn: case etIs:
+        if (Depth == 0) return {};
+        break;
+      case etAnd:
+        if (Depth == 0) {
+          if (I == First) return {};
+          Parts.emplace_back(First, I - 1);
+          First = I + 1;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (Parts.empty() || First >= Condition.RawCount()) return {};
+  Parts.emplace_back(First, Condition.RawCount() - 1);
+  return Parts;
+}
+
+// Earlier's condition is the part First..Last of Later's, over the same
+// elements, which keep their values from the head of the earlier if to
+// the head of the later one (From..To).
+bool SamePart(const TExpression& Earlier, const TExpression& Later, int32_t First, int32_t Last,
+              const TAbsSubprog& Routine, const TLoc& From, const TLoc& To) {
+  if (Earlier.RawCount() != Last - First + 1 || !SameText(Earlier.SourceText(), Later.SubText(First, Last)))
+    return false;
+  for (int32_t I = 0; I < Earlier.RawCount(); ++I) {
+    const size_t A = static_cast<size_t>(I), B = static_cast<size_t>(First + I);
+    const TAbsElement* E = Earlier.RObjs[A];
+    const TExprToken K = Earlier.RToks[A];
+    if (E != Later.RObjs[B] || K != Later.RToks[B] || K == etSymbol) return false;
+    if (E != nullptr && !(K >= et_Assigned && K <= et_SizeOf) && !KeepsValue(E, Routine, From, To)) return false;
+  }
+  return true;
+}
+
+
 bool Holds(const std::pair<int32_t, int32_t>& Range, int32_t Line) {
   return Range.first <= Line && Line <= Range.second;
 }
@@ -281,6 +333,24 @@ std::vector<TCodePathsHandler::TConditionLink> LinkConditions(const std::vector<
         Link.Same = Earlier;
       It->second = T;
     }
+    // A part of a conjunction that is the whole condition of an earlier if:
+    // this main branch runs only when that if took its own.
+    for (const auto& [First, Last] : Conjuncts(*Condition)) {
+      const auto Found = LastOfText.find(UpperCase(Condition->SubText(First, Last)));
+      if (Found == LastOfText.end()) continue;
+      const TCondStructure* Earlier = Found->second;
+      const TBaseExpression* EarlierTested = StructureExpression(Earlier);
+      const TExpression* EarlierCondition = EarlierTested != nullptr ? EarlierTested->AsExpression() : nullptr;
+      const int32_t From = Earlier->StartLoc.Position;
+      if (EarlierCondition == nullptr || From >= Line) continue;
+      TLoc Reach = T->StartLoc;
+      Reach.Position = LastLineBefore(Loops, From, Line);
+      const bool LoopsHoldBoth = std::all_of(Loops.begin(), Loops.end(), [&](const auto& Loop) {
+        return !Holds(Loop, From) || Holds(Loop, Line);
+      });
+      if (LoopsHoldBoth && SamePart(*EarlierCondition, *Condition, First, Last, Routine, Earlier->StartLoc, Reach))
+        Link.Implied.push_back(Earlier);
+    }
     const std::vector<std::pair<int32_t, int32_t>>* Refs = nullptr;
     if (const TAbsPascalVariable* V = SoleLocalOperand(*Condition, Facts, Refs)) {
       bool Kept = true;
@@ -303,7 +373,7 @@ std::vector<TCodePathsHandler::TConditionLink> LinkConditions(const std::vector<
       }
       if (Kept && !Link.Writes.empty()) Link.Flag = V;
     }
-    if (Link.Same != nullptr || Link.Flag != nullptr) Links.push_back(std::move(Link));
+    if (Link.Same != nullptr || Link.Flag != nullptr || !Link.Implied.empty()) Links.push_back(std::move(Link));
   }
   return Links;
 }
@@ -831,7 +901,10 @@ void TCodePathsHandler::DropContradictedPaths() {
       if (Taken < 0) continue;
       const int Earlier = L.Same != nullptr ? TakesMain(*L.Same, *P) : -1;
       const int Flag = L.Flag != nullptr ? FlagGives(L, *P, Known[I]) : -1;
-      if ((Earlier >= 0 && Earlier != Taken) || (Flag >= 0 && Flag != Taken)) {
+      const bool Unmet = Taken == 1 && std::any_of(L.Implied.begin(), L.Implied.end(), [&](const TCondStructure* E) {
+        return TakesMain(*E, *P) == 0;
+      });
+      if ((Earlier >= 0 && Earlier != Taken) || (Flag >= 0 && Flag != Taken) || Unmet) {
         Dropped.insert(P);
         break;
       }

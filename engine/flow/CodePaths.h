@@ -184,6 +184,9 @@ class TCodePathsHandler : public ICodePathsHandler {
   struct TConditionLink {
     const TCondStructure* If = nullptr;
     const TCondStructure* Same = nullptr;
+    // Earlier ifs whose whole condition is a part of this one's "and":
+    // taking this main branch means each of them took its own.
+    std::vector<const TCondStructure*> Implied;
     const TAbsPascalVariable* Flag = nullptr;
     std::vector<std::pair<int32_t, int32_t>> Writes;
     // The line ranges of the loops before the if that write the flag.

@@ -356,8 +356,10 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       if (!V->IsArrayType() && !PointsToArray) {
         Indexed = V->IndexedDefaultProperty();
         if (Indexed != nullptr && HasRefs(V)) LinkAssignmentThroughMember(V->GetLastRef(), V, Indexed);
-      } else if (C.InWithObjectExpression()) {
-        RecordWithObject(V, C.SteeringType(), 0);
+      } else if (C.InWithObjectExpression() && !InIndexOfWithObject()) {
+        // What a cast's argument indexes is not the with object: the cast's
+        // type is (with TDesk(Desks[0]) do).
+        if (!C.InTypecast()) RecordWithObject(V, C.SteeringType(), 0);
         // An element of a static array of records (with Items[I] do) lies
         // in the array's own storage.
         if (RecordArray == V && V->PasTypeKind == ktArrayStat) WithStack.NoteHolder(C.WithDepth, WithObjectIndex, V);
@@ -367,7 +369,8 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
     }
     if (TAbsTypedElement* Prop = AsTyped(Indexed)) {
       C.PushSteeringType(Prop->GetBaseType(), stkIdentifier);
-      if (C.InWithObjectExpression()) RecordWithObject(Prop, C.SteeringType(), 0);
+      if (C.InWithObjectExpression() && !C.InTypecast() && !InIndexOfWithObject())
+        RecordWithObject(Prop, C.SteeringType(), 0);
     }
     ParseExpression(2);
     // The designator goes on with the array's element: a member named after
@@ -1207,6 +1210,11 @@ bool IsOfUnknownType(const TAbsElement* Element) {
 }
 
 }  // namespace
+
+bool TCodeParser::InIndexOfWithObject() const {
+  // The bracket at hand is counted already.
+  return Context->OpenBrackets() > 1;
+}
 
 void TCodeParser::RecordWithObject(TAbsElement* Element, TAbsBaseElement* Type, uint8_t Kind) {
   TParserContext& C = *Context;

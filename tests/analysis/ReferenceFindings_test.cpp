@@ -40,6 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Units, ReferenceFindings,
                                          "Included.inc", "Aliases.pas", "Writes.pas", "Handed.pas",
                                          "Withs.pas", "Passed.pas", "Derefs.pas", "Headers.pas",
                                          "Targets.pas", "WithMembers.pas", "References.dpr"),
+                                         "Targets.pas", "WithIndexes.pas", "References.dpr"),
                          [](const testing::TestParamInfo<const char*>& Info) {
                            std::string Name = Info.param;
                            for (char& C : Name)
