@@ -39,8 +39,8 @@ INSTANTIATE_TEST_SUITE_P(Units, ReferenceFindings,
                                          "Params.pas", "Fields.pas", "Jumps.pas", "Included.pas",
                                          "Included.inc", "Aliases.pas", "Writes.pas", "Handed.pas",
                                          "Withs.pas", "Passed.pas", "Derefs.pas", "Headers.pas",
-                                         "Targets.pas", "WithMembers.pas", "References.dpr"),
-                                         "Targets.pas", "WithIndexes.pas", "References.dpr"),
+                                         "Targets.pas", "WithMembers.pas", "WithIndexes.pas",
+                                         "References.dpr"),
                          [](const testing::TestParamInfo<const char*>& Info) {
                            std::string Name = Info.param;
                            for (char& C : Name)
