@@ -491,6 +491,16 @@ void TParserContext::PushTypecastSteering(TAbsBaseElement* Type) {
 
 int32_t TParserContext::ExpectedArgCount() const {
   if (InAssignmentRightSide() || InDeclarationKind(dkConstSection)) return -1;
+  // The name that ends an "@" operand (@TWorker.Run, @Run) is the routine
+  // whose address is taken, not a call: what it takes is not counted, in an
+  // argument or a comparison as on the right of ":=". A name looked up as
+  // it is read has what follows it next; one looked up at the token after
+  // it, that token.
+  if (InStatementKind(skAtOperand)) {
+    const TToken After = TokenKind == toSymbol ? PeekTokenKind() : TokenKind;
+    if (After != toDot && After != toLeftPar && After != toLeftBrack && After != toCaret && After != toLeftChevron)
+      return -1;
+  }
   if (CalleeStack.IsNotEmpty() && ArgIndexStack.IsNotEmpty()) {
     const TAbsSubprog* Callee = CalleeStack.Peek();
     const int32_t Index = ArgIndexStack.Peek();
