@@ -846,9 +846,10 @@ class TCodeParser : public TBaseCodeParser {
   void BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Chosen);
   // The argument's reference (index RefIndex of Element's references),
   // rewritten for the chosen routine's parameter at ArgIndex; WholeName:
-  // the argument is that one name.
+  // the argument is that one name; Operand: Element is one operand of an
+  // expression the argument computes.
   void ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefIndex, TAbsSubprog* Chosen, int32_t ArgIndex,
-                             bool WholeName);
+                             bool WholeName, bool Operand);
 
  public:
   // ==== end [symbols-overloads] ====

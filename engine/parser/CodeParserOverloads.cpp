@@ -277,7 +277,8 @@ void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Cho
       // The argument's reference is the first one made after it was recorded.
       const int32_t RefIndex = K < A.RefCounts.size() ? A.RefCounts[K] : -1;
       if (E != nullptr && RefIndex >= 0 && RefIndex < E->RefCount())
-        ReregisterOverloadArg(E, RefIndex, Chosen, I, A.ArgKind == oakDesignator && A.Elements.size() == 1);
+        ReregisterOverloadArg(E, RefIndex, Chosen, I, A.ArgKind == oakDesignator && A.Elements.size() == 1,
+                              A.Operands);
     }
   }
 
@@ -322,7 +323,7 @@ void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Cho
 }
 
 void TCodeParser::ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefIndex, TAbsSubprog* Chosen,
-                                        int32_t ArgIndex, bool WholeName) {
+                                        int32_t ArgIndex, bool WholeName, bool Operand) {
   TPascalParameter* P = Chosen->ParamOrNil(ArgIndex);
   if (P == nullptr || !Element->Refs) return;
   TRef R = (*Element->Refs)[RefIndex];
@@ -349,8 +350,9 @@ void TCodeParser::ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefInd
       R.Flags.Include(TRefFlag::InAssignLeftSide);
     } else if (Kind == TRefFlag::VarP) {
       // What a pointer points at is passed (Get(P^)): the pointer is only
-      // read to reach it.
-      if (R.Has(TRefFlag::Read) && !R.Has(TRefFlag::Dereferenced)) {
+      // read to reach it. So is an operand of the address computed for the
+      // argument (Get(Pointer(PtrUInt(Obj) + Offset)^)).
+      if (R.Has(TRefFlag::Read) && !R.Has(TRefFlag::Dereferenced) && !Operand) {
         R.Flags.Exclude(TRefFlag::Read);
         R.Flags.Include(TRefFlag::Set);
       }

@@ -440,6 +440,12 @@ void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags
 
 void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {
   if (Element == nullptr) return;
+  // A member is reached on the element before it only through a dot (P.X,
+  // P^.X, TRec(V).X); the name after an operator, ":=" or a comma is an
+  // operand of its own (Run := P - FLine). An attribute's name calls its
+  // class's constructor with no dot written ([Table('id')]).
+  if (FContext->PrevTokenKind() != toDot && FContext->PrevPrevTokenKind() != toDot && !FContext->InAttribute())
+    return;
   TAbsBaseElement* Last = AsBase(FContext->LastElement());
   // A property of what a pointer points at (P^.Names) is read as an
   // instance; the dot after the "^" reaches it on the pointer as for a field.

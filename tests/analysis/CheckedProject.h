@@ -48,10 +48,10 @@ struct TFixtureFindings {
 };
 
 // Adjust, when given, sets further fields of the option record as a caller
-// would fill them.
+// would fill them; Target is the compiler target of the run.
 inline TFixtureFindings CheckFixture(const std::string& Folder, const std::string& Project,
                                      const std::vector<std::string>& Codes,
-                                     void (*Adjust)(kiv::TEngineOptions&) = nullptr) {
+                                     void (*Adjust)(kiv::TEngineOptions&) = nullptr, int Target = 119) {
   const std::filesystem::path Dir = std::filesystem::path(KIV_FIXTURES) / "checks" / Folder;
   TFixtureFindings R;
   std::unique_ptr<kiv::TEngineOptions> Options;
@@ -61,6 +61,7 @@ inline TFixtureFindings CheckFixture(const std::string& Folder, const std::strin
   kiv::TDelphiProjectAnalyzer Analyzer(Sink);
   kiv::TAnalyzerRunArgs Args;
   Args.MainFile = (Dir / Project).string();
+  Args.Target = static_cast<kiv::TCompilerTarget>(Target);
   Analyzer.Run(*Options, Args);
   for (const kiv::TFinding& Finding : Sink.Findings) R.Found.push_back(FixtureLine(Finding));
   for (const std::string& Line : Sink.Lines)

@@ -14,13 +14,14 @@ struct TFixtureCase {
   const char* Folder;
   const char* Project;
   std::vector<std::string> Codes;
+  int Target = 119;
 };
 
 class ElementWarningFixtures : public testing::TestWithParam<TFixtureCase> {};
 
 TEST_P(ElementWarningFixtures, FindingsAsExpected) {
   const TFixtureCase& Case = GetParam();
-  const kivtest::TFixtureFindings R = kivtest::CheckFixture(Case.Folder, Case.Project, Case.Codes);
+  const kivtest::TFixtureFindings R = kivtest::CheckFixture(Case.Folder, Case.Project, Case.Codes, nullptr, Case.Target);
   EXPECT_EQ(R.Error, "");
   EXPECT_THAT(R.Found, testing::ElementsAreArray(R.Expected));
   EXPECT_FALSE(R.Expected.empty());
@@ -58,6 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
     Families, ElementWarningFixtures,
     testing::Values(TFixtureCase{"strong-warnings", "StrongWarnings.dpr",
                                  {"STWA1", "STWA3", "STWA4", "STWA5", "STWA6", "STWA8", "STWA9", "STWA10"}},
+                    // Android 64-bits, whose compiler names the ANSI types as the desktop
+                    // ones do, and iOS Device 64-bits, whose compiler hides them.
+                    TFixtureCase{"strong-warnings", "StrongWarnings.dpr",
+                                 {"STWA1", "STWA3", "STWA4", "STWA5", "STWA6", "STWA8", "STWA9", "STWA10"},
+                                 123},
+                    TFixtureCase{"strong-warnings", "StrongWarnings.dpr",
+                                 {"STWA1", "STWA3", "STWA4", "STWA5", "STWA6", "STWA8", "STWA9", "STWA10"},
+                                 120},
                     TFixtureCase{"mismatch", "Mismatch.dpr", {"WARN63"}},
                     TFixtureCase{"ancestors", "Ancestors.dpr", {"WARN55", "WARN56"}},
                     TFixtureCase{"forms",
@@ -84,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
       std::string Name;
       for (const char* C = Info.param.Folder; *C != 0; ++C)
         if (*C != '-') Name += *C;
+      if (Info.param.Target != 119) Name += "_target" + std::to_string(Info.param.Target);
       return Name;
     });
 

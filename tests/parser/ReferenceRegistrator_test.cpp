@@ -158,8 +158,15 @@ TEST(RefRegistrator, MemberReachedThroughAVariableLinksItsReference) {
   TPascalStrucProcedure* M = T.R.Method("M", Foo);
   TPascalConstructor* Create = T.R.G.Pools.TakePascalConstructor("Create", TLoc{0, 4}, efInterfaced_Scope, false, efPublic);
   Create->SetOwner(Foo);
-  T.Reg.RegisterRead(TLoc{0, 9}, Q, {}, nullptr, "Q");
+  // Q - M: the member after an operator is no member reached through Q.
+  T.Reg.RegisterRead(TLoc{0, 8}, Q, {}, nullptr, "Q");
   T.L.Last = Q;
+  T.L.PrevPrev = toMinus;
+  T.Reg.RegisterRead(TLoc{0, 8}, M, {}, Q, "M");
+  EXPECT_FALSE(TRegRun::Last(Q).Has(TRefFlag::AlsoMemberAccess));
+
+  T.Reg.RegisterRead(TLoc{0, 9}, Q, {}, nullptr, "Q");
+  T.L.PrevPrev = toDot;
   T.Reg.RegisterRead(TLoc{0, 9}, M, {}, Q, "M");
   TRef R = TRegRun::Last(Q);
   EXPECT_TRUE(R.Has(TRefFlag::AlsoMemberAccess));

@@ -14,7 +14,7 @@
 namespace kivtest {
 namespace {
 
-// The fourteen sets of basic types: how many each declares, and its targets.
+// The fifteen sets of basic types: how many each declares, and its targets.
 struct TSet {
   char Letter;
   int Count;
@@ -33,10 +33,13 @@ const TSet kSets[] = {
     {'H', 33, {33, 34, 39, 40, 45, 46, 52, 53, 59, 60, 66, 67, 73, 74, 81, 82, 102, 113, 122}},
     {'I', 33, {51, 58, 65, 72, 80, 100, 111, 120}},
     {'J', 39, {75, 84, 94, 104, 115, 124}},
-    {'K', 33, {83, 93, 101, 103, 112, 114, 121, 123}},
+    {'K', 33, {83, 93}},
     {'L', 39, {85, 95, 105, 106, 116, 117, 125, 126}},
     {'M', 33, {90}},
     {'N', 33, {91, 92}},
+    // The 64-bit Android and iOS Simulator compilers that do not hide the ANSI
+    // characters: K with AnsiChar and PAnsiChar.
+    {'O', 35, {101, 103, 112, 114, 121, 123}},
 };
 
 // Name, kind and base type name of each basic type of a target, in order.
