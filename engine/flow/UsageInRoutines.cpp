@@ -1923,7 +1923,22 @@ uint16_t AnalyzeUsageInSub(IUsagePathSource& Paths, TRefListCache* Cache, TAbsEl
     Lists.reset();
   }
   // Whether the receiver reads its parameter at all needs no path order.
-  if (Result == kUsageTooComplex && Mode == umParamRead) return ParamUseOfRefs(Element, Subprog);
+  if (Result == kUsageTooComplex && Mode == umParamRead) Result = ParamUseOfRefs(Element, Subprog);
+  // A receiver reads its parameter under the name of a variable declared
+  // absolute on it (A: TItems absolute Items) as it does under its own; one
+  // whose alias the model does not know may read it there.
+  if (Mode == umParamRead && (Result & kUsageSomeRead) == 0 && Subprog != nullptr && Element != nullptr &&
+      Element->IsParameter() && Element->IsAbsoluteSource()) {
+    std::vector<TAbsElement*> Aliases;
+    bool Reads = !AliasesOf(*static_cast<TPascalParameter*>(Element), *Subprog, Aliases);
+    for (TAbsElement* A : Aliases) {
+      if (Reads) break;
+      TUsageListsPtr AliasLists;
+      const uint16_t FA = AnalyzeUsageInSub(Paths, Cache, A, AliasLists, umParamRead, Subprog);
+      Reads = (FA & (kUsageSomeRead | kUsageTooComplex)) != 0 || FA == 0;
+    }
+    if (Reads) Result = static_cast<uint16_t>((Result & ~kUsageTooComplex) | kUsageAnalyzed | kUsageSomeRead);
+  }
   return Result;
 }
 
