@@ -579,17 +579,39 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, TAbsElement* LastDes
 
 // --- zero initialisation -------------------------------------------------------------
 
+namespace {
+
+// Loc lies in a routine nested in Routine (or in one nested in that) that
+// Routine's statements call before Here: what the nested code writes there
+// comes first.
+bool InNestedRoutineCalledBefore(const TAbsSubprog& Routine, const TLoc& Loc, const TLoc& Here) {
+  for (const TAbsSubprog* Callee : Routine.Calls) {
+    if (Callee == nullptr || Callee->SubprogOwner != &Routine) continue;
+    if (!LocInRange(Loc, Callee->GetDeclBegin(), Callee->CodeEndsLoc) && !LocInSubprogCode(Loc, Callee)) continue;
+    const TRefList* Calls = Callee->Refs.get();
+    if (Calls == nullptr) continue;
+    for (int32_t K = 0; K < Calls->Count(); ++K)
+      if (LocAtOrAfter((*Calls)[K].Loc, Routine.CodeBeginsLoc) && LocBefore((*Calls)[K].Loc, Here)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // No write to Target before its last reference inside the innermost open
-// routine (or, with UnknownArgs, no pass to an argument of unknown kind).
+// routine (or, with UnknownArgs, no pass to an argument of unknown kind),
+// nor in a nested routine called there before.
 bool TCodeParser::HasNoEarlierWrite(TAbsBaseElement* Element, bool UnknownArgs) {
   const TAbsSubprog* Routine = Context->CurrentSubprog();
   const TLoc Begin = Routine != nullptr ? Routine->CodeBeginsLoc : NoLoc;
+  const TLoc Here = CurrentLoc();
   TRefList& Refs = Element->GetRefs();
   const int N = Element->RefCount();
   for (int I = 0; I < N - 1; ++I) {
     const TRef& R = Refs[I];
     if (!R.Flags.Has(UnknownArgs ? TRefFlag::UnkP : TRefFlag::Set)) continue;
     if (R.Loc.ModIdx == Begin.ModIdx && R.Loc.Position >= Begin.Position) return false;
+    if (Routine != nullptr && InNestedRoutineCalledBefore(*Routine, R.Loc, Here)) return false;
   }
   return true;
 }
