@@ -497,6 +497,24 @@ bool IsReachedThroughOwnMethod(const TAbsBaseElement& E) {
   return false;
 }
 
+// A local record or old-style object that holds a copy of a variable (Tmp :=
+// FHash) and on which a method of its type is called (Tmp.Final(D)): the
+// method runs with Self bound to the local itself and may write it, so the
+// call is a read and a possible write. Called on the variable itself, it
+// would change that variable: the copy is needed. A copy of a value that
+// lives nowhere else (a function's result) may be folded into the call. A
+// method called on a class or interface variable changes the object, not
+// the variable.
+bool IsCopyRunByOwnMethod(const TAbsBaseElement& E, const TRefList& Refs, const TRef& Set) {
+  const uint8_t Kind = TypeKindOf(&E);
+  if ((Kind != ktRecord && Kind != ktOldObject) || AsVariable(Set.Tag4()) == nullptr) return false;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TAbsElement* Member = Refs[I].IsAlsoMemberAccess() ? Refs[I].Tag2() : nullptr;
+    if (Member != nullptr && Member->IsMethod() && !Member->IsClassMethod()) return true;
+  }
+  return false;
+}
+
 // The first of the four zero-initialization flags the element carries, or
 // -1: the parse sets the surest of them first.
 int ZeroInitFlag(const TAbsElement& Element) {
@@ -569,7 +587,9 @@ const TRefList* SetOnceRefs(const TAbsElement& Element, const TCodeStructures* S
       E->Refs == nullptr || IsInReferencedMemory(*E) || IsReachedThroughAddress(*E) || IsReachedThroughOwnMethod(*E))
     return nullptr;
   Counts = CountRefs(*E->Refs);
-  return Counts.Set == 1 && !Counts.VarOrOut ? E->Refs.get() : nullptr;
+  if (Counts.Set != 1 || Counts.VarOrOut || IsCopyRunByOwnMethod(*E, *E->Refs, (*E->Refs)[Counts.FirstSet]))
+    return nullptr;
+  return E->Refs.get();
 }
 
 }  // namespace
