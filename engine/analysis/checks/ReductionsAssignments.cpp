@@ -302,6 +302,21 @@ bool OwnFieldChangedBetween(const TAbsBaseElement& Type, const TRef& Set, const 
   return false;
 }
 
+// A function named as an argument that takes a value, not a routine: it
+// runs there and its answer is what is passed (Writeln(Pop), Store(Take(2))
+// to an Integer parameter). A parameter of a routine type, a pointer, or of
+// a type not known may take the function itself.
+bool IsAnswerHandedOn(const TAnalysisGlobals* Globals, const TAbsSubprog& Called, const TRef& R) {
+  if (!Called.IsFunctionOrOperator() || R.IsUnkP() || R.IsAddressTaken()) return false;
+  if (Globals != nullptr)
+    for (const TRoutineSlot Slot : {rsWrite, rsWriteln})
+      if (IsArgumentOfSlot(*Globals, R, Slot)) return true;
+  const TPascalParameter* Param = R.Tag3();
+  if (Param == nullptr) return false;
+  const uint8_t Kind = TypeKindOf(Param);
+  return Kind != ktUnknown && Kind != ktProceduralType && Kind != ktPointer;
+}
+
 // Source is a field or property of the object a method of a class runs
 // for, named there without a qualifier, and a method of that object runs
 // between the write's statement and the use (inherited, or called by its
@@ -329,7 +344,8 @@ bool IsOwnMemberChangedByCall(const TAbsElement& Element, const TAbsElement* Sou
       continue;
     // A method handed on as a value (Run(Task.Work), @Work) is not called there.
     if (Called->Refs->AnyInRange(Set.Loc, Use.Loc, [&](int32_t, const TRef& R) {
-          return RefBetween(R, Set, Use) && !IsArgRefFlags(R.Flags) && !R.IsAddressTaken() &&
+          return RefBetween(R, Set, Use) &&
+                 (!IsArgRefFlags(R.Flags) || IsAnswerHandedOn(Element.Globals, *Called, R)) && !R.IsAddressTaken() &&
                  !IsPropertyReadRun(*Called, R);
         }))
       return true;
