@@ -302,6 +302,21 @@ bool OwnFieldChangedBetween(const TAbsBaseElement& Type, const TRef& Set, const 
   return false;
 }
 
+// A function named as an argument that takes a value, not a routine: it
+// runs there and its answer is what is passed (Writeln(Pop), Store(Take(2))
+// to an Integer parameter). A parameter of a routine type, a pointer, or of
+// a type not known may take the function itself.
+bool IsAnswerHandedOn(const TAnalysisGlobals* Globals, const TAbsSubprog& Called, const TRef& R) {
+  if (!Called.IsFunctionOrOperator() || R.IsUnkP() || R.IsAddressTaken()) return false;
+  if (Globals != nullptr)
+    for (const TRoutineSlot Slot : {rsWrite, rsWriteln})
+      if (IsArgumentOfSlot(*Globals, R, Slot)) return true;
+  const TPascalParameter* Param = R.Tag3();
+  if (Param == nullptr) return false;
+  const uint8_t Kind = TypeKindOf(Param);
+  return Kind != ktUnknown && Kind != ktProceduralType && Kind != ktPointer;
+}
+
 // Source is a field or property of the object a method of a class runs
 // for, named there without a qualifier, and a method of that object runs
 // between the write's statement and the use (inherited, or called by its
@@ -329,7 +344,8 @@ bool IsOwnMemberChangedByCall(const TAbsElement& Element, const TAbsElement* Sou
       continue;
     // A method handed on as a value (Run(Task.Work), @Work) is not called there.
     if (Called->Refs->AnyInRange(Set.Loc, Use.Loc, [&](int32_t, const TRef& R) {
-          return RefBetween(R, Set, Use) && !IsArgRefFlags(R.Flags) && !R.IsAddressTaken() &&
+          return RefBetween(R, Set, Use) &&
+                 (!IsArgRefFlags(R.Flags) || IsAnswerHandedOn(Element.Globals, *Called, R)) && !R.IsAddressTaken() &&
                  !IsPropertyReadRun(*Called, R);
         }))
       return true;
@@ -497,6 +513,24 @@ bool IsReachedThroughOwnMethod(const TAbsBaseElement& E) {
   return false;
 }
 
+// A local record or old-style object that holds a copy of a variable (Tmp :=
+// FHash) and on which a method of its type is called (Tmp.Final(D)): the
+// method runs with Self bound to the local itself and may write it, so the
+// call is a read and a possible write. Called on the variable itself, it
+// would change that variable: the copy is needed. A copy of a value that
+// lives nowhere else (a function's result) may be folded into the call. A
+// method called on a class or interface variable changes the object, not
+// the variable.
+bool IsCopyRunByOwnMethod(const TAbsBaseElement& E, const TRefList& Refs, const TRef& Set) {
+  const uint8_t Kind = TypeKindOf(&E);
+  if ((Kind != ktRecord && Kind != ktOldObject) || AsVariable(Set.Tag4()) == nullptr) return false;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TAbsElement* Member = Refs[I].IsAlsoMemberAccess() ? Refs[I].Tag2() : nullptr;
+    if (Member != nullptr && Member->IsMethod() && !Member->IsClassMethod()) return true;
+  }
+  return false;
+}
+
 // The first of the four zero-initialization flags the element carries, or
 // -1: the parse sets the surest of them first.
 int ZeroInitFlag(const TAbsElement& Element) {
@@ -569,7 +603,9 @@ const TRefList* SetOnceRefs(const TAbsElement& Element, const TCodeStructures* S
       E->Refs == nullptr || IsInReferencedMemory(*E) || IsReachedThroughAddress(*E) || IsReachedThroughOwnMethod(*E))
     return nullptr;
   Counts = CountRefs(*E->Refs);
-  return Counts.Set == 1 && !Counts.VarOrOut ? E->Refs.get() : nullptr;
+  if (Counts.Set != 1 || Counts.VarOrOut || IsCopyRunByOwnMethod(*E, *E->Refs, (*E->Refs)[Counts.FirstSet]))
+    return nullptr;
+  return E->Refs.get();
 }
 
 }  // namespace
