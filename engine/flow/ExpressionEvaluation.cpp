@@ -343,19 +343,6 @@ void TExpression::FoldConstants() {
   }
 }
 
-namespace {
-
-// Between the set at Prev and the reference at At the element's address is
-// taken (handed to a routine, kept in a pointer): a write through that
-// address may have replaced what the set gave.
-bool AddressTakenBetween(const TRefList& Refs, int Prev, int At) {
-  for (int I = Prev + 1; I < At; ++I)
-    if (Refs[I].IsAddressTaken()) return true;
-  return false;
-}
-
-}  // namespace
-
 void TExpression::FoldVariables() {
   if (Globals == nullptr) return;
   std::vector<const TAbsElement*> Done;
@@ -391,7 +378,6 @@ void TExpression::FoldVariables() {
     if (Set.IsForInit1() || Set.IsForInit2()) continue;
     if (!E->IsLocalScope() && !NoCallBetween(*Globals, Set, Loc)) continue;
     if (E->IsLocalScope() && SetterReachedBetween(NestedSetters(*Globals, E), Set.Loc, Loc)) continue;
-    if (AddressTakenBetween(Refs, Prev, At)) continue;
     if (const TBaseExpression* Source = AssignedValue(*Globals, Set)) SubstituteValue(E, *Source);
   }
 }
