@@ -666,9 +666,15 @@ bool IsInAnonMethodPair(const TRefList& L, int32_t I) {
   return L[I].Has(TRefFlag::InAnonMethod) || L[I + 1].Has(TRefFlag::InAnonMethod);
 }
 
+// The variable's address handed to code the run cannot follow (@X,
+// Pointer(@X)): the receiver gets a pointer, which it may read through as
+// well as write through. That is no pass that may drop the value it finds
+// unread, as the variable itself given to an out parameter would.
+bool MayDropValueFound(const TRef& R) { return IsBarePassOfUnknownKind(R.Flags) && !R.IsAddressTaken(); }
+
 bool IsPassedTwiceInRow(const TRefList& L, int32_t I, const TCodeStructures* Structures) {
-  return !IsInAnonMethodPair(L, I) && IsBarePassOfUnknownKind(L[I].Flags) &&
-         IsBarePassOfUnknownKind(L[I + 1].Flags) && !IsGuardedByCall(L[I], L[I + 1], Structures);
+  return !IsInAnonMethodPair(L, I) && IsBarePassOfUnknownKind(L[I].Flags) && MayDropValueFound(L[I + 1]) &&
+         !IsGuardedByCall(L[I], L[I + 1], Structures);
 }
 
 }  // namespace
