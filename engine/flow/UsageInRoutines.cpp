@@ -283,6 +283,15 @@ bool GivesStorage(const TRef& R) {
   return false;
 }
 
+// R gives the element itself, no address of it, to a typed constant
+// parameter whose receiver takes that parameter's address (@M handed on):
+// the storage goes there, and what the receiver does with it starts with
+// the value given.
+bool IsConstantStoragePass(const TRef& R, const TPascalParameter& Param) {
+  return R.Has(TRefFlag::ConstP) && !R.IsAddressTaken() && R.Tag3() == &Param &&
+         Param.ParamKind() == efConstParam && !Param.IsPointerType();
+}
+
 // R hands on an address in the element: its own (@X, @X[0]), or, for a
 // static array given to a pointer parameter, that of its first element, or
 // its storage given to a constant parameter whose address the receiver takes.
@@ -1517,7 +1526,12 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
         if (SameText(Name, "CompareMem") || SameText(Name, "DynArraySetLength"))
           Keep = false;
         else if (!Q->IsExternal() || TakesStorageByAddress(*Param)) {
-          const TWriteThrough W = MayWriteThrough(*Param, FCache);
+          TWriteThrough W = MayWriteThrough(*Param, FCache);
+          // A constant argument whose receiver takes the address of its
+          // parameter is read by the call: the receiver is given the value
+          // to use. A write through that address on the way is only
+          // possible, never one that replaces the value unread.
+          if (W == TWriteThrough::Yes && IsConstantStoragePass(R, *Param)) W = TWriteThrough::Unknown;
           // A receiver that cannot be followed may read what it is given
           // as well: from here on the element counts as given a value,
           // and the pass stays a read.
