@@ -144,6 +144,8 @@ class TCodeParser : public TBaseCodeParser {
   TPascalVariable* PendingTypedVar = nullptr;
   bool PendingTypedVarAssigned = false;
   TLoc PendingTypedVarAssignLoc = NoLoc;
+  // The function or procedure word of the innermost anonymous method open.
+  TLoc AnonymousMethodHeading = NoLoc;
   // The designator read last ended in a member name that was not found:
   // what it denotes is not known, whatever the names before it are.
   bool DesignatorMemberMissing = false;

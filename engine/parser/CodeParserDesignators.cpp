@@ -993,6 +993,20 @@ int TCodeParser::ResolveUnitIndex(std::string_view Name) {
 
 // --- calls ---------------------------------------------------------------------------
 
+namespace {
+
+// The signature of a procedural type, also of one declared as another
+// procedural type's name (TOnDone = TOnEvent), which calls with that type's
+// parameters; nil for a type of another kind.
+TAbsSubprog* SignatureOfType(const TAbsTypedElement* Type) {
+  if (Type == nullptr) return nullptr;
+  if (Type->ProcTypeSub != nullptr) return Type->ProcTypeSub;
+  const TAbsTypedElement* Bottom = AsTyped(Type->GetBottomType());
+  return Bottom != nullptr ? Bottom->ProcTypeSub : nullptr;
+}
+
+}  // namespace
+
 // CallTail = ["(" [Expression {"," Expression}] ")"]
 TAbsSubprog* TCodeParser::ProcTypeSignatureOf(const TAbsElement* Element) const {
   const TAbsTypedElement* Typed = AsTyped(Element);
@@ -1001,7 +1015,7 @@ TAbsSubprog* TCodeParser::ProcTypeSignatureOf(const TAbsElement* Element) const 
   // or through an element or the target of the pointer cast to, whose "]"
   // or "^" it follows (PFuncs(P)[I](...), PFunc(P)^(...)).
   if (Element->IsType()) {
-    if (Context->PrevKind == toRightPar) return Typed->ProcTypeSub;
+    if (Context->PrevKind == toRightPar) return SignatureOfType(Typed);
     if (Context->PrevKind != toRightBrack && Context->PrevKind != toCaret) return nullptr;
   }
   if (Typed->ProcTypeSub != nullptr) return Typed->ProcTypeSub;
@@ -1014,8 +1028,7 @@ TAbsSubprog* TCodeParser::ProcTypeSignatureOf(const TAbsElement* Element) const 
     else
       return nullptr;
   if (Typed->ProcTypeSub != nullptr) return Typed->ProcTypeSub;
-  const TAbsTypedElement* Type = AsTyped(Typed->PasType);
-  return Type != nullptr ? Type->ProcTypeSub : nullptr;
+  return SignatureOfType(AsTyped(Typed->PasType));
 }
 
 TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {

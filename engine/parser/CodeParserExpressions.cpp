@@ -630,6 +630,13 @@ TAbsTypedElement* TCodeParser::ZeroInitTarget(bool WholeValue) {
   TParserContext& C = *Context;
   TAbsTypedElement* T = AsTyped(C.TargetElement);
   if (T == nullptr || C.InLoop() || !IsReported(CurrentLoc())) return nullptr;
+  // An anonymous method, or a routine nested in the local's own, may run
+  // many times and after other writes: what it assigns there is no
+  // initialisation of a local of the routine around it, nor of a field of
+  // the object the constructor around it makes. The method's own locals it
+  // starts afresh.
+  if (C.InAnonymousMethod() && !LocAtOrAfter(T->GetDeclBegin(), AnonymousMethodHeading)) return nullptr;
+  if (T->IsLocalScope() && T->SubprogOwner != C.CurrentSubprog()) return nullptr;
   if (WholeValue && !(C.PrevKind == toAssignment && NextEndsStatement())) return nullptr;
   return T;
 }
@@ -815,6 +822,8 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
   TParserContext& C = *Context;
   const uint8_t Statement = C.StatSeqNo;  // the statement the method is written in
   const TLoc Heading = CurrentLoc();       // its function or procedure word
+  const TLoc EnclosingHeading = AnonymousMethodHeading;
+  AnonymousMethodHeading = Heading;
   // The method is a routine of its own: an inline declaration or loop
   // variable whose initializer holds it does not reach into its sections
   // and statements, and what they open and close leaves the enclosing
@@ -897,6 +906,7 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
   C.ArgIndexStack = EnclosingArgIndexes;
   C.TargetCallees = EnclosingTargetCallees;
   if (OverloadCalls) OverloadCalls->Restore(std::move(EnclosingCalls));
+  AnonymousMethodHeading = EnclosingHeading;
 }
 
 }  // namespace kiv
