@@ -36,6 +36,25 @@ bool IsSameOrAncestor(const TAbsElement* Candidate, const TAbsElement* Type) {
   return Candidate == Type || IsStrictAncestorOf(Candidate, Type);
 }
 
+namespace {
+
+// A type named where no declaration of it is in sight.
+bool IsUndeclaredType(const TAbsElement* E) {
+  const TPascalType* T = AsType(E);
+  return T != nullptr && !T->IsDeclaredOrPredefined();
+}
+
+}  // namespace
+
+bool MayBeSameOrAncestor(const TAbsElement* Candidate, const TAbsElement* Type) {
+  if (IsSameOrAncestor(Candidate, Type)) return true;
+  if (Type == nullptr || !IsUndeclaredType(Candidate)) return false;
+  TChainGuard guard;
+  for (const TAbsElement* e = OwnerOf(Type); e != nullptr && guard.Next(e); e = OwnerOf(e))
+    if (IsUndeclaredType(e)) return true;
+  return false;
+}
+
 bool InheritsFromNameId(int32_t NameId, const TAbsElement* Type) {
   TChainGuard guard;
   for (const TAbsElement* e = OwnerOf(Type); e != nullptr && guard.Next(e); e = OwnerOf(e))

@@ -25,6 +25,10 @@ using TElementList = std::vector<TAbsElement*>;
 bool IsStrictAncestorOf(const TAbsElement* Ancestor, const TAbsElement* Type);
 // Candidate is Type or occurs in its Owner chain; false for nil Type.
 bool IsSameOrAncestor(const TAbsElement* Candidate, const TAbsElement* Type);
+// Candidate may be Type or an ancestor of it: it is one, or it is a class
+// the run has no declaration of (of a unit without source) and Type's
+// ancestry runs into such a class, above which the run cannot see.
+bool MayBeSameOrAncestor(const TAbsElement* Candidate, const TAbsElement* Type);
 // Kept without a caller yet: one of this unit's routines, kept with the unit whole.
 inline bool IsSameOrAncestorOf(const TAbsElement* Ancestor, const TAbsElement* Type) {
   return IsSameOrAncestor(Ancestor, Type);

@@ -1140,7 +1140,10 @@ void OwnerWriteIndexes(TPascalFieldInstance* Instance, const TRefList& From, std
 }
 
 // The references of a field instance's owner that wrote the owner before
-// Loc reach the instance as implicit writes, at the front of its list.
+// Loc reach the instance as implicit writes, at the front of its list. What
+// was written is the owner: the instance takes no part of that value (the
+// object created, the cast, the source linked, the expression assigned;
+// Q := nil or Q := Find(K) leaves nothing nil in Q.Link).
 void CopyOwnerWrites(TPascalFieldInstance* Instance, const TLoc& Loc) {
   const TAbsBaseElement* O = Instance->Owner;
   if (O == nullptr || !O->Refs || !Instance->Refs || Instance->Refs->Count() == 0) return;
@@ -1155,6 +1158,8 @@ void CopyOwnerWrites(TPascalFieldInstance* Instance, const TLoc& Loc) {
     R.Flags.Exclude(TRefFlag::InTypecast);
     R.Flags.Exclude(TRefFlag::Typecasted);
     R.SetTag2(nullptr);
+    R.SetTag4(nullptr);
+    R.SetExprIndex1(0);
     if (!HoldsRef(*Instance->Refs, R)) Instance->Refs->InsertFirst(R);
   }
 }

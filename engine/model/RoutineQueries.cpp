@@ -50,6 +50,17 @@ TAbsSubprog* FindSubprogAt(const TAnalysisGlobals& Globals, const TLoc& Loc) {
   return Globals.Modules->SubprogBodyAt(Loc.ModIdx, Loc.Position);
 }
 
+const TPascalType* SelfClassAt(const TAnalysisGlobals& Globals, const TLoc& Loc) {
+  TChainGuard Guard;
+  for (const TAbsSubprog* S = FindSubprogAt(Globals, Loc); S != nullptr && Guard.Next(S); S = S->SubprogOwner) {
+    const TPascalType* Class = AsType(S->Owner);
+    if (Class == nullptr) continue;
+    if (!Class->IsClassType() || Class->IsHelper() || S->IsClassMethod()) return nullptr;
+    return Class;
+  }
+  return nullptr;
+}
+
 bool AcceptsArgCount(const TAbsSubprog* Subprog, int N) {
   if (Subprog == nullptr) return false;
   if (Subprog->TrailingDefaultParamCount() > 0) return Subprog->RequiredParamCount() <= N && N <= Subprog->ParamCount();

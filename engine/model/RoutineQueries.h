@@ -20,6 +20,11 @@ class ICodeStructures;
 // The routine whose body holds the location (the first in begin order of its
 // module's routine bodies); nil for module -1 or when none does.
 TAbsSubprog* FindSubprogAt(const TAnalysisGlobals& Globals, const TLoc& Loc);
+// The class whose object Self stands for at the location: that of the
+// method whose body holds it, also from a routine nested in that method.
+// Nil outside a method of a class, and in a class method (where Self is the
+// class itself).
+const TPascalType* SelfClassAt(const TAnalysisGlobals& Globals, const TLoc& Loc);
 // With trailing default parameters: RequiredParamCount <= N <= ParamCount;
 // otherwise N = ParamCount.
 bool AcceptsArgCount(const TAbsSubprog* Subprog, int N);

@@ -379,6 +379,14 @@ bool IsGuardedByIsTest(const TCheckContext& Context, const TAbsTypedElement& Ele
          ThenBranchLeaves(Context, *Structures, *AtTest, Element);
 }
 
+// The class of the object the element holds where Ref names it: Self
+// holds one of the class of the method it is named in.
+const TAbsElement* HeldClassAt(const TCheckContext& Context, const TAbsTypedElement& Element, const TRef& Ref) {
+  if (&Element == Context.Globals.PredefinedTypeRegister.Self)
+    if (const TPascalType* Class = SelfClassAt(Context.Globals, Ref.Loc)) return Class;
+  return BottomTypeOf(&Element);
+}
+
 // The size of the value seen through the cast fits the cast's type.
 bool IsCastCompatible(const TCheckContext& Context, const TAbsTypedElement& Element, const TRef& Ref,
                       const TAbsElement* Actual) {
@@ -387,7 +395,7 @@ bool IsCastCompatible(const TCheckContext& Context, const TAbsTypedElement& Elem
     // below it, whatever the value assigned to it was cast from: a cast to
     // that class or an ancestor of it converts nothing.
     if (Element.PasTypeKind == ktClass && !Ref.IsAfterAt() &&
-        IsSameOrAncestor(BottomTypeOf(Ref.Tag1()), BottomTypeOf(&Element)))
+        MayBeSameOrAncestor(BottomTypeOf(Ref.Tag1()), HeldClassAt(Context, Element, Ref)))
       return true;
     return IsValueSizeCompatible(&Element, Ref.Tag1(), Ref.IsAfterAt(), Actual);
   }
@@ -485,7 +493,7 @@ bool ScanTypecastRefs(TCheckContext& Context, const TAbsTypedElement& Element, i
     if (IsCastCompatible(Context, Element, Ref, Actual)) continue;
     if (!Ref.IsDereferenced() && IsGuardedByIsTest(Context, Element, Refs, I)) continue;
     if (Mode != 0 && Element.PasTypeKind == ktClass && TypeKindOf(CastType) == ktClass) continue;
-    const std::string Text = "[" + Element.GetName() + " : " + ElementDisplayName(BottomTypeOf(&Element)) +
+    const std::string Text = "[" + Element.GetName() + " : " + ElementDisplayName(HeldClassAt(Context, Element, Ref)) +
                              " cast to " + ElementDisplayName(BottomTypeOf(CastType)) + "]";
     TAbsElement* Named = Mode != 0 && !PointerLike ? CastType : const_cast<TAbsTypedElement*>(&Element);
     Context.Findings.Add(Ref.Loc, Named, Text);
