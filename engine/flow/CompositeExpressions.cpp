@@ -12,6 +12,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/Descriptions.h"
+#include "model/RoutineSlots.h"
 
 namespace kiv {
 namespace {
@@ -918,6 +919,43 @@ bool TExpression::IsPlainName() const {
 
 bool TExpression::IsEmptyBrackets() const {
   return RToks.size() == 2 && RToks[0] == etLeftBracket && RToks[1] == etRightBracket;
+}
+
+namespace {
+
+bool IsOpeningParen(TExprToken K) {
+  return K == etLeftParen || K == etLeftSubParen || K == etKnownFuncLParen || K == etUnkLeftParen;
+}
+
+bool IsClosingParen(TExprToken K) {
+  return K == etRightParen || K == etRightSubParen || K == etKnownFuncRParen || K == etUnkRightParen;
+}
+
+}  // namespace
+
+bool TExpression::CallsThroughVariableAt(size_t K) const {
+  const TAbsElement* Element = K < RObjs.size() && K < RToks.size() ? RObjs[K] : nullptr;
+  if (Element == nullptr || Element->IsSubprog() || Element->IsType()) return false;
+  const TAbsTypedElement* Typed = AsTyped(Element);
+  if (Typed == nullptr) return false;
+  const TAbsSubprog* Signature = Typed->ProcTypeSub;
+  if (Signature == nullptr)
+    if (const TAbsTypedElement* Type = AsTyped(Typed->PasType)) Signature = Type->ProcTypeSub;
+  if (Signature == nullptr || !Signature->IsFunction()) return false;
+  const bool ArgumentsFollow = K + 1 < RToks.size() && IsOpeningParen(RToks[K + 1]);
+  if (Signature->ParamCount() > 0 && !ArgumentsFollow) return false;
+  // Where the name's member path begins (Clocks.TickCount, Obj.FGetTime).
+  size_t Start = K;
+  while (Start >= 2 && RToks[Start - 1] == etDot) Start -= 2;
+  if (Start > 0 && RToks[Start - 1] == etAddressOf) return false;
+  if (!ArgumentsFollow && Start >= 2 && IsOpeningParen(RToks[Start - 1]) && K + 1 < RToks.size() &&
+      IsClosingParen(RToks[K + 1]) && Globals != nullptr) {
+    const TAbsElement* Routine = RObjs[Start - 2];
+    if (Routine != nullptr &&
+        (Routine == Globals->RoutineSlots[rsAssigned] || Routine == Globals->RoutineSlots[rsAddr]))
+      return false;
+  }
+  return true;
 }
 
 namespace {

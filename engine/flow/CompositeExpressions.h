@@ -279,6 +279,13 @@ class TExpression final : public TBaseExpression {
   bool IsBooleanOnly() const;
   bool IsPlainName() const;
   bool IsEmptyBrackets() const;
+  // The raw token at K reads a variable, field or property that holds a
+  // function (a procedural type with a result): the read calls whatever
+  // routine it holds, with the arguments that follow or, for one without
+  // parameters, with none (Clocks.TickCount, FGetTime()). Not so after "@",
+  // as the argument of Assigned or Addr, or for a function taking
+  // parameters written without them: those take the routine held itself.
+  bool CallsThroughVariableAt(size_t K) const;
   bool TestsEqualNil(const TAbsElement* Element) const override;
   bool TestsNotNil(const TAbsElement* Element) const override;
 

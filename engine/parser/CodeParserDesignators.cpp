@@ -294,7 +294,7 @@ bool TCodeParser::ReadDesignatorWord(TDesignatorState& S, bool DotBefore) {
   TParserContext& C = *Context;
   const uint8_t Kw = C.KeywordId;
   if (Kw != 0 && !(DotBefore && Target() >= 8)) {
-    if (C.InTypecast() && IsOperatorKeyword(Kw)) C.MarkTypecastOperand();
+    if (C.InTypecast() && (IsOperatorKeyword(Kw) || Kw == kwDiv)) C.MarkTypecastOperand();
     if (S.LookupPending && S.Result == nullptr) ResolveInDesignator(S, DefaultFilter);
     if (Kw != kwDo && Kw != kwOf) C.PopSteeringType();
     return EndDesignator();

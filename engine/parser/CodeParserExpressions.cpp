@@ -251,8 +251,11 @@ bool TCodeParser::ReadExpressionKeyword(TExpressionState& S) {
     case kwShr:
     case kwXor:
       // An operator stands between: a "[" or "(" after it is no index
-      // or call of the operand before it.
+      // or call of the operand before it. Inside a cast, the cast takes
+      // what the operator computes (Boolean(not B), Byte(1 shl K)).
       S.AfterDesignator = false;
+      if (C.KeywordId != kwAs && C.KeywordId != kwFile && C.KeywordId != kwInherited && C.InTypecast())
+        C.MarkTypecastOperand();
       break;
     case kwIf:
       ++S.CondDepth;
@@ -413,6 +416,11 @@ void TCodeParser::NoteOperatorCall(const TExpressionState& S) {
 void TCodeParser::ReadExpressionNumberOrOperator(TExpressionState& S) {
   TParserContext& C = *Context;
   NoteOperatorCall(S);
+  // An operator after a literal or a ")", or a sign before the operand,
+  // inside a cast (Byte(257 - N), Integer(-N)): the cast takes what is
+  // computed, not the variable in it. One after a name is seen where the
+  // name is read.
+  if (IsOperatorToken(C.TokenKind) && C.InTypecast()) C.MarkTypecastOperand();
   if (S.Collect && S.ArgIndex == 1 && (C.TokenKind == toInteger || C.TokenKind == toFloat || C.TokenKind == toDiv))
     FormatCallsOf(Globals()).AddToken(C.TokenKind, nullptr);
   if (S.Reporting) {

@@ -625,7 +625,7 @@ void CheckRepeatedCondition(const TExpression& E, TExprCommentLists& Comments, c
       if (Element == nullptr && IsUnknownName(E, K) && G != nullptr && CallsBetween(*G, Manager, Cond->Loc, E.Loc))
         return;
       if (Element == nullptr) continue;
-      if (Element->IsFunctionOrOperator()) return;
+      if (Element->IsFunctionOrOperator() || E.CallsThroughVariableAt(K)) return;
       const TAbsBaseElement* Base = AsBase(Element);
       if (Base == nullptr) continue;
       if (IsWrittenBetweenOrThroughField(Base, Cond->Loc, E.Loc)) return;
@@ -800,10 +800,13 @@ bool QualifiesForCommonSubexpression(const TExpression& E) {
   if (FoldedWhenCompiled(E)) return false;
   // A call may have side effects or give another value each time: only
   // the intrinsics that read without effect may stand in a candidate.
-  for (const TAbsElement* Element : E.RObjs)
+  for (size_t K = 0; K < E.RObjs.size(); ++K) {
+    const TAbsElement* Element = E.RObjs[K];
     if (Element != nullptr && Element->IsSubprog() && !IsSafeReadIntrinsic(Element) &&
         !IsIntegerResultIntrinsic(Element))
       return false;
+    if (E.CallsThroughVariableAt(K)) return false;
+  }
   // So may a name declared nowhere here that takes arguments: as far as can
   // be told it is a call (a new handle each time, say).
   for (size_t K = 0; K + 1 < E.RToks.size(); ++K)

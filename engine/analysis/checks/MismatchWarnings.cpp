@@ -150,6 +150,20 @@ void TMismatchScan::ScanOther(const TRef& Ref) {
       const TAbsElement* Cast = nullptr;
       bool Unknown = false;
       CastOfSourceAt(*From, Ref.Loc, Cast, Unknown);
+      // An operand of a cast that opens a computation (NativeUInt(100 * N)
+      // div D): the value it gives there has the type of the outermost cast
+      // around it.
+      if (Unknown && Source != nullptr && IsCompositeExpression(Source)) {
+        const TExpression& Expression = *Source->AsExpression();
+        for (size_t K = 0; K < Expression.RObjs.size(); ++K) {
+          if (Expression.RObjs[K] != From) continue;
+          if (const TAbsElement* Around = Expression.OutermostCastTypeAt(static_cast<int32_t>(K)); Around != nullptr) {
+            Cast = Around;
+            Unknown = false;
+          }
+          break;
+        }
+      }
       if (Cast != nullptr ? IsNarrowing(Cast, &FElement) : !Unknown && IsNarrowing(From, &FElement))
         Add(Ref.Loc, Cast != nullptr && SideKind(Cast) != SideKind(From) ? *Cast : *From, mkAssigned);
     }
