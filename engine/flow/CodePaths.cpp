@@ -54,21 +54,40 @@ class TLoopEntryFacts {
     if (FLabels < 0) FLabels = HasJumpLabels(FSubprog) ? 1 : 0;
     return FLabels == 1;
   }
-  // The positions of V's references with their list indexes, in position
-  // (then list) order; nil when one of them lies outside the routine's body.
+  // The positions of V's references in the routine's body with their list
+  // indexes, in position (then list) order; nil when one of them lies
+  // elsewhere. A local of an enclosing routine may also be named in that
+  // routine's statements or in other routines nested in it, none of which
+  // runs while this one does when it calls no routine nested there (nor
+  // itself); but not where its address is taken or an anonymous method
+  // holds it, which may write it at any time.
   const std::vector<std::pair<int32_t, int32_t>>* RefsByPosition(const TAbsPascalVariable& V) {
     auto [It, Added] = FVariables.try_emplace(&V);
     TVariableRefs& Known = It->second;
     if (Added) {
       const TRefList& Refs = *V.Refs;
-      Known.Local = true;
+      const TAbsSubprog* Owner = V.SubprogOwner != FSubprog ? V.SubprogOwner : nullptr;
+      Known.Local = Owner == nullptr || !CallsNestedIn(*Owner);
       for (int32_t I = 0; I < Refs.Count() && Known.Local; ++I) {
-        Known.Local = LocInSubprogCode(Refs[I].Loc, FSubprog);
-        Known.ByPosition.emplace_back(Refs[I].Loc.Position, I);
+        const TRef& R = Refs[I];
+        if (LocInSubprogCode(R.Loc, FSubprog))
+          Known.ByPosition.emplace_back(R.Loc.Position, I);
+        else
+          Known.Local = Owner != nullptr && LocInRange(R.Loc, Owner->ImplementationBeginsLoc, Owner->CodeEndsLoc) &&
+                        !R.Has(TRefFlag::AfterAt) && !R.Has(TRefFlag::InAnonMethod);
       }
       std::sort(Known.ByPosition.begin(), Known.ByPosition.end());
     }
     return Known.Local ? &Known.ByPosition : nullptr;
+  }
+  // The routine calls one nested in Outer, at any depth, or itself.
+  bool CallsNestedIn(const TAbsSubprog& Outer) const {
+    for (const TAbsSubprog* Called : FSubprog->Calls) {
+      int Guard = 0;
+      for (const TAbsSubprog* P = Called; P != nullptr && Guard < 256; P = P->SubprogOwner, ++Guard)
+        if (P == &Outer || P == FSubprog) return true;
+    }
+    return false;
   }
   // A structure of the body holds line From and ends on or before line To,
   // or has no end.
@@ -104,9 +123,18 @@ class TLoopEntryFacts {
   int32_t FFirstOpenStart = INT32_MAX;
 };
 
+// Outer is Routine or a routine it is nested in.
+bool Encloses(const TAbsSubprog* Outer, const TAbsSubprog* Routine) {
+  int Guard = 0;
+  for (const TAbsSubprog* P = Routine; P != nullptr && Guard < 256; P = P->SubprogOwner, ++Guard)
+    if (P == Outer) return true;
+  return false;
+}
+
 // The one variable that Condition names besides true constants, when it is
-// a local variable of the routine that nothing outside its body refers to,
-// with its references by position; nil otherwise.
+// a local variable of the routine, or of one it is nested in, that nothing
+// outside their bodies refers to (see RefsByPosition), with its references
+// in the routine's body by position; nil otherwise.
 const TAbsPascalVariable* SoleLocalOperand(const TExpression& Condition, TLoopEntryFacts& Facts,
                                            const std::vector<std::pair<int32_t, int32_t>>*& Refs) {
   const TAbsElement* Found = nullptr;
@@ -117,7 +145,7 @@ const TAbsPascalVariable* SoleLocalOperand(const TExpression& Condition, TLoopEn
   }
   if (Found == nullptr || !Found->IsVariable()) return nullptr;
   const auto* V = static_cast<const TAbsPascalVariable*>(Found);
-  if (V->SubprogOwner != Facts.Subprog() || !V->IsLocalScope() || V->IsAbsolute() || V->Refs == nullptr)
+  if (!V->IsLocalScope() || V->IsAbsolute() || V->Refs == nullptr || !Encloses(V->SubprogOwner, Facts.Subprog()))
     return nullptr;
   Refs = Facts.RefsByPosition(*V);
   return Refs != nullptr ? V : nullptr;

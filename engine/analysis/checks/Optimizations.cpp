@@ -15,6 +15,7 @@
 #include "analysis/checks/CheckRegistry.h"
 #include "analysis/checks/StrongWarnings.h"
 #include "flow/CodeStructures.h"
+#include "flow/UsageInRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/ClassHierarchy.h"
@@ -295,10 +296,14 @@ bool CanBeOutParam(const TAbsElement& Element, TCheckContext& Context) {
     }
     if (Si < 0 && Ri < 0) return false;
     // The assignment's target is listed before its right side: in
-    // "X := X + 1" the read at the same place comes first. A reference that
+    // "X := X + 1" the read at the same place comes first, also where the
+    // right side goes on over the lines below the target. A reference that
     // reads and writes (P := Pointer(S) with P written through) reads first.
     bool ReadFirst = Ri >= 0 && (Si < 0 || Ri <= Si);
-    for (int32_t J = Si + 1; Si >= 0 && J < L->Count() && (*L)[J].Loc == (*L)[Si].Loc; ++J)
+    const bool Target = Si >= 0 && (*L)[Si].Has(TRefFlag::InAssignLeftSide);
+    for (int32_t J = Si + 1; Si >= 0 && J < L->Count() &&
+                             ((*L)[J].Loc == (*L)[Si].Loc || (Target && InStatementOf((*L)[J], (*L)[Si])));
+         ++J)
       ReadFirst = ReadFirst || (*L)[J].Has(TRefFlag::Read);
     if (ReadFirst) return false;
     // Setting or reading one element is no write of the whole array or
