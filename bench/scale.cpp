@@ -29,8 +29,11 @@
 //   buffer's address whose pointer parameter steps itself on between reads)
 //   BM_QuoteRunLine (one line holding a literal of doubled quotes, the
 //   item a quote), BM_ManyComponents (one form file of labels and buttons,
-//   the item a component) and BM_RepeatedSums (one routine of statements that each
-//   set X to a sum of thirty terms reading X, the item a statement).
+//   the item a component), BM_RepeatedSums (one routine of statements that each
+//   set X to a sum of thirty terms reading X, the item a statement) and
+//   BM_HandedAddresses (one routine of assignments and tests of locals,
+//   some statements handing a local's address to a routine, the item a
+//   statement).
 // Corpus folder: $KIV_CORPUS, else ../shared/corpus beside the sources.
 // $KIV_SCALE_KEEP names a folder where the made code is kept.
 #include <benchmark/benchmark.h>
@@ -683,6 +686,27 @@ std::string MakeRepeatedSums(const fs::path& Dir, int64_t N) {
   return WriteProgram(Dir, "Sums", Text);
 }
 
+// One routine of N statements on a few locals: assignments, tests of them
+// (of one set only at the start, too), and every sixth statement the
+// address of one handed to a routine that may write through it.
+std::string MakeHandedAddresses(const fs::path& Dir, int64_t N) {
+  std::string Text = "program Handed;\n\nprocedure Take(P: PInteger);\nbegin\n  P^ := P^ + 1;\nend;\n\n"
+                     "procedure Run;\nvar\n  A, B, C, D: Integer;\nbegin\n  A := 0;\n  B := 1;\n  C := 2;\n  D := 3;\n";
+  for (int64_t I = 0; I < N; ++I) {
+    const std::string K = std::to_string(I % 97);
+    switch (I % 6) {
+      case 0: Text += "  A := " + K + ";\n"; break;
+      case 1: Text += "  if A <> 0 then B := B + 1;\n"; break;
+      case 2: Text += "  Take(@A);\n"; break;
+      case 3: Text += "  if A > " + K + " then C := A;\n"; break;
+      case 4: Text += "  B := B + C;\n"; break;
+      default: Text += "  if B = D then A := 1;\n"; break;
+    }
+  }
+  Text += "  WriteLn(A + B + C + D);\nend;\n\nbegin\n  Run;\nend.\n";
+  return WriteProgram(Dir, "Handed", Text);
+}
+
 using TShapeMaker = std::string (*)(const fs::path&, int64_t);
 
 // One run with every check over the shape made at size State.range(0).
@@ -717,6 +741,7 @@ void BM_SteppingPointer(benchmark::State& State) { ShapeRun(State, "stepping", M
 void BM_QuoteRunLine(benchmark::State& State) { ShapeRun(State, "quotes", MakeQuoteRunLine); }
 void BM_ManyComponents(benchmark::State& State) { ShapeRun(State, "components", MakeManyComponents); }
 void BM_RepeatedSums(benchmark::State& State) { ShapeRun(State, "sums", MakeRepeatedSums); }
+void BM_HandedAddresses(benchmark::State& State) { ShapeRun(State, "handed", MakeHandedAddresses); }
 
 BENCHMARK(BM_StraightLineRoutine)->ArgName("lines")->Arg(10000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_OverrideChain)->ArgName("classes")->Arg(1000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
@@ -740,6 +765,7 @@ BENCHMARK(BM_SteppingPointer)->ArgName("steps")->Arg(2000)->Arg(20000)->Unit(ben
 BENCHMARK(BM_QuoteRunLine)->ArgName("quotes")->Arg(20000)->Arg(200000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_ManyComponents)->ArgName("components")->Arg(4000)->Arg(40000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_RepeatedSums)->ArgName("statements")->Arg(1000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_HandedAddresses)->ArgName("statements")->Arg(6000)->Arg(60000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
 

@@ -70,6 +70,7 @@ class TLoopEntryFacts {
       Known.Local = Owner == nullptr || !CallsNestedIn(*Owner);
       for (int32_t I = 0; I < Refs.Count() && Known.Local; ++I) {
         const TRef& R = Refs[I];
+        Known.AfterAt = Known.AfterAt || R.Has(TRefFlag::AfterAt);
         if (LocInSubprogCode(R.Loc, FSubprog))
           Known.ByPosition.emplace_back(R.Loc.Position, I);
         else
@@ -88,6 +89,12 @@ class TLoopEntryFacts {
         if (P == &Outer || P == FSubprog) return true;
     }
     return false;
+  }
+  // Some reference of V, whose references RefsByPosition has gathered, is
+  // the operand of "@".
+  bool NamedAfterAt(const TAbsPascalVariable& V) const {
+    const auto It = FVariables.find(&V);
+    return It != FVariables.end() && It->second.AfterAt;
   }
   // A structure of the body holds line From and ends on or before line To,
   // or has no end.
@@ -112,6 +119,7 @@ class TLoopEntryFacts {
  private:
   struct TVariableRefs {
     bool Local = false;
+    bool AfterAt = false;
     std::vector<std::pair<int32_t, int32_t>> ByPosition;
   };
   const TAbsSubprog* FSubprog;
@@ -381,8 +389,11 @@ std::vector<TCodePathsHandler::TConditionLink> LinkConditions(const std::vector<
     }
     const std::vector<std::pair<int32_t, int32_t>>* Refs = nullptr;
     if (const TAbsPascalVariable* V = SoleLocalOperand(*Condition, Facts, Refs)) {
-      bool Kept = true;
+      // A variable whose address is taken is no flag; once it is none, its
+      // other writes tell nothing (only a flag's writes and loops are read).
+      bool Kept = !Facts.NamedAfterAt(*V);
       for (const std::pair<int32_t, int32_t>& Write : *Refs) {
+        if (!Kept) break;
         const int32_t At = Write.first;
         const TRef& R = (*V->Refs)[Write.second];
         if (R.Has(TRefFlag::AfterAt)) Kept = false;

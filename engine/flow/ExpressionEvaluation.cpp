@@ -378,6 +378,9 @@ void TExpression::FoldVariables() {
     if (Set.IsForInit1() || Set.IsForInit2()) continue;
     if (!E->IsLocalScope() && !NoCallBetween(*Globals, Set, Loc)) continue;
     if (E->IsLocalScope() && SetterReachedBetween(NestedSetters(*Globals, E), Set.Loc, Loc)) continue;
+    // Its address taken in between (handed to a routine, kept in a
+    // pointer): a write through that address may have replaced the value.
+    if (Refs.HasAddressTakenBetween(Prev, At)) continue;
     if (const TBaseExpression* Source = AssignedValue(*Globals, Set)) SubstituteValue(E, *Source);
   }
 }

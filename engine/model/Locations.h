@@ -154,6 +154,13 @@ constexpr TRefFlags OwnerFlagsOfMemberWrite(TRefFlags Flags) {
   return Flags;
 }
 
+// The flags of the "@" operand, whole (@X) or one of its elements (@X[0];
+// not a variable of the index, which is read inside the operand).
+constexpr bool TakesAddress(const TRefFlags& Flags) {
+  return Flags.Has(TRefFlag::AfterAt) ||
+         (Flags.Has(TRefFlag::AfterAtBeforeBrackets) && Flags.Has(TRefFlag::ElementFollows));
+}
+
 // --- References ----------------------------------------------------------
 
 // Index value of a reference that TRefList::NumberNewRefs has still to number.
@@ -244,11 +251,8 @@ struct TRef {
   // as read it (mov [V], eax), which the run does not follow.
   constexpr bool IsInAsm() const { return Has(TRefFlag::AsmCode); }
   constexpr bool IsAfterAt() const { return Has(TRefFlag::AfterAt); }
-  // The operand of "@", whole (@X) or one of its elements (@X[0]; not a
-  // variable of the index, which is read inside the operand).
-  constexpr bool IsAddressTaken() const {
-    return Has(TRefFlag::AfterAt) || (Has(TRefFlag::AfterAtBeforeBrackets) && Has(TRefFlag::ElementFollows));
-  }
+  // The operand of "@" (TakesAddress).
+  constexpr bool IsAddressTaken() const { return TakesAddress(Flags); }
   // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   constexpr bool IsInIfElse() const { return Has(TRefFlag::InIfElse); }
   constexpr bool IsAlsoMemberAccess() const { return Has(TRefFlag::AlsoMemberAccess); }

@@ -17,6 +17,51 @@ int CompareInts(int64_t A, int64_t B) { return A < B ? -1 : (A > B ? 1 : 0); }
 
 const TRefComparerByLocIndex kRefComparer;
 
+// An ascending list of entry indexes (of the writes, of the address
+// operands) kept right through the list's edits.
+
+// The entry at Index joins the list (In) or leaves it.
+void NoteMember(std::vector<int32_t>& List, int32_t Index, bool In) {
+  const auto at = std::lower_bound(List.begin(), List.end(), Index);
+  const bool member = at != List.end() && *at == Index;
+  if (In && !member)
+    List.insert(at, Index);
+  else if (!In && member)
+    List.erase(at);
+}
+
+// An entry came in at Index (a member when In): the ones from there on moved up by one.
+void NoteEntryCameIn(std::vector<int32_t>& List, int32_t Index, bool In) {
+  const auto at = std::lower_bound(List.begin(), List.end(), Index);
+  for (auto i = at; i != List.end(); ++i) ++*i;
+  if (In) List.insert(at, Index);
+}
+
+// The entry at Index went out: the ones after it moved down by one.
+void NoteEntryWentOut(std::vector<int32_t>& List, int32_t Index) {
+  auto at = std::lower_bound(List.begin(), List.end(), Index);
+  if (at != List.end() && *at == Index) at = List.erase(at);
+  for (; at != List.end(); ++at) --*at;
+}
+
+// The entries at I < J exchanged places; AIn and BIn: whether they were
+// members before. A member's index moves past the members between the two only.
+void NoteEntriesExchanged(std::vector<int32_t>& List, int32_t I, int32_t J, bool AIn, bool BIn) {
+  if (AIn == BIn) return;
+  const auto first = List.begin(), last = List.end();
+  if (AIn) {
+    const auto at = std::lower_bound(first, last, I);
+    const auto after = std::lower_bound(at + 1, last, J);
+    std::rotate(at, at + 1, after);
+    *(after - 1) = J;
+  } else {
+    const auto at = std::lower_bound(first, last, J);
+    const auto before = std::lower_bound(first, at, I);
+    std::rotate(before, at, at + 1);
+    *before = I;
+  }
+}
+
 }  // namespace
 
 int TRefComparerByLocIndex::Compare(const TRef& Left, const TRef& Right) const {
@@ -31,7 +76,7 @@ void TRefList::Clear() {
   ++FWriteLayoutEdits;
   FCount = 0;
   FInOrder = 0;
-  FSets.reset();
+  FIndexes.reset();
   std::vector<TRef>(FDelta).swap(FItems);
 }
 
@@ -42,7 +87,7 @@ void TRefList::Assign(const TRefList& Source) {
   std::copy_n(Source.FItems.begin(), Source.FCount, FItems.begin());
   FCount = Source.FCount;
   FInOrder = Source.FInOrder;
-  FSets = Source.FSets ? std::make_unique<std::vector<int32_t>>(*Source.FSets) : nullptr;
+  FIndexes = Source.FIndexes ? std::make_unique<TIndexes>(*Source.FIndexes) : nullptr;
   FListFlags = Source.FListFlags;
   FTag = Source.FTag;
 }
@@ -78,30 +123,29 @@ void TRefList::NoteReplaced(int32_t Index, const TLoc& Loc) {
 }
 
 void TRefList::IndexSets() {
-  FSets.reset();
+  FIndexes.reset();
   if (FCount < kSetIndexFrom) return;
-  FSets = std::make_unique<std::vector<int32_t>>();
-  for (int32_t i = 0; i < FCount; ++i)
-    if (FItems[static_cast<size_t>(i)].IsSet()) FSets->push_back(i);
+  FIndexes = std::make_unique<TIndexes>();
+  for (int32_t i = 0; i < FCount; ++i) {
+    const TRef& r = FItems[static_cast<size_t>(i)];
+    if (r.IsSet()) FIndexes->Sets.push_back(i);
+    if (r.IsAddressTaken()) FIndexes->Addresses.push_back(i);
+  }
 }
 
-void TRefList::NoteSetChanged(int32_t Index, bool Set) {
-  const auto at = std::lower_bound(FSets->begin(), FSets->end(), Index);
-  if (Set)
-    FSets->insert(at, Index);
-  else if (at != FSets->end() && *at == Index)
-    FSets->erase(at);
+void TRefList::NoteIndexedChanged(int32_t Index, const TRefFlags& Old, bool Set, bool Address) {
+  if (Old.Has(TRefFlag::Set) != Set) NoteMember(FIndexes->Sets, Index, Set);
+  if (TakesAddress(Old) != Address) NoteMember(FIndexes->Addresses, Index, Address);
 }
 
-void TRefList::NoteCountGrew(int32_t Index, bool Set) {
+void TRefList::NoteCountGrew(int32_t Index, const TRefFlags& Flags) {
   // Called once the entry at Index is in place and counted.
-  if (!FSets) {
+  if (!FIndexes) {
     if (FCount >= kSetIndexFrom) IndexSets();
     return;
   }
-  const auto at = std::lower_bound(FSets->begin(), FSets->end(), Index);
-  for (auto i = at; i != FSets->end(); ++i) ++*i;
-  if (Set) FSets->insert(at, Index);
+  NoteEntryCameIn(FIndexes->Sets, Index, Flags.Has(TRefFlag::Set));
+  NoteEntryCameIn(FIndexes->Addresses, Index, TakesAddress(Flags));
 }
 
 int32_t TRefList::FirstInOrderNotBefore(const TLoc& Loc) const {
@@ -143,7 +187,7 @@ void TRefList::Add(TAbsBaseElement* Element, const TParserContextBase* Context, 
   r.StatSeqNo = Context != nullptr ? Context->StatSeqNo : 0;
   NoteAppended(r.Loc);
   ++FCount;
-  NoteCountGrew(FCount - 1, r.IsSet());
+  NoteCountGrew(FCount - 1, r.Flags);
 }
 
 void TRefList::Append(const TRef& Ref) {
@@ -151,7 +195,7 @@ void TRefList::Append(const TRef& Ref) {
   FItems[static_cast<size_t>(FCount)] = Ref;
   NoteAppended(Ref.Loc);
   ++FCount;
-  NoteCountGrew(FCount - 1, Ref.IsSet());
+  NoteCountGrew(FCount - 1, Ref.Flags);
 }
 
 void TRefList::Insert(const TRef& Ref, int32_t Index) {
@@ -161,7 +205,7 @@ void TRefList::Insert(const TRef& Ref, int32_t Index) {
   std::move_backward(FItems.begin() + Index, FItems.begin() + FCount, FItems.begin() + FCount + 1);
   FItems[static_cast<size_t>(Index)] = Ref;
   ++FCount;
-  NoteCountGrew(Index, Ref.IsSet());
+  NoteCountGrew(Index, Ref.Flags);
 }
 
 // Kept without a caller yet: inserts a reference in location order, for references added after the parse.
@@ -179,10 +223,9 @@ int32_t TRefList::InsertSorted(const TRef& Ref) {
 void TRefList::Delete(int32_t Index) {
   ++FWriteLayoutEdits;
   if (Index < FInOrder) --FInOrder;
-  if (FSets) {
-    auto at = std::lower_bound(FSets->begin(), FSets->end(), Index);
-    if (at != FSets->end() && *at == Index) at = FSets->erase(at);
-    for (; at != FSets->end(); ++at) --*at;
+  if (FIndexes) {
+    NoteEntryWentOut(FIndexes->Sets, Index);
+    NoteEntryWentOut(FIndexes->Addresses, Index);
   }
   std::move(FItems.begin() + Index + 1, FItems.begin() + FCount, FItems.begin() + Index);
   --FCount;
@@ -193,27 +236,12 @@ void TRefList::Exchange(int32_t I, int32_t J) {
   if (I > J) std::swap(I, J);
   TRef& a = FItems[static_cast<size_t>(I)];
   TRef& b = FItems[static_cast<size_t>(J)];
-  const bool aSet = a.IsSet(), bSet = b.IsSet();
+  if (FIndexes) {
+    NoteEntriesExchanged(FIndexes->Sets, I, J, a.IsSet(), b.IsSet());
+    NoteEntriesExchanged(FIndexes->Addresses, I, J, a.IsAddressTaken(), b.IsAddressTaken());
+  }
   std::swap(a, b);
   ++FWriteLayoutEdits;
-  if (aSet != bSet) {
-    if (FSets) {
-      // The write's index moves from one entry to the other, past the
-      // writes between the two only.
-      const auto first = FSets->begin(), last = FSets->end();
-      if (aSet) {
-        const auto at = std::lower_bound(first, last, I);
-        const auto after = std::lower_bound(at + 1, last, J);
-        std::rotate(at, at + 1, after);
-        *(after - 1) = J;
-      } else {
-        const auto at = std::lower_bound(first, last, J);
-        const auto before = std::lower_bound(first, at, I);
-        std::rotate(before, at, at + 1);
-        *before = I;
-      }
-    }
-  }
   if (I < FInOrder && !FitsInOrder(I, I + 1, a.Loc))
     FInOrder = I;
   else if (J < FInOrder && !FitsInOrder(J, J + 1, b.Loc))
@@ -359,9 +387,10 @@ void TRefList::FindPrevSet(int32_t Start, int32_t& Index, TRef& Ref) const {
 }
 
 int32_t TRefList::FindPrevSetIndex(int32_t Start) const {
-  if (FSets) {
-    const auto at = std::upper_bound(FSets->begin(), FSets->end(), std::min(Start, FCount - 1));
-    return at == FSets->begin() ? -1 : *(at - 1);
+  if (FIndexes) {
+    const std::vector<int32_t>& sets = FIndexes->Sets;
+    const auto at = std::upper_bound(sets.begin(), sets.end(), std::min(Start, FCount - 1));
+    return at == sets.begin() ? -1 : *(at - 1);
   }
   for (int32_t i = std::min(Start, FCount - 1); i >= 0; --i)
     if (FItems[static_cast<size_t>(i)].IsSet()) return i;
@@ -421,6 +450,19 @@ bool TRefList::HasAssignedOrNilTest2After(int32_t Start, int32_t Stop, const TAb
     const TRef& r = FItems[static_cast<size_t>(i)];
     if (r.IsAssignedArgument() || r.IsNilCompareOperand2(Element)) return true;
   }
+  return false;
+}
+
+bool TRefList::HasAddressTakenBetween(int32_t Start, int32_t Stop) const {
+  const int32_t first = std::max(Start + 1, 0), stop = std::min(Stop, FCount);
+  if (first >= stop) return false;
+  if (FIndexes) {
+    const std::vector<int32_t>& addresses = FIndexes->Addresses;
+    const auto at = std::lower_bound(addresses.begin(), addresses.end(), first);
+    return at != addresses.end() && *at < stop;
+  }
+  for (int32_t i = first; i < stop; ++i)
+    if (FItems[static_cast<size_t>(i)].IsAddressTaken()) return true;
   return false;
 }
 

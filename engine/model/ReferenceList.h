@@ -14,7 +14,8 @@
 // in a stretch of lines search that part by halves and scan only the rest,
 // so that a routine of many lines costs the same per line as a short one.
 // For the same reason a long list keeps the indexes of its writes, which
-// the searches for the write before or after an entry use.
+// the searches for the write before or after an entry use, and of the
+// entries that take the element's address.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -148,7 +149,7 @@ class TRefList {
   bool HasRefInSubprogCode(const TAbsSubprog* Subprog) const;
   bool HasRefOutsideModule(TModIndex ModIdx) const;
   bool HasReadRef() const { return HasFlag(TRefFlag::Read); }
-  bool HasSetRef() const { return FSets ? !FSets->empty() : HasFlag(TRefFlag::Set); }
+  bool HasSetRef() const { return FIndexes ? !FIndexes->Sets.empty() : HasFlag(TRefFlag::Set); }
   bool HasInitializedRef() const { return HasFlag(TRefFlag::Initialized); }
   bool HasFreedRef() const { return HasFlag(TRefFlag::Freed); }
   // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
@@ -166,8 +167,13 @@ class TRefList {
   // compares Element with nil by "=" (by "<>" for the second form).
   bool HasAssignedOrNilTestAfter(int32_t Start, int32_t Stop, const TAbsElement* Element) const;
   bool HasAssignedOrNilTest2After(int32_t Start, int32_t Stop, const TAbsElement* Element) const;
+  // Some entry with Start < index < Stop takes the element's address
+  // (IsAddressTaken).
+  bool HasAddressTakenBetween(int32_t Start, int32_t Stop) const;
   int32_t ReadCount() const { return CountFlag(TRefFlag::Read); }
-  int32_t SetCount() const { return FSets ? static_cast<int32_t>(FSets->size()) : CountFlag(TRefFlag::Set); }
+  int32_t SetCount() const {
+    return FIndexes ? static_cast<int32_t>(FIndexes->Sets.size()) : CountFlag(TRefFlag::Set);
+  }
   // Kept without a product caller: its tests check the class's behaviour through it.
   bool IsReadBeforeSet() const;
   bool IsSetBeforeRead() const;
@@ -203,16 +209,21 @@ class TRefList {
   void FindForward(TRefFlag Flag, int32_t Start, int32_t& Index, TRef& Ref) const;
   void SetListFlag(int Bit, bool Value);
   void NoteEdit(int32_t Index, const TRefFlags& Flags) {
-    if (FItems[static_cast<size_t>(Index)].Flags.Has(TRefFlag::Set) == Flags.Has(TRefFlag::Set)) return;
-    if (Index + 1 < FCount) ++FWriteLayoutEdits;
-    if (FSets) NoteSetChanged(Index, Flags.Has(TRefFlag::Set));
+    const TRefFlags& Old = FItems[static_cast<size_t>(Index)].Flags;
+    const bool Set = Flags.Has(TRefFlag::Set), Address = TakesAddress(Flags);
+    if (Old.Has(TRefFlag::Set) != Set && Index + 1 < FCount) ++FWriteLayoutEdits;
+    if (FIndexes) NoteIndexedChanged(Index, Old, Set, Address);
   }
-  // The index of the writes: made once the list holds kSetIndexFrom
-  // entries, then kept up to date by every change.
+  // The indexes of the writes and of the address operands: made once the
+  // list holds kSetIndexFrom entries, then kept up to date by every change.
   static constexpr int32_t kSetIndexFrom = 64;
+  struct TIndexes {
+    std::vector<int32_t> Sets;       // the writes' indexes, ascending
+    std::vector<int32_t> Addresses;  // those of the entries that take the address, ascending
+  };
   void IndexSets();
-  void NoteSetChanged(int32_t Index, bool Set);
-  void NoteCountGrew(int32_t Index, bool Set);
+  void NoteIndexedChanged(int32_t Index, const TRefFlags& Old, bool Set, bool Address);
+  void NoteCountGrew(int32_t Index, const TRefFlags& Flags);
   // Keeps the ordered part right when the entry at Index takes Loc: on an
   // append, in an insert, or in a replacement.
   void NoteAppended(const TLoc& Loc);
@@ -231,13 +242,14 @@ class TRefList {
   uint32_t FWriteLayoutEdits = 0;
   int32_t FInOrder = 0;  // entries 0 .. FInOrder-1 stand in location order
   TRefArray FItems;      // size() is the capacity
-  std::unique_ptr<std::vector<int32_t>> FSets;  // the writes' indexes, ascending; nil in a short list
+  std::unique_ptr<TIndexes> FIndexes;  // nil in a short list
 };
 
 template <class TVisit>
 bool TRefList::AnySetAfter(int32_t Index, TVisit&& Visit) const {
-  if (FSets) {
-    for (auto i = std::upper_bound(FSets->begin(), FSets->end(), Index); i != FSets->end(); ++i)
+  if (FIndexes) {
+    const std::vector<int32_t>& sets = FIndexes->Sets;
+    for (auto i = std::upper_bound(sets.begin(), sets.end(), Index); i != sets.end(); ++i)
       if (Visit(*i, FItems[static_cast<size_t>(*i)])) return true;
     return false;
   }

@@ -121,10 +121,11 @@ TEST(RefList, IndexAfterLoc) {
   EXPECT_EQ(list.IndexAfterLoc(TLoc{1, 3}), 3);
 }
 
-// Range and write questions answer as a scan of the whole list would, in
-// list order, whatever edits left the list partly out of location order,
-// in short lists and in long ones that keep the indexes of their writes.
-TEST(RefList, RangeAndWriteQuestionsMatchAFullScanAfterEdits) {
+// Range, write and address questions answer as a scan of the whole list
+// would, in list order, whatever edits left the list partly out of location
+// order, in short lists and in long ones that keep the indexes of their
+// writes and of their address operands.
+TEST(RefList, RangeWriteAndAddressQuestionsMatchAFullScanAfterEdits) {
   std::mt19937 rng(777);
   for (int round = 0; round < 200; ++round) {
     TRefList list(4, 0);
@@ -135,8 +136,14 @@ TEST(RefList, RangeAndWriteQuestionsMatchAFullScanAfterEdits) {
       // Mostly appends in reading order, now and then an edit out of order.
       const TModIndex mod = rng() % 10 == 0 ? static_cast<TModIndex>(rng() % 4) - 1 : 0;
       pos += static_cast<int32_t>(rng() % 3) - (rng() % 12 == 0 ? 5 : 0);
-      const TRef r = rng() % 4 == 0 ? Ref(mod, pos, static_cast<uint16_t>(step), {TRefFlag::Set})
-                                    : Ref(mod, pos, static_cast<uint16_t>(step), {TRefFlag::Read});
+      TRef r = rng() % 4 == 0 ? Ref(mod, pos, static_cast<uint16_t>(step), {TRefFlag::Set})
+                              : Ref(mod, pos, static_cast<uint16_t>(step), {TRefFlag::Read});
+      // Now and then the operand of "@": whole, an element of it, or only
+      // the brackets after it (which takes no address).
+      const uint32_t operand = rng() % 10;
+      if (operand == 0) r.Flags.Include(TRefFlag::AfterAt);
+      if (operand == 1 || operand == 2) r.Flags.Include(TRefFlag::AfterAtBeforeBrackets);
+      if (operand == 1) r.Flags.Include(TRefFlag::ElementFollows);
       const uint32_t kind = rng() % 20;
       const int32_t at = mirror.empty() ? 0 : static_cast<int32_t>(rng() % mirror.size());
       if (kind == 0) {
@@ -156,6 +163,11 @@ TEST(RefList, RangeAndWriteQuestionsMatchAFullScanAfterEdits) {
       } else if (kind == 5 && !mirror.empty()) {
         TRefFlags flags = mirror[static_cast<size_t>(at)].Flags;
         if (flags.Has(TRefFlag::Set)) flags.Exclude(TRefFlag::Set); else flags.Include(TRefFlag::Set);
+        list.PutRefFlags(at, flags);
+        mirror[static_cast<size_t>(at)].Flags = flags;
+      } else if (kind == 7 && !mirror.empty()) {
+        TRefFlags flags = mirror[static_cast<size_t>(at)].Flags;
+        if (flags.Has(TRefFlag::AfterAt)) flags.Exclude(TRefFlag::AfterAt); else flags.Include(TRefFlag::AfterAt);
         list.PutRefFlags(at, flags);
         mirror[static_cast<size_t>(at)].Flags = flags;
       } else if (kind == 6 && !mirror.empty()) {
@@ -205,6 +217,11 @@ TEST(RefList, RangeAndWriteQuestionsMatchAFullScanAfterEdits) {
           return false;
         });
         ASSERT_EQ(visited, setsAfter);
+        const int32_t stop = start + static_cast<int32_t>(rng() % 40) - 2;
+        bool taken = false;
+        for (int32_t i = std::max(start + 1, 0); i < std::min(stop, static_cast<int32_t>(mirror.size())); ++i)
+          taken = taken || mirror[static_cast<size_t>(i)].IsAddressTaken();
+        ASSERT_EQ(list.HasAddressTakenBetween(start, stop), taken) << "round " << round << " step " << step;
       }
       const auto sets = std::count_if(mirror.begin(), mirror.end(), [](const TRef& m) { return m.IsSet(); });
       ASSERT_EQ(list.SetCount(), sets);
