@@ -25,25 +25,6 @@ bool IsLocal(const TAbsElement* E) { return E != nullptr && E->IsLocalScope(); }
 
 bool IsDeclaredOrPredefinedType(const TAbsBaseElement* T) { return T != nullptr && T->IsDeclaredOrPredefined(); }
 
-// A with object's type whose members the run knows. A type declared as
-// another of a unit not found (TPoint = Types.TPoint without Types) is
-// declared, but of a kind not known and with no members to search; an
-// array type stands where the element type that an index selects was not
-// found (with Points[I] do, of an array of such a type).
-bool KnowsMembersOf(const TAbsBaseElement* T) {
-  if (!IsDeclaredOrPredefinedType(T)) return false;
-  const TAbsTypedElement* Typed = AsTyped(const_cast<TAbsBaseElement*>(T));
-  return Typed == nullptr || (Typed->PasTypeKind != ktUnknown && !Typed->IsArrayType());
-}
-
-// Some with statement open here names an object whose type the run does not
-// know: a name inside it may be one of that object's members.
-bool OpensUnknownType(const TWithStack& WithStack) {
-  for (int32_t I = 0; I < WithStack.Count(); ++I)
-    if (WithStack.InForce(I) && !KnowsMembersOf(WithStack.ScopeTypeAt(I))) return true;
-  return false;
-}
-
 bool EndsWithIgnoringCase(std::string_view Text, std::string_view Suffix) {
   return Text.size() >= Suffix.size() && SameTextAscii(Text.substr(Text.size() - Suffix.size()), Suffix);
 }
@@ -140,7 +121,7 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
   // the local. A nested routine's call stays its call.
   auto Local = [&](TAbsElement* L) {
     if (Refs != nullptr && WithStack != nullptr && L->IsPascalVariable() && !L->IsConstant() &&
-        OpensUnknownType(*WithStack))
+        WithStack->OpensUnknownType())
       Refs->LocalMaybeWithMember = L;
     return FinishLookup(NameId, L, WithStack);
   };
@@ -223,7 +204,7 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
       // of streams, readers and writers: inside a with of an object of such
       // a type (with Stream do Read(Len, 4), which fills Len) the name is
       // the object's method, which the run does not know.
-      if (IsIntrinsicReadWrite(R) && OpensUnknownType(*WithStack)) return FinishLookup(NameId, nullptr, WithStack);
+      if (IsIntrinsicReadWrite(R) && WithStack->OpensUnknownType()) return FinishLookup(NameId, nullptr, WithStack);
     }
     if (IsLocal(R)) return Local(R);
     // The values of an enumeration are names of the scope that declares it:
