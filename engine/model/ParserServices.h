@@ -89,6 +89,9 @@ class TParserContextBase {
   TLoc LastSymbolLoc = NoLoc;                  // location of the last plain identifier read
   uint8_t StatSeqNo = 0;                       // statement sequence number
   uint8_t ParsePhase = 0;                      // 0..3
+  // The local that the last name looked up resolved to inside a with of an
+  // object whose type is not known: the name may be that object's member.
+  const TAbsElement* LocalMaybeWithMember = nullptr;
 
   // --- tokens ---
   virtual TCtxToken CurrentTokenKind() const = 0;

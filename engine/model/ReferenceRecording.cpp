@@ -374,6 +374,10 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
       } else {
         safe = safeContext;
       }
+      // A read of a local whose name the with object, of a type not known,
+      // may hold as a member may not be the local's at all. Handed to a
+      // routine the run does not know, it stays what that routine may read.
+      if (!safe && Element == c.LocalMaybeWithMember && !f.Has(TRefFlag::UnkP)) safe = true;
       if (!safe && IsObjectTypedVariable(Element) &&
           (cur == TCtxToken::ctEquals || cur == TCtxToken::ctLeftChevron || cur == TCtxToken::ctRightChevron))
         safe = true;

@@ -759,6 +759,9 @@ class TCodeParser : public TBaseCodeParser {
   void ResolveIfUnresolved(TDesignatorState& S);
   void NoteUnknownKindArgument(TAbsBaseElement* Element);
   void EndUnknownKindArguments(size_t From, bool AtCallOfMissingMember);
+  // Element is a local variable named inside a with of an object of a type
+  // the run does not know: the name may be that object's member.
+  bool MayBeUnknownWithMember(const TAbsBaseElement* Element) const;
   bool ReadDesignatorWord(TDesignatorState& S, bool DotBefore);
   bool ReadDesignatorIndexOrEnd(TDesignatorState& S);
   bool ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* MemberBefore);

@@ -1392,6 +1392,8 @@ void TCodeParser::NoteUnknownKindArgument(TAbsBaseElement* Element) {
 // find (F(Image.MakeShader(1)), Image of a type of a unit not reached): a
 // member called there is a routine, and what the argument hands on is what
 // the call returns. Its elements are only read.
+// An operand read so is, as any read, no value of a local that the with
+// object of a type not known may hide.
 void TCodeParser::EndUnknownKindArguments(size_t From, bool AtCallOfMissingMember) {
   if (From >= UnknownKindArguments.size()) return;
   if (OperatorFollows(*Context) || AtCallOfMissingMember)
@@ -1401,9 +1403,15 @@ void TCodeParser::EndUnknownKindArguments(size_t From, bool AtCallOfMissingMembe
       TRefFlags Flags;
       A.Element->Refs->GetRefFlags(A.RefIndex, Flags);
       Flags.Exclude(TRefFlag::UnkP);
+      if (Flags.Has(TRefFlag::Read) && MayBeUnknownWithMember(A.Element)) Flags.Include(TRefFlag::SafeRead);
       A.Element->Refs->PutRefFlags(A.RefIndex, Flags);
     }
   UnknownKindArguments.resize(From);
+}
+
+bool TCodeParser::MayBeUnknownWithMember(const TAbsBaseElement* Element) const {
+  return Element != nullptr && Element->IsLocalScope() && Element->IsPascalVariable() && !Element->IsConstant() &&
+         Context->InStatementKind(skWithBody) && WithStack.OpensUnknownType();
 }
 
 }  // namespace kiv

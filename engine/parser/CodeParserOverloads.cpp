@@ -333,8 +333,13 @@ void TCodeParser::ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefInd
   // argument was read before its passing kind was known.
   if (WholeName && R.Has(TRefFlag::AlsoMemberAccess) && R.Tag2() == nullptr)
     R.Flags.Exclude(TRefFlag::AlsoMemberAccess);
+  // A local variable named inside a with of an object of a type not known
+  // may be that object's member: what the argument reads vouches for no
+  // value of the local, as for an argument of a routine without overloads.
+  const bool MaybeWithMember = MayBeUnknownWithMember(Element);
   for (TRefFlag F : {TRefFlag::ConstP, TRefFlag::OutP, TRefFlag::UnkP, TRefFlag::ValP, TRefFlag::VarP})
     R.Flags.Exclude(F);
+  if (MaybeWithMember && R.Has(TRefFlag::Read)) R.Flags.Include(TRefFlag::SafeRead);
   bool WinApiInfo = false;
   const TBufferRoutineNames* Names = Registrator ? Registrator->BufferRoutineNames() : nullptr;
   TRefFlags Second;

@@ -137,6 +137,27 @@ bool TWithStack::AnyInForce() const {
   return false;
 }
 
+namespace {
+
+// A with object's type whose members the run knows. A type declared as
+// another of a unit not found (TPoint = Types.TPoint without Types) is
+// declared, but of a kind not known and with no members to search; an
+// array type stands where the element type that an index selects was not
+// found (with Points[I] do, of an array of such a type).
+bool KnowsMembersOf(const TAbsBaseElement* T) {
+  if (T == nullptr || !T->IsDeclaredOrPredefined()) return false;
+  const TAbsTypedElement* Typed = AsTyped(const_cast<TAbsBaseElement*>(T));
+  return Typed == nullptr || (Typed->PasTypeKind != ktUnknown && !Typed->IsArrayType());
+}
+
+}  // namespace
+
+bool TWithStack::OpensUnknownType() const {
+  for (int32_t I = 0; I < Count(); ++I)
+    if (InForce(I) && !KnowsMembersOf(ScopeTypeAt(I))) return true;
+  return false;
+}
+
 TWithEntry TWithStack::Entry(int32_t Index) const {
   return Index >= 0 && Index < Count() ? FEntries->GetItem(Index) : TWithEntry{};
 }

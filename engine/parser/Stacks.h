@@ -221,6 +221,9 @@ class TWithStack {
   // The entry at Index is in force: its object was read whole.
   bool InForce(int32_t Index) const { return Index >= 0 && Index < Count() && FEntries->GetItem(Index).Open == 0; }
   bool AnyInForce() const;
+  // Some entry in force opens a type whose members the run does not know:
+  // a name inside it may be one of that object's members.
+  bool OpensUnknownType() const;
   void Clear() {
     if (FEntries) FEntries->Clear();
   }

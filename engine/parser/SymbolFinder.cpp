@@ -25,14 +25,6 @@ bool IsLocal(const TAbsElement* E) { return E != nullptr && E->IsLocalScope(); }
 
 bool IsDeclaredOrPredefinedType(const TAbsBaseElement* T) { return T != nullptr && T->IsDeclaredOrPredefined(); }
 
-// Some with statement open here names an object whose type the run does not
-// know: a name inside it may be one of that object's members.
-bool OpensUnknownType(const TWithStack& WithStack) {
-  for (int32_t I = 0; I < WithStack.Count(); ++I)
-    if (WithStack.InForce(I) && !IsDeclaredOrPredefinedType(WithStack.ScopeTypeAt(I))) return true;
-  return false;
-}
-
 bool EndsWithIgnoringCase(std::string_view Text, std::string_view Suffix) {
   return Text.size() >= Suffix.size() && SameTextAscii(Text.substr(Text.size() - Suffix.size()), Suffix);
 }
@@ -120,6 +112,19 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
                                        bool ConsultTableAfterDot, bool TypeExpected) {
   if (NameId < 0) return nullptr;
   IsSelf = false;
+  TParserContextBase* Refs = FContext->RefContext();
+  if (Refs != nullptr) Refs->LocalMaybeWithMember = nullptr;
+  // A local variable named inside a with of an object of a type the run does
+  // not know is the local for what the name writes, but what it reads may be
+  // the object's member of that name (with Pt do Sum := X, X of a TPoint of
+  // a unit not found, beside a local X): that read vouches for no value of
+  // the local. A nested routine's call stays its call.
+  auto Local = [&](TAbsElement* L) {
+    if (Refs != nullptr && WithStack != nullptr && L->IsPascalVariable() && !L->IsConstant() &&
+        WithStack->OpensUnknownType())
+      Refs->LocalMaybeWithMember = L;
+    return FinishLookup(NameId, L, WithStack);
+  };
 
   // An attribute is named without its "Attribute" suffix.
   if (FContext->InAttribute() && NameId < FGlobals->Names->GetCount() &&
@@ -180,7 +185,7 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
     // after a qualifier whose type is not known ((Sender as TButton).Tag
     // with TButton of a unit not found), is not the local of its name.
     if (IsLocal(R) && !ConsultTableAfterDot && NameFollowsDot()) R = nullptr;
-    if (IsLocal(R)) return FinishLookup(NameId, R, WithStack);
+    if (IsLocal(R)) return Local(R);
     // A name after "." is a member of the qualifier's type, with its
     // helpers, or of nothing the run knows (what an unknown routine
     // returns, a cast to a type of a unit not found, Integer's ToString
@@ -199,9 +204,9 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
       // of streams, readers and writers: inside a with of an object of such
       // a type (with Stream do Read(Len, 4), which fills Len) the name is
       // the object's method, which the run does not know.
-      if (IsIntrinsicReadWrite(R) && OpensUnknownType(*WithStack)) return FinishLookup(NameId, nullptr, WithStack);
+      if (IsIntrinsicReadWrite(R) && WithStack->OpensUnknownType()) return FinishLookup(NameId, nullptr, WithStack);
     }
-    if (IsLocal(R)) return FinishLookup(NameId, R, WithStack);
+    if (IsLocal(R)) return Local(R);
     // The values of an enumeration are names of the scope that declares it:
     // a nearer declaration of the name (csChecked = Types.TState.csChecked)
     // hides the value where an enumeration steers too.
