@@ -290,6 +290,23 @@ bool SameIntegerWidth(int A, int B, uint8_t Target) {
   return IsIntegerKind(A) && IsIntegerKind(B) && TypeKindSize(A, Target) == TypeKindSize(B, Target);
 }
 
+// A type the run does not know: one of a unit it does not read, one
+// declared nowhere, or an alias of such a type.
+bool IsTypeNotSeen(const TAbsBaseElement* Type) {
+  const TAbsTypedElement* T = AsTyped(Type);
+  if (T == nullptr || T->PasTypeKind != ktUnknown) return false;
+  const TPascalType* Identity = AsType(TypeIdentityOf(T));
+  return Identity == nullptr || Identity->StandsForTypeNotFound();
+}
+
+// An argument of a type the run does not know.
+bool OfTypeNotSeen(const TOverloadCallParam& A, const TAbsBaseElement* Last) {
+  if (A.ArgType != nullptr) return IsTypeNotSeen(A.ArgType);
+  if (TypedByStandIn(Last)) return true;
+  const TAbsPascalVariable* V = AsVariable(Last);
+  return V != nullptr && V->PasTypeKind == ktUnknown && (V->PasType == nullptr || IsTypeNotSeen(V->PasType));
+}
+
 }  // namespace
 
 const TAbsTypedElement* CalledFunctionResult(const TAbsBaseElement* E) {
@@ -516,6 +533,15 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
     }
     // A member that was not found: of unknown type.
     const TAbsBaseElement* Last = A->Designated;
+    // A value of a type the run does not see given to a parameter of such a
+    // type (a TRect of a unit not read, named through another unit or an
+    // alias) may be of that very type: it tells no such overload apart, the
+    // other arguments do.
+    if (Last != nullptr && !P->IsUntypedParam() && IsTypeNotSeen(P->PasType) && OfTypeNotSeen(*A, Last)) {
+      if (A->ArgType == nullptr || (A->ArgType != P->PasType && !IsSameUnseenType(A->ArgType, P->PasType)))
+        M.Unknown = true;
+      continue;
+    }
     if (Last == nullptr || (A->ArgType == nullptr && TypedByStandIn(Last))) {
       M.Exact = false;
       continue;
