@@ -496,6 +496,60 @@ bool IsReachedThroughAddress(const TAbsBaseElement& E) {
   return false;
 }
 
+// A member of a local record whose record, or a record around it, is used
+// whole after the member is set (D := R, Save(R), Move(R, ...)): that use
+// takes the member's value too, unseen at the member's own references, so
+// the member's value is used more than once. A with header that opens the
+// record reaches its members at their own references.
+bool IsUsedWholeAfter(const TAbsBaseElement& E, const TRef& Set) {
+  const auto AtOwnRef = [&](const TLoc& Loc) {
+    for (int32_t I = 0; I < E.Refs->Count(); ++I)
+      if ((*E.Refs)[I].Loc == Loc) return true;
+    return false;
+  };
+  TChainGuard Guard;
+  for (const TAbsBaseElement* B = &E; (B->IsFieldInstance() || B->IsPropertyInstance()) && Guard.Next(B);) {
+    B = B->Owner;
+    if (B == nullptr || B->Refs == nullptr) break;
+    const TRefList& Refs = *B->Refs;
+    for (int32_t I = 0; I < Refs.Count(); ++I) {
+      const TRef& R = Refs[I];
+      if (R.IsAlsoMemberAccess() || R.IsImplicit() || R.Has(TRefFlag::SafeRead)) continue;
+      if (!R.IsRead() && !R.IsUnkP() && !R.IsVarP()) continue;
+      if (R.Loc.ModIdx == Set.Loc.ModIdx && LocBefore(Set.Loc, R.Loc) && !AtOwnRef(R.Loc)) return true;
+    }
+  }
+  return false;
+}
+
+// Two fields of different branches of a record's variant part share their
+// memory: a write of one changes the other.
+bool SharesMemory(const TPascalField* A, const TPascalField* B) {
+  if (A == nullptr || B == nullptr || A == B || A->CaseBranchIndex <= 0 || B->CaseBranchIndex <= 0) return false;
+  if (A->CaseBranchIndex != B->CaseBranchIndex) return true;
+  return A->NestedBranchIndex > 0 && B->NestedBranchIndex > 0 && A->NestedBranchIndex != B->NestedBranchIndex;
+}
+
+// A member of a variant part whose memory another member of the same record
+// reaches after the member is set (Parts.Quad := V; Parts.High := 0;
+// Result := Parts.Quad): a write of the other changes the member's value,
+// a read of it reads the member's value as well.
+bool IsReachedThroughVariantPart(const TAbsBaseElement& E, const TRef& Set) {
+  if (!E.IsFieldInstance()) return false;
+  const auto& Instance = static_cast<const TPascalFieldInstance&>(E);
+  const TAbsPascalVariable* Owner = AsVariable(Instance.Owner);
+  if (Owner == nullptr || Instance.StrucField == nullptr || Instance.StrucField->CaseBranchIndex <= 0) return false;
+  for (const TPascalFieldInstance* Other : Owner->FieldInstances) {
+    if (Other == nullptr || Other == &Instance || Other->Refs == nullptr ||
+        !SharesMemory(Instance.StrucField, Other->StrucField))
+      continue;
+    const TRefList& Refs = *Other->Refs;
+    for (int32_t I = 0; I < Refs.Count(); ++I)
+      if (!Refs[I].IsImplicit() && Refs[I].Loc.ModIdx == Set.Loc.ModIdx && LocBefore(Set.Loc, Refs[I].Loc)) return true;
+  }
+  return false;
+}
+
 // A member of a local record on which a method of the record is called
 // (Reader.Read8(V) after Reader.P := Buf): the method reads and writes the
 // record's fields as Self's, unseen at the member's own references.
@@ -603,7 +657,8 @@ const TRefList* SetOnceRefs(const TAbsElement& Element, const TCodeStructures* S
       E->Refs == nullptr || IsInReferencedMemory(*E) || IsReachedThroughAddress(*E) || IsReachedThroughOwnMethod(*E))
     return nullptr;
   Counts = CountRefs(*E->Refs);
-  if (Counts.Set != 1 || Counts.VarOrOut || IsCopyRunByOwnMethod(*E, *E->Refs, (*E->Refs)[Counts.FirstSet]))
+  if (Counts.Set != 1 || Counts.VarOrOut || IsCopyRunByOwnMethod(*E, *E->Refs, (*E->Refs)[Counts.FirstSet]) ||
+      IsUsedWholeAfter(*E, (*E->Refs)[Counts.FirstSet]) || IsReachedThroughVariantPart(*E, (*E->Refs)[Counts.FirstSet]))
     return nullptr;
   return E->Refs.get();
 }
