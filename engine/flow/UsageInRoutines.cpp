@@ -770,17 +770,73 @@ void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubp
   }
 }
 
+namespace {
+
+bool IsWithin(const TAbsSubprog* Routine, const TAbsSubprog* Owner) {
+  TChainGuard Guard;
+  for (const TAbsSubprog* S = Routine; S != nullptr && Guard.Next(S); S = S->SubprogOwner)
+    if (S == Owner) return true;
+  return false;
+}
+
+bool HandsAddressIn(const TAbsSubprog* P, const TAbsSubprog* Subprog) {
+  const TRefList* Refs = RefsOf(P);
+  if (Refs == nullptr) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I)
+    if ((*Refs)[I].Has(TRefFlag::AfterAt) && LocInSubprogCode((*Refs)[I].Loc, Subprog)) return true;
+  return false;
+}
+
+// The routines nested beside the element's uses that Subprog does not call
+// but hands out by their address (EnumChildWindows(H, @EnumChild, 0)): the
+// routine that takes the address calls them back before it returns. Found
+// from the nested routines that use the element and those nested there
+// that call them.
+std::vector<TAbsSubprog*> LocalsHandedByAddress(TAbsSubprog* Subprog, const TAbsElement* Element) {
+  std::vector<TAbsSubprog*> Found;
+  const TRefList* Refs = RefsOf(Element);
+  if (!Subprog->HasLocalSubprogs() || Refs == nullptr || Element->Globals == nullptr) return Found;
+  const TLoc Begins = Subprog->CodeBeginsLoc;
+  std::vector<TAbsSubprog*> Users;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TLoc& Loc = (*Refs)[I].Loc;
+    if (Loc.ModIdx != Begins.ModIdx || Loc.Position >= Begins.Position) continue;
+    TAbsSubprog* User = FindSubprogAt(*Element->Globals, Loc);
+    if (User != nullptr && User != Subprog && IsWithin(User, Subprog) &&
+        std::find(Users.begin(), Users.end(), User) == Users.end())
+      Users.push_back(User);
+  }
+  for (size_t I = 0; I < Users.size(); ++I)
+    for (TAbsSubprog* Caller : Users[I]->CalledBy)
+      if (Caller != nullptr && Caller != Subprog && IsWithin(Caller, Subprog) &&
+          std::find(Users.begin(), Users.end(), Caller) == Users.end())
+        Users.push_back(Caller);
+  for (TAbsSubprog* P : Users)
+    if (P->SubprogOwner == Subprog && IsLocalCallee(P, Subprog, Element) &&
+        std::find(Subprog->Calls.begin(), Subprog->Calls.end(), P) == Subprog->Calls.end() &&
+        HandsAddressIn(P, Subprog))
+      Found.push_back(P);
+  return Found;
+}
+
+}  // namespace
+
 // The calls in Subprog of its local routines that use Element stand for
-// those routines' references; true when any was added.
+// those routines' references, and so do the places where it hands out the
+// address of one; true when any was added.
 bool TUsageInSubAnalyzer::AppendLocalCalls(TRefList& Target, TAbsSubprog* Subprog, TAbsElement* Element) {
   bool Added = false;
-  for (TAbsSubprog* P : Subprog->Calls) {
+  std::vector<TAbsSubprog*> Callees(Subprog->Calls.begin(), Subprog->Calls.end());
+  const std::vector<TAbsSubprog*> ByAddress = LocalsHandedByAddress(Subprog, Element);
+  Callees.insert(Callees.end(), ByAddress.begin(), ByAddress.end());
+  for (TAbsSubprog* P : Callees) {
     if (!IsLocalCallee(P, Subprog, Element)) continue;
     const TRefList* Calls = RefsOf(P);
     if (Calls == nullptr || !UsedInSub(Element, P)) continue;
+    const bool Handed = std::find(ByAddress.begin(), ByAddress.end(), P) != ByAddress.end();
     for (int32_t I = 0; I < Calls->Count(); ++I) {
       const TRef& C = (*Calls)[I];
-      if (!LocInSubprogCode(C.Loc, Subprog)) continue;
+      if (!LocInSubprogCode(C.Loc, Subprog) || (Handed && !C.Has(TRefFlag::AfterAt))) continue;
       TRef Copy = C;
       Copy.Index = kUnnumberedRef;
       Copy.SetTag1(P);
