@@ -428,6 +428,7 @@ class TCodeParser : public TBaseCodeParser {
     TAbsBaseElement* TypeRead = nullptr;
     bool Typed = false;  // a ":" and a type were read (else a redeclaration)
     bool IndexMark = false;
+    std::vector<TPascalParameter*> IndexParams = {};  // of an array property, in order
   };
   void FinishLoopRound(uint64_t Before);
   bool EndsNestedTypeSection();
@@ -839,6 +840,21 @@ class TCodeParser : public TBaseCodeParser {
   void ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgIndex);
   // A "^" in the argument: what it passes may be what a pointer points to.
   void MarkDereferencedArg(int32_t ArgIndex);
+  // Of the array properties of Found's name in Found's type, the one whose
+  // first index parameter takes the index just read (IndexStart its first
+  // token, MetBefore the count of the statement's elements before it);
+  // Found when the index does not tell them apart.
+  TPascalProperty* ChooseIndexedProperty(TPascalProperty* Found, TToken IndexStart, size_t MetBefore);
+  // Gives Chosen (or its instance under the variable of Found, a property
+  // instance) the reference that Found took at Loc, as if the name had been
+  // found so; the element that holds it, nil when Found holds none there.
+  TAbsElement* RebindIndexedProperty(TAbsElement* Found, TPascalProperty* Chosen, const TLoc& Loc);
+  // Of the overloads of an array property's accessor, the one whose
+  // parameters are of the index parameters' types (a setter's one more);
+  // Accessor itself when none or several are. The reference the name took
+  // at Loc goes to the one chosen.
+  TAbsBaseElement* ChooseAccessorOverload(const TPropertyState& State, TAbsBaseElement* Accessor, bool Read,
+                                          const TLoc& Loc);
   // Pops the top pending call and chooses its routine; nil when none fits.
   TAbsSubprog* ResolveOverloadedCall();
   // The top pending call when the innermost open argument list is its own;

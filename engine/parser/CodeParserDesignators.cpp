@@ -372,7 +372,23 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       if (C.InWithObjectExpression() && !C.InTypecast() && !InIndexOfWithObject())
         RecordWithObject(Prop, C.SteeringType(), 0);
     }
+    // One of several array properties of its name: the index tells which.
+    TAbsElement* const Named = S.Result;
+    TPascalProperty* Overloaded = nullptr;
+    if (Named != nullptr && Named->IsProperty())
+      Overloaded = static_cast<TPascalProperty*>(Named);
+    else if (Named != nullptr && Named->IsPropertyInstance())
+      Overloaded = static_cast<TPascalPropertyInstance*>(Named)->Prop;
+    const TToken IndexStart = C.PeekTokenKind();
+    const size_t MetBefore = Globals().Scratch().StatementElements.size();
     ParseExpression(2);
+    if (Overloaded != nullptr)
+      if (TPascalProperty* Chosen = ChooseIndexedProperty(Overloaded, IndexStart, MetBefore); Chosen != Overloaded)
+        if (TAbsElement* Holder = RebindIndexedProperty(Named, Chosen, ArrayLoc)) {
+          S.Result = Holder;
+          if (RecordArray == Named) RecordArray = AsVariable(Holder);
+          if (ElementArray == Named) ElementArray = AsVariable(Holder);
+        }
     // The designator goes on with the array's element: a member named after
     // an index that names a variable (Stack[N].First) is the element's, as
     // after a constant index.

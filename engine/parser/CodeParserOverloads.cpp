@@ -8,6 +8,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/CaseMismatches.h"
 #include "model/Elements.h"
+#include "model/TypeCompatibility.h"
 #include "model/TypeKinds.h"
 #include "parser/CodeParser.h"
 #include "parser/ParserContext.h"
@@ -162,6 +163,144 @@ void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgInd
   const TAbsBaseElement* Item = Array->BaseType != nullptr ? Array->BaseType : Type != nullptr ? Type->BaseType : nullptr;
   if (TAbsTypedElement* T = AsTyped(const_cast<TAbsBaseElement*>(Item)); T != nullptr && T != Array && T != Type)
     Param.ArgType = T;
+}
+
+namespace {
+
+// An array property's first index parameter, as its accessor method takes
+// it; nil when it has no method accessor.
+const TPascalParameter* IndexParamOf(const TPascalProperty* Prop) {
+  if (!Prop->HasIndexParams) return nullptr;
+  for (const TAbsBaseElement* A : {Prop->ReadObj, Prop->WriteObj})
+    if (const TAbsSubprog* S = AsSubprog(A); S != nullptr && S->ParamCount() > (A == Prop->ReadObj ? 0 : 1))
+      return S->ParamOrNil(0);
+  return nullptr;
+}
+
+}  // namespace
+
+TPascalProperty* TCodeParser::ChooseIndexedProperty(TPascalProperty* Found, TToken IndexStart, size_t MetBefore) {
+  const TPascalType* Owner = AsType(Found->Owner);
+  if (Owner == nullptr || IndexParamOf(Found) == nullptr) return Found;
+  std::vector<TPascalProperty*> Overloads;
+  for (TAbsBaseElement* M : Owner->Members.Items)
+    if (M != nullptr && M->IsProperty() && M->NameId == Found->NameId) {
+      auto* Q = static_cast<TPascalProperty*>(M);
+      if (IndexParamOf(Q) != nullptr) Overloads.push_back(Q);
+    }
+  if (Overloads.size() < 2) return Found;
+  // The index: a literal, or a name of a value whose type is known; an
+  // expression of more names (Items[Count - K], Items[List.Count]) does
+  // not tell them apart here.
+  const std::vector<TAbsElement*>& Met = Globals().Scratch().StatementElements;
+  if (Met.size() < MetBefore) return Found;
+  const size_t Named = Met.size() - MetBefore;
+  int Kind = ktUnknown;
+  const TAbsBaseElement* Type = nullptr;
+  if (IndexStart == toAnsiString || IndexStart == toUnicodeString) {
+    if (Named != 0) return Found;
+    Kind = ktUnicodeString;
+  } else if (IndexStart == toInteger) {
+    if (Named != 0) return Found;
+    Kind = ktInt32;
+  } else if (IndexStart == toSymbol && Named == 1) {
+    const TAbsBaseElement* E = AsBase(Met[MetBefore]);
+    if (E == nullptr) return Found;
+    if (E->IsType())
+      Type = E;  // a cast: the type cast to
+    else if (const TAbsTypedElement* R = CalledFunctionResult(E))
+      Type = R->PasType;
+    else if (const TAbsTypedElement* T = AsTyped(E); T != nullptr && !E->IsSubprog())
+      Type = T->PasType;
+    const TAbsTypedElement* Typed = AsTyped(Type);
+    if (Typed == nullptr) return Found;
+    Kind = Typed->PasTypeKind;
+  } else {
+    return Found;
+  }
+  if (Kind == ktUnknown) return Found;
+  // The property whose index is of the index's very type; else the only
+  // one whose index is of its family (integers, strings, pointers).
+  const TAbsBaseElement* Given = Type != nullptr ? TypeIdentityOf(Type) : nullptr;
+  TPascalProperty* Own = nullptr;
+  TPascalProperty* Fit = nullptr;
+  int OwnCount = 0, FitCount = 0;
+  for (TPascalProperty* Q : Overloads) {
+    const TPascalParameter* P = IndexParamOf(Q);
+    if (Given != nullptr && P->PasType != nullptr && TypeIdentityOf(P->PasType) == Given) {
+      Own = Q;
+      ++OwnCount;
+    }
+    if (P->PasTypeKind != ktUnknown && AreKindsPassableByReference(P->PasTypeKind, Kind)) {
+      Fit = Q;
+      ++FitCount;
+    }
+  }
+  if (OwnCount == 1) return Own;
+  if (OwnCount == 0 && FitCount == 1) return Fit;
+  return Found;
+}
+
+TAbsElement* TCodeParser::RebindIndexedProperty(TAbsElement* Found, TPascalProperty* Chosen, const TLoc& Loc) {
+  TAbsBaseElement* Holder = AsBase(Found);
+  if (Holder == nullptr || !HasRefs(Holder)) return nullptr;
+  const TRef R = Holder->GetLastRef();
+  if (R.Loc != Loc) return nullptr;
+  // Through a variable (Grid.Rows[I]) the name stands for an instance of
+  // the property under the variable: the chosen one gets an instance of its
+  // own there.
+  TPascalProperty* Named = nullptr;
+  TAbsBaseElement* Target = Chosen;
+  if (Found->IsPropertyInstance()) {
+    auto* Instance = static_cast<TPascalPropertyInstance*>(Found);
+    TAbsPascalVariable* OwnerVar = AsVariable(Instance->Owner);
+    if (OwnerVar == nullptr || Instance->Prop == nullptr) return nullptr;
+    Named = Instance->Prop;
+    TPascalPropertyInstance* Own = nullptr;
+    for (TPascalPropertyInstance* I : OwnerVar->PropertyInstances)
+      if (I != nullptr && I->Prop == Chosen) Own = I;
+    if (Own == nullptr && Instance->RefCount() == 1) {
+      // Made for this very use: it stands for the chosen one instead.
+      Own = Instance;
+      Own->Prop = Chosen;
+      Own->SetPasType(Chosen->PasType);
+      Own->SetPasTypeKind(Chosen->PasTypeKind);
+      Own->BaseType = Chosen->BaseType;
+      Chosen->KeepWithGenericMember();
+      // The name's property keeps no mark for an instance it no longer has.
+      bool Kept = false;
+      if (const TIdList* L = Globals().SymbolLists.Get(slPropertyInstances))
+        for (const TAbsElement* E : L->Items)
+          Kept = Kept || (E != nullptr && E->IsPropertyInstance() && static_cast<const TPascalPropertyInstance*>(E)->Prop == Named);
+      if (!Kept) Named->SetMustKeep(false);
+    }
+    if (Own == nullptr) Own = Finder->CreatePropertyInstance(Chosen, OwnerVar);
+    if (Own == nullptr) return nullptr;
+    Target = Own;
+    // The variable's reference names the member reached through it.
+    if (HasRefs(OwnerVar))
+      if (TRef V = OwnerVar->GetLastRef(); V.Tag2() == Named) {
+        V.SetTag2(Chosen);
+        OwnerVar->ReplaceLastRef(V);
+      }
+  } else {
+    Named = static_cast<TPascalProperty*>(Found);
+  }
+  Holder->Refs->Delete(Holder->RefCount() - 1);
+  // Its accessors took the reference from it.
+  for (TAbsBaseElement* A : {Named->ReadObj, Named->WriteObj})
+    if (A != nullptr && A != Chosen->ReadObj && A != Chosen->WriteObj && HasRefs(A) && A->GetLastRef().Loc == Loc)
+      A->Refs->Delete(A->RefCount() - 1);
+  Target->AddReference(R.Loc, R.Flags, Context.get());
+  if (HasRefs(Target) && Target->GetLastRef().Loc == Loc) Target->ReplaceLastRef(R);
+  std::vector<TAbsElement*>& Met = Globals().Scratch().StatementElements;
+  for (auto It = Met.rbegin(); It != Met.rend(); ++It)
+    if (*It == Found) {
+      *It = Target;
+      break;
+    }
+  if (Context->TargetElement == Found) Context->SetTargetElement(Target);
+  return Target;
 }
 
 void TCodeParser::MarkDereferencedArg(int32_t ArgIndex) {

@@ -2,6 +2,8 @@
 // dispinterfaces and records.
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
@@ -99,13 +101,19 @@ bool TCodeParser::ParsePropertyType(TPropertyState& State) {
         }
         return true;
       }
-      case toLeftBrack:
+      case toLeftBrack: {
         Prop->SetPasTypeKind(ktArrayStat);
         Prop->HasIndexParams = true;
-        ParseParamList(nullptr, false);
+        // The index parameters choose among overloads of the accessors.
+        std::vector<TPascalParameter*> Enclosing = std::move(CollectedParams);
+        CollectedParams.clear();
+        ParseParamList(nullptr, true);
+        State.IndexParams = CollectedParams;
+        CollectedParams = std::move(Enclosing);
         // The list's closing bracket is stepped over by the next round.
         Advance = Context->TokenKind == toRightBrack;
         break;
+      }
       case toSemicolon: {
         if (Prop->IsAutomated()) SyntaxError(sePropertyUntypedAutomated);
         TakeInheritedPropertyType(*Prop);
@@ -251,6 +259,7 @@ TAbsBaseElement* TCodeParser::ParseAccessor(TPropertyState& State, bool Read) {
   // Only a method serves a property with an index (or of an automated
   // section): it takes the index as its argument.
   if (Accessor != nullptr && !FieldsAllowed && !Accessor->IsSubprog()) Accessor = nullptr;
+  if (Accessor != nullptr && !State.IndexParams.empty()) Accessor = ChooseAccessorOverload(State, Accessor, Read, Loc);
   if (Accessor != nullptr) {
     if (Accessor->RefCount() > 0) {
       TRef Last = Accessor->GetLastRef();
@@ -261,6 +270,39 @@ TAbsBaseElement* TCodeParser::ParseAccessor(TPropertyState& State, bool Read) {
   }
   Context->PopDeclKindThrough(DeclKind);
   return Accessor;
+}
+
+TAbsBaseElement* TCodeParser::ChooseAccessorOverload(const TPropertyState& State, TAbsBaseElement* Accessor,
+                                                     bool Read, const TLoc& Loc) {
+  TAbsSubprog* Named = AsSubprog(Accessor);
+  const TPascalType* Owner = State.Owner;
+  if (Named == nullptr || !Named->IsOverload() || Owner == nullptr) return Accessor;
+  const size_t Count = State.IndexParams.size() + (Read ? 0 : 1);
+  const auto SameType = [](const TAbsTypedElement* A, const TAbsTypedElement* B) {
+    return A->PasType != nullptr && B->PasType != nullptr && TypeIdentityOf(A->PasType) == TypeIdentityOf(B->PasType);
+  };
+  TAbsSubprog* Chosen = nullptr;
+  for (TAbsBaseElement* M : Owner->Members.Items) {
+    TAbsSubprog* S = AsSubprog(M);
+    if (S == nullptr || S->NameId != Named->NameId || static_cast<size_t>(S->ParamCount()) != Count) continue;
+    bool Same = true;
+    for (size_t I = 0; I < State.IndexParams.size() && Same; ++I) {
+      const TPascalParameter* P = S->ParamOrNil(static_cast<int32_t>(I));
+      Same = P != nullptr && State.IndexParams[I] != nullptr && SameType(P, State.IndexParams[I]);
+    }
+    if (!Same) continue;
+    if (Chosen != nullptr) return Accessor;
+    Chosen = S;
+  }
+  if (Chosen == nullptr || Chosen == Accessor) return Accessor;
+  // The declaration's reference names the overload chosen.
+  if (HasRefs(Accessor) && Accessor->GetLastRef().Loc == Loc) {
+    const TRef R = Accessor->GetLastRef();
+    Accessor->Refs->Delete(Accessor->RefCount() - 1);
+    Chosen->AddReference(R.Loc, R.Flags, Context.get());
+    if (HasRefs(Chosen) && Chosen->GetLastRef().Loc == Loc) Chosen->ReplaceLastRef(R);
+  }
+  return Chosen;
 }
 
 // The name after `stored`: a constant (stored False), or the field or
