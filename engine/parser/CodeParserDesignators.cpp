@@ -411,8 +411,10 @@ bool TCodeParser::ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* Me
     return false;
   }
   // A generic type with its arguments (TFunc<T>(X)) has no name left
-  // to resolve, and is a typecast all the same.
-  if (!DesignatorNamePending(S) && !S.GenericTypeDone) return EndDesignator();
+  // to resolve, and is a typecast all the same; so is a type named after a
+  // dot (UnitName.PRec(X), TOuter.TInner(X)), resolved as its word was read.
+  const bool TypeAfterDot = MemberBefore != nullptr && MemberBefore->IsType() && S.Result == MemberBefore;
+  if (!DesignatorNamePending(S) && !S.GenericTypeDone && !TypeAfterDot) return EndDesignator();
   if (S.Result == nullptr) ResolveInDesignator(S, DefaultFilter);
   TPascalType* T = AsType(S.Result);
   if (T == nullptr) return EndDesignator();
