@@ -75,6 +75,7 @@ struct TCodeParser::TDesignatorState {
   bool GenericArgsDone = false;
   bool GenericTypeDone = false;  // the last name read is a generic type with its arguments
   int QualifierModule = -1;   // module of a unit qualifier
+  int32_t SteerDepthAtStart = 0;  // steering types in force before the designator
   TAbsElement* Result = nullptr;
   TAbsElement* DotPrefix = nullptr;  // what the name before the last "." denotes
   bool DotPrefixIsSelf = false;      // that name is Self
@@ -160,6 +161,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
     ~TEndNote() { Missing = S.MemberMissing; }
   } EndNote{DesignatorMemberMissing, S};
 
+  S.SteerDepthAtStart = C.SteeringTypes.Count();
   if (AsType(StartType) != nullptr && !C.InStatementKind(skWithBody)) C.PushSteeringType(StartType, stkIdentifier);
   C.QualifierState = -1;
   C.SetIdentText(C.Text);
@@ -425,8 +427,10 @@ bool TCodeParser::ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* Me
     return false;
   }
   // A generic type with its arguments (TFunc<T>(X)) has no name left
-  // to resolve, and is a typecast all the same.
-  if (!DesignatorNamePending(S) && !S.GenericTypeDone) return EndDesignator();
+  // to resolve, and is a typecast all the same; so is a type named after a
+  // dot (UnitName.PRec(X), TOuter.TInner(X)), resolved as its word was read.
+  const bool TypeAfterDot = MemberBefore != nullptr && MemberBefore->IsType() && S.Result == MemberBefore;
+  if (!DesignatorNamePending(S) && !S.GenericTypeDone && !TypeAfterDot) return EndDesignator();
   if (S.Result == nullptr) ResolveInDesignator(S, DefaultFilter);
   TPascalType* T = AsType(S.Result);
   if (T == nullptr) return EndDesignator();
@@ -633,7 +637,22 @@ TAbsElement* TCodeParser::LookUpDesignatorName(TDesignatorState& S, const std::s
   }
   bool IsSelf = false;
   const bool TypeExpected = S.CallerFilter == TypesOnlyFilter;
-  TAbsElement* E = Finder->FindSymbol(NameId, IsSelf, &WithStack, S.QualifierModule, false, TypeExpected);
+  // A unit qualifier opens that unit's globals: the types that steered the
+  // names before the designator (the result of F in F(X) = 1 and U.G(Y))
+  // steer none of them, only what the designator itself resolved does.
+  TAbsElement* E = nullptr;
+  if (S.QualifierModule >= 0 && S.SteerDepthAtStart > 0 && C.SteeringTypes.Count() == S.SteerDepthAtStart) {
+    const TSteerTypeStack Before = C.SteeringTypes;
+    C.SteeringTypes.Clear(false);
+    struct TRestore {
+      TParserContext& C;
+      const TSteerTypeStack& Before;
+      ~TRestore() { C.SteeringTypes = Before; }
+    } Restore{C, Before};
+    E = Finder->FindSymbol(NameId, IsSelf, &WithStack, S.QualifierModule, false, TypeExpected);
+  } else {
+    E = Finder->FindSymbol(NameId, IsSelf, &WithStack, S.QualifierModule, false, TypeExpected);
+  }
   if (E == nullptr && S.QualifierModule != -1 && S.QualifierModule != kSystemModule &&
       !QualifiedNameInUnit(S.QualifierModule)) {
     std::string UnitName(LastPart(Globals().Modules->ModuleNameByIndex(S.QualifierModule)));
