@@ -675,6 +675,38 @@ void PreferIdenticalVarTypes(TCandidates& C, const TCallArgs& Arg, std::vector<i
   PackWithScores(C, Scores);
 }
 
+// A string variable or call result of a narrow string kind (an AnsiString,
+// or a type declared as one such as RawByteString) goes to the overload whose
+// parameter is of that kind before one whose parameter is another string
+// kind, which takes it only by conversion; parameters of other kinds are
+// left to the other filters. An untyped string constant fits any string
+// kind: it decides nothing.
+void PreferSameStringKind(TCandidates& C, const TCallArgs& Arg, std::vector<int64_t>& Scores) {
+  if (C.Alive() <= 1) return;
+  for (int32_t J = 0; J < Arg.Count && C.Alive() > 1; ++J) {
+    const TOverloadCallParam* A = Arg(J);
+    if (A == nullptr || A->ArgKind != oakDesignator || A->Address || A->Designated == nullptr) continue;
+    const TAbsBaseElement* Last = A->Designated;
+    if (Last->IsConstant() && !Last->IsTypedConstant()) continue;
+    int K = ktUnknown;
+    if (A->ArgType != nullptr)
+      K = A->ArgType->PasTypeKind;
+    else if (const TAbsTypedElement* R = CalledFunctionResult(Last))
+      K = R->PasTypeKind;
+    else if (const TAbsTypedElement* T = AsTyped(Last); T != nullptr && !Last->IsSubprog())
+      K = T->PasTypeKind;
+    if (K != ktAnsiString && K != ktShortString && K != ktWideString) continue;
+    const auto kindAt = [J](const TAbsSubprog* S) {
+      const TPascalParameter* P = ParamOfCandidate(S, J);
+      return P == nullptr || P->IsUntypedParam() ? static_cast<int>(ktUnknown) : ParamTypeKind(P);
+    };
+    if (std::none_of(C.Items.begin(), C.Items.end(), [&](const TAbsSubprog* S) { return kindAt(S) == K; })) continue;
+    for (size_t I = 0; I < C.Items.size(); ++I)
+      if (const int PK = kindAt(C.Items[I]); IsStringKind(PK) && PK != K) C.DropGuarded(I);
+  }
+  PackWithScores(C, Scores);
+}
+
 // Near matches: an integer of the argument's width wins over another width.
 void PreferSameIntegerWidth(TCandidates& C, const TCallArgs& Arg, std::vector<int64_t>& Scores) {
   if (C.Alive() <= 1) return;
@@ -740,6 +772,7 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
   std::vector<int64_t> Scores(C.Items.size(), 0);
   if (TAbsSubprog* Chosen = ChooseByTypeKinds(C, Arg, Target, Scores, Decided)) return Chosen;
   PreferIdenticalVarTypes(C, Arg, Scores);
+  PreferSameStringKind(C, Arg, Scores);
   PreferSameIntegerWidth(C, Arg, Scores);
   KeepSmallestDistance(C, Arg, Scores);
   return C.Items.empty() ? nullptr : C.Items.front();
