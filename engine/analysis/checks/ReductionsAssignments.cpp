@@ -496,6 +496,21 @@ bool IsReachedThroughAddress(const TAbsBaseElement& E) {
   return false;
 }
 
+// Some reference of a record around the member E (its owner, that owner's
+// owner, and so on) meets Pred.
+template <class TPred>
+bool AnyEnclosingRecordRef(const TAbsBaseElement& E, TPred Pred) {
+  TChainGuard Guard;
+  for (const TAbsBaseElement* B = &E; (B->IsFieldInstance() || B->IsPropertyInstance()) && Guard.Next(B);) {
+    B = B->Owner;
+    if (B == nullptr || B->Refs == nullptr) break;
+    const TRefList& Refs = *B->Refs;
+    for (int32_t I = 0; I < Refs.Count(); ++I)
+      if (Pred(Refs[I])) return true;
+  }
+  return false;
+}
+
 // A member of a local record whose record, or a record around it, is used
 // whole after the member is set (D := R, Save(R), Move(R, ...)): that use
 // takes the member's value too, unseen at the member's own references, so
@@ -507,19 +522,11 @@ bool IsUsedWholeAfter(const TAbsBaseElement& E, const TRef& Set) {
       if ((*E.Refs)[I].Loc == Loc) return true;
     return false;
   };
-  TChainGuard Guard;
-  for (const TAbsBaseElement* B = &E; (B->IsFieldInstance() || B->IsPropertyInstance()) && Guard.Next(B);) {
-    B = B->Owner;
-    if (B == nullptr || B->Refs == nullptr) break;
-    const TRefList& Refs = *B->Refs;
-    for (int32_t I = 0; I < Refs.Count(); ++I) {
-      const TRef& R = Refs[I];
-      if (R.IsAlsoMemberAccess() || R.IsImplicit() || R.Has(TRefFlag::SafeRead)) continue;
-      if (!R.IsRead() && !R.IsUnkP() && !R.IsVarP()) continue;
-      if (R.Loc.ModIdx == Set.Loc.ModIdx && LocBefore(Set.Loc, R.Loc) && !AtOwnRef(R.Loc)) return true;
-    }
-  }
-  return false;
+  return AnyEnclosingRecordRef(E, [&](const TRef& R) {
+    if (R.IsAlsoMemberAccess() || R.IsImplicit() || R.Has(TRefFlag::SafeRead)) return false;
+    if (!R.IsRead() && !R.IsUnkP() && !R.IsVarP()) return false;
+    return R.Loc.ModIdx == Set.Loc.ModIdx && LocBefore(Set.Loc, R.Loc) && !AtOwnRef(R.Loc);
+  });
 }
 
 // Two fields of different branches of a record's variant part share their
@@ -554,17 +561,10 @@ bool IsReachedThroughVariantPart(const TAbsBaseElement& E, const TRef& Set) {
 // (Reader.Read8(V) after Reader.P := Buf): the method reads and writes the
 // record's fields as Self's, unseen at the member's own references.
 bool IsReachedThroughOwnMethod(const TAbsBaseElement& E) {
-  TChainGuard Guard;
-  for (const TAbsBaseElement* B = &E; (B->IsFieldInstance() || B->IsPropertyInstance()) && Guard.Next(B);) {
-    B = B->Owner;
-    if (B == nullptr || B->Refs == nullptr) break;
-    const TRefList& Refs = *B->Refs;
-    for (int32_t I = 0; I < Refs.Count(); ++I) {
-      const TAbsElement* Member = Refs[I].IsAlsoMemberAccess() ? Refs[I].Tag2() : nullptr;
-      if (Member != nullptr && Member->IsMethod() && !Member->IsClassMethod()) return true;
-    }
-  }
-  return false;
+  return AnyEnclosingRecordRef(E, [](const TRef& R) {
+    const TAbsElement* Member = R.IsAlsoMemberAccess() ? R.Tag2() : nullptr;
+    return Member != nullptr && Member->IsMethod() && !Member->IsClassMethod();
+  });
 }
 
 // A local record or old-style object that holds a copy of a variable (Tmp :=
