@@ -83,11 +83,8 @@ class TLoopEntryFacts {
   }
   // The routine calls one nested in Outer, at any depth, or itself.
   bool CallsNestedIn(const TAbsSubprog& Outer) const {
-    for (const TAbsSubprog* Called : FSubprog->Calls) {
-      int Guard = 0;
-      for (const TAbsSubprog* P = Called; P != nullptr && Guard < 256; P = P->SubprogOwner, ++Guard)
-        if (P == &Outer || P == FSubprog) return true;
-    }
+    for (const TAbsSubprog* Called : FSubprog->Calls)
+      if (IsWithinRoutine(Called, &Outer) || IsWithinRoutine(Called, FSubprog)) return true;
     return false;
   }
   // Some reference of V, whose references RefsByPosition has gathered, is
@@ -131,14 +128,6 @@ class TLoopEntryFacts {
   int32_t FFirstOpenStart = INT32_MAX;
 };
 
-// Outer is Routine or a routine it is nested in.
-bool Encloses(const TAbsSubprog* Outer, const TAbsSubprog* Routine) {
-  int Guard = 0;
-  for (const TAbsSubprog* P = Routine; P != nullptr && Guard < 256; P = P->SubprogOwner, ++Guard)
-    if (P == Outer) return true;
-  return false;
-}
-
 // The one variable that Condition names besides true constants, when it is
 // a local variable of the routine, or of one it is nested in, that nothing
 // outside their bodies refers to (see RefsByPosition), with its references
@@ -153,7 +142,7 @@ const TAbsPascalVariable* SoleLocalOperand(const TExpression& Condition, TLoopEn
   }
   if (Found == nullptr || !Found->IsVariable()) return nullptr;
   const auto* V = static_cast<const TAbsPascalVariable*>(Found);
-  if (!V->IsLocalScope() || V->IsAbsolute() || V->Refs == nullptr || !Encloses(V->SubprogOwner, Facts.Subprog()))
+  if (!V->IsLocalScope() || V->IsAbsolute() || V->Refs == nullptr || !IsWithinRoutine(Facts.Subprog(), V->SubprogOwner))
     return nullptr;
   Refs = Facts.RefsByPosition(*V);
   return Refs != nullptr ? V : nullptr;

@@ -156,15 +156,6 @@ bool SetInLoopBetween(const TAbsElement* Element, const TRef& Set, const TLoc& L
   });
 }
 
-// Routine is nested, at any depth, in Owner.
-bool IsNestedIn(const TAbsSubprog* Routine, const TAbsSubprog* Owner) {
-  TChainGuard Guard;
-  for (const TAbsSubprog* S = Routine != nullptr ? Routine->SubprogOwner : nullptr; S != nullptr && Guard.Next(S);
-       S = S->SubprogOwner)
-    if (S == Owner) return true;
-  return false;
-}
-
 // The routines nested in the one that declares Element through which a
 // call may set it: those that set it in their bodies, and those nested
 // there too that call one of them. Empty for an element no nested routine
@@ -183,13 +174,13 @@ std::vector<const TAbsSubprog*> NestedSetters(const TAnalysisGlobals& G, const T
     if (R.Loc.Position >= Begins.Position) break;
     if (!R.IsSet()) continue;
     const TAbsSubprog* Setter = FindSubprogAt(G, R.Loc);
-    if (Setter != nullptr && IsNestedIn(Setter, Owner) &&
+    if (Setter != nullptr && Setter != Owner && IsWithinRoutine(Setter, Owner) &&
         std::find(Setters.begin(), Setters.end(), Setter) == Setters.end())
       Setters.push_back(Setter);
   }
   for (size_t I = 0; I < Setters.size(); ++I)
     for (const TAbsSubprog* Caller : Setters[I]->CalledBy)
-      if (Caller != nullptr && IsNestedIn(Caller, Owner) &&
+      if (Caller != nullptr && Caller != Owner && IsWithinRoutine(Caller, Owner) &&
           std::find(Setters.begin(), Setters.end(), Caller) == Setters.end())
         Setters.push_back(Caller);
   return Setters;

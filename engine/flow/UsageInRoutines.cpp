@@ -772,13 +772,6 @@ void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubp
 
 namespace {
 
-bool IsWithin(const TAbsSubprog* Routine, const TAbsSubprog* Owner) {
-  TChainGuard Guard;
-  for (const TAbsSubprog* S = Routine; S != nullptr && Guard.Next(S); S = S->SubprogOwner)
-    if (S == Owner) return true;
-  return false;
-}
-
 bool HandsAddressIn(const TAbsSubprog* P, const TAbsSubprog* Subprog) {
   const TRefList* Refs = RefsOf(P);
   if (Refs == nullptr) return false;
@@ -802,13 +795,13 @@ std::vector<TAbsSubprog*> LocalsHandedByAddress(TAbsSubprog* Subprog, const TAbs
     const TLoc& Loc = (*Refs)[I].Loc;
     if (Loc.ModIdx != Begins.ModIdx || Loc.Position >= Begins.Position) continue;
     TAbsSubprog* User = FindSubprogAt(*Element->Globals, Loc);
-    if (User != nullptr && User != Subprog && IsWithin(User, Subprog) &&
+    if (User != nullptr && User != Subprog && IsWithinRoutine(User, Subprog) &&
         std::find(Users.begin(), Users.end(), User) == Users.end())
       Users.push_back(User);
   }
   for (size_t I = 0; I < Users.size(); ++I)
     for (TAbsSubprog* Caller : Users[I]->CalledBy)
-      if (Caller != nullptr && Caller != Subprog && IsWithin(Caller, Subprog) &&
+      if (Caller != nullptr && Caller != Subprog && IsWithinRoutine(Caller, Subprog) &&
           std::find(Users.begin(), Users.end(), Caller) == Users.end())
         Users.push_back(Caller);
   for (TAbsSubprog* P : Users)

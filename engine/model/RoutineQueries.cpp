@@ -61,6 +61,14 @@ const TPascalType* SelfClassAt(const TAnalysisGlobals& Globals, const TLoc& Loc)
   return nullptr;
 }
 
+bool IsWithinRoutine(const TAbsSubprog* Routine, const TAbsSubprog* Outer) {
+  if (Outer == nullptr) return false;
+  TChainGuard Guard;
+  for (const TAbsSubprog* S = Routine; S != nullptr && Guard.Next(S); S = S->SubprogOwner)
+    if (S == Outer) return true;
+  return false;
+}
+
 bool AcceptsArgCount(const TAbsSubprog* Subprog, int N) {
   if (Subprog == nullptr) return false;
   if (Subprog->TrailingDefaultParamCount() > 0) return Subprog->RequiredParamCount() <= N && N <= Subprog->ParamCount();

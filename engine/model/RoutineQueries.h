@@ -3,7 +3,8 @@
 // passes and the checks ask: the routine that holds a source location, the
 // number of arguments a routine accepts, whether two parameter lists are the
 // same, the overloads a call may pick, virtual methods of a family, goto
-// labels, and whether a function can hand back nil.
+// labels, whether one routine is nested in another, and whether a function
+// can hand back nil.
 //
 // The run (symbol lists, module list, name table) is the one of the
 // elements passed in, or the Globals argument.
@@ -35,6 +36,10 @@ bool SameParamLists(const TAbsElement* A, const TAbsElement* B, bool CompareName
 bool HasJumpLabels(const TAbsSubprog* Subprog);
 // A source function named Supports declared in SysUtils or System.SysUtils.
 bool IsSysUtilsSupports(const TAbsElement* Element);
+// Routine is Outer or is nested in it, at any depth (its SubprogOwner chain
+// reaches Outer). False for a nil Routine or Outer; a chain that comes back
+// on itself (malformed nesting) ends.
+bool IsWithinRoutine(const TAbsSubprog* Routine, const TAbsSubprog* Outer);
 // A's SubprogOwner chain is shorter than B's.
 // Kept without a product caller: its tests check the unit's behaviour through it.
 bool IsLessNested(const TAbsElement* A, const TAbsElement* B);

@@ -110,9 +110,24 @@ TEST(Subprogs, NestingSysUtilsSupportsAndJumpLabels) {
   b->SubprogOwner = inner;
   EXPECT_TRUE(IsLessNested(a, b));
   EXPECT_FALSE(IsLessNested(b, a));
+  TPascalProcedure* deepest = R.Procedure("Deepest");
+  deepest->SubprogOwner = inner;
+  TPascalProcedure* other = R.Procedure("Other");
+  const struct {
+    const TAbsSubprog* Routine;
+    const TAbsSubprog* Outer;
+    bool Within;
+  } nesting[] = {
+      {deepest, outer, true},  {deepest, inner, true}, {inner, inner, true},   {outer, inner, false},
+      {deepest, other, false}, {nullptr, outer, false}, {outer, nullptr, false},
+  };
+  for (const auto& c : nesting)
+    EXPECT_EQ(IsWithinRoutine(c.Routine, c.Outer), c.Within)
+        << (c.Routine ? c.Routine->GetDisplayName() : "nil") << " in " << (c.Outer ? c.Outer->GetDisplayName() : "nil");
   inner->SubprogOwner = outer;
   outer->SubprogOwner = inner;  // a cycle from malformed nesting ends
   EXPECT_FALSE(IsLessNested(a, a));
+  EXPECT_FALSE(IsWithinRoutine(deepest, other));
 
   TPascalFunction* supports = R.Function("Supports", TLoc{2, 3});
   R.Lined->Names[2] = "System.SysUtils";

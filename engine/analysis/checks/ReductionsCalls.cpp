@@ -51,10 +51,7 @@ TAbsSubprog* RoutineAt(const TAbsElement& Element, const TLoc& Loc) {
 
 // The location lies in the routine's own body or in a routine nested in it.
 bool LiesInRoutine(const TAbsElement& Routine, const TLoc& Loc) {
-  TChainGuard Guard;
-  for (const TAbsSubprog* S = RoutineAt(Routine, Loc); S != nullptr && Guard.Next(S); S = S->SubprogOwner)
-    if (S == &Routine) return true;
-  return false;
+  return IsWithinRoutine(RoutineAt(Routine, Loc), AsSubprog(&Routine));
 }
 
 // Called once, by a call that can be inlined: not an event handler, not
