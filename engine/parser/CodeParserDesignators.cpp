@@ -1226,8 +1226,7 @@ bool IsVariantKind(uint8_t Kind) { return Kind == ktVariant || Kind == ktOleVari
 bool IsVariantValue(const TAbsElement* Operand, bool Indexed) {
   const TAbsBaseElement* B = AsBase(Operand);
   if (B == nullptr) return false;
-  const TAbsTypedElement* T = CalledFunctionResult(B);
-  if (T == nullptr) T = AsTyped(B);
+  const TAbsTypedElement* T = DesignatedValue(B);
   if (T == nullptr) return false;
   if (const TAbsTypedElement* Default = Indexed ? AsTyped(T->IndexedDefaultProperty()) : nullptr) T = Default;
   // An array, or an array property, gives its element.

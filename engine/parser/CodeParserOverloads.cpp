@@ -208,10 +208,8 @@ TPascalProperty* TCodeParser::ChooseIndexedProperty(TPascalProperty* Found, TTok
     if (E == nullptr) return Found;
     if (E->IsType())
       Type = E;  // a cast: the type cast to
-    else if (const TAbsTypedElement* R = CalledFunctionResult(E))
-      Type = R->PasType;
-    else if (const TAbsTypedElement* T = AsTyped(E); T != nullptr && !E->IsSubprog())
-      Type = T->PasType;
+    else if (const TAbsTypedElement* V = DesignatedValue(E))
+      Type = V->PasType;
     const TAbsTypedElement* Typed = AsTyped(Type);
     if (Typed == nullptr) return Found;
     Kind = Typed->PasTypeKind;

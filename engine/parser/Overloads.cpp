@@ -314,9 +314,13 @@ const TAbsTypedElement* CalledFunctionResult(const TAbsBaseElement* E) {
   return static_cast<const TPascalFunction*>(E)->ResultVar.get();
 }
 
-bool TypedByStandIn(const TAbsBaseElement* E) {
+const TAbsTypedElement* DesignatedValue(const TAbsBaseElement* E) {
   const TAbsTypedElement* R = CalledFunctionResult(E);
-  const TAbsTypedElement* T = R != nullptr ? R : AsTyped(E);
+  return R != nullptr ? R : AsTyped(E);
+}
+
+bool TypedByStandIn(const TAbsBaseElement* E) {
+  const TAbsTypedElement* T = DesignatedValue(E);
   return T != nullptr && T->HasStandInType();
 }
 
@@ -485,6 +489,15 @@ void DropByAnonymousMethods(TCandidates& C, const TCallArgs& Arg) {
   }
 }
 
+// The type kind of the value a designator argument gives: that of the type
+// the parser found for it, else that of what it names; unknown for a
+// routine that gives no value.
+int DesignatedKind(const TOverloadCallParam& A) {
+  if (A.ArgType != nullptr) return A.ArgType->PasTypeKind;
+  const TAbsTypedElement* V = DesignatedValue(A.Designated);
+  return V != nullptr ? V->PasTypeKind : static_cast<int>(ktUnknown);
+}
+
 // How one candidate's parameters match the call's arguments by type kind.
 // Converted: a Char constant goes to a string or a Variant parameter, which
 // takes it only by conversion; an overload that takes it as a character is
@@ -502,7 +515,6 @@ struct TKindMatch {
 TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_t Target, int64_t& Score) {
   TKindMatch M;
   TAbsSubprog* S = C.Items[I];
-  int K = ktUnknown;
   for (int J = 0; J < S->ParamCount() && J < Arg.Count; ++J) {
     TPascalParameter* P = S->ParamOrNil(J);
     if (P == nullptr) continue;
@@ -546,14 +558,7 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
       M.Exact = false;
       continue;
     }
-    if (A->ArgType != nullptr)
-      K = A->ArgType->PasTypeKind;
-    else if (const TAbsTypedElement* R = CalledFunctionResult(Last))
-      K = R->PasTypeKind;
-    else if (const TAbsTypedElement* T = AsTyped(Last))
-      K = T->PasTypeKind;
-    else if (Last->IsSubprog())
-      K = ktUnknown;
+    const int K = DesignatedKind(*A);
     const int PK = P->PasTypeKind;
     const TAbsTypedElement* ArgTyped = A->ArgType != nullptr ? A->ArgType : AsTyped(Last);
     const int ArrayMatch = IsArrayKindOf(PK) && IsArrayKindOf(K) ? CompareArrayElements(P, ArgTyped) : 0;
@@ -688,13 +693,7 @@ void PreferSameStringKind(TCandidates& C, const TCallArgs& Arg, std::vector<int6
     if (A == nullptr || A->ArgKind != oakDesignator || A->Address || A->Designated == nullptr) continue;
     const TAbsBaseElement* Last = A->Designated;
     if (Last->IsConstant() && !Last->IsTypedConstant()) continue;
-    int K = ktUnknown;
-    if (A->ArgType != nullptr)
-      K = A->ArgType->PasTypeKind;
-    else if (const TAbsTypedElement* R = CalledFunctionResult(Last))
-      K = R->PasTypeKind;
-    else if (const TAbsTypedElement* T = AsTyped(Last); T != nullptr && !Last->IsSubprog())
-      K = T->PasTypeKind;
+    const int K = DesignatedKind(*A);
     if (K != ktAnsiString && K != ktShortString && K != ktWideString) continue;
     const auto kindAt = [J](const TAbsSubprog* S) {
       const TPascalParameter* P = ParamOfCandidate(S, J);

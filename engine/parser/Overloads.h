@@ -188,6 +188,12 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
 // result. Nil for anything else.
 const TAbsTypedElement* CalledFunctionResult(const TAbsBaseElement* E);
 
+// What gives the type of the value an argument naming E has: the result of
+// a function called there, else E itself when it is typed (a variable,
+// field, property, constant or type). Nil for a routine that gives no value
+// (a procedure, a constructor or destructor named bare) and for nil.
+const TAbsTypedElement* DesignatedValue(const TAbsBaseElement* E);
+
 // The type of E (of its result when E is a function called there) stands in
 // for one the tables name before declaring it: it tells nothing of E.
 bool TypedByStandIn(const TAbsBaseElement* E);
