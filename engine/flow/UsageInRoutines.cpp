@@ -2081,8 +2081,8 @@ bool LeavesThroughBreak(const TForStructure& Loop, const TUsagePath& P, const TA
   });
 }
 
-// The variable a condition tests for being set: the condition is the
-// variable alone, Assigned of it, or it compared unequal to nil.
+}  // namespace
+
 TAbsBaseElement* TestedFlag(const TBaseExpression& Cond) {
   const auto* E = dynamic_cast<const TExpression*>(&Cond);
   if (E == nullptr) return nullptr;
@@ -2097,23 +2097,29 @@ TAbsBaseElement* TestedFlag(const TBaseExpression& Cond) {
   return AsBase(E->RObjs[At]);
 }
 
+bool WritesUnsetValue(const TAbsBaseElement& Flag, const TRef& Write) {
+  if (Flag.Globals == nullptr || Flag.Globals->ExprManager == nullptr) return false;
+  const IExprManager& Manager = *Flag.Globals->ExprManager;
+  if (!Write.IsDirectSet() || Write.ExprIndex1() <= 0 || Write.ExprIndex1() >= Manager.ExpressionCount())
+    return false;
+  const TBaseExpression* Source = Manager.Expression(Write.ExprIndex1());
+  if (dynamic_cast<const TNilExpression*>(Source) != nullptr) return true;
+  const auto* Literal = dynamic_cast<const TBooleanExpression*>(Source);
+  return Literal != nullptr && !Literal->Value;
+}
+
+namespace {
+
 // On path P, Flag still holds False or nil at Loc: the last assignment to it
 // before Loc writes that literal.
 bool HoldsUnsetValue(const TUsagePath& P, const TAbsBaseElement& Flag, const TAbsSubprog& S, const TLoc& Loc) {
-  if (Flag.Refs == nullptr || Flag.Globals == nullptr || Flag.Globals->ExprManager == nullptr) return false;
+  if (Flag.Refs == nullptr) return false;
   TRefList OnPath(16, 0);
   RefsOnPath(P, *Flag.Refs, OnPath, &S);
   const TRef* Last = nullptr;
   for (int32_t J = 0; J < OnPath.Count() && LocBefore(OnPath[J].Loc, Loc); ++J)
     if (OnPath[J].IsSet() || OnPath[J].IsCreated()) Last = &OnPath[J];
-  const IExprManager& Manager = *Flag.Globals->ExprManager;
-  if (Last == nullptr || !Last->IsDirectSet() || Last->ExprIndex1() <= 0 ||
-      Last->ExprIndex1() >= Manager.ExpressionCount())
-    return false;
-  const TBaseExpression* Source = Manager.Expression(Last->ExprIndex1());
-  if (dynamic_cast<const TNilExpression*>(Source) != nullptr) return true;
-  const auto* Literal = dynamic_cast<const TBooleanExpression*>(Source);
-  return Literal != nullptr && !Literal->Value;
+  return Last != nullptr && WritesUnsetValue(Flag, *Last);
 }
 
 // The reference lies in the then part of an if after the loop whose

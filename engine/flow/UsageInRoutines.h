@@ -26,6 +26,7 @@
 namespace kiv {
 
 class TAbsBaseElement;
+class TBaseExpression;
 class TCodeStructures;
 class TForStructure;
 class TAbsPascalVariable;
@@ -308,6 +309,14 @@ bool CallsBetween(const TAbsSubprog& Routine, const TRef& Given, const TRef& Wri
 // way the code paths, which run the protected part to its end, do not show.
 bool HandlerMayReadValueBefore(const TAbsBaseElement& Element, const TRef& Given, const TRef& Write,
                                const TCodeStructures& Structures);
+
+// The local variable a condition tests for being set: the condition is the
+// variable alone, Assigned of it, or it compared unequal to nil; nil for any
+// other condition.
+TAbsBaseElement* TestedFlag(const TBaseExpression& Cond);
+
+// Write assigns Flag the literal False or nil.
+bool WritesUnsetValue(const TAbsBaseElement& Flag, const TRef& Write);
 
 // Some list of Lists holds the reference R (its place and number) and
 // Fits(L, I) holds for it, I being R's entry in that list L.

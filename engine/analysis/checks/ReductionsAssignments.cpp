@@ -946,23 +946,62 @@ bool IsSeenWhenCallRaises(const TAbsPascalVariable& Element, const TRef& Write, 
          CallsBetween(*Element.SubprogOwner, Write, Next);
 }
 
-// The write lies in a loop that Next follows, and some path reads the
-// element in that loop before it writes it there: the value is the one the
-// next pass starts with (while ... do begin Use(X); X := F; end; X := 0).
-bool IsReadOnNextPass(const TListOfRefLists& Lists, const TRef& Write, const TRef& Next,
-                      const TCodeStructures* Structures) {
+// The read lies in the then part of an if statement of the loop that asks
+// for a local flag (if Escaped then ...), and the branch that holds the write
+// clears that flag with False or nil: the passes after the write do not come
+// to the read until something else has set the flag (Buffer := '';
+// Escaped := False).
+bool IsSkippedAfterWrite(const TAbsBaseElement& Element, const TRef& Read, const TRef& Write, const TStructure& Loop,
+                         const TCodeStructures& Structures) {
+  const TStructure* Branch = FindInnermostStructureAt(Write.Loc, Structures);
+  if (Branch == nullptr) return false;
+  const bool InIf = Branch->IsIfStructure();
+  if (!InIf && Branch != &Loop) return false;
+  const auto SameBranch = [&](const TLoc& Loc) {
+    return FindInnermostStructureAt(Loc, Structures) == Branch &&
+           (!InIf || static_cast<const TIfStructure*>(Branch)->InMainBlock(Loc) ==
+                         static_cast<const TIfStructure*>(Branch)->InMainBlock(Write.Loc));
+  };
+  TChainGuard Guard;
+  for (const TStructure* St = FindInnermostStructureAt(Read.Loc, Structures);
+       St != nullptr && St != &Loop && Guard.Next(St); St = St->Parent) {
+    if (!St->IsIfStructure() || !static_cast<const TIfStructure*>(St)->InMainBlock(Read.Loc)) continue;
+    const TBaseExpression* Cond = StructureExpression(St);
+    const TAbsBaseElement* Flag = Cond != nullptr ? TestedFlag(*Cond) : nullptr;
+    if (Flag == nullptr || Flag == &Element || Flag->Refs == nullptr) continue;
+    if (Flag->Refs->AnyInRange(Loop.StartLoc, Loop.StopLoc,
+                               [&](int32_t, const TRef& R) { return WritesUnsetValue(*Flag, R) && SameBranch(R.Loc); }))
+      return true;
+  }
+  return false;
+}
+
+// The write lies in a loop, some path carries its value to the end of the
+// pass (Next follows the loop, or on another path no reference of the pass
+// comes after the write), and some path reads the element in that loop
+// before it writes it there: the value is the one the next pass starts with
+// (while ... do begin Use(X); X := F; end; X := 0; or for ... do begin if
+// Up then ...; Up := False; if C then Up := True; end).
+bool IsReadOnNextPass(const TAbsBaseElement& Element, const TListOfRefLists& Lists, const TRef& Write,
+                      const TRef& Next, const TCodeStructures* Structures) {
   if (Structures == nullptr) return false;
   TChainGuard Guard;
   for (const TStructure* S = FindLoopStructureAt(Write.Loc, *Structures); S != nullptr && Guard.Next(S);
        S = S->Parent) {
     if (!S->IsForStructure() && !S->IsWhileStructure() && !S->IsRepeatStructure()) continue;
-    if (StructureContains(S, Next.Loc)) continue;
+    const bool WithinPass = StructureContains(S, Next.Loc);
+    if (WithinPass && !AnyListHoldsWith(Lists, Write, [&](const TRefList& L, int32_t I) {
+          return I + 1 == L.Count() || !StructureContains(S, L[I + 1].Loc);
+        }))
+      continue;
     for (int P = 0; P < Lists.Count(); ++P) {
       const TRefList* L = Lists.Items(P);
       if (L == nullptr) continue;
       int32_t K = 0;
       while (K < L->Count() && !StructureContains(S, (*L)[K].Loc)) ++K;
-      if (K < L->Count() && ((*L)[K].IsRead() || ReadsInSameStatement(*L, K))) return true;
+      if (K < L->Count() && ((*L)[K].IsRead() || ReadsInSameStatement(*L, K)) &&
+          (!WithinPass || !IsSkippedAfterWrite(Element, (*L)[K], Write, *S, *Structures)))
+        return true;
     }
   }
   return false;
@@ -995,7 +1034,7 @@ bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, b
                          !IsKeptWhenNotRaising(*E, *Lists, (*L)[I], (*L)[I + 1], Structures) &&
                          !IsKeptWhenRaisingBefore(*E, *Lists, (*L)[I], (*L)[I + 1], Structures) &&
                          !IsSeenWhenCallRaises(*E, (*L)[I], (*L)[I + 1]) &&
-                         !IsReadOnNextPass(*Lists, (*L)[I], (*L)[I + 1], Structures))
+                         !IsReadOnNextPass(*E, *Lists, (*L)[I], (*L)[I + 1], Structures))
         return true;
     }
   }
