@@ -291,10 +291,6 @@ bool TSymbolFinder::HidesOuterDeclaration(const TAbsElement* Member, int32_t Nam
 }
 
 TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const TWithStack* WithStack) {
-  // A method of an interface that one class alone implements stands for
-  // that class's routine. Of overloads the interface's declarations are
-  // chosen from, with their default values, and the choice stands for the
-  // class's routine.
   // A member lookup may have found a class's routine in an interface
   // method's place; it stands so for this result alone.
   const bool Steered = R != nullptr && R == FSteeredStandIn;
@@ -302,6 +298,10 @@ TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const T
   FStandsFor = Steered ? FSteeredStandsFor : nullptr;
   FSteeredStandIn = nullptr;
   FSteeredStandsFor = nullptr;
+  // A method of an interface that one class alone implements stands for
+  // that class's routine. Of overloads the interface's declarations are
+  // chosen from, with their default values, and the choice stands for the
+  // class's routine.
   if (R != nullptr && R->IsMethod() && !R->IsOverload()) {
     const TAbsBaseElement* B = AsBase(R);
     if (const TAbsTypedElement* Owner = AsTyped(B->Owner); Owner && Owner->IsInterfaceType())
