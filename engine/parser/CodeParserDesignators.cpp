@@ -1073,7 +1073,10 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   // Every cast open here takes the call's result (TSet(Word(F(P)))): none of
   // them reaches into the arguments, which are values of their own.
   while (C.Typecasts.IsNotEmpty()) C.EndTypecast();
-  C.PushCallee(Routine);
+  // A call through an interface passes its arguments to the interface's
+  // method, also where the implementing class's routine stands for it.
+  TAbsSubprog* const Behind = Signature ? nullptr : Finder->InterfaceMethodBehind(Routine);
+  C.PushCallee(Behind != nullptr ? Behind : Routine);
   C.PushArgIndex(-1);
   uint8_t IntrinsicKind = 0;
   if (IsIntrinsicInc(Routine))

@@ -291,6 +291,13 @@ bool TSymbolFinder::HidesOuterDeclaration(const TAbsElement* Member, int32_t Nam
 }
 
 TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const TWithStack* WithStack) {
+  // A member lookup may have found a class's routine in an interface
+  // method's place; it stands so for this result alone.
+  const bool Steered = R != nullptr && R == FSteeredStandIn;
+  FStandIn = Steered ? FSteeredStandIn : nullptr;
+  FStandsFor = Steered ? FSteeredStandsFor : nullptr;
+  FSteeredStandIn = nullptr;
+  FSteeredStandsFor = nullptr;
   // A method of an interface that one class alone implements stands for
   // that class's routine. Of overloads the interface's declarations are
   // chosen from, with their default values, and the choice stands for the
@@ -298,7 +305,11 @@ TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const T
   if (R != nullptr && R->IsMethod() && !R->IsOverload()) {
     const TAbsBaseElement* B = AsBase(R);
     if (const TAbsTypedElement* Owner = AsTyped(B->Owner); Owner && Owner->IsInterfaceType())
-      if (TAbsSubprog* Implementor = SoleImplementorMember(R)) R = Implementor;
+      if (TAbsSubprog* Implementor = SoleImplementorMember(R); Implementor != nullptr && Implementor != R) {
+        FStandsFor = AsSubprog(R);
+        FStandIn = Implementor;
+        R = Implementor;
+      }
   }
   if (R == nullptr && SameTextAscii(FContext->IdentText(), "string"))
     R = PredefinedTypeOfKind(*FGlobals, FGlobals->Settings.Target < 15 ? ktAnsiString : ktUnicodeString);
@@ -373,12 +384,22 @@ TAbsElement* TSymbolFinder::FindMember(int32_t NameId, TAbsSubprog* Method, bool
     if (TAbsBaseElement* M = Generic >= 0 ? MemberWithHelpers(Generic, Method, InType, MemberArgCount()) : nullptr)
       return ReachMember(M, InType, Stop, WithStack);
   }
+  FSteeredStandIn = nullptr;
+  FSteeredStandsFor = nullptr;
   TAbsBaseElement* M = MemberWithHelpers(NameId, Method, InType, MemberArgCount());
-  if (M == nullptr)
-    if (TAbsBaseElement* Declared = DeclaredTypeBehindLastSet(InType)) {
+  if (TAbsBaseElement* Declared = DeclaredTypeBehindLastSet(InType)) {
+    if (M == nullptr) {
       M = MemberWithHelpers(NameId, Method, Declared, MemberArgCount());
       if (M != nullptr) InType = Declared;
+    } else if (const TAbsTypedElement* D = AsTyped(Declared); M->IsSubprog() && D != nullptr && D->IsInterfaceType()) {
+      // The class's routine stands for the method of the interface that
+      // the variable is declared as: the call goes through that method.
+      if (TAbsSubprog* Through = AsSubprog(MemberWithHelpers(NameId, Method, Declared, MemberArgCount()))) {
+        FSteeredStandIn = M;
+        FSteeredStandsFor = Through;
+      }
     }
+  }
   return M != nullptr ? ReachMember(M, InType, Stop, WithStack) : nullptr;
 }
 

@@ -189,6 +189,14 @@ class TSymbolFinder {
   // method Method: of that type's overloads, the one with Method's
   // parameters; nil when none or several types implement it.
   TAbsSubprog* SoleImplementorOverload(const TAbsSubprog* Method);
+  // The interface method that Found, the last lookup's result, stands for:
+  // the lookup gave a class's routine in its place (of the sole class that
+  // implements the interface, or of the class an interface variable was
+  // last set from). A call's arguments take that method's parameters and
+  // defaults, for the call binds to it. Nil for any other result.
+  TAbsSubprog* InterfaceMethodBehind(const TAbsElement* Found) const {
+    return Found != nullptr && Found == FStandIn ? FStandsFor : nullptr;
+  }
   // A new instance of Property under Owner, filed in the run's list.
   TPascalPropertyInstance* CreatePropertyInstance(TPascalProperty* Property, TAbsPascalVariable* Owner);
 
@@ -237,6 +245,14 @@ class TSymbolFinder {
   std::vector<bool> FUsedModuleListed;  // by module index: in FUsedModules
   // The atom of "self" once the run has interned it (every method asks).
   mutable int32_t FSelfId = -1;
+  // The last lookup's routine that stands for an interface method, and
+  // that method (both nil when it gave none in another's place).
+  const TAbsElement* FStandIn = nullptr;
+  TAbsSubprog* FStandsFor = nullptr;
+  // The same pair as the member lookup found it, for the class that an
+  // interface variable was last set from; the lookup's end takes it over.
+  const TAbsElement* FSteeredStandIn = nullptr;
+  TAbsSubprog* FSteeredStandsFor = nullptr;
 };
 
 // The parser context seen as a lookup context (the adapter the parser's
