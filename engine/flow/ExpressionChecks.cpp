@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 #include "flow/CodeStructures.h"
@@ -11,6 +12,7 @@
 #include "flow/ExpressionTokens.h"
 #include "model/AnalysisGlobals.h"
 #include "model/ClassHierarchy.h"
+#include "model/ElementLookups.h"
 #include "model/Elements.h"
 #include "model/ReferenceList.h"
 #include "predefined/IntrinsicRoutines.h"
@@ -87,9 +89,204 @@ bool NamesOtherElements(const TExpression& Earlier, const TExpression& Later) {
   return !(Earlier.RObjs == Later.RObjs);
 }
 
-bool NamedValueWrittenBetween(const TExpression& Earlier, const TExpression& Later) {
+TLoc AvailableUntil(const TExpression& Earlier, const TExpression& Later) {
+  TLoc To = Later.Loc;
+  for (const TStructure* S = StructureAround(Later); S != nullptr; S = S->Parent) {
+    if (!S->IsForStructure() && !S->IsWhileStructure() && !S->IsRepeatStructure()) continue;
+    // A loop around Earlier holds Earlier's place on every pass, and so do
+    // the loops around it.
+    if (!IsLocDefined(S->StopLoc) || LocInRange(Earlier.Loc, S->StartLoc, S->StopLoc)) break;
+    if (LocBefore(To, S->StopLoc)) To = S->StopLoc;
+  }
+  return To;
+}
+
+bool NamedValueWrittenBetween(const TExpression& Earlier, const TLoc& To) {
   for (const TAbsElement* Element : Earlier.RObjs)
-    if (IsWrittenBetweenOrThroughField(Element, Earlier.Loc, Later.Loc)) return true;
+    if (IsWrittenBetweenOrThroughField(Element, Earlier.Loc, To)) return true;
+  return false;
+}
+
+namespace {
+
+// A variable or field whose value is a routine: naming it with arguments
+// calls what it holds.
+bool HoldsRoutine(const TAbsElement* Element) {
+  const TAbsTypedElement* Typed = AsTyped(Element);
+  if (Typed == nullptr || Element->IsSubprog() || Element->IsType()) return false;
+  if (Typed->ProcTypeSub != nullptr) return true;
+  const TAbsTypedElement* Type = AsTyped(Typed->PasType);
+  return Type != nullptr && Type->ProcTypeSub != nullptr;
+}
+
+// The routine's code may differ from the one its declaration names: it is
+// a method of an interface (any class that implements it), or abstract.
+bool RunsUnseenCode(const TAbsSubprog& Routine) {
+  return Routine.IsInterfaceMember() || Routine.IsDispInterfaceMember() || Routine.IsAbstract();
+}
+
+constexpr size_t kMaxReachedRoutines = 512;
+
+}  // namespace
+
+TCallsThatWrite::TCallsThatWrite(const TAnalysisGlobals& G, const TExprManager& Manager) : FGlobals(G) {
+  // A routine named: a call, or its address handed on to be called later.
+  std::vector<const TAbsElement*> Elements(G.Collected.ReferencedElements.begin(),
+                                           G.Collected.ReferencedElements.end());
+  std::sort(Elements.begin(), Elements.end());
+  Elements.erase(std::unique(Elements.begin(), Elements.end()), Elements.end());
+  for (const TAbsElement* Element : Elements) {
+    if (!Element->IsSubprog() || IsSafeReadIntrinsic(Element)) continue;
+    const TAbsBaseElement* Base = AsBase(Element);
+    if (Base == nullptr || Base->Refs == nullptr) continue;
+    const auto* Routine = static_cast<const TAbsSubprog*>(Base);
+    const TRefList& Refs = *Base->Refs;
+    for (int32_t K = 0; K < Refs.Count(); ++K) FCalls.push_back({Refs[K].Loc, Routine});
+  }
+  // The first argument of a call of a routine the run did not find, or of
+  // one held by a variable.
+  for (int32_t I = 0; I < Manager.ExpressionCount(); ++I) {
+    const TBaseExpression* X = Manager.Expression(I);
+    if (X == nullptr || X->ContextKind != ecParam || X->ParamIndex > 0) continue;
+    if (X->ObjBefore == nullptr || HoldsRoutine(X->ObjBefore)) FCalls.push_back({X->Loc, nullptr});
+  }
+  std::stable_sort(FCalls.begin(), FCalls.end(),
+                   [](const TCall& A, const TCall& B) { return LocBefore(A.Loc, B.Loc); });
+}
+
+const TCallsThatWrite::TReach& TCallsThatWrite::Reach(const TAbsSubprog* Callee) {
+  if (const auto It = FReach.find(Callee); It != FReach.end()) return It->second;
+  TReach R;
+  std::vector<const TAbsSubprog*> Queue{Callee};
+  std::unordered_set<const TAbsSubprog*> Seen{Callee};
+  const auto Visit = [&](const TAbsSubprog* S) {
+    if (Seen.insert(S).second) Queue.push_back(S);
+  };
+  for (size_t Next = 0; Next < Queue.size(); ++Next) {
+    if (Seen.size() > kMaxReachedRoutines) {
+      R.Unknown = true;
+      break;
+    }
+    const TAbsSubprog& S = *Queue[Next];
+    if (RunsUnseenCode(S)) R.Unknown = true;
+    // A virtual method runs the code of whichever override the object has.
+    if (S.IsVirtualOrDynamic() || S.IsOverride() || S.IsAbstract()) {
+      const TIdList* List = SymbolList(&S, S.IsStrucFunction() ? slMethodFunctions : slMethodProcedures);
+      TElementList Overriding;
+      if (List != nullptr) CollectOverridingMethods(&S, *List, Overriding);
+      for (const TAbsElement* O : Overriding)
+        if (O->IsSubprog()) Visit(static_cast<const TAbsSubprog*>(AsBase(O)));
+    }
+    const TLoc From = S.CodeBeginsLoc, To = S.CodeEndsLoc;
+    if (!IsLocDefined(From) || !IsLocDefined(To)) continue;
+    R.Bodies.push_back(&S);
+    auto It = std::lower_bound(FCalls.begin(), FCalls.end(), From,
+                               [](const TCall& C, const TLoc& L) { return LocBefore(C.Loc, L); });
+    for (; It != FCalls.end() && LocInRange(It->Loc, From, To); ++It) {
+      if (It->Callee == nullptr) R.Unknown = true;
+      else Visit(It->Callee);
+    }
+  }
+  return FReach.emplace(Callee, std::move(R)).first->second;
+}
+
+bool TCallsThatWrite::MayWrite(const TCall& Call, const TAbsBaseElement* Element, bool Shared) {
+  if (Call.Callee == nullptr) return Shared;
+  const TReach& R = Reach(Call.Callee);
+  if (R.Unknown && Shared) return true;
+  const auto [It, New] = FWrites.try_emplace({Call.Callee, Element}, false);
+  // A routine called again from within itself has locals of its own.
+  const TAbsSubprog* OwnFrame = Element->IsLocalScope() ? Element->SubprogOwner : nullptr;
+  if (New)
+    for (const TAbsSubprog* Body : R.Bodies)
+      if (Body != OwnFrame && IsWrittenBetweenOrThroughField(Element, Body->CodeBeginsLoc, Body->CodeEndsLoc)) {
+        It->second = true;
+        break;
+      }
+  return It->second;
+}
+
+namespace {
+
+// Loc lies in the else part of the if statement S, from its else to the
+// statement's end.
+bool InElsePart(const TCondStructure& S, const TLoc& Loc) {
+  return S.ElseBlock != nullptr && LocInRange(Loc, S.ElseBlock->StartLoc, S.StopLoc);
+}
+
+// A place in one branch of an if or case statement whose other branch
+// holds Later: no path runs both.
+bool InOtherBranch(const TStructure* Innermost, const TLoc& Loc, const TLoc& Later) {
+  for (const TStructure* S = Innermost; S != nullptr; S = S->Parent) {
+    if (S->IsCaseStructure()) {
+      const auto& Case = static_cast<const TCaseStructure&>(*S);
+      const int32_t Branch = Case.BranchAt(Loc), Other = Case.BranchAt(Later);
+      if (Branch != -1 && Other != -1 && Branch != Other) return true;
+    } else if (S->IsIfStructure()) {
+      const auto& If = static_cast<const TCondStructure&>(*S);
+      const bool Main = If.InMainBlock(Loc), Else = InElsePart(If, Loc);
+      const bool LaterMain = If.InMainBlock(Later), LaterElse = InElsePart(If, Later);
+      if ((Main && !Else && LaterElse && !LaterMain) || (Else && !Main && LaterMain && !LaterElse)) return true;
+    }
+  }
+  return false;
+}
+
+// The routine reads a property that the expression names: a getter runs
+// as part of the expression.
+bool ReadsNamedProperty(const TExpression& E, const TAbsSubprog* Routine) {
+  for (const TAbsElement* Element : E.RObjs)
+    if (Element != nullptr && Element->IsProperty() &&
+        static_cast<const TPascalProperty*>(Element)->ReadObj == Routine)
+      return true;
+  return false;
+}
+
+}  // namespace
+
+bool TCallsThatWrite::Between(const TExpression& Earlier, const TLoc& To, const TLoc& Later) {
+  const TLoc From = Earlier.Loc;
+  std::vector<TCall> Calls;
+  // Earlier handed to a routine: the call runs after it.
+  const TBaseExpression* Outer = &Earlier;
+  for (int Guard = 0; Outer->Parent != nullptr && Guard < 4096; ++Guard) Outer = Outer->Parent;
+  if (Outer->ContextKind == ecParam) {
+    const TAbsElement* Routine = Outer->ObjBefore;
+    if (Routine == nullptr || HoldsRoutine(Routine)) Calls.push_back({Earlier.Loc, nullptr});
+    else if (Routine->IsSubprog() && !IsSafeReadIntrinsic(Routine))
+      Calls.push_back({Earlier.Loc, static_cast<const TAbsSubprog*>(AsBase(Routine))});
+  }
+  if (From.ModIdx == To.ModIdx && !LocBefore(To, From)) {
+    const TCodeStructures* Structures = FGlobals.CodeStructures.get();
+    // Within a loop that Earlier lies outside of a branch passed by one pass
+    // may come before the other branch on the next.
+    const bool OnePass = To == Later;
+    auto It = std::lower_bound(FCalls.begin(), FCalls.end(), From,
+                               [](const TCall& C, const TLoc& L) { return LocBefore(C.Loc, L); });
+    for (; It != FCalls.end() && LocInRange(It->Loc, From, To); ++It) {
+      // The getters of the expression's properties compute its value.
+      if (It->Callee != nullptr && ReadsNamedProperty(Earlier, It->Callee)) continue;
+      if (OnePass && Structures != nullptr &&
+          InOtherBranch(FindInnermostStructureAt(It->Loc, *Structures), It->Loc, Later))
+        continue;
+      Calls.push_back(*It);
+    }
+  }
+  if (Calls.empty()) return false;
+  for (size_t K = 0; K < Earlier.RObjs.size(); ++K) {
+    const TAbsBaseElement* Element = AsBase(Earlier.RObjs[K]);
+    if (Element == nullptr || Element->IsSubprog() || Element->IsType() || Element->IsConstant()) continue;
+    // What a local reaches through (a field of the object it holds, what it
+    // points to) is shared like a unit's variable; a member of a local
+    // record or static array lies in the local itself.
+    const int Kind = TypeKindOf(Element);
+    const bool PartsInside = Kind == ktRecord || Kind == ktArrayStat;
+    const bool ReachesThrough = K + 1 < Earlier.RToks.size() &&
+                                ((Earlier.RToks[K + 1] == etDot && !PartsInside) || Earlier.RToks[K + 1] == etCaret);
+    const bool Shared = !Element->IsLocalScope() || ReachesThrough;
+    for (const TCall& Call : Calls)
+      if (MayWrite(Call, Element, Shared)) return true;
+  }
   return false;
 }
 
@@ -101,8 +298,8 @@ TWithObjectsOpened::TWithObjectsOpened(const TAnalysisGlobals& G) {
                    [](const THeader& A, const THeader& B) { return LocBefore(A.Loc, B.Loc); });
 }
 
-bool TWithObjectsOpened::Between(const TExpression& Earlier, const TExpression& Later) const {
-  const TLoc From = Earlier.Loc, To = Later.Loc;
+bool TWithObjectsOpened::Between(const TExpression& Earlier, const TLoc& To) const {
+  const TLoc From = Earlier.Loc;
   if (FHeaders.empty() || From.ModIdx != To.ModIdx || From.Position >= To.Position) return false;
   // The first header after the earlier place's line.
   auto It = std::upper_bound(FHeaders.begin(), FHeaders.end(), From,
@@ -155,16 +352,6 @@ const TStructure* StructureAround(const TBaseExpression& E) {
     Outer = Outer->Parent;
   return Outer->Structure;
 }
-
-namespace {
-
-// Loc lies in the else part of the if statement S, from its else to the
-// statement's end.
-bool InElsePart(const TCondStructure& S, const TLoc& Loc) {
-  return S.ElseBlock != nullptr && LocInRange(Loc, S.ElseBlock->StartLoc, S.StopLoc);
-}
-
-}  // namespace
 
 // The earlier place lies in a branch of an if or case statement (its then or
 // else part, a case branch) that does not hold the later place: the paths

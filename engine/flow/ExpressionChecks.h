@@ -12,6 +12,8 @@
 // expression, so the checks of several workers may ask them at once.
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "flow/ExpressionValues.h"
@@ -47,9 +49,15 @@ bool CallsBetween(const TAnalysisGlobals& G, const TExprManager& Manager, const 
 // Equal texts need not mean equal values: the two name other elements (a
 // with statement around one of them) ...
 bool NamesOtherElements(const TExpression& Earlier, const TExpression& Later);
-// ... or one of the elements Earlier names is assigned between the two
-// places (and so between any earlier place and the later one too).
-bool NamedValueWrittenBetween(const TExpression& Earlier, const TExpression& Later);
+// The place up to which what Earlier names must stay unchanged for its value
+// to serve Later: Later's own place, or, when Later lies in a loop that
+// Earlier lies outside of, the end of the outermost such loop: after the
+// first pass the loop comes back to Later past everything its body writes.
+// The same or a later place for every place before Earlier.
+TLoc AvailableUntil(const TExpression& Earlier, const TExpression& Later);
+// ... or one of the elements Earlier names is assigned from Earlier's place
+// to To (and so from any earlier place to To too).
+bool NamedValueWrittenBetween(const TExpression& Earlier, const TLoc& To);
 // ... or a with statement between the two places opens another object whose
 // members Earlier names bare: a field or property of a with object that
 // is no variable of its own (with F(X)^ do, with Items[I] do) is no
@@ -58,7 +66,7 @@ bool NamedValueWrittenBetween(const TExpression& Earlier, const TExpression& Lat
 class TWithObjectsOpened {
  public:
   explicit TWithObjectsOpened(const TAnalysisGlobals& G);
-  bool Between(const TExpression& Earlier, const TExpression& Later) const;
+  bool Between(const TExpression& Earlier, const TLoc& To) const;
 
  private:
   struct THeader {
@@ -66,6 +74,46 @@ class TWithObjectsOpened {
     const TAbsBaseElement* Type = nullptr;
   };
   std::vector<THeader> FHeaders;  // in location order
+};
+// ... or a call from Earlier's place to To may write an element Earlier
+// names: a routine of the run whose body writes it, or the body of a routine
+// it calls in turn, of an override of a virtual method among them, of a
+// routine local to the caller; and, for what is not the calling routine's
+// own (a unit's variable, a field, what a local reaches through), a call
+// whose effects the run does not know (a routine it did not find, a method
+// of an interface, a call through a procedural variable). A routine the
+// run knows without a body (an intrinsic, an external one) writes only what
+// it is handed, and that is a write of the argument. Made once per analysis
+// from the run's references; it remembers what each routine reaches, so
+// one analysis uses it on one thread.
+class TCallsThatWrite {
+ public:
+  TCallsThatWrite(const TAnalysisGlobals& G, const TExprManager& Manager);
+  // To: where Earlier's value must last (AvailableUntil) for Later.
+  bool Between(const TExpression& Earlier, const TLoc& To, const TLoc& Later);
+
+ private:
+  struct TCall {
+    TLoc Loc;
+    const TAbsSubprog* Callee = nullptr;  // nil: a call the run does not know
+  };
+  // The routines a call of one may run, with their bodies.
+  struct TReach {
+    std::vector<const TAbsSubprog*> Bodies;
+    bool Unknown = false;  // it may run code the run does not know
+  };
+  const TReach& Reach(const TAbsSubprog* Callee);
+  bool MayWrite(const TCall& Call, const TAbsBaseElement* Element, bool Shared);
+  const TAnalysisGlobals& FGlobals;
+  std::vector<TCall> FCalls;  // in location order
+  std::unordered_map<const TAbsSubprog*, TReach> FReach;
+  // Whether the code a call of the routine may run writes the element.
+  struct TPairHash {
+    size_t operator()(const std::pair<const void*, const void*>& P) const {
+      return std::hash<const void*>()(P.first) * 31 + std::hash<const void*>()(P.second);
+    }
+  };
+  std::unordered_map<std::pair<const void*, const void*>, bool, TPairHash> FWrites;
 };
 // The element, or the field a property of it reads, is assigned between
 // From and To.

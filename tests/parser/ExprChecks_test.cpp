@@ -376,9 +376,9 @@ TEST(ExprChecksCommonSubexpressions, CandidatesAndTheirDifferences) {
   const TExpression* Second = Find("X*Y", 1);
   const TExpression* Third = Find("X*Y", 2);
   ASSERT_TRUE(First != nullptr && Second != nullptr && Third != nullptr);
-  EXPECT_FALSE(NamesOtherElements(*First, *Second) || NamedValueWrittenBetween(*First, *Second));
+  EXPECT_FALSE(NamesOtherElements(*First, *Second) || NamedValueWrittenBetween(*First, Second->Loc));
   EXPECT_FALSE(NamesOtherElements(*Second, *Third));
-  EXPECT_TRUE(NamedValueWrittenBetween(*Second, *Third));  // X is assigned in between
+  EXPECT_TRUE(NamedValueWrittenBetween(*Second, Third->Loc));  // X is assigned in between
 }
 
 // The analysis of common subexpressions, routine by routine: a text met

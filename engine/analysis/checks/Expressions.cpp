@@ -841,7 +841,7 @@ bool IsNumberText(std::string_view T) {
 // values there as at the nearest earlier occurrence that every path to it
 // runs first (the first such, searching back a bounded number of steps).
 void CommentRepeatedCandidates(const TSubexprCandidates& Candidates, TExprManager& Manager,
-                               const TWithObjectsOpened& WithObjects) {
+                               const TWithObjectsOpened& WithObjects, TCallsThatWrite& Calls) {
   constexpr int kMaxLookBack = 32;
   const size_t N = Candidates.size();
   std::vector<std::string> Texts(N);
@@ -870,7 +870,10 @@ void CommentRepeatedCandidates(const TSubexprCandidates& Candidates, TExprManage
       const TExpression& E = *Candidates[K].second;
       if (E.IsEmptyBrackets() || NamesOtherElements(E, Repeated)) continue;
       // What was written since this place was written since every earlier one.
-      if (NamedValueWrittenBetween(E, Repeated) || WithObjects.Between(E, Repeated)) break;
+      const TLoc Until = AvailableUntil(E, Repeated);
+      if (NamedValueWrittenBetween(E, Until) || WithObjects.Between(E, Until) ||
+          Calls.Between(E, Until, Repeated.Loc))
+        break;
       if (InBranchNotHolding(StructureAround(E), E.Loc, Repeated.Loc) || NeverEvaluatedTogether(E, Repeated))
         continue;
       First = &E;
@@ -885,7 +888,8 @@ void CommentRepeatedCandidates(const TSubexprCandidates& Candidates, TExprManage
 
 void AnalyzeCommonSubexpressions(TExprManager& Manager) {
   const TWithObjectsOpened WithObjects(Manager.Globals());
-  ForEachRoutineBatch(Manager, [&Manager, &WithObjects](const std::vector<const TExpression*>& Expressions) {
+  TCallsThatWrite Calls(Manager.Globals(), Manager);
+  ForEachRoutineBatch(Manager, [&Manager, &WithObjects, &Calls](const std::vector<const TExpression*>& Expressions) {
     const TRunCallbacks& Run = Manager.Globals().Callbacks;
     RunNamedCheck(kRedu20.Code, [&] {
       TSubexprCandidates Batch;
@@ -893,7 +897,7 @@ void AnalyzeCommonSubexpressions(TExprManager& Manager) {
         Run.PollCancel();
         CollectCommonSubexpressions(*E, Batch);
       }
-      if (!Batch.empty()) CommentRepeatedCandidates(Batch, Manager, WithObjects);
+      if (!Batch.empty()) CommentRepeatedCandidates(Batch, Manager, WithObjects, Calls);
     });
   });
 }
