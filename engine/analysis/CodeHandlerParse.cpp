@@ -1,6 +1,7 @@
 // The parsing run: predeclarations, the background expression thread, the
 // parse of the main module with every unit it reaches, and the statistics.
 #include "analysis/CodeHandler.h"
+#include "analysis/PostParsePasses.h"
 #include "flow/CodeStructures.h"
 #include "flow/ExpressionStore.h"
 #include "flow/ExpressionThread.h"
@@ -85,6 +86,8 @@ void TCodeHandler::Parse() {
                                          ExtractFilePath(FMainFile), FMainFile, ExtractFileBaseName(FMainFile),
                                          FDirectiveHandler.get(), Kind);
     FMainModule->LoadAndParse();
+    // The routines a constructor calls are all parsed now.
+    DropZeroInitsAfterWritingCalls(G);
   } catch (...) {
     // Nothing is appended any more: the thread ends before the caller
     // releases what it reads, at once unless the caller still inspects

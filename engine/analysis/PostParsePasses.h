@@ -36,6 +36,12 @@ struct TPostParseScope {
   bool IncludeLocals = true;
 };
 
+// Run by the parse itself, once every module is parsed (it only reads
+// references and clears element flags): a field cleared in a constructor
+// after a call that may have set it (the inherited constructor, a method of
+// the object, a routine given it) is no zero initialisation there.
+void DropZeroInitsAfterWritingCalls(TAnalysisGlobals& Globals);
+
 // Every pass below, in the pipeline's order, up to the duplicate-line fix.
 void RunModelPasses(TPostParseScope& Scope);
 

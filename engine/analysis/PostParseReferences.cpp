@@ -483,6 +483,104 @@ void InternGenericTypeNames(TAnalysisGlobals& G) {
   }
 }
 
+namespace {
+
+// A reference that writes its element, or hands it to a routine that may.
+bool MayWriteRef(const TRef& R) { return R.IsSet() || R.IsUnkP(); }
+
+bool WritesIn(const TAbsBaseElement& Element, const TAbsSubprog& Routine) {
+  const TRefList* Refs = Element.Refs.get();
+  if (Refs == nullptr) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I)
+    if (MayWriteRef((*Refs)[I]) && LocInSubprogCode((*Refs)[I].Loc, &Routine)) return true;
+  return false;
+}
+
+// Of a procedural type, or an array of them.
+bool HoldsRoutines(const TAbsElement* Element) {
+  const TAbsTypedElement* T = Element != nullptr && Element->IsTypedElement()
+                                  ? static_cast<const TAbsTypedElement*>(Element)
+                                  : nullptr;
+  if (T == nullptr) return false;
+  if (T->PasTypeKind == ktProceduralType) return true;
+  return (T->PasTypeKind == ktArrayStat || T->PasTypeKind == ktArrayDyn) && T->BaseTypeKind == ktProceduralType;
+}
+
+// R, a reference of a routine, calls it: a routine stored in a procedural
+// variable or field (FProcs[C] := Handler), handed to a procedural
+// parameter or taken by its address is not run there.
+bool IsCallRef(const TRef& R) {
+  if (R.IsAfterAt()) return false;
+  if (R.Has(TRefFlag::AssignSource) && HoldsRoutines(R.Tag4())) return false;
+  return !(IsArgRefFlags(R.Flags) && HoldsRoutines(R.Tag3()));
+}
+
+// Callee is called in the code of Caller, before Before when it is given.
+bool CalledIn(const TAbsSubprog& Callee, const TAbsSubprog& Caller, const TLoc* Before) {
+  const TRefList* Refs = Callee.Refs.get();
+  if (Refs == nullptr) return false;
+  for (int32_t K = 0; K < Refs->Count(); ++K) {
+    const TRef& R = (*Refs)[K];
+    if (LocInSubprogCode(R.Loc, &Caller) && (Before == nullptr || LocBefore(R.Loc, *Before)) && IsCallRef(R))
+      return true;
+  }
+  return false;
+}
+
+// Routine writes Field, or one of the routines it calls does: a method of
+// the object writes it itself, a routine given the object writes it through
+// its parameter. Origin, the constructor that clears it, is not followed.
+bool CallWritesField(const TPascalField& Field, const TAbsSubprog& Origin, const TAbsSubprog* Routine) {
+  // The routines reached, bounded: a call graph too wide to follow keeps
+  // the clearing as the parse saw it.
+  constexpr size_t MaxRoutines = 256;
+  std::unordered_set<const TAbsSubprog*> Seen{&Origin};
+  std::vector<const TAbsSubprog*> Open{Routine};
+  while (!Open.empty() && Seen.size() < MaxRoutines) {
+    const TAbsSubprog* R = Open.back();
+    Open.pop_back();
+    if (R == nullptr || !Seen.insert(R).second) continue;
+    if (WritesIn(Field, *R)) return true;
+    for (const TPascalParameter* P : R->Params) {
+      const TPascalFieldInstance* Instance = P != nullptr ? Field.FindInstance(P) : nullptr;
+      if (Instance != nullptr && WritesIn(*Instance, *R)) return true;
+    }
+    for (const TAbsSubprog* Callee : R->Calls)
+      if (Callee != nullptr && !Seen.contains(Callee) && CalledIn(*Callee, *R, nullptr)) Open.push_back(Callee);
+  }
+  return false;
+}
+
+// A call that the constructor makes before Note's clearing may write the field.
+bool WrittenByEarlierCall(const TZeroInitNote& Note) {
+  const TAbsSubprog* Routine = Note.Routine;
+  if (Routine == nullptr || Note.Field == nullptr || !Note.Field->IsField()) return false;
+  const TPascalField& Field = *static_cast<const TPascalField*>(Note.Field);
+  for (const TAbsSubprog* Callee : Routine->Calls)
+    if (Callee != nullptr && CalledIn(*Callee, *Routine, &Note.Loc) && CallWritesField(Field, *Routine, Callee))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+void DropZeroInitsAfterWritingCalls(TAnalysisGlobals& G) {
+  // A field keeps its mark while one of its clearings comes before any call
+  // that may have set it.
+  std::unordered_map<TAbsBaseElement*, bool> Kept;
+  for (const TZeroInitNote& Note : G.Collected.ZeroInits) {
+    bool& Keep = Kept.try_emplace(Note.Field, false).first->second;
+    Keep = Keep || !WrittenByEarlierCall(Note);
+  }
+  for (const auto& [Field, Keep] : Kept)
+    if (!Keep) {
+      Field->SetFlag(efZeroInitField, false);
+      Field->SetFlag(efProbably_ZeroInitField, false);
+    }
+  G.Collected.ZeroInits.clear();
+  G.Collected.ZeroInits.shrink_to_fit();
+}
+
 void RunModelPasses(TPostParseScope& Scope) {
   TAnalysisGlobals& G = Scope.Globals;
   // References added from now on are the passes', not the source's.

@@ -281,8 +281,19 @@ struct TSameLineEntry {
 
 // What parsing collects for the checks. A list the run gives up before its
 // end is emptied with its memory given back, never made nil.
+// A field's clearing in a constructor that the parse took for its zero
+// initialisation: the field, the constructor and the place of the clearing.
+struct TZeroInitNote {
+  TAbsBaseElement* Field = nullptr;
+  const TAbsSubprog* Routine = nullptr;
+  TLoc Loc = NoLoc;
+};
+
 struct TRunCollections {
   std::vector<TDuplicateLine> DuplicateLines;
+  // In parse order; the passes after parsing look again at each clearing
+  // with the whole model at hand.
+  std::vector<TZeroInitNote> ZeroInits;
   std::vector<TGuidObject> GuidObjects;  // GUIDs of interface declarations
   // In parse order, while the parser records.
   std::vector<TSameLineEntry> SameLineEntries;

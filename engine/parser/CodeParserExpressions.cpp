@@ -628,6 +628,11 @@ void TCodeParser::NoteZeroInit(TAbsBaseElement* Element, int WithEarlierFlag, in
   if (!HasNoEarlierWrite(Element, false)) return;
   Element->SetZeroInitKind(WithEarlierFlag);
   if (HasNoEarlierWrite(Element, true)) Element->SetZeroInitKind(CleanFlag);
+  // A routine called before the clearing may have set the field; the
+  // routines implemented later are not parsed yet: the question waits for
+  // the whole model.
+  if (WithEarlierFlag == efProbably_ZeroInitField && Element->IsField())
+    Globals().Collected.ZeroInits.push_back({Element, Context->CurrentSubprog(), CurrentLoc()});
 }
 
 // The assignment's target when a literal or a name right here may be its
