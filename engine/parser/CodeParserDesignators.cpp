@@ -383,7 +383,12 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       Overloaded = static_cast<TPascalPropertyInstance*>(Named)->Prop;
     const TToken IndexStart = C.PeekTokenKind();
     const size_t MetBefore = Globals().Scratch().StatementElements.size();
+    // The index is a value of its own: what its operands steer (the result
+    // of a call in it, Items[IndexOf(Key)]) ends at the "]", and the
+    // designator goes on with the element.
+    const int32_t SteerDepth = C.SteeringTypeCount();
     ParseExpression(2);
+    C.EndIndexSteering(SteerDepth);
     if (Overloaded != nullptr)
       if (TPascalProperty* Chosen = ChooseIndexedProperty(Overloaded, IndexStart, MetBefore); Chosen != Overloaded)
         if (TAbsElement* Holder = RebindIndexedProperty(Named, Chosen, ArrayLoc)) {

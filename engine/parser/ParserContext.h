@@ -206,6 +206,10 @@ class TParserContext : public TParserContextBase {
   void ReplaceSteeringType(TAbsBaseElement* Type);
   void ClearSteeringTypes(bool KeepWithScopes) { SteeringTypes.Clear(KeepWithScopes); }
   int32_t SteeringTypeCount() const { return SteeringTypes.Count(); }
+  // An index ends: what its own operands left steering above Depth (the
+  // result of a call in it, A[IndexOf(Key)]) is dropped, and an array's
+  // bracket item then stands for the element the index selects.
+  void EndIndexSteering(int32_t Depth);
 
   // --- calls and arguments ---
   void PushCallee(TAbsSubprog* Subprog) { CalleeStack.Push(Subprog); }
@@ -340,6 +344,8 @@ class TParserContext : public TParserContextBase {
   // the steering types, the typecasts and the statement's kinds; and its
   // steering when no type is handed in.
   void SteerByTokenAfter(TAbsElement* Element, TAbsBaseElement* Type);
+  // At the "]" of an array's index: the bracket item becomes the element.
+  void SteerToIndexedElement();
   void SteerFromIdentifier(TAbsElement* Element);
   // What a constructor, a class or a routine assigned to the target sets.
   void NoteAssignedElement(TAbsElement* Element);

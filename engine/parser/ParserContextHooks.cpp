@@ -169,6 +169,18 @@ void TParserContext::IdentifierResolved(TAbsElement* Element, TAbsBaseElement* T
   NoteAssigned(*this, Element, Steering);
 }
 
+void TParserContext::SteerToIndexedElement() {
+  if (!HasSteeringType() || SteeringKindOrZero() != stkBracket) return;
+  const TAbsTypedElement* Array = AsTyped(SteeringType());
+  if (Array != nullptr && IsArrayKind(Array->PasTypeKind)) SteeringTypes.ReplaceTop({Array->BaseType, stkIndexed});
+}
+
+void TParserContext::EndIndexSteering(int32_t Depth) {
+  if (SteeringTypes.Count() <= Depth) return;
+  while (SteeringTypes.Count() > Depth) SteeringTypes.Pop();
+  SteerToIndexedElement();
+}
+
 // What the token after a resolved name does to the steering types, the
 // typecasts and the statement's kinds.
 void TParserContext::SteerByTokenAfter(TAbsElement* Element, TAbsBaseElement* Type) {
@@ -187,10 +199,7 @@ void TParserContext::SteerByTokenAfter(TAbsElement* Element, TAbsBaseElement* Ty
         PushSteeringType(nullptr, stkBracketNil);
       break;
     case toRightBrack:
-      if (HasSteeringType() && SteeringKindOrZero() == stkBracket) {
-        const TAbsTypedElement* Array = AsTyped(SteeringType());
-        if (Array != nullptr && IsArrayKind(Array->PasTypeKind)) SteeringTypes.ReplaceTop({Array->BaseType, stkIndexed});
-      }
+      SteerToIndexedElement();
       if (InStatementKind(skAsCast) && Element != nullptr) {
         PushSteeringType(SteeringTypeOf(Element), stkIndexed);
         StatementKinds.Pop(skAsCast);
