@@ -57,7 +57,8 @@ int ElementIdKind(const TAbsElement* Element);
 // later in the same conditional region.
 bool CanReturnNil(TPascalFunction* Function, IUsageAnalysis& Usage, const ICodeStructures& Structures);
 // The reference frees its element, sets it to nil, or sets it from a
-// function that can return nil.
+// function that can return nil (for a virtual method that descendants
+// override, from one of the overrides that nothing overrides again).
 bool IsReleasingRef(const TRef& Ref, const TAnalysisGlobals& Globals, IUsageAnalysis& Usage,
                     const ICodeStructures& Structures);
 
