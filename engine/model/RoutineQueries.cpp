@@ -269,7 +269,9 @@ bool CanReturnNil(TPascalFunction* Function, IUsageAnalysis& Usage, const ICodeS
   bool testsFound = false;
   for (int p = 0; p < paths->Count(); ++p) {
     const TRefList* refs = paths->Items(p);
-    if (refs == nullptr) continue;
+    // A path that ends in Halt, a raise or a call that never returns gives
+    // the caller no result.
+    if (refs == nullptr || refs->GetFlag1() || refs->GetFlag2()) continue;
     for (int32_t i = 0; i < refs->Count(); ++i) {
       const TRef& nilSet = (*refs)[i];
       if (!nilSet.IsSetWithExprKind5(g)) continue;
