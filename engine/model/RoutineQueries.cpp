@@ -277,7 +277,9 @@ bool CanReturnNil(TPascalFunction* Function, IUsageAnalysis& Usage, const ICodeS
   bool testsFound = false;
   for (int p = 0; p < paths->Count(); ++p) {
     const TRefList* refs = paths->Items(p);
-    if (refs == nullptr) continue;
+    // A path that ends in Halt, a raise or a call that never returns gives
+    // the caller no result.
+    if (refs == nullptr || refs->GetFlag1() || refs->GetFlag2()) continue;
     for (int32_t i = 0; i < refs->Count(); ++i) {
       const TRef& nilSet = (*refs)[i];
       if (!nilSet.IsSetWithExprKind5(g)) continue;
@@ -302,11 +304,45 @@ bool CanReturnNil(TPascalFunction* Function, IUsageAnalysis& Usage, const ICodeS
   return false;
 }
 
+namespace {
+
+// The method functions of descendant classes that override Method with as
+// many parameters (an override of another overload of the name is not one
+// of Method's).
+std::vector<TPascalFunction*> OverridesOf(const TPascalFunction& Method, const TIdList& List) {
+  TElementList found;
+  CollectOverridingMethods(&Method, List, found);
+  std::vector<TPascalFunction*> result;
+  for (TAbsElement* e : found)
+    if (TPascalFunction* f = AsFunction(e); f != nullptr && f->ParamCount() == Method.ParamCount())
+      result.push_back(f);
+  return result;
+}
+
+// Whether a call of Function can give nil. A call of a virtual or dynamic
+// method runs the implementation of the object's class: where descendants
+// override the method, its own body is a default they replace (often a
+// plain "Result := nil" in a base that makes nothing itself), and what the
+// call gives is what the overrides give that nothing overrides again.
+bool CallCanReturnNil(TPascalFunction& Function, IUsageAnalysis& Usage, const ICodeStructures& Structures) {
+  const TIdList* list = nullptr;
+  if ((Function.IsVirtualOrDynamic() || Function.IsOverride()) && Function.Globals != nullptr)
+    list = Function.Globals->SymbolLists.Get(slMethodFunctions);
+  const std::vector<TPascalFunction*> overrides =
+      list != nullptr ? OverridesOf(Function, *list) : std::vector<TPascalFunction*>{};
+  if (overrides.empty()) return CanReturnNil(&Function, Usage, Structures);
+  for (TPascalFunction* f : overrides)
+    if (OverridesOf(*f, *list).empty() && CanReturnNil(f, Usage, Structures)) return true;
+  return false;
+}
+
+}  // namespace
+
 bool IsReleasingRef(const TRef& Ref, const TAnalysisGlobals& Globals, IUsageAnalysis& Usage,
                     const ICodeStructures& Structures) {
   if (Ref.IsFreed() || Ref.IsSetWithExprKind5(Globals)) return true;
   TPascalFunction* function = AsFunction(Ref.Tag4());
-  return Ref.IsSet() && function != nullptr && CanReturnNil(function, Usage, Structures);
+  return Ref.IsSet() && function != nullptr && CallCanReturnNil(*function, Usage, Structures);
 }
 
 }  // namespace kiv

@@ -58,11 +58,12 @@ void CollectCallCandidatesTyped(const TAbsElement* Element, int GenericArgCount,
                                 std::vector<TAbsSubprog*>& Result);
 // Identifier kind from the exact class: 15, 24, 9, 10, 22, or 0.
 int ElementIdKind(const TAbsElement* Element);
-// Some code path of the function sets Result to nil without overwriting it
+// Some code path of the function that returns sets Result to nil without overwriting it
 // later in the same conditional region.
 bool CanReturnNil(TPascalFunction* Function, IUsageAnalysis& Usage, const ICodeStructures& Structures);
 // The reference frees its element, sets it to nil, or sets it from a
-// function that can return nil.
+// function that can return nil (for a virtual method that descendants
+// override, from one of the overrides that nothing overrides again).
 bool IsReleasingRef(const TRef& Ref, const TAnalysisGlobals& Globals, IUsageAnalysis& Usage,
                     const ICodeStructures& Structures);
 
