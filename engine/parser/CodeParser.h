@@ -669,6 +669,10 @@ class TCodeParser : public TBaseCodeParser {
   // the outer array's element is the with object, not this one's.
   bool InIndexOfWithObject() const;
   void NoteWithCastOf(TAbsElement* Element);
+  // The with object is what the pointer Called returns points at (with
+  // F(Items[I])^ do): a variable given to one of Called's parameters by
+  // reference may be that storage, and holds the object.
+  void NoteWithObjectFromArgument(const TAbsSubprog& Called);
   void NoteFreeCall(TAbsElement* Element);
   void NoteConstructorCall(TAbsElement* Prefix, bool OnSelf, const TLoc& Loc);
   void NoteAmbiguousUnitName(TAbsElement* Element, int32_t NameId, const TLoc& Loc);
@@ -856,7 +860,10 @@ class TCodeParser : public TBaseCodeParser {
   TAbsBaseElement* ChooseAccessorOverload(const TPropertyState& State, TAbsBaseElement* Accessor, bool Read,
                                           const TLoc& Loc);
   // Pops the top pending call and chooses its routine; nil when none fits.
+  // ResolvedCallType is then the type of the call's value where its
+  // arguments give it (Copy of an AnsiString), else nil.
   TAbsSubprog* ResolveOverloadedCall();
+  TAbsTypedElement* ResolvedCallType = nullptr;
   // The top pending call when the innermost open argument list is its own;
   // nil inside the arguments of a call nested in it (those are the nested
   // routine's, and only its result is the pending call's argument).

@@ -1160,8 +1160,11 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   }
 
   TAbsSubprog* Resolved = nullptr;
-  if (Stop != 2 && Routine != nullptr && Routine->IsOverload() && OverloadCallPending())
+  TAbsTypedElement* ResolvedType = nullptr;
+  if (Stop != 2 && Routine != nullptr && Routine->IsOverload() && OverloadCallPending()) {
     Routine = Resolved = ResolveOverloadedCall();
+    ResolvedType = ResolvedCallType;
+  }
   if (IntrinsicKind != 0) C.PopStatementKind(IntrinsicKind);
   if (SafeRead) C.PopStatementKind(skSafeReadArgs);
   C.PopArgIndex();
@@ -1172,8 +1175,9 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   if (Stop != 2 && OverloadCallPending() && C.CurrentArgIndex() != -1 && Named != nullptr) {
     TAbsSubprog* Called = Resolved != nullptr ? Resolved : Named;
     TPascalFunction* F = Called->IsFunctionOrDescendant() ? static_cast<TPascalFunction*>(Called) : nullptr;
+    TAbsBaseElement* ValueType = ResolvedType != nullptr ? ResolvedType : F != nullptr ? F->ResultType() : nullptr;
     AddDesignatorArg(Named->IsOverload() && Resolved == nullptr ? C.LastElement : Called, C.CurrentArgIndex(),
-                     F != nullptr ? F->ResultType() : nullptr, F != nullptr && !F->IsConstructor());
+                     ValueType, F != nullptr && !F->IsConstructor());
   }
   if (Stop == 0) {
     if (TPascalFunction* F = AsFunction(Routine)) C.PushCallResultSteering(*F);
@@ -1297,6 +1301,52 @@ void TCodeParser::NoteWithCastOf(TAbsElement* Element) {
   const TAbsTypedElement* Cast = AsTyped(C.InnermostTypecastType());
   if (Variable == nullptr || !Element->IsPascalVariable() || Cast == nullptr || Cast->PasTypeKind != ktRecord) return;
   WithStack.NoteHolder(C.WithDepth, WithObjectIndex, Variable);
+}
+
+namespace {
+
+// A parameter that receives its argument's storage, not a copy of its
+// value: var, out, untyped, or const of a record, a variant or a static
+// array (a function may give back the address of what it was given).
+bool TakesStorage(const TPascalParameter& P) {
+  switch (P.ParamKind()) {
+    case efVarParam:
+    case efUntypedVarParam:
+    case efOutParam:
+    case efUntypedOutParam:
+    case efUntypedConstParam:
+      return true;
+    case efConstParam:
+      return P.PasTypeKind == ktRecord || P.PasTypeKind == ktVariant || P.PasTypeKind == ktArrayStat;
+    default:
+      return false;
+  }
+}
+
+// A variable whose own storage holds its value (a record, a variant, an
+// array), not a reference to it elsewhere (an object, a pointer).
+bool HoldsValue(const TAbsBaseElement& Variable) {
+  const TAbsTypedElement* T = AsTyped(&Variable);
+  const uint8_t Kind = T != nullptr ? T->PasTypeKind : static_cast<uint8_t>(ktUnknown);
+  return Kind == ktRecord || Kind == ktVariant || Kind == ktArrayStat || Kind == ktArrayDyn;
+}
+
+}  // namespace
+
+void TCodeParser::NoteWithObjectFromArgument(const TAbsSubprog& Called) {
+  TParserContext& C = *Context;
+  if (!C.Recording) return;
+  // The arguments are the last elements of the statement whose references
+  // name one of Called's parameters; the first of them is taken.
+  TAbsBaseElement* Holder = nullptr;
+  const std::vector<TAbsElement*>& Met = Globals().Scratch().StatementElements;
+  for (auto It = Met.rbegin(); It != Met.rend(); ++It) {
+    TAbsBaseElement* E = AsBase(*It);
+    if (E == nullptr || !E->IsPascalVariable() || !HoldsValue(*E) || !HasRefs(E)) continue;
+    const TPascalParameter* P = E->GetLastRef().Tag3();
+    if (P != nullptr && P->SubprogOwner == &Called && TakesStorage(*P)) Holder = E;
+  }
+  if (Holder != nullptr) WithStack.NoteHolder(C.WithDepth, WithObjectIndex, Holder);
 }
 
 void TCodeParser::NoteFreeCall(TAbsElement* Element) {

@@ -226,8 +226,10 @@ void TCodeParser::ReadExpressionCaret(TExpressionState& S, TFormatCallCollector&
       TAbsBaseElement* Pointee = Result != nullptr && Result->PasTypeKind == ktPointer ? Result->BaseType : nullptr;
       const int32_t I = WithStack.FindEntry(C.WithDepth, WithObjectIndex);
       if (Pointee != nullptr && Pointee->IsType() && I >= 0 && WithStack.ElementAt(I) != nullptr &&
-          WithStack.ElementAt(I)->IsFunctionOrDescendant())
+          WithStack.ElementAt(I)->IsFunctionOrDescendant()) {
         RecordWithObject(Pointee, Pointee, 0);
+        NoteWithObjectFromArgument(*F);
+      }
     }
 }
 

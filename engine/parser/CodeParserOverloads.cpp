@@ -360,16 +360,28 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
 }
 
 TAbsSubprog* TCodeParser::ResolveOverloadedCall() {
+  ResolvedCallType = nullptr;
   std::unique_ptr<TOverloadCall> Call = OverloadCalls ? OverloadCalls->Pop() : nullptr;
   if (!Call) return nullptr;
   bool Decided = false;
   TAbsSubprog* Chosen = ChooseOverload(*Call, Target(), Decided, &OverloadCalls->Candidates);
   if (Chosen == nullptr) return nullptr;
   if (TAbsSubprog* Implementor = Finder->SoleImplementorOverload(Chosen)) Chosen = Implementor;
+  // Copy of a string gives a string of its first argument's type (an
+  // AnsiString of an AnsiString).
+  if (IsArgumentTypedIntrinsic(Chosen) && Call->ParamCount() > 0) {
+    const TOverloadCallParam& First = *Call->Params.front();
+    TAbsTypedElement* T = First.ArgType;
+    if (First.ArgKind == oakDesignator && !First.Operands && !First.Address && T != nullptr &&
+        IsStringKind(T->PasTypeKind))
+      ResolvedCallType = T;
+  }
   if (!Decided && Chosen->IsFunctionOrDescendant()) {
     const TPascalFunction* F = static_cast<const TPascalFunction*>(Chosen);
     TAbsBaseElement* ResultType = nullptr;
-    if (const TAbsBaseElement* R = F->ResultType()) {
+    if (ResolvedCallType != nullptr) {
+      ResultType = ResolvedCallType;
+    } else if (const TAbsBaseElement* R = F->ResultType()) {
       ResultType = R->GetBottomType();
       if (ResultType == nullptr) ResultType = const_cast<TAbsBaseElement*>(R);
     } else if (F->ResultVar && F->ResultVar->PasTypeKind == ktUnicodeString) {

@@ -371,10 +371,11 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
       }
   }
   // A member of a with object that lies in a variable's own storage, a cast
-  // of it to a record or an element of its static array of records (with
-  // TColorEntry(Color) do R := 0, with Items[I] do Size := 0): the variable
-  // is read, and written in part by a write of the member, as
-  // TRec(V).Field := 1 and Items[I].Size := 0 write it.
+  // of it to a record, an element of its static array of records, or what a
+  // function given it by reference points back at (with TColorEntry(Color)
+  // do R := 0, with Items[I] do Size := 0, with Safe(Items[I])^ do Size :=
+  // 0): the variable is read, and written in part by a write of the member,
+  // as TRec(V).Field := 1 and Items[I].Size := 0 write it.
   if (Member && Owner != nullptr && Owner->IsType() && FCodeParser != nullptr &&
       FContext->InStatementKind(skWithBody))
     if (TAbsBaseElement* Holder = FCodeParser->WithObjects().HolderOf(Owner);
@@ -382,7 +383,17 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
       TRefFlags Implicit = MakeRefFlags({TRefFlag::Read, TRefFlag::Implicit, TRefFlag::AlsoMemberAccess});
       if (Flags.Has(TRefFlag::Set) || Flags.Has(TRefFlag::VarP) || Flags.Has(TRefFlag::OutP))
         Implicit.Include(TRefFlag::Set);
+      // A method called on the object (not a class method) is handed the
+      // object as Self, which it may change (Items[I].Clear).
+      else if (Element->IsMethod() && !Element->IsClassMethod())
+        Implicit.Include(TRefFlag::VarP);
       Holder->AddReference(Loc, Implicit, FContext->RefContext());
+      // A holder that is a field of a record variable (with F(R.Items[I])^
+      // do) is reached through that variable, as R.Items[I].Size := 0 is.
+      const TRefFlags Outer = OwnerFlagsOfMemberWrite(Implicit);
+      for (TAbsBaseElement* O = Holder->IsFieldInstance() ? Holder->Owner : nullptr; O != nullptr && !O->HasRefAt(Loc);
+           O = O->IsFieldInstance() ? O->Owner : nullptr)
+        O->AddReference(Loc, Outer, FContext->RefContext());
     }
 }
 

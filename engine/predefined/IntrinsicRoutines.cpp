@@ -5,6 +5,8 @@
 #include <initializer_list>
 
 #include "model/AnalysisGlobals.h"
+#include "foundation/TextRoutines.h"
+#include "model/Elements.h"
 #include "model/RoutineQueries.h"
 
 namespace kiv {
@@ -88,6 +90,11 @@ bool IsSafeReadIntrinsic(const TAbsElement* Element) {
 
 bool IsIntegerResultIntrinsic(const TAbsElement* Element) {
   return InSlots(Element, {rsHi, rsHigh, rsLength, rsLo, rsLow, rsOrd, rsSizeOf});
+}
+
+bool IsArgumentTypedIntrinsic(const TAbsElement* Element) {
+  return Element != nullptr && Element->HasFlag(efIntrinsic) && Element->IsFunctionOrDescendant() &&
+         SameText(Element->GetName(), "Copy");
 }
 
 bool GetIntrinsicArgumentAccess(const TAbsElement* Routine, int Index, uint16_t& Access) {

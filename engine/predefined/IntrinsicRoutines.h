@@ -34,6 +34,12 @@ bool IsSafeReadIntrinsic(const TAbsElement* Element);
 // Hi, High, Length, Lo, Low, Ord, SizeOf.
 bool IsIntegerResultIntrinsic(const TAbsElement* Element);
 
+// Copy: the value of a call has the type of its first argument (a string
+// of that string type, an array of that array type), not the one its
+// declaration gives. Known by being the compiler's own (a unit may declare
+// its own Copy).
+bool IsArgumentTypedIntrinsic(const TAbsElement* Element);
+
 // The bits of an intrinsic argument access.
 inline constexpr uint16_t kIntrinsicArgReadWrite = 0x0C40;  // read and written: must be a variable
 inline constexpr uint16_t kIntrinsicArgRead = 0x0C00;       // read (a file, a pointer to free, a tested value)

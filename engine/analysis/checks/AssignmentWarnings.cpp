@@ -118,6 +118,38 @@ int32_t CallEnd(const TExpression& E, int32_t Pos) {
   return Last;
 }
 
+// The string kind of the value a call whose name stands at Pos gives: for
+// Copy the kind of its first argument when that is a designator (a
+// variable, a field, an element of an array, another such call), else the
+// kind of the function's result.
+uint8_t CallStringKindAt(const TExpression& E, int32_t Pos) {
+  const int32_t Count = E.RawCount();
+  const TAbsElement* Function = Pos < Count ? E.RObjs[static_cast<size_t>(Pos)] : nullptr;
+  const uint8_t Declared = ResultKind(Function);
+  if (!IsArgumentTypedIntrinsic(Function) || Pos + 1 >= Count || !IsOpener(E.RToks[static_cast<size_t>(Pos + 1)]))
+    return Declared;
+  // The last name of the first argument outside its own brackets.
+  int32_t Last = -1, Depth = 0;
+  for (int32_t I = Pos + 2; I < Count; ++I) {
+    const TExprToken K = E.RToks[static_cast<size_t>(I)];
+    if (Depth == 0 && (K == etComma || IsCloser(K))) break;
+    if (IsOpener(K)) ++Depth;
+    else if (IsCloser(K)) --Depth;
+    else if (Depth == 0 && ExprTokenPrecedence(K) != 0) return Declared;
+    else if (Depth == 0 && E.RObjs[static_cast<size_t>(I)] != nullptr) Last = I;
+  }
+  if (Last < 0) return Declared;
+  const TAbsElement* Argument = E.RObjs[static_cast<size_t>(Last)];
+  uint8_t Kind = ktUnknown;
+  if (Argument->IsFunctionOrDescendant()) {
+    Kind = CallStringKindAt(E, Last);
+  } else if (const TAbsTypedElement* T = AsTyped(Argument); T != nullptr && !Argument->IsType()) {
+    const TExprToken Next = Last + 1 < Count ? E.RToks[static_cast<size_t>(Last + 1)] : etNone;
+    Kind = Next == etLeftBracket || Next == etCaret ? T->BaseTypeKind : T->PasTypeKind;
+  }
+  return IsStringKindOf(Kind) ? Kind : Declared;
+}
+
 // What the right side of the assignment takes from the call of Function:
 // its result, or with a "^" right after the name or the argument list
 // (Head^, FirstOf(S, N)^) the value the result points to.
@@ -131,7 +163,7 @@ uint8_t CallValueKind(const TAnalysisGlobals& Globals, const TAbsElement* Functi
   while (Pos < Count && E->RObjs[static_cast<size_t>(Pos)] != Function) ++Pos;
   const int32_t After = CallEnd(*E, Pos) + 1;
   const bool Dereferenced = Pos < Count && After < Count && E->RToks[static_cast<size_t>(After)] == etCaret;
-  if (!Dereferenced) return F->ResultVar->PasTypeKind;
+  if (!Dereferenced) return Pos < Count ? CallStringKindAt(*E, Pos) : F->ResultVar->PasTypeKind;
   const TAbsTypedElement* Type = AsTyped(F->ResultVar->PasType);
   return Type != nullptr && Type->IsPointerType() ? Type->BaseTypeKind : static_cast<uint8_t>(ktUnknown);
 }
