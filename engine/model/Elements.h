@@ -842,6 +842,10 @@ class TPascalType : public TAbsTypedElement {
   // A placeholder for a name nothing the run reaches declares, or an alias
   // that repeats such a name.
   bool StandsForTypeNotFound() const;
+  // An enumerated type's size in bytes as its declaration sets it (its
+  // values' range and the least size in force there); 0 when not set.
+  uint8_t EnumSize() const { return FEnumSize; }
+  void SetEnumSize(uint8_t Size) { FEnumSize = Size; }
 
   void AddMember(TAbsBaseElement* Element);
   // Kept without a product caller: its tests check the class's behaviour through it.
@@ -896,6 +900,7 @@ class TPascalType : public TAbsTypedElement {
   mutable std::atomic<TAbsBaseElement*> FKeptBottom{nullptr};
   mutable std::atomic<uint32_t> FKeptEpoch{0};  // 0: nothing kept
   mutable std::atomic<bool> FWalkedThrough{false};
+  uint8_t FEnumSize = 0;
 };
 
 // --- Variables -----------------------------------------------------------------

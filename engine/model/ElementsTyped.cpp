@@ -624,6 +624,7 @@ void TPascalType::Clear() {
   ClassMembers.Clear();
   DefaultProperty = nullptr;
   Helps = nullptr;
+  FEnumSize = 0;
 }
 
 TAbsBaseElement* TPascalType::GetSteeringType() const { return const_cast<TPascalType*>(this); }
@@ -985,8 +986,10 @@ void TPascalType::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLo
   const std::vector<TPascalType*> SrcInterfaces = Src->Interfaces;
   const bool SrcIsGeneric = Src->GenericParams != nullptr;
   const bool InterfaceOwner = Src->PasTypeKind == ktInterface;
+  const uint8_t SrcEnumSize = Src->FEnumSize;
 
   TAbsTypedElement::Assign(Source, Handler, Loc, Context);
+  FEnumSize = SrcEnumSize;
 
   auto CopyMembers = [&](const std::vector<TAbsBaseElement*>& From) {
     if (Handler == nullptr) return;

@@ -154,7 +154,12 @@ int32_t ElementTypeSize(const TAbsElement* TypeElement, TCompilerTarget Target) 
         TypeElement->NameId < g->Names->GetCount() && g->NameText(TypeElement->NameId) == "tobject")
       return BasicTypeSize("tobject", Target);
   }
-  if (TypeElement->IsEnumTypeDecl()) return 1;
+  // An enumerated type as its declaration sized it (a predefined one, and
+  // one read before its size was known, takes a byte).
+  if (TypeElement->IsEnumTypeDecl()) {
+    const TPascalType* Enum = AsType(TypeElement);
+    return Enum->EnumSize() != 0 ? Enum->EnumSize() : 1;
+  }
   if (typed != nullptr && typed->IsStaticArrayType()) return StaticArraySize(*typed, Target);
   if (typed != nullptr && typed->IsRecordType()) {
     const TPascalType* record = AsType(TypeElement);

@@ -149,6 +149,9 @@ class TCodeParser : public TBaseCodeParser {
   // The designator read last ended in a member name that was not found:
   // what it denotes is not known, whatever the names before it are.
   bool DesignatorMemberMissing = false;
+  // The text of the value read last by ScanConstValue as it is written:
+  // empty when a part of it has no text or is another constant's value.
+  std::string LastConstValueText;
   // The references of the designators being read that hand their element to
   // a parameter of unknown passing kind (element, index of the reference);
   // each designator of an expression takes back its own at its end.

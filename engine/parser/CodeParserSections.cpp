@@ -290,6 +290,7 @@ struct TCodeParser::TConstValueScan {
   int Depth = 0;
   std::string Text;
   bool Known = true;          // every part of the value has a text
+  bool Substituted = false;   // a constant's value text stands for its name
   bool LastString = false;    // the last part was a string literal
   bool ExpectOperand = true;  // an operand is due (start, after an operator or an opening bracket)
   bool Ends = false;
@@ -370,6 +371,7 @@ void TCodeParser::ScanConstName(TConstValueScan& S) {
       Named != nullptr && Named->IsConstant() ? static_cast<TPascalConstant*>(Named) : nullptr;
   const int32_t SourceKey = Source != nullptr ? Source->ValueKey.load() : -1;
   if (SourceKey != -1) {
+    S.Substituted = true;
     if (S.Constant != nullptr) S.Constant->ValueKey = SourceKey;
     S.Operand(Globals().Values->GetString(SourceKey));
   } else if (Source != nullptr && (Source->IsEnumerated() || Source->IsPredefined())) {
@@ -507,6 +509,10 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
     if (!S.Ends && C.AdvanceAfterHandler) NextToken();
   }
   if (Constant != nullptr) Constant->ValueKey = S.Known ? Globals().Values->Add(S.Text) : -1;
+  if (S.Known && !S.Substituted)
+    LastConstValueText = std::move(S.Text);
+  else
+    LastConstValueText.clear();
 }
 
 // --- Variables -------------------------------------------------------------------

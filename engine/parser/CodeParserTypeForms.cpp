@@ -8,6 +8,13 @@
 // the introducing token current and leaves AdvanceAfterHandler telling the
 // caller whether the current token is already the next one (false) or the
 // last token of the type (true).
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/TextRoutines.h"
@@ -16,6 +23,7 @@
 #include "parser/CodeParser.h"
 #include "parser/ParserContext.h"
 #include "parser/ObjectHandler.h"
+#include "source/SourceModules.h"
 
 namespace kiv {
 
@@ -172,14 +180,92 @@ void TCodeParser::ParseFileType() {
   }
 }
 
+namespace {
+
+// The ordinals of an enumeration's values as far as they are known, and
+// the size the range they span takes: a value with no ordinal written
+// follows the one before it; one written as a number (or an expression of
+// numbers that is one) or as the name of an earlier value is that value.
+// Any other expression leaves the value, and those after it up to the next
+// known one, out of the range.
+class TEnumOrdinals {
+ public:
+  // A value named Name begins; the one before it is complete.
+  void Begin(std::string_view Name) {
+    Complete();
+    FOpen = true;
+    FCurrent = FNext;
+    FNames.emplace_back(Name, FNext);
+  }
+  // The value just begun has the ordinal written as Text; Single: the
+  // ordinal was written as one token.
+  void Explicit(std::string_view Text, bool Single) {
+    if (!FOpen) return;
+    FCurrent = Fold(Text, Single);
+    FNames.back().second = FCurrent;
+  }
+  // The last value is complete: 1, 2 or 4, the size of the smallest
+  // integer that holds the range.
+  uint8_t Size() {
+    Complete();
+    if (!FAny) return 1;
+    if (FLow >= 0) return FHigh <= 0xFF ? 1 : FHigh <= 0xFFFF ? 2 : 4;
+    if (FLow >= -128 && FHigh <= 127) return 1;
+    return FLow >= -32768 && FHigh <= 32767 ? 2 : 4;
+  }
+
+ private:
+  void Complete() {
+    if (!FOpen) return;
+    FOpen = false;
+    FNext.reset();
+    if (!FCurrent) return;
+    const int64_t V = *FCurrent;
+    FLow = FAny ? std::min(FLow, V) : V;
+    FHigh = FAny ? std::max(FHigh, V) : V;
+    FAny = true;
+    FNext = V + 1;
+  }
+  static std::optional<int64_t> Number(std::string_view T) {
+    const size_t Digits = !T.empty() && (T[0] == '-' || T[0] == '+') ? 1 : 0;
+    if (T.size() <= Digits || !(std::isdigit(static_cast<unsigned char>(T[Digits])) || T[Digits] == '$'))
+      return std::nullopt;
+    const std::optional<int64_t> V = TryStrToInt64(T);
+    // Beyond 32 bits the ordinal is no enumeration's.
+    if (!V || *V < INT32_MIN || *V > UINT32_MAX) return std::nullopt;
+    return V;
+  }
+  // A name is the text of a single token only: the text of a longer value
+  // that begins with one may stop after it.
+  std::optional<int64_t> Fold(std::string_view T, bool Single) const {
+    if (std::optional<int64_t> V = Number(T)) return V;
+    if (!Single) return std::nullopt;
+    std::optional<int64_t> Base;
+    for (size_t I = 0; I + 1 < FNames.size(); ++I)
+      if (SameText(FNames[I].first, T)) Base = FNames[I].second;
+    return Base;
+  }
+
+  std::vector<std::pair<std::string, std::optional<int64_t>>> FNames;
+  std::optional<int64_t> FNext = 0;
+  std::optional<int64_t> FCurrent;
+  int64_t FLow = 0, FHigh = 0;
+  bool FAny = false;
+  bool FOpen = false;
+};
+
+}  // namespace
+
 // EnumType = "(" Name [ "=" ConstExpr ] { "," Name [ "=" ConstExpr ] } ")"
 void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
   const uint8_t Kind = OfSet ? ktSet : ktEnum;
   SetKindOfDeclared(Kind);
   if (TAbsTypedElement* Typed = AsTyped(Data)) Typed->SetPasTypeKind(Kind);
+  const int32_t Opening = CurrentLoc().Position;
   NextToken();
   int Depth = 1;
   TPascalConstant* Value = nullptr;
+  TEnumOrdinals Ordinals;
   for (;;) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(seEnumEof);
     const uint64_t Before = TokenCount;
@@ -187,7 +273,10 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
     switch (Context->TokenKind) {
       case toSymbol:
         if (IsStructuralKeyword(Context->KeywordId)) SyntaxError(seEnumKeyword);
-        if (TPascalConstant* Added = Handler->AddEnumValue(CurrentLoc(), Data); Depth == 1) Value = Added;
+        if (TPascalConstant* Added = Handler->AddEnumValue(CurrentLoc(), Data); Depth == 1) {
+          Value = Added;
+          Ordinals.Begin(Context->Text);
+        }
         break;
       case toAnsiString:
       case toUnicodeString:
@@ -199,7 +288,12 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
       case toEquals:
         RequireMinTarget(6);
         if (Value != nullptr) Value->SetExplicitOrdinal();
-        ParseConstValue(nullptr, nullptr, false, false, true, 0);
+        {
+          const uint64_t BeforeValue = TokenCount;
+          ParseConstValue(nullptr, nullptr, false, false, true, 0);
+          // One token after the "=": the value is all its text says.
+          if (Depth == 1) Ordinals.Explicit(LastConstValueText, TokenCount - BeforeValue == 2);
+        }
         Context->AdvanceAfterHandler = false;
         break;
       case toLeftPar:
@@ -207,6 +301,10 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
         break;
       case toRightPar:
         if (Depth == 1) {
+          if (TPascalType* Type = AsType(Data); Type != nullptr && !OfSet) {
+            const uint8_t Least = Module != nullptr ? Module->MinEnumSizeAt(Opening) : uint8_t{1};
+            Type->SetEnumSize(std::max(Least, Ordinals.Size()));
+          }
           NextToken();
           return;
         }

@@ -336,6 +336,11 @@ bool TCodeLines::ScopedEnumsAt(int32_t Pos) const {
   return Pos >= 0 && static_cast<size_t>(Pos) < FScopedEnums.size() && FScopedEnums[static_cast<size_t>(Pos)] != 0;
 }
 
+uint8_t TCodeLines::MinEnumSizeAt(int32_t Pos) const {
+  return Pos >= 0 && static_cast<size_t>(Pos) < FMinEnumSizes.size() ? FMinEnumSizes[static_cast<size_t>(Pos)]
+                                                                      : uint8_t{1};
+}
+
 uint8_t TCodeLines::StatusAt(int32_t Pos) const {
   return Pos >= 0 && static_cast<size_t>(Pos) < FStatuses.size() ? FStatuses[static_cast<size_t>(Pos)] : static_cast<uint8_t>(stBlank);
 }
@@ -432,10 +437,12 @@ uint8_t TCodeLines::ReadSuppressionComment(std::string_view Text, TSuppressedRep
 void TCodeLines::ScanLines() {
   FStatuses.assign(FLines.size() + 5, 0);
   FScopedEnums.assign(FLines.size() + 5, 0);
+  FMinEnumSizes.assign(FLines.size() + 5, 1);
   FSuppressedLines.clear();
   FParenAfterInactiveName.clear();
   FConditionalLines.clear();
   FScopedEnumsNow = false;
+  FMinEnumSizeNow = 1;
   // The scan shortens lines in place (comments and directives go, and what
   // follows the final "end."): the text is packed again after it, also when
   // an error stops it.
@@ -624,6 +631,9 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
   } else if (TDirectiveHandler::IsScopedEnumsOff(Text)) {
     FScopedEnumsNow = false;
   }
+  // A switch counts only in active text (the directive itself changes no activity).
+  if (const uint8_t Size = TDirectiveHandler::MinEnumSizeOf(Text); Size != 0 && FDirectiveHandler->IsActive())
+    FMinEnumSizeNow = Size;
   if (Result == dirActive) {
     Active = true;
   } else if (Result == dirInactive || Result == dirInactiveDone) {
@@ -879,6 +889,7 @@ TCodeLines::TScanStep TCodeLines::ScanFinalEnd(TPreScan& Scan, TLineRef& T) {
     for (int32_t J = Count() - 1; J > Scan.I; --J) DeleteLine(J);
     FStatuses.resize(FLines.size() + 1);
     FScopedEnums[static_cast<size_t>(Scan.I)] = FScopedEnumsNow;
+    FMinEnumSizes[static_cast<size_t>(Scan.I)] = FMinEnumSizeNow;
     return TScanStep::Finished;
   }
   return TScanStep::Plain;
@@ -1001,6 +1012,7 @@ void TCodeLines::PreScan() {
         Scan.Keep(T, 1);
       }
       FScopedEnums[static_cast<size_t>(Scan.I)] = FScopedEnumsNow;
+      FMinEnumSizes[static_cast<size_t>(Scan.I)] = FMinEnumSizeNow;
     } catch (...) {
       // On an error the line keeps its scanned text, followed by the rest.
       TLineRef T = LineRef(Scan.I);

@@ -137,6 +137,9 @@ class TCodeLines {
   int32_t FileIndexAt(int32_t Pos) const;
   int32_t FileLineAt(int32_t Pos) const;
   bool ScopedEnumsAt(int32_t Pos) const;
+  // The least size of an enumerated type declared at a position, as the
+  // $Z / $MINENUMSIZE switch sets it: 1, 2 or 4 (1 where none was met).
+  uint8_t MinEnumSizeAt(int32_t Pos) const;
   // The status of a position; stBlank outside the scanned lines.
   uint8_t StatusAt(int32_t Pos) const;
   int32_t PosOfFileLine(int32_t FileIndex, int32_t FileLine) const;
@@ -234,10 +237,12 @@ class TCodeLines {
   TCodeLineStatusArray FStatuses;
   std::vector<int32_t> FConditionalLines;  // where conditional directives begin, ascending
   TScopedEnumsArray FScopedEnums;
+  std::vector<uint8_t> FMinEnumSizes;  // the least enumeration size at the end of each line
   TSuppressedLineInfoArray FSuppressedLines;
   std::vector<std::pair<int32_t, int32_t>> FParenAfterInactiveName;  // position and column, ascending
   std::string FDirectiveText;  // the directive being read
   bool FScopedEnumsNow = false;
+  uint8_t FMinEnumSizeNow = 1;
 };
 
 }  // namespace kiv

@@ -656,6 +656,31 @@ bool TDirectiveHandler::IsScopedEnumsOn(std::string_view Text) { return SameText
 
 bool TDirectiveHandler::IsScopedEnumsOff(std::string_view Text) { return SameText(TrimView(Text), "SCOPEDENUMS OFF"); }
 
+uint8_t TDirectiveHandler::MinEnumSizeOf(std::string_view Text) {
+  const auto SizeOfArgument = [](std::string_view A) -> uint8_t {
+    A = TrimView(A);
+    if (A == "1" || A == "-" || SameText(A, "OFF")) return 1;
+    if (A == "2") return 2;
+    if (A == "4" || A == "+" || SameText(A, "ON")) return 4;
+    return 0;
+  };
+  const std::string_view T = TrimView(Text);
+  if (T.size() > 11 && SameText(T.substr(0, 11), "MINENUMSIZE") && (T[11] == ' ' || T[11] == '\t'))
+    return SizeOfArgument(T.substr(12));
+  // A short switch, alone or in a list of them: the last Z of the list counts.
+  uint8_t Size = 0;
+  size_t From = 0;
+  while (From <= T.size()) {
+    size_t Comma = T.find(',', From);
+    if (Comma == std::string_view::npos) Comma = T.size();
+    const std::string_view Part = TrimView(T.substr(From, Comma - From));
+    if (Part.size() >= 2 && FoldAscii(Part[0]) == 'Z')
+      if (const uint8_t S = SizeOfArgument(Part.substr(1)); S != 0) Size = S;
+    From = Comma + 1;
+  }
+  return Size;
+}
+
 void TDirectiveHandler::CheckAllClosed() const {
   if (!FConditionStack.empty()) throw EEndifDirectiveMissing("$ENDIF directive missing");
 }

@@ -72,6 +72,10 @@ class TDirectiveHandler {
   // The trimmed Text equals "SCOPEDENUMS ON" / "SCOPEDENUMS OFF", ignoring case.
   static bool IsScopedEnumsOn(std::string_view Text);
   static bool IsScopedEnumsOff(std::string_view Text);
+  // The least size of an enumerated type that a directive sets: 1, 2 or 4
+  // for $Z1, $Z2, $Z4 or $MINENUMSIZE 1, 2, 4 ($Z+ is $Z4, $Z- is $Z1; a
+  // list such as "Z4,H+" counts too); 0 for a text that sets none.
+  static uint8_t MinEnumSizeOf(std::string_view Text);
 
   // Raises EEndifDirectiveMissing "$ENDIF directive missing" while a block is open.
   void CheckAllClosed() const;

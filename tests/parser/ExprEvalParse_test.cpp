@@ -118,6 +118,72 @@ TEST(ExprEvalParse, SizeOfAVariableIsThatOfItsType) {
   }
 }
 
+// An enumeration is as large as the smallest integer that holds its values'
+// range, written as numbers, as earlier values' names or following the
+// value before; an ordinal the parser cannot fold (i1 - 65535) counts for
+// nothing, nor do the values after it. The $Z / $MINENUMSIZE switch in
+// force at the declaration sets the least size.
+TEST(ExprEvalParse, SizeOfAnEnumerationFollowsItsRangeAndTheSwitch) {
+  TParsed P(
+      "program P;\n"
+      "type\n"
+      "  TPlain = (a1, a2);\n"
+      "  TByteTop = (b1, b2 = 255);\n"
+      "  TWordLow = (c1, c2 = 256);\n"
+      "  TSigned = (d1 = -128, d2 = 127);\n"
+      "  TSignedWide = (e1 = -129, e2);\n"
+      "  THex = (f1 = $10000);\n"
+      "  TNamed = (g1 = 65535, g2 = 0, g3 = g1, g4);\n"
+      "  TFollow = (h1 = 65535, h2);\n"
+      "  TPartial = (i1 = 65535, i2 = i1 - 65535, i3);\n"
+      "  TPairRec = packed record A, B: TWordLow; end;\n"
+      "{$Z2}\n"
+      "  TLeastTwo = (j1);\n"
+      "{$H+,Z4}\n"
+      "  TListed = (k1);\n"
+      "{$Z-}\n"
+      "  TOff = (l1);\n"
+      "{$MINENUMSIZE 4}\n"
+      "  TLong = (m1);\n"
+      "{$MINENUMSIZE 1}\n"
+      "{$IFDEF NOT_DEFINED}\n"
+      "{$Z4}\n"
+      "{$ENDIF}\n"
+      "  TInactive = (n1);\n"
+      "procedure Run;\n"
+      "begin\n"
+      "  if SizeOf(TPlain) = 1 then Exit;\n"
+      "  if SizeOf(TByteTop) = 1 then Exit;\n"
+      "  if SizeOf(TWordLow) = 2 then Exit;\n"
+      "  if SizeOf(TSigned) = 1 then Exit;\n"
+      "  if SizeOf(TSignedWide) = 2 then Exit;\n"
+      "  if SizeOf(THex) = 4 then Exit;\n"
+      "  if SizeOf(TNamed) = 4 then Exit;\n"
+      "  if SizeOf(TFollow) = 4 then Exit;\n"
+      "  if SizeOf(TPartial) = 2 then Exit;\n"
+      "  if SizeOf(TPairRec) = 4 then Exit;\n"
+      "  if SizeOf(TLeastTwo) = 2 then Exit;\n"
+      "  if SizeOf(TListed) = 4 then Exit;\n"
+      "  if SizeOf(TOff) = 1 then Exit;\n"
+      "  if SizeOf(TLong) = 4 then Exit;\n"
+      "  if SizeOf(TInactive) = 1 then Exit;\n"
+      "end;\n"
+      "begin\n"
+      "end.\n");
+  ASSERT_TRUE(P.Ok);
+  for (std::string_view Source :
+       {"SizeOf(TPlain)=1", "SizeOf(TByteTop)=1", "SizeOf(TWordLow)=2", "SizeOf(TSigned)=1",
+        "SizeOf(TSignedWide)=2", "SizeOf(THex)=4", "SizeOf(TNamed)=4", "SizeOf(TFollow)=4", "SizeOf(TPartial)=2",
+        "SizeOf(TPairRec)=4", "SizeOf(TLeastTwo)=2", "SizeOf(TListed)=4", "SizeOf(TOff)=1", "SizeOf(TLong)=4",
+        "SizeOf(TInactive)=1"}) {
+    TExpression* E = P.Find(Source);
+    ASSERT_NE(E, nullptr) << Source;
+    E->EvaluateAndCheck({});
+    ASSERT_EQ(E->ValueKind(), vkBoolean) << Source;
+    EXPECT_TRUE(E->ExprValue.Value.AsBoolean) << Source;
+  }
+}
+
 // The parse run's background thread folds constants, enumeration values
 // and intrinsic calls into constant declarations while the parser goes on
 // (the thread-sanitizer preset runs this).
