@@ -1057,14 +1057,15 @@ void TCodePathsHandler::ForEachInBody(TStatementKind Kind, const TPathEnds& E, T
   for (; It != Found.end() && It->first <= FEndLine; ++It) Act(It->first, It->second);
 }
 
-// A path that runs the except part of a try inside the loop stands for an
-// exception raised in the protected part: a Break or Continue there is not
-// taken on it, and the handler runs.
-bool TCodePathsHandler::RunsHandlerInstead(const TPathEnds& E, const TStructure& Loop, const TCodePath& P,
+// A path that runs the except part of a try stands for an exception raised
+// in the protected part before the statement on Line: a Break or Continue
+// there (of a Loop around the try), an Exit, a raise, a Halt or a call that
+// never returns is not taken on it, and the handler runs.
+bool TCodePathsHandler::RunsHandlerInstead(const TPathEnds& E, const TStructure* Loop, const TCodePath& P,
                                            int32_t Line) const {
   for (const TTryStructure* T : E.TryList) {
     if (T->ExceptLine < 0 || T->StartLoc.ModIdx != E.Body.ModIdx || Line <= T->StartLoc.Position ||
-        Line >= T->ExceptLine || !Loop.InBody(T->StartLoc))
+        Line >= T->ExceptLine || (Loop != nullptr && !Loop->InBody(T->StartLoc)))
       continue;
     if (IsValidStatus(StatusAt(P.Lines, FBeginLine, T->ExceptLine))) return true;
   }
@@ -1088,7 +1089,7 @@ void TCodePathsHandler::EndAtBreaksAndContinues(TPathEnds& E) {
                                                                : L->StopLoc.Position;
       for (TCodePath* P : FPaths) {
         if (!JumpsAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
-        if (RunsHandlerInstead(E, *L, *P, Line)) continue;
+        if (RunsHandlerInstead(E, L, *P, Line)) continue;
         SetRange(P->Lines, FBeginLine, Line + 1, Stop, vsInvalid);
         ++E.Count;
         if (E.HasFinally) ResetFinallyParts(*P, E.TryList);
@@ -1148,6 +1149,7 @@ void TCodePathsHandler::EndAtExits(TPathEnds& E) {
     if (!E.Body.Holds(Loc) || InAnonymousMethodBody(E.Rec, E.Body, Loc.Position)) continue;
     for (TCodePath* P : FPaths) {
       if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Loc.Position))) continue;
+      if (RunsHandlerInstead(E, nullptr, *P, Loc.Position)) continue;
       P->Exits = true;
       EndPath(*P, Loc.Position);
       ++E.Count;
@@ -1162,6 +1164,7 @@ void TCodePathsHandler::EndAtHaltsAndRaises(TPathEnds& E) {
     for (size_t I = 0, Existing = FPaths.size(); I < Existing; ++I) {
       TCodePath* P = FPaths[I];
       if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
+      if (RunsHandlerInstead(E, nullptr, *P, Line)) continue;
       SkipBodyInstead(E, I, Line);
       NoteStoresNotMade(E, *P, Line);
       P->Halts = true;
@@ -1175,6 +1178,7 @@ void TCodePathsHandler::EndAtHaltsAndRaises(TPathEnds& E) {
     for (size_t I = 0, Existing = FPaths.size(); I < Existing; ++I) {
       TCodePath* P = FPaths[I];
       if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
+      if (RunsHandlerInstead(E, nullptr, *P, Line)) continue;
       SkipBodyInstead(E, I, Line);
       NoteStoresNotMade(E, *P, Line);
       P->Raises = true;
@@ -1197,6 +1201,7 @@ void TCodePathsHandler::EndAtNoReturnCalls(TPathEnds& E) {
       for (size_t I = 0, Existing = FPaths.size(); I < Existing; ++I) {
         TCodePath* P = FPaths[I];
         if (!IsValidStatus(StatusAt(P->Lines, FBeginLine, Loc.Position))) continue;
+        if (RunsHandlerInstead(E, nullptr, *P, Loc.Position)) continue;
         SkipBodyInstead(E, I, Loc.Position);
         NoteStoresNotMade(E, *P, Loc.Position);
         P->Raises = true;

@@ -173,7 +173,7 @@ class TCodePathsHandler : public ICodePathsHandler {
   void SkipBodyInstead(TPathEnds& E, size_t I, int32_t Line);
   template <class TAct>
   void ForEachInBody(TStatementKind Kind, const TPathEnds& E, TAct Act);
-  bool RunsHandlerInstead(const TPathEnds& E, const TStructure& Loop, const TCodePath& P, int32_t Line) const;
+  bool RunsHandlerInstead(const TPathEnds& E, const TStructure* Loop, const TCodePath& P, int32_t Line) const;
 
  public:
   // What tells, on a path, which way an if goes besides its own branches:
