@@ -118,7 +118,10 @@ bool GetIntrinsicArgumentAccess(const TAbsElement* Routine, int Index, uint16_t&
         Access = kIntrinsicArgWrite;
       break;
     case 1:
+      // BlockWrite's buffer is written to the file: it is read, whatever
+      // its untyped parameter says.
       if (InSlots(Routine, {rsGetDir, rsSetTextBuf1, rsSetTextBuf2, rsVal})) Access = kIntrinsicArgWrite;
+      else if (InSlots(Routine, {rsBlockWrite})) Access = kIntrinsicArgRead;
       break;
     case 2:
       if (InSlots(Routine, {rsVal})) Access = kIntrinsicArgWrite;

@@ -280,6 +280,13 @@ bool TSourceModule::LocateModuleFile(std::string& Path, bool& Stop) {
     Ns->Resolve(
         ModuleName, Alias, Other, [&L](std::string_view Name) { return L.IndexOf(Name); },
         [&L](int32_t Index) { return L.WouldUseItselfOrCircle(Index) || L.TopUsesByName(L.Module(Index).ModuleName); });
+    // A dotted name whose own file is on the search path names that unit,
+    // not a loaded unit that the name would give without its first part
+    // (Lib.Shared beside a loaded Shared, used from Lib.Tools).
+    if (Alias && ModuleName.find('.') != std::string::npos &&
+        !AnsiSameText(L.Module(Other).ModuleName, ModuleName) &&
+        LocateFile(Ctx, ModuleName, BaseFolder, Folders, SkippedFiles, true, false, Path, Excluded))
+      return true;
     if (Alias) {
       IsAlias = true;
       ModIdx = Other;

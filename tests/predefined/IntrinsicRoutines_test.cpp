@@ -82,6 +82,7 @@ TEST(RoutinePredicates, ArgumentAccessOfIntrinsicCalls) {
       {119, "BlockRead", 0, kIntrinsicArgRead},
       {119, "BlockRead", 1, 0},
       {119, "BlockRead", 3, kIntrinsicArgWrite},
+      {119, "BlockWrite", 1, kIntrinsicArgRead},
       {119, "BlockWrite", 3, kIntrinsicArgWrite},
       {119, "FreeMem", 0, kIntrinsicArgRead},
       {119, "Assigned", 0, kIntrinsicArgRead},
