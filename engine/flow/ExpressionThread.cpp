@@ -388,9 +388,14 @@ class TExprPass {
   bool Stopping() const { return FStop.load(std::memory_order_relaxed) || CancelRequested(); }
 
   void Fail(std::exception_ptr Failure) {
-    std::lock_guard<std::mutex> Lock(FFailureLock);
-    if (!FFailure) FFailure = std::move(Failure);
-    FStop.store(true);
+    bool First = false;
+    {
+      std::lock_guard<std::mutex> Lock(FFailureLock);
+      First = !FFailure;
+      if (First) FFailure = std::move(Failure);
+      FStop.store(true);
+    }
+    if (First && FSteps.Stopped) FSteps.Stopped();
   }
 
   // Lines for every multiple of the step that the counts have passed since

@@ -130,6 +130,10 @@ struct TExprPassSteps {
   // ends after its current expression and ProcessAll returns without the
   // common-subexpression step (the caller tells the cancel from its flag).
   const std::atomic<bool>* Cancel = nullptr;
+  // Told once when a raising line or step ends the pass, by the thread that
+  // met it, once every worker is bound to end after its current expression:
+  // lets a caller see the stop that the workers see. It raises nothing.
+  std::function<void()> Stopped;
 };
 
 // The analysis pass itself is TExprManager::ProcessAll, with BuildGroups

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -189,15 +190,45 @@ struct TPassProject {
   std::vector<std::atomic<int>> Evaluations, Checks;
   std::atomic<int> UnevaluatedPartners{0};
   TExprPassSteps Steps;
-  // Each step takes this long, so that a cancel meets work still to do.
-  std::chrono::microseconds Delay{0};
   // Raised by the evaluation of this entry (0: never).
   int32_t CancelAtEntry = 0;
   // The evaluation of this entry raises (0: none does).
   int32_t RaiseAtEntry = 0;
   std::atomic<bool> Cancel{false};
+  // Held steps wait until the pass has stopped (told by its Stopped) or the
+  // cancel flag is raised, so that a stop always meets work still to do,
+  // however the threads are scheduled. With HoldFrom set, the steps of one
+  // phase (evaluations, or checks with HoldChecks) from that many on; with
+  // HoldOthers, every evaluation but those of CancelAtEntry's module up to it.
+  int HoldFrom = -1;
+  bool HoldChecks = false;
+  bool HoldOthers = false;
+  std::atomic<int> HoldStarted{0};
+  std::mutex HoldLock;
+  std::condition_variable HoldRelease;
+  bool Released = false;
+  // A held step that waited the full minute: the pass never stopped.
+  std::atomic<bool> HoldMissed{false};
+
+  void Hold(const TBaseExpression& E, int32_t I, bool Checking) {
+    if (HoldOthers) {
+      if (Checking || (I <= CancelAtEntry && E.Loc.ModIdx == R.Store.Expression(CancelAtEntry)->Loc.ModIdx)) return;
+    } else if (HoldFrom < 0 || Checking != HoldChecks || HoldStarted.fetch_add(1) < HoldFrom) {
+      return;
+    }
+    std::unique_lock<std::mutex> Lock(HoldLock);
+    if (!HoldRelease.wait_for(Lock, std::chrono::minutes(1), [this] { return Released; })) HoldMissed = true;
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> Lock(HoldLock);
+      Released = true;
+    }
+    HoldRelease.notify_all();
+  }
 
   TPassProject() {
+    Steps.Stopped = [this] { Release(); };
     for (int M = 0; M < kModules; ++M) R.Modules->ImplBegins[M] = 1000;
     for (int Pos = 0; Pos < 40; ++Pos)
       for (int M = 0; M < kModules; ++M) {
@@ -212,10 +243,13 @@ struct TPassProject {
     Checks = std::vector<std::atomic<int>>(N);
     for (auto& V : Values) V.store(-1);
     Steps.Evaluate = [this] {
-      return [this](TBaseExpression&, int32_t I) {
+      return [this](TBaseExpression& E, int32_t I) {
         ++Evaluations[static_cast<size_t>(I)];
-        std::this_thread::sleep_for(Delay);
-        if (I == CancelAtEntry) Cancel.store(true);
+        Hold(E, I, false);
+        if (I == CancelAtEntry) {
+          Cancel.store(true);
+          Release();
+        }
         if (I == RaiseAtEntry) throw std::runtime_error("cannot evaluate");
         Values[static_cast<size_t>(I)].store(7 * I);
       };
@@ -223,7 +257,7 @@ struct TPassProject {
     Steps.Check = [this] {
       return [this](TBaseExpression& E, int32_t I) {
         ++Checks[static_cast<size_t>(I)];
-        std::this_thread::sleep_for(Delay);
+        Hold(E, I, true);
         // A partner in another module's part: evaluated before any check.
         const int32_t Partner = (I * 37) % (static_cast<int32_t>(Values.size()) - 1) + 1;
         if (ShouldEvaluate(Partner) && Values[static_cast<size_t>(Partner)].load() < 0) ++UnevaluatedPartners;
@@ -272,6 +306,10 @@ TEST(ExprPass, SameResultsWhateverTheWorkerCount) {
   }
 }
 
+// The first line of a phase raises: the pass stops there, every worker
+// after its current step. The steps after those that make the line due
+// wait for the stop, so however the threads are scheduled the cancel meets
+// the phase with most of its work still to do.
 TEST(ExprPass, ACancelEndsThePassPromptly) {
   const struct {
     const char* CancelAt;
@@ -280,23 +318,32 @@ TEST(ExprPass, ACancelEndsThePassPromptly) {
   for (const auto& C : Cases)
     for (const int Workers : {1, 32}) {
       TPassProject P;
-      P.Delay = std::chrono::microseconds(Workers > 1 ? 1000 : 300);
       P.R.CancelAt = C.CancelAt;
+      // The first line is due once this many entries are counted.
+      const int LineStep = P.R.Store.ExpressionCount() / 100;
+      P.HoldFrom = LineStep;
+      P.HoldChecks = C.Evaluated;
       EXPECT_THROW(P.R.Store.ProcessAll(P.Steps, Workers), std::runtime_error);
-      int Evaluations = 0, Checks = 0, Eligible = 0;
+      EXPECT_FALSE(P.HoldMissed.load()) << C.CancelAt << Workers;
+      int Evaluations = 0, Checks = 0, Eligible = 0, ToEvaluate = 0;
       for (int32_t I = 1; I < P.R.Store.ExpressionCount(); ++I) {
         Evaluations += P.Evaluations[static_cast<size_t>(I)].load();
         Checks += P.Checks[static_cast<size_t>(I)].load();
         Eligible += P.ShouldCheck(I) ? 1 : 0;
+        ToEvaluate += P.ShouldEvaluate(I) ? 1 : 0;
       }
       // The running thread alone sends lines; the first one raised.
       EXPECT_EQ(P.R.CountMessages(C.CancelAt), 1) << C.CancelAt << Workers;
       EXPECT_EQ(P.R.ForeignMessages, 0);
+      // One worker sends the line itself before its next step; with more,
+      // each started at most the one step it was held in.
+      const int AtMost = LineStep + (Workers > 1 ? Workers : 0);
+      ASSERT_LT(AtMost, Eligible / 2);
       if (C.Evaluated) {
-        EXPECT_GT(Evaluations, Eligible / 2) << Workers;
-        EXPECT_LT(Checks, Eligible / 2) << Workers;
+        EXPECT_EQ(Evaluations, ToEvaluate) << Workers;
+        EXPECT_LE(Checks, AtMost) << Workers;
       } else {
-        EXPECT_LT(Evaluations, Eligible / 2) << Workers;
+        EXPECT_LE(Evaluations, AtMost) << Workers;
         EXPECT_EQ(Checks, 0) << Workers;
       }
     }
@@ -343,8 +390,10 @@ TEST(ExprPass, AStepThatRaisesEndsThePassAndReachesTheCaller) {
 TEST(ExprPass, ACancelFlagEndsThePass) {
   for (const int Workers : {1, 32}) {
     TPassProject P;
-    P.Delay = std::chrono::microseconds(200);
     P.CancelAtEntry = 62;  // reported, neither done nor evaluated before
+    // The other workers wait at their first evaluation until the flag is
+    // raised (one worker meets the entry in the order of the list).
+    P.HoldOthers = Workers > 1;
     P.Steps.Cancel = &P.Cancel;
     int Analyses = 0;
     P.Steps.CommonSubexpressions = [&](TExprManager&) { ++Analyses; };
@@ -357,6 +406,7 @@ TEST(ExprPass, ACancelFlagEndsThePass) {
       Checks += P.Checks[static_cast<size_t>(I)].load();
       Eligible += P.ShouldCheck(I) ? 1 : 0;
     }
+    EXPECT_FALSE(P.HoldMissed.load()) << Workers;
     EXPECT_LT(Evaluations, Eligible / 2) << Workers;
     EXPECT_EQ(Checks, 0) << Workers;
     EXPECT_EQ(Analyses, 0) << Workers;
