@@ -283,6 +283,17 @@ bool SetTakesListedValues(const TPascalParameter* P, const TOverloadCallParam& A
   return Elements != nullptr && Elements == SetElementBottom(Values);
 }
 
+// An array parameter whose elements are of a known type other than that of
+// the values a "[...]" lists ([P1, P2] of two points given to an array of
+// colours): it takes them at best by conversion, never as they are.
+bool ListsOtherElementType(const TPascalParameter* P, const TOverloadCallParam& A) {
+  const TAbsTypedElement* Values = A.ArgType;
+  if (Values == nullptr || P->IsUntypedParam() || Values->PasTypeKind == ktUnknown) return false;
+  const TAbsBaseElement* Element = ArrayElementType(P);
+  if (Element == nullptr || TypeKindOf(Element) == ktUnknown) return false;
+  return Element != Values && !SameBottomType(Element, Values);
+}
+
 // A value that is no variable: a var or out parameter refuses it.
 bool IsValueArg(const TOverloadCallParam& A) { return A.ArgKind == oakDesignator && (A.Address || A.CallResult); }
 
@@ -525,6 +536,8 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
     // Nor does a "[...]" given to a set that does not take what it lists.
     if (A != nullptr && A->ArgKind == oakSetConstructor && ParamTypeKind(P) == ktSet && !SetTakesListedValues(P, *A))
       M.Exact = false;
+    // Nor does one given to an array of another element type.
+    if (A != nullptr && A->ArgKind == oakSetConstructor && ListsOtherElementType(P, *A)) M.Exact = false;
     // Nor does a string literal given to a pointer to characters, which
     // takes it only by conversion. A Char constant is a character: a string
     // or a Variant takes it by conversion; any other string literal is a
