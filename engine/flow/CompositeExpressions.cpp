@@ -994,9 +994,16 @@ bool TExpression::TestsNil(const TAbsElement* Element, TExprToken Op) const {
   }
   const int32_t Count = RawCount();
   if (Count < 3 || Element == nullptr) return false;
+  // In a method of a record or an old-style object, @Self is the pointer
+  // the method was called through: comparing it with nil tests Self.
+  const bool IsSelf = Globals != nullptr && Element == Globals->PredefinedTypeRegister.Self;
+  const auto Operand = [&](int32_t First, int32_t Last) {
+    if (IsSelf && First < Last && RToks[static_cast<size_t>(First)] == etAddressOf) ++First;
+    return DesignatesAtEnd(First, Last, Element);
+  };
   if (RToks[static_cast<size_t>(Count - 1)] == etNil && RToks[static_cast<size_t>(Count - 2)] == Op)
-    return DesignatesAtEnd(0, Count - 3, Element);
-  return RToks[0] == etNil && RToks[1] == Op && DesignatesAtEnd(2, Count - 1, Element);
+    return Operand(0, Count - 3);
+  return RToks[0] == etNil && RToks[1] == Op && Operand(2, Count - 1);
 }
 
 bool TExpression::TestsEqualNil(const TAbsElement* Element) const { return TestsNil(Element, etEqual); }

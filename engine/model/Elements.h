@@ -1126,6 +1126,9 @@ class TAbsSubprog : public TAbsBaseElement {
   TAbsSubprog* Overloads = nullptr;
   TAbsSubprog* OverloadedBy = nullptr;
   TLazyVector<TPascalParameter*> Params;
+  // Whether a call of the method is harmless on nil (AnswersForNilSelf):
+  // 0 not yet asked, 1 no, 2 yes. Filled once, by whichever check asks first.
+  mutable std::atomic<uint8_t> NilSelfAnswer{0};
 
   TModIndex GetModIdx() const override;
   TLoc GetDeclBegin() const override;

@@ -29,6 +29,7 @@ void TAbsSubprog::Clear() {
   DP = 0;
   NumCodePaths = 0;
   NumLocalSubprogs = 0;
+  NilSelfAnswer = 0;
   Params.clear();
   Calls.clear();
   CalledBy.clear();

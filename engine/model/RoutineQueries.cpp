@@ -338,6 +338,59 @@ bool CallCanReturnNil(TPascalFunction& Function, IUsageAnalysis& Usage, const IC
 
 }  // namespace
 
+namespace {
+
+// A member of Type or of an ancestor is named between From and To.
+bool MemberNamedBetween(const TPascalType& Type, const TLoc& From, const TLoc& To) {
+  TChainGuard Guard;
+  for (const TAbsBaseElement* O = &Type; O != nullptr && O->IsType() && Guard.Next(O); O = O->Owner) {
+    const TPascalType* T = AsType(O);
+    if (T == nullptr) break;
+    for (const TAbsBaseElement* M : T->Members.Items)
+      if (M != nullptr && M->Refs != nullptr && M->Refs->AnyInRange(From, To, [](int32_t, const TRef&) { return true; }))
+        return true;
+  }
+  return false;
+}
+
+bool ComputeAnswersForNilSelf(const TAbsSubprog& Method) {
+  const TPascalType* Type = AsType(Method.Owner);
+  if (Type == nullptr || Type->IsHelper() || Method.IsClassMethod() || Method.IsConstructor() ||
+      Method.IsDestructor() || Method.IsVirtualOrDynamic() || Method.IsOverride() || Method.IsMessageHandler() ||
+      Method.IsAbstract())
+    return false;
+  // Self in a method names its class, record or object: the type holds its
+  // references, and the expressions name the predefined Self.
+  const TAbsBaseElement* Self = Type->IsClassType() || Type->IsRecordType() || Type->IsOldObjectType() ? Type : nullptr;
+  const TAbsElement* Named = Type->Globals != nullptr ? Type->Globals->PredefinedTypeRegister.Self : nullptr;
+  const TLoc Begin = Method.CodeBeginsLoc, End = Method.CodeEndsLoc;
+  if (Self == nullptr || Self->Refs == nullptr || Begin.ModIdx < 0 || Begin.ModIdx != End.ModIdx) return false;
+  // The first naming of Self in the body.
+  const TRef* First = nullptr;
+  Self->Refs->AnyInRange(Begin, End, [&](int32_t, const TRef& R) {
+    if (First == nullptr || R.Loc.Position < First->Loc.Position) First = &R;
+    return false;
+  });
+  if (First == nullptr ||
+      !(First->IsAssignedArgument() || First->IsNilCompareOperand(Named) || First->IsNilCompareOperand2(Named)))
+    return false;
+  // What the lines before the test name (the test's own line may read a
+  // member after it: Result := (Self <> nil) and (Count > 0)).
+  return First->Loc.Position <= Begin.Position ||
+         !MemberNamedBetween(*Type, Begin, TLoc{Begin.ModIdx, First->Loc.Position - 1});
+}
+
+}  // namespace
+
+bool AnswersForNilSelf(const TAbsSubprog& Method) {
+  uint8_t Answer = Method.NilSelfAnswer.load(std::memory_order_acquire);
+  if (Answer == 0) {
+    Answer = ComputeAnswersForNilSelf(Method) ? 2 : 1;
+    Method.NilSelfAnswer.store(Answer, std::memory_order_release);
+  }
+  return Answer == 2;
+}
+
 bool IsReleasingRef(const TRef& Ref, const TAnalysisGlobals& Globals, IUsageAnalysis& Usage,
                     const ICodeStructures& Structures) {
   if (Ref.IsFreed() || Ref.IsSetWithExprKind5(Globals)) return true;

@@ -61,6 +61,11 @@ int ElementIdKind(const TAbsElement* Element);
 // Some code path of the function that returns sets Result to nil without overwriting it
 // later in the same conditional region.
 bool CanReturnNil(TPascalFunction* Function, IUsageAnalysis& Usage, const ICodeStructures& Structures);
+// A method of a class, an old-style object or a record that is neither
+// virtual nor dynamic and whose body tests its own Self for nil (Self = nil,
+// @Self <> nil, Assigned(Self)) before it touches a member: a call of it
+// through nil reads nothing there. A virtual call reads the object's VMT.
+bool AnswersForNilSelf(const TAbsSubprog& Method);
 // The reference frees its element, sets it to nil, or sets it from a
 // function that can return nil (for a virtual method that descendants
 // override, from one of the overrides that nothing overrides again).

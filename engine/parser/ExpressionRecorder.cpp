@@ -60,6 +60,7 @@ void TExprRecorder::NoteElement(TAbsElement* Element, bool AsSelf) {
       AsSelf && Element->IsType() && G != nullptr && G->PredefinedTypeRegister.Self != nullptr) {
     Named = G->PredefinedTypeRegister.Self;
     NameId = G->LookupName("self");
+    FSelfType = Element;
   }
   TExprManager* S = Store();
   const bool NothingRecorded = !Active || S == nullptr || S->GetRecordedTokens().Empty();
@@ -93,7 +94,7 @@ void TExprRecorder::NoteElement(TAbsElement* Element, bool AsSelf) {
     // The element of an expression's last name is often resolved after the
     // token that ended the expression. An element that the finished
     // expression does not name (one of the next index) is not linked to it.
-    if (static_cast<TExpression*>(LastExpr)->BindElement(Named, NameId)) LinkAtLocation(Named);
+    if (static_cast<TExpression*>(LastExpr)->BindElement(Named, NameId)) LinkNamedAtLocation(Named);
     FLastCompleted = true;
     LastExprIndex = 0;
   }
@@ -181,9 +182,17 @@ bool TExprRecorder::MakeExpression(int16_t ParamIndex, TAbsElement* ObjBefore) {
     std::vector<TAbsElement*> Elements;
     for (TAbsElement* E : static_cast<TExpression*>(LastExpr)->RObjs)
       if (E != nullptr && std::find(Elements.begin(), Elements.end(), E) == Elements.end()) Elements.push_back(E);
-    for (TAbsElement* E : Elements) LinkAtLocation(E);
+    for (TAbsElement* E : Elements) LinkNamedAtLocation(E);
   }
   return true;
+}
+
+void TExprRecorder::LinkNamedAtLocation(TAbsElement* Element) {
+  LinkAtLocation(Element);
+  // Self names the method's class, record or object, which holds the
+  // references of Self: a test of Self (Self = nil) is a test of those.
+  const TAnalysisGlobals* G = Element != nullptr ? Element->Globals : nullptr;
+  if (FSelfType != nullptr && G != nullptr && Element == G->PredefinedTypeRegister.Self) LinkAtLocation(FSelfType);
 }
 
 void TExprRecorder::LinkAtLocation(TAbsElement* Element) {

@@ -110,6 +110,12 @@ class TExprRecorder {
   TExprRecorderHost& FHost;
   // LastExpr has had its late name: it takes no further one.
   bool FLastCompleted = false;
+  // The type whose methods' Self the predefined variable Self last stood
+  // for in an expression: the references of Self are that type's.
+  TAbsElement* FSelfType = nullptr;
+  // Links the references at the expression's location of Element, and for
+  // the predefined Self those of the type it stands for.
+  void LinkNamedAtLocation(TAbsElement* Element);
 };
 
 }  // namespace kiv

@@ -592,6 +592,14 @@ void CheckUseAfterRelease(TCheckContext& Context, const TAbsTypedElement& Elemen
     // for nil does.
     if (Ref.Has(TRefFlag::Is)) return;
     if (Ref.IsSafeRead() || Ref.IsUnkP() || Ref.IsFreed() || !Ref.IsAlsoMemberAccess()) continue;
+    // A method that answers for a nil Self first (as Free does) is no use
+    // of the pointer it is called through. What a function of that kind
+    // gives for nil (a Count of 0, a nil) is what the code after it goes by:
+    // like a test for nil, it guards what follows.
+    if (const TAbsSubprog* Method = AsSubprog(Ref.Tag2()); Method != nullptr && AnswersForNilSelf(*Method)) {
+      if (Method->IsFunctionOrOperator()) return;
+      continue;
+    }
     if (TestsForNilBetween(Path, Release, I, Element) ||
         HolderTestedBetween(Context, Element, Path[Release].Loc, Ref.Loc))
       return;
