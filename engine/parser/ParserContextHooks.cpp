@@ -169,14 +169,35 @@ void TParserContext::IdentifierResolved(TAbsElement* Element, TAbsBaseElement* T
   NoteAssigned(*this, Element, Steering);
 }
 
+namespace {
+
+// What an index selects from a value of the type Type: an array's element,
+// or what the default array property of a class, record or interface gives;
+// nil when such a value cannot be indexed.
+TAbsBaseElement* IndexedElementOf(const TAbsBaseElement* Type) {
+  const TAbsTypedElement* Typed = AsTyped(Type);
+  if (Typed == nullptr) return nullptr;
+  if (IsArrayKind(Typed->PasTypeKind)) return Typed->BaseType;
+  const TPascalType* T = AsType(Type);
+  TAbsTypedElement* Default = T != nullptr ? AsTyped(T->DefaultProperty) : nullptr;
+  return Default != nullptr ? Default->GetBaseType() : nullptr;
+}
+
+}  // namespace
+
 void TParserContext::SteerToIndexedElement() {
   if (!HasSteeringType() || SteeringKindOrZero() != stkBracket) return;
-  const TAbsTypedElement* Array = AsTyped(SteeringType());
-  if (Array != nullptr && IsArrayKind(Array->PasTypeKind)) SteeringTypes.ReplaceTop({Array->BaseType, stkIndexed});
+  if (TAbsBaseElement* Element = IndexedElementOf(SteeringType())) SteeringTypes.ReplaceTop({Element, stkIndexed});
+}
+
+void TParserContext::BeginIndexSteering() {
+  if (!HasSteeringType()) return;
+  const uint8_t Kind = SteeringKindOrZero();
+  if ((Kind == stkResult || Kind == stkTypecast) && IndexedElementOf(SteeringType()) != nullptr)
+    SteeringTypes.ReplaceTop({SteeringType(), stkBracket});
 }
 
 void TParserContext::EndIndexSteering(int32_t Depth) {
-  if (SteeringTypes.Count() <= Depth) return;
   while (SteeringTypes.Count() > Depth) SteeringTypes.Pop();
   SteerToIndexedElement();
 }
