@@ -169,32 +169,28 @@ void TParserContext::IdentifierResolved(TAbsElement* Element, TAbsBaseElement* T
   NoteAssigned(*this, Element, Steering);
 }
 
-namespace {
-
-// What an index selects from a value of the type Type: an array's element,
-// or what the default array property of a class, record or interface gives;
-// nil when such a value cannot be indexed.
-TAbsBaseElement* IndexedElementOf(const TAbsBaseElement* Type) {
-  const TAbsTypedElement* Typed = AsTyped(Type);
-  if (Typed == nullptr) return nullptr;
-  if (IsArrayKind(Typed->PasTypeKind)) return Typed->BaseType;
-  const TPascalType* T = AsType(Type);
-  TAbsTypedElement* Default = T != nullptr ? AsTyped(T->DefaultProperty) : nullptr;
-  return Default != nullptr ? Default->GetBaseType() : nullptr;
-}
-
-}  // namespace
-
 void TParserContext::SteerToIndexedElement() {
   if (!HasSteeringType() || SteeringKindOrZero() != stkBracket) return;
-  if (TAbsBaseElement* Element = IndexedElementOf(SteeringType())) SteeringTypes.ReplaceTop({Element, stkIndexed});
+  const TAbsTypedElement* Array = AsTyped(SteeringType());
+  if (Array != nullptr && IsArrayKind(Array->PasTypeKind)) SteeringTypes.ReplaceTop({Array->BaseType, stkIndexed});
 }
 
 void TParserContext::BeginIndexSteering() {
   if (!HasSteeringType()) return;
   const uint8_t Kind = SteeringKindOrZero();
-  if ((Kind == stkResult || Kind == stkTypecast) && IndexedElementOf(SteeringType()) != nullptr)
-    SteeringTypes.ReplaceTop({SteeringType(), stkBracket});
+  if (Kind != stkResult && Kind != stkTypecast && Kind != stkBracket) return;
+  TAbsBaseElement* Value = SteeringType();
+  const TAbsTypedElement* Typed = AsTyped(Value);
+  if (Typed == nullptr) return;
+  // An array: its element, once the index ends.
+  if (IsArrayKind(Typed->PasTypeKind)) {
+    SteeringTypes.ReplaceTop({Value, stkBracket});
+    return;
+  }
+  // A class, record or interface: what its default array property gives.
+  const TPascalType* T = AsType(Value);
+  if (TAbsTypedElement* Default = T != nullptr ? AsTyped(T->DefaultProperty) : nullptr)
+    if (TAbsBaseElement* Given = Default->GetBaseType()) SteeringTypes.ReplaceTop({Given, stkIndexed});
 }
 
 void TParserContext::EndIndexSteering(int32_t Depth) {
