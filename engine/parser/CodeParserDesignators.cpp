@@ -386,6 +386,7 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
     // The index is a value of its own: what its operands steer (the result
     // of a call in it, Items[IndexOf(Key)]) ends at the "]", and the
     // designator goes on with the element.
+    if (S.Result != nullptr && !S.Result->IsPascalVariable()) C.BeginIndexSteering();
     const int32_t SteerDepth = C.SteeringTypeCount();
     ParseExpression(2);
     C.EndIndexSteering(SteerDepth);

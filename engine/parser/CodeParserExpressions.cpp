@@ -193,7 +193,12 @@ void TCodeParser::ReadExpressionBracket(TExpressionState& S, TFormatCallCollecto
   TParserContext& C = *Context;
   if (C.TokenKind == toLeftBrack) {
     if (S.AfterDesignator) {
+      // An index of what a call returns or a cast gives (F(X)[0].M): the
+      // element steers what follows the "]".
+      C.BeginIndexSteering();
+      const int32_t SteerDepth = C.SteeringTypeCount();
       ParseExpression(2, nullptr, false, S.TypecastType, -1);
+      C.EndIndexSteering(SteerDepth);
       S.AfterDesignator = false;
     } else {
       ++S.BracketDepth;

@@ -259,9 +259,15 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
       case toCaret:
         ParseExpression(0);
         break;
-      case toLeftBrack:
+      case toLeftBrack: {
+        // An index of what a call returns (F(X)[0].M := ...): the element
+        // steers the name after the "]".
+        C.BeginIndexSteering();
+        const int32_t SteerDepth = C.SteeringTypeCount();
         ParseExpression(2);
+        C.EndIndexSteering(SteerDepth);
         break;
+      }
       case toAssignment:
         if (State.HasDesignator) ParseExpression(0);
         break;

@@ -206,9 +206,14 @@ class TParserContext : public TParserContextBase {
   void ReplaceSteeringType(TAbsBaseElement* Type);
   void ClearSteeringTypes(bool KeepWithScopes) { SteeringTypes.Clear(KeepWithScopes); }
   int32_t SteeringTypeCount() const { return SteeringTypes.Count(); }
+  // An index begins after a value reached without a name of its own (a
+  // call's result, F()[0], or a cast, TArr(P)[0]): that value is what the
+  // index selects from, as an indexed name is.
+  void BeginIndexSteering();
   // An index ends: what its own operands left steering above Depth (the
-  // result of a call in it, A[IndexOf(Key)]) is dropped, and an array's
-  // bracket item then stands for the element the index selects.
+  // result of a call in it, A[IndexOf(Key)]) is dropped, and the bracket
+  // item then stands for the element the index selects (an array's element,
+  // or what a default array property gives), whatever the index is made of.
   void EndIndexSteering(int32_t Depth);
 
   // --- calls and arguments ---
@@ -344,7 +349,7 @@ class TParserContext : public TParserContextBase {
   // the steering types, the typecasts and the statement's kinds; and its
   // steering when no type is handed in.
   void SteerByTokenAfter(TAbsElement* Element, TAbsBaseElement* Type);
-  // At the "]" of an array's index: the bracket item becomes the element.
+  // At the "]" of an index: the bracket item becomes the element.
   void SteerToIndexedElement();
   void SteerFromIdentifier(TAbsElement* Element);
   // What a constructor, a class or a routine assigned to the target sets.

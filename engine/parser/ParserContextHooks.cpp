@@ -175,8 +175,25 @@ void TParserContext::SteerToIndexedElement() {
   if (Array != nullptr && IsArrayKind(Array->PasTypeKind)) SteeringTypes.ReplaceTop({Array->BaseType, stkIndexed});
 }
 
+void TParserContext::BeginIndexSteering() {
+  if (!HasSteeringType()) return;
+  const uint8_t Kind = SteeringKindOrZero();
+  if (Kind != stkResult && Kind != stkTypecast && Kind != stkBracket) return;
+  TAbsBaseElement* Value = SteeringType();
+  const TAbsTypedElement* Typed = AsTyped(Value);
+  if (Typed == nullptr) return;
+  // An array: its element, once the index ends.
+  if (IsArrayKind(Typed->PasTypeKind)) {
+    SteeringTypes.ReplaceTop({Value, stkBracket});
+    return;
+  }
+  // A class, record or interface: what its default array property gives.
+  const TPascalType* T = AsType(Value);
+  if (TAbsTypedElement* Default = T != nullptr ? AsTyped(T->DefaultProperty) : nullptr)
+    if (TAbsBaseElement* Given = Default->GetBaseType()) SteeringTypes.ReplaceTop({Given, stkIndexed});
+}
+
 void TParserContext::EndIndexSteering(int32_t Depth) {
-  if (SteeringTypes.Count() <= Depth) return;
   while (SteeringTypes.Count() > Depth) SteeringTypes.Pop();
   SteerToIndexedElement();
 }
