@@ -86,9 +86,17 @@ TOverloadCallsStack& TCodeParser::OverloadCallStack() {
 
 void TCodeParser::AddLiteralArg(TToken Kind, int32_t ArgIndex) {
   TOverloadCall* Call = PendingCallOfOpenArgs();
-  if (Call == nullptr || ArgIndex != Call->ParamCount() || ArgIndex >= kMaxRecordedArgs) return;
+  if (Call == nullptr || ArgIndex >= kMaxRecordedArgs) return;
   // A sign is part of the literal that follows it.
   if (Kind == toMinus || Kind == toPlus) return;
+  // A value listed in a "[...]" argument: a literal first in the list
+  // tells what kind of values it holds.
+  if (ArgIndex >= 0 && ArgIndex + 1 == Call->ParamCount() && Kind != toLeftBrack) {
+    TOverloadCallParam& List = *Call->Params.back();
+    if (List.ArgKind == oakSetConstructor && List.Elements.empty()) List.ListsLiteral = true;
+    return;
+  }
+  if (ArgIndex != Call->ParamCount()) return;
   auto Param = std::make_unique<TOverloadCallParam>(CurrentLoc());
   Param->ArgKind = ArgKindOfToken(Kind);
   if (!Context->Text.empty()) Param->SetValueText(Context->Text);

@@ -294,6 +294,25 @@ bool ListsOtherElementType(const TPascalParameter* P, const TOverloadCallParam& 
   return Element != Values && !SameBottomType(Element, Values);
 }
 
+// A "[...]" whose values are no records: its first value is a literal or
+// an untyped constant (a number, a string, a set), which no record is.
+bool ListsNoRecord(const TOverloadCallParam& A) {
+  if (A.ArgKind != oakSetConstructor) return false;
+  if (A.ListsLiteral) return true;
+  const TAbsBaseElement* First = A.Designated;
+  return First != nullptr && First->IsConstant() && !First->IsTypedConstant();
+}
+
+// An array parameter whose elements are records.
+bool IsArrayOfRecords(const TPascalParameter* P) {
+  if (P->IsUntypedParam()) return false;
+  const TAbsBaseElement* Element = ArrayElementType(P);
+  if (Element == nullptr) return false;
+  const TAbsBaseElement* Bottom = Element->GetBottomType() ? Element->GetBottomType() : Element;
+  const int K = TypeKindOf(Bottom);
+  return K == ktRecord || K == ktOldObject;
+}
+
 // A value that is no variable: a var or out parameter refuses it.
 bool IsValueArg(const TOverloadCallParam& A) { return A.ArgKind == oakDesignator && (A.Address || A.CallResult); }
 
@@ -538,6 +557,9 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
       M.Exact = false;
     // Nor does one given to an array of another element type.
     if (A != nullptr && A->ArgKind == oakSetConstructor && ListsOtherElementType(P, *A)) M.Exact = false;
+    // Nor does one of literals or untyped constants given to an array of
+    // records: array of const takes them as they are.
+    if (A != nullptr && ListsNoRecord(*A) && IsArrayOfRecords(P)) M.Exact = false;
     // Nor does a string literal given to a pointer to characters, which
     // takes it only by conversion. A Char constant is a character: a string
     // or a Variant takes it by conversion; any other string literal is a

@@ -90,6 +90,9 @@ class TOverloadCallParam {
   // function's result: a value that no var or out parameter takes.
   bool Address = false;
   bool CallResult = false;
+  // A "[...]" whose first value is a literal (a number, a string, nil): no
+  // record, whatever else it lists.
+  bool ListsLiteral = false;
   // An anonymous method: function or procedure, and its parameter count.
   bool MethodIsFunction = false;
   int32_t MethodParamCount = 0;
