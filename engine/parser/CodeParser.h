@@ -149,6 +149,10 @@ class TCodeParser : public TBaseCodeParser {
   // The designator read last ended in a member name that was not found:
   // what it denotes is not known, whatever the names before it are.
   bool DesignatorMemberMissing = false;
+  // The operators and integer literals the designator read last took in
+  // after its name (A + 1 gives "+" and "1"), as written: what that name
+  // stands for in a value is only the start of the value.
+  std::vector<std::string> DesignatorTakenOperands;
   // The text of the value read last by ScanConstValue as it is written:
   // empty when a part of it has no text or is another constant's value.
   std::string LastConstValueText;

@@ -82,6 +82,7 @@ struct TCodeParser::TDesignatorState {
   TAbsElement* Member = nullptr;     // the member just read after a ".", while nothing else came
   bool CallBeforeDot = false;        // the name before the last "." is a function called there
   bool MemberMissing = false;        // the member named after the last "." was not found
+  std::vector<std::string> TakenOperands;  // operators and integers read after the name (A + 1)
   TLoc NameLoc = NoLoc;       // where the pending name stands
   int32_t NameId = -1;        // the pending name's id when it is the word as read
   // The filter the next resolution uses: the caller's for the first name,
@@ -157,9 +158,13 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
   // designators of its arguments end before it).
   struct TEndNote {
     bool& Missing;
-    const TDesignatorState& S;
-    ~TEndNote() { Missing = S.MemberMissing; }
-  } EndNote{DesignatorMemberMissing, S};
+    std::vector<std::string>& Taken;
+    TDesignatorState& S;
+    ~TEndNote() {
+      Missing = S.MemberMissing;
+      Taken = std::move(S.TakenOperands);
+    }
+  } EndNote{DesignatorMemberMissing, DesignatorTakenOperands, S};
 
   S.SteerDepthAtStart = C.SteeringTypes.Count();
   if (AsType(StartType) != nullptr && !C.InStatementKind(skWithBody)) C.PushSteeringType(StartType, stkIdentifier);
@@ -579,7 +584,9 @@ bool TCodeParser::ReadDesignatorOperator(TDesignatorState& S) {
   if (S.LookupPending) {
     ResolveInDesignator(S, DefaultFilter);
     if (C.PeekTokenKind() == toInteger) {
+      S.TakenOperands.push_back(C.Text);
       NextToken();
+      S.TakenOperands.push_back(C.Text);
       return false;
     }
     return EndDesignator();

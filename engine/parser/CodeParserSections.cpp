@@ -1,6 +1,10 @@
 // Constant, resourcestring, variable, threadvar, label and exports sections,
 // and the scanner that reads constant values and initializers.
+#include <cctype>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "flow/CodeStructures.h"
 #include "foundation/TextRoutines.h"
@@ -89,6 +93,98 @@ uint8_t StopOfDirective(uint8_t Id) {
     case kwResident: return TCodeParser::vsResident;
     default: return 0;
   }
+}
+
+// The value of an integer expression of a constant's declaration, given as
+// its tokens: decimal numbers, "+", "-", "*", "div", "mod" and parentheses
+// (1 + 2 * 3, (Count - 1) div 2 once the names were replaced by their
+// values). Nothing when the tokens are no such expression, or the value
+// leaves Int64 or divides by zero on the way.
+class TIntegerFold {
+ public:
+  explicit TIntegerFold(const std::vector<std::string>& Tokens) : FTokens(Tokens) {}
+
+  std::optional<int64_t> Value() {
+    const std::optional<int64_t> V = Sum();
+    if (FAt != FTokens.size()) return std::nullopt;
+    return V;
+  }
+
+ private:
+  bool Next(std::string_view Token) {
+    if (FAt >= FTokens.size() || FTokens[FAt] != Token) return false;
+    ++FAt;
+    return true;
+  }
+  std::optional<int64_t> Sum() {
+    std::optional<int64_t> V = Product();
+    while (V) {
+      const bool Plus = Next("+");
+      if (!Plus && !Next("-")) break;
+      const std::optional<int64_t> R = Product();
+      int64_t Out = 0;
+      if (!R || (Plus ? __builtin_add_overflow(*V, *R, &Out) : __builtin_sub_overflow(*V, *R, &Out)))
+        return std::nullopt;
+      V = Out;
+    }
+    return V;
+  }
+  std::optional<int64_t> Product() {
+    std::optional<int64_t> V = Factor();
+    while (V) {
+      const bool Times = Next("*");
+      const bool Div = !Times && Next("div");
+      if (!Times && !Div && !Next("mod")) break;
+      const std::optional<int64_t> R = Factor();
+      if (!R) return std::nullopt;
+      int64_t Out = 0;
+      if (Times) {
+        if (__builtin_mul_overflow(*V, *R, &Out)) return std::nullopt;
+      } else {
+        if (*R == 0 || (*V == INT64_MIN && *R == -1)) return std::nullopt;
+        Out = Div ? *V / *R : *V % *R;
+      }
+      V = Out;
+    }
+    return V;
+  }
+  std::optional<int64_t> Factor() {
+    if (++FDepth > kMaxDepth) return std::nullopt;
+    std::optional<int64_t> V;
+    if (Next("-")) {
+      V = Factor();
+      if (V && *V == INT64_MIN) V.reset();
+      if (V) V = -*V;
+    } else if (Next("+")) {
+      V = Factor();
+    } else if (Next("(")) {
+      V = Sum();
+      if (!Next(")")) V.reset();
+    } else if (FAt < FTokens.size()) {
+      V = TryStrToInt64(FTokens[FAt++]);
+    }
+    --FDepth;
+    return V;
+  }
+
+  static constexpr int kMaxDepth = 256;
+  const std::vector<std::string>& FTokens;
+  size_t FAt = 0;
+  int FDepth = 0;
+};
+
+// Text is an integer literal as a value's text keeps it: digits, or "$"
+// and hexadecimal digits, with a sign before them.
+bool IsIntegerLiteralText(std::string_view Text) {
+  if (!Text.empty() && (Text[0] == '-' || Text[0] == '+')) Text.remove_prefix(1);
+  const bool Hex = !Text.empty() && Text[0] == '$';
+  if (Hex) Text.remove_prefix(1);
+  if (Text.empty()) return false;
+  for (const char Ch : Text) {
+    const auto U = static_cast<unsigned char>(Ch);
+    if (Hex ? !std::isxdigit(U) : !std::isdigit(U)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -294,16 +390,28 @@ struct TCodeParser::TConstValueScan {
   bool LastString = false;    // the last part was a string literal
   bool ExpectOperand = true;  // an operand is due (start, after an operator or an opening bracket)
   bool Ends = false;
+  // The parts of the value while each is an integer, "+", "-", "*", "div",
+  // "mod" or a parenthesis: a value made of these alone is folded.
+  std::vector<std::string> FoldParts;
+  bool Foldable = true;
 
   void Operator(std::string_view Part) {
     Text += Part;
+    Fold(Part);
     LastString = false;
     ExpectOperand = true;
   }
   void Operand(std::string_view Part) {
     Text += Part;
+    Fold(Part);
     LastString = false;
     ExpectOperand = false;
+  }
+  void Fold(std::string_view Part) {
+    if (!Foldable) return;
+    Foldable = Part == "+" || Part == "-" || Part == "*" || Part == "div" || Part == "mod" || Part == "(" ||
+               Part == ")" || IsIntegerLiteralText(Part);
+    if (Foldable) FoldParts.emplace_back(Part);
   }
   void SetKindIfUnknown(uint8_t Kind) {
     if (Element != nullptr && Element->PasTypeKind == ktUnknown) Element->SetPasTypeKind(Kind);
@@ -382,6 +490,14 @@ void TCodeParser::ScanConstName(TConstValueScan& S) {
     S.Known = false;
     S.ExpectOperand = false;
   }
+  // The operators and numbers the designator took in after the name (A + 1,
+  // A * 2) go on from what the name stands for.
+  for (size_t I = 0; I < DesignatorTakenOperands.size(); ++I)
+    if (I % 2 == 0)
+      S.Operator(DesignatorTakenOperands[I]);
+    else
+      S.Operand(DesignatorTakenOperands[I]);
+  DesignatorTakenOperands.clear();
 }
 
 // A string literal in a value; a reported one is collected as a GUID, a
@@ -390,6 +506,7 @@ void TCodeParser::ScanConstString(TConstValueScan& S) {
   TParserContext& C = *Context;
   S.SetKindIfUnknown(Target() < 15 ? ktAnsiString : ktUnicodeString);
   S.Text += C.Text;
+  S.Foldable = false;
   S.LastString = true;
   S.ExpectOperand = false;
   if (C.Text.empty() || (Globals().SourceModules && !IsLocReported(SourceModulesOf(Globals()), CurrentLoc()))) return;
@@ -508,8 +625,17 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
     }
     if (!S.Ends && C.AdvanceAfterHandler) NextToken();
   }
+  // A computed integer (A + 1, (Count - 1) div 2 with the names' values in
+  // place) has the text of its value, also where another constant's value
+  // stood in it.
+  bool Folded = false;
+  if (S.Known && S.Foldable && S.FoldParts.size() > 1)
+    if (const std::optional<int64_t> V = TIntegerFold(S.FoldParts).Value()) {
+      S.Text = std::to_string(*V);
+      Folded = true;
+    }
   if (Constant != nullptr) Constant->ValueKey = S.Known ? Globals().Values->Add(S.Text) : -1;
-  if (S.Known && !S.Substituted)
+  if (S.Known && (!S.Substituted || Folded))
     LastConstValueText = std::move(S.Text);
   else
     LastConstValueText.clear();

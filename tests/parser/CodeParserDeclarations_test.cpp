@@ -391,7 +391,8 @@ TEST(Sections, ConstantValueTextsTellValuesApart) {
                     "  A = 1 + 2; B = 12; C = -1; D = 1; E = 'ab' + 'cd'; F = 'abcd';\n"
                     "  G = [1, 2]; H = [12]; I = A; J = (1 + 2) * 3; K = 1 + 2 * 3;\n"
                     "  L = 1 shl 2; M = 12; N = SizeOf(Integer); O = N; Q = 1 in [1, 2]; T = 1 in [2];\n"
-                    "  U = if 1 > 0 then 1 else 2; V = if 1 > 0 then 2 else 1;",
+                    "  U = if 1 > 0 then 1 else 2; V = if 1 > 0 then 2 else 1;\n"
+                    "  W = A + 1; X = 4; Y = A * 2 + A; Z = 9; Y2 = (A - 1) * 3 + $3;",
                     ""));
   ASSERT_TRUE(P.Ok()) << P.Error;
   auto Key = [&](const char* Name) {
@@ -412,6 +413,13 @@ TEST(Sections, ConstantValueTextsTellValuesApart) {
   EXPECT_NE(Key("U"), -2);
   EXPECT_NE(Key("U"), Key("V"));
   EXPECT_EQ(P.G().Values->GetString(Key("E")), "abcd");
+  // A name followed by an operator is only the start of the value: an
+  // integer computed from numbers and constants has the text of its value.
+  EXPECT_NE(Key("W"), Key("A"));
+  EXPECT_EQ(Key("W"), Key("X"));
+  EXPECT_EQ(Key("Y"), Key("Z"));
+  EXPECT_EQ(Key("Y2"), Key("Z"));
+  EXPECT_EQ(Key("J"), Key("Z"));
 }
 
 // String literals of declarations and resource strings go to their lists

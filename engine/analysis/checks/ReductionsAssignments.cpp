@@ -727,9 +727,19 @@ bool IsInAnonMethodPair(const TRefList& L, int32_t I) {
 // unread, as the variable itself given to an out parameter would.
 bool MayDropValueFound(const TRef& R) { return IsBarePassOfUnknownKind(R.Flags) && !R.IsAddressTaken(); }
 
+// Two passes of one statement (Canvas.MoveTo(M, M), Offset(R, D, D)) hand
+// the variable over together: no code of the caller runs between them, the
+// order in which a statement's arguments are taken is the compiler's, and
+// neither argument can be left out as a wasted write. Only passes of
+// statements that run one after the other may drop a value the one before
+// gave.
+bool IsPassedInSameStatement(const TRef& First, const TRef& Second) {
+  return First.StatSeqNo == Second.StatSeqNo && InStatementOf(Second, First);
+}
+
 bool IsPassedTwiceInRow(const TRefList& L, int32_t I, const TCodeStructures* Structures) {
   return !IsInAnonMethodPair(L, I) && IsBarePassOfUnknownKind(L[I].Flags) && MayDropValueFound(L[I + 1]) &&
-         !IsGuardedByCall(L[I], L[I + 1], Structures);
+         !IsPassedInSameStatement(L[I], L[I + 1]) && !IsGuardedByCall(L[I], L[I + 1], Structures);
 }
 
 }  // namespace
