@@ -371,6 +371,10 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
                                c.InStatementKind(skWithExpression) || c.InDeclarationKind(dkInitialValue);
       if (f.Has(TRefFlag::AlsoMemberAccess) && kind != ktClass) {
         safe = safeContext || (kind == ktRecord ? HasSetReference(Element) : true);
+      } else if (f.Has(TRefFlag::AlsoMemberAccess) && c.InStatementKind(skAssignedArgs)) {
+        // Assigned(Obj.Next) reads the member's value: the object it is
+        // reached through must be there.
+        safe = false;
       } else {
         safe = safeContext;
       }
