@@ -61,6 +61,7 @@ enum TStatementKind : uint8_t {
   skWhileCondition = 29,      // while condition
   skWithExpression = 30,      // expression of a with statement
   skWithBody = 31,            // body of a with statement
+  skAssignedArgs = 32,        // argument of the intrinsic Assigned
 };
 
 // Declaration kinds on the context's declaration-kind stack that the model tests.

@@ -369,7 +369,14 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
       // member of a record is named (SizeOf(R.Field)).
       const bool safeContext = c.InStatementKind(skSafeReadArgs) || c.InStatementKind(skAtOperand) ||
                                c.InStatementKind(skWithExpression) || c.InDeclarationKind(dkInitialValue);
-      if (f.Has(TRefFlag::AlsoMemberAccess) && kind != ktClass) {
+      const bool reachesMember =
+          f.Has(TRefFlag::AlsoMemberAccess) || f.Has(TRefFlag::Dereferenced) || cur == TCtxToken::ctDot;
+      if (reachesMember && c.InStatementKind(skAssignedArgs) && (kind == ktClass || IsPointerTypedElement(Element))) {
+        // Assigned(Obj.Next), Assigned(P^.Next) and Assigned(P.Next) read
+        // the member's value: the object or the pointer it is reached
+        // through must be there.
+        safe = false;
+      } else if (f.Has(TRefFlag::AlsoMemberAccess) && kind != ktClass) {
         safe = safeContext || (kind == ktRecord ? HasSetReference(Element) : true);
       } else {
         safe = safeContext;

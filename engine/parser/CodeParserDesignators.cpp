@@ -1099,6 +1099,8 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   if (IntrinsicKind != 0) C.PushStatementKind(IntrinsicKind);
   const bool SafeRead = IsSafeReadIntrinsic(Routine);
   if (SafeRead) C.PushStatementKind(skSafeReadArgs);
+  const bool AssignedTest = IsIntrinsicAssigned(Routine);
+  if (AssignedTest) C.PushStatementKind(skAssignedArgs);
 
   if (TAbsSubprog* Current = C.CurrentSubprog())
     if (Routine != nullptr && !Signature && !Routine->IsOverload() && Routine != C.TargetElement)
@@ -1174,6 +1176,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
     ResolvedType = ResolvedCallType;
   }
   if (IntrinsicKind != 0) C.PopStatementKind(IntrinsicKind);
+  if (AssignedTest) C.PopStatementKind(skAssignedArgs);
   if (SafeRead) C.PopStatementKind(skSafeReadArgs);
   C.PopArgIndex();
   C.PopCallee();

@@ -78,6 +78,8 @@ bool IsIntrinsicDec(const TAbsElement* Element) { return InSlots(Element, {rsDec
 
 bool IsIntrinsicInc(const TAbsElement* Element) { return InSlots(Element, {rsInc}); }
 
+bool IsIntrinsicAssigned(const TAbsElement* Element) { return InSlots(Element, {rsAssigned}); }
+
 bool IsIntrinsicReadWrite(const TAbsElement* Element) {
   return InSlots(Element, {rsRead, rsReadln, rsWrite, rsWriteln});
 }

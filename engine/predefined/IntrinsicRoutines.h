@@ -26,6 +26,7 @@ bool FindRoutineSlot(std::string_view Name, TRoutineSlot& Slot);
 
 bool IsIntrinsicDec(const TAbsElement* Element);
 bool IsIntrinsicInc(const TAbsElement* Element);
+bool IsIntrinsicAssigned(const TAbsElement* Element);
 // Read, Readln (the kept declarations), Write, Writeln.
 bool IsIntrinsicReadWrite(const TAbsElement* Element);
 // Addr, Assigned, GetMem, GetMemory, High, Length, Low, both SetLength,
