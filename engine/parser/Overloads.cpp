@@ -608,8 +608,11 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
       // that starts with a pointer may be the distance of two
       // (P - Start), a number.
       const bool PointerToString = (A->Address || (K == ktPointer && !A->Dereferenced)) && IsStringKind(PK);
+      // Nor is it an interface: an interface parameter takes no address
+      // and no pointer (PEntry(Obj) goes to a Pointer beside an IInterface).
+      const bool PointerToInterface = (A->Address || (K == ktPointer && !A->Dereferenced)) && PK == ktInterface;
       const bool Difference = A->Operands && IsPointerLikeKind(K) && IsIntegerKind(PK) && !ByReference;
-      const bool Assignable = (Passable || Difference) && ArrayMatch >= 0 && !PointerToString;
+      const bool Assignable = (Passable || Difference) && ArrayMatch >= 0 && !PointerToString && !PointerToInterface;
       if (!Assignable && !P->IsUntypedParam() && K != ktUnknown && PK != ktUnknown) {
         if (C.DropGuarded(I)) {
           M.Dropped = true;
