@@ -349,7 +349,11 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       // (P[I] stands for P^[I]).
       const TAbsTypedElement* Pointee = V->PasTypeKind == ktPointer ? AsTyped(V->BaseType) : nullptr;
       const bool PointsToArray = Pointee != nullptr && Pointee->IsArrayType();
-      const uint8_t ItemKind = PointsToArray ? Pointee->BaseTypeKind : V->BaseTypeKind;
+      uint8_t ItemKind = PointsToArray ? Pointee->BaseTypeKind : V->BaseTypeKind;
+      // A field instance of a named array type knows its elements through
+      // the field it stands for.
+      if (!PointsToArray && ItemKind == ktUnknown && V->IsFieldInstance())
+        if (const TPascalField* F = static_cast<const TPascalFieldInstance*>(V)->StrucField) ItemKind = F->BaseTypeKind;
       if ((V->IsArrayType() || PointsToArray) && ItemKind == ktRecord) RecordArray = V;
       if (V->IsArrayType() || PointsToArray) ElementArray = V;
       // What the index selects is steered by the array's element type, as
