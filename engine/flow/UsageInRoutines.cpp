@@ -1322,9 +1322,10 @@ bool CallsMethodOnRecordMember(const TRef& R, const TAbsElement& Member) {
   if ((Type == nullptr && ElementType == nullptr) || Refs == nullptr) return false;
   for (int32_t I = 0; I < Refs->Count(); ++I) {
     const TRef& M = (*Refs)[I];
-    if (M.Loc != R.Loc || !M.Has(TRefFlag::AlsoMemberAccess) || AsBase(M.Tag2()) == nullptr ||
-        AsBase(M.Tag2())->IsFieldInstance())
-      continue;
+    // A field of the member reached there is followed on when it is the
+    // member's own part (R.Row.Inner.Add(1)).
+    const TAbsBaseElement* Part = M.Loc == R.Loc && M.Has(TRefFlag::AlsoMemberAccess) ? AsBase(M.Tag2()) : nullptr;
+    if (Part == nullptr || (Part->IsFieldInstance() && Part->Owner != &Member)) continue;
     if (Type != nullptr ? IsMethodCallOn(M, *Type) : M.IsElementFollows() && IsMethodCallOn(M, *ElementType))
       return true;
   }
