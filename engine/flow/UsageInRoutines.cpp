@@ -1303,17 +1303,30 @@ bool IsMethodCallOn(const TRef& R, const TPascalType& Record) {
 }
 
 // R reaches Member, a field of a record type, at the place where a method
-// of that type is called on it.
+// of that type is called on it; or a field holding an array of records, at
+// the place where a method runs on one of its elements (R.Cells[0].Add(1)).
 bool CallsMethodOnRecordMember(const TRef& R, const TAbsElement& Member) {
   const TAbsTypedElement* Typed = AsTyped(&Member);
   const TPascalType* Type =
       Typed != nullptr && Typed->PasTypeKind == ktRecord ? AsType(Typed->GetBottomType()) : nullptr;
+  const TPascalType* ElementType = nullptr;
+  if (Typed != nullptr && (Typed->PasTypeKind == ktArrayStat || Typed->PasTypeKind == ktArrayDyn)) {
+    // A field instance of a named array type knows its elements through the
+    // field it stands for.
+    const TAbsTypedElement* Declared = Typed;
+    if (Typed->BaseTypeKind != ktRecord && Member.IsFieldInstance())
+      Declared = static_cast<const TPascalFieldInstance&>(Member).StrucField;
+    if (Declared != nullptr && Declared->BaseTypeKind == ktRecord) ElementType = AsType(Declared->BaseType);
+  }
   const TRefList* Refs = RefsOf(&Member);
-  if (Type == nullptr || Refs == nullptr) return false;
+  if ((Type == nullptr && ElementType == nullptr) || Refs == nullptr) return false;
   for (int32_t I = 0; I < Refs->Count(); ++I) {
     const TRef& M = (*Refs)[I];
-    if (M.Loc == R.Loc && M.Has(TRefFlag::AlsoMemberAccess) && AsBase(M.Tag2()) != nullptr &&
-        !AsBase(M.Tag2())->IsFieldInstance() && IsMethodCallOn(M, *Type))
+    // A field of the member reached there is followed on when it is the
+    // member's own part (R.Row.Inner.Add(1)).
+    const TAbsBaseElement* Part = M.Loc == R.Loc && M.Has(TRefFlag::AlsoMemberAccess) ? AsBase(M.Tag2()) : nullptr;
+    if (Part == nullptr || (Part->IsFieldInstance() && Part->Owner != &Member)) continue;
+    if (Type != nullptr ? IsMethodCallOn(M, *Type) : M.IsElementFollows() && IsMethodCallOn(M, *ElementType))
       return true;
   }
   return false;

@@ -672,6 +672,7 @@ class TCodeParser : public TBaseCodeParser {
   // At "=": notes a comparison with True or False of the operand before it.
   void NoteBooleanComparison(const TAbsElement* Operand);
   void RecordWithObject(TAbsElement* Element, TAbsBaseElement* Type, uint8_t Kind);
+  void NoteElementOfCallAsWithObject(const TAbsElement* Function);
   // An array indexed inside the index of another (with Desks[Map[0]] do):
   // the outer array's element is the with object, not this one's.
   bool InIndexOfWithObject() const;

@@ -354,7 +354,11 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       // (P[I] stands for P^[I]).
       const TAbsTypedElement* Pointee = V->PasTypeKind == ktPointer ? AsTyped(V->BaseType) : nullptr;
       const bool PointsToArray = Pointee != nullptr && Pointee->IsArrayType();
-      const uint8_t ItemKind = PointsToArray ? Pointee->BaseTypeKind : V->BaseTypeKind;
+      uint8_t ItemKind = PointsToArray ? Pointee->BaseTypeKind : V->BaseTypeKind;
+      // A field instance of a named array type knows its elements through
+      // the field it stands for.
+      if (!PointsToArray && ItemKind == ktUnknown && V->IsFieldInstance())
+        if (const TPascalField* F = static_cast<const TPascalFieldInstance*>(V)->StrucField) ItemKind = F->BaseTypeKind;
       if ((V->IsArrayType() || PointsToArray) && ItemKind == ktRecord) RecordArray = V;
       if (V->IsArrayType() || PointsToArray) ElementArray = V;
       // What the index selects is steered by the array's element type, as
@@ -395,6 +399,7 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
     const int32_t SteerDepth = C.SteeringTypeCount();
     ParseExpression(2);
     C.EndIndexSteering(SteerDepth);
+    NoteElementOfCallAsWithObject(S.Result);
     if (Overloaded != nullptr)
       if (TPascalProperty* Chosen = ChooseIndexedProperty(Overloaded, IndexStart, MetBefore); Chosen != Overloaded)
         if (TAbsElement* Holder = RebindIndexedProperty(Named, Chosen, ArrayLoc)) {
@@ -1284,6 +1289,21 @@ bool IsOfUnknownType(const TAbsElement* Element) {
 bool TCodeParser::InIndexOfWithObject() const {
   // The bracket at hand is counted already.
   return Context->OpenBrackets() > 1;
+}
+
+// An element of the array a function gives is the with object (with
+// Items[0] do, with Copy(Items, 0, 1)[0] do, Items a function): the body
+// names the members of the element's type, as for an array variable.
+void TCodeParser::NoteElementOfCallAsWithObject(const TAbsElement* Function) {
+  TParserContext& C = *Context;
+  if (Function == nullptr || !Function->IsFunctionOrDescendant() || !C.InWithObjectExpression() || C.InTypecast() ||
+      InIndexOfWithObject() || !C.HasSteeringType() || C.SteeringType() == nullptr || !C.SteeringType()->IsType())
+    return;
+  const int32_t I = WithStack.FindEntry(C.WithDepth, WithObjectIndex);
+  // The with entry may hold the overload the call chose.
+  const TAbsElement* Object = I >= 0 ? WithStack.ElementAt(I) : nullptr;
+  if (I < 0 || Object == Function || (Object != nullptr && Object->IsFunctionOrDescendant()))
+    RecordWithObject(C.SteeringType(), C.SteeringType(), 0);
 }
 
 void TCodeParser::RecordWithObject(TAbsElement* Element, TAbsBaseElement* Type, uint8_t Kind) {

@@ -199,6 +199,7 @@ void TCodeParser::ReadExpressionBracket(TExpressionState& S, TFormatCallCollecto
       const int32_t SteerDepth = C.SteeringTypeCount();
       ParseExpression(2, nullptr, false, S.TypecastType, -1);
       C.EndIndexSteering(SteerDepth);
+      NoteElementOfCallAsWithObject(S.LastDesignated);
       S.AfterDesignator = false;
     } else {
       ++S.BracketDepth;

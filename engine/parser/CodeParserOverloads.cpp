@@ -376,12 +376,13 @@ TAbsSubprog* TCodeParser::ResolveOverloadedCall() {
   if (Chosen == nullptr) return nullptr;
   if (TAbsSubprog* Implementor = Finder->SoleImplementorOverload(Chosen)) Chosen = Implementor;
   // Copy of a string gives a string of its first argument's type (an
-  // AnsiString of an AnsiString).
+  // AnsiString of an AnsiString), Copy of a dynamic array an array of its
+  // type (Copy(Items, 1, 1)[0].Name is a member of an element).
   if (IsArgumentTypedIntrinsic(Chosen) && Call->ParamCount() > 0) {
     const TOverloadCallParam& First = *Call->Params.front();
     TAbsTypedElement* T = First.ArgType;
     if (First.ArgKind == oakDesignator && !First.Operands && !First.Address && T != nullptr &&
-        IsStringKind(T->PasTypeKind))
+        (IsStringKind(T->PasTypeKind) || T->PasTypeKind == ktArrayDyn))
       ResolvedCallType = T;
   }
   if (!Decided && Chosen->IsFunctionOrDescendant()) {

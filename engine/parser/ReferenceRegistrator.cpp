@@ -304,6 +304,16 @@ bool IsArrayOfRecords(const TAbsBaseElement* E) {
          T->BaseTypeKind == ktRecord;
 }
 
+// The record type of the elements of an array variable whose elements are
+// records held in it; a field instance of a named array type knows it
+// through the field it stands for.
+const TAbsBaseElement* RecordElementTypeOf(const TAbsBaseElement* E) {
+  if (IsArrayOfRecords(E)) return AsTyped(E)->BaseType;
+  if (E == nullptr || !E->IsFieldInstance()) return nullptr;
+  const TPascalField* F = static_cast<const TPascalFieldInstance*>(E)->StrucField;
+  return F != nullptr && IsArrayOfRecords(F) ? F->BaseType : nullptr;
+}
+
 }  // namespace
 
 void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Element, std::string_view Text,
@@ -476,8 +486,15 @@ void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {
   const TPascalType* Helper = AsType(Member->Owner);
   const bool OfHelper = Helper != nullptr && Helper->Helps != nullptr &&
                         (Last->PasType == Helper->Helps || AreCompatibleTypes(Last, Helper->Helps));
+  // A method of the record type of an element taken from an array of
+  // records held in the variable (Items[I].Clear, R.Cells[0].Add(1)): the
+  // element is Self, as in a with of that element, and the method may
+  // change it there.
+  const bool OnElement = R.IsElementFollows() && Member->Owner != nullptr && RecordElementTypeOf(Last) == Member->Owner &&
+                         Element->IsMethod() && !Element->IsClassMethod() && !Element->IsConstructor() &&
+                         FContext->PrevPrevTokenKind() == toRightBrack;
   if (!(AreCompatibleTypes(Last, Member->Owner) || Last->PasType == Member->Owner || PointerTyped || CastToOwner ||
-        OfHelper))
+        OfHelper || OnElement))
     return;
 
   const TRef E = Member->GetLastRef();
@@ -495,15 +512,21 @@ void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {
   // A method called on an argument (F(R.Twice)): what is handed on is what
   // the call gives, and the variable is only read to call it.
   if (Element->IsSubprog() && R.IsUnkP()) R.Flags.Exclude(TRefFlag::UnkP);
+  if (OnElement) R.Flags.Include(TRefFlag::VarP);
   Last->ReplaceLastRef(R);
   MarkMethodCallOnField(*Last, *Element);
 }
 
 // A method of a record called on a record field of a variable (W.Temp.Init):
 // Self is the field, which the method may write, so the variables and
-// fields that hold it are written in part there, as by W.Temp := T.
+// fields that hold it are written in part there, as by W.Temp := T. So is
+// a field holding an array of records on one of whose elements the method
+// runs (W.Cells[0].Add(1)), as by W.Cells[0].Count := 1.
 void TRefRegistrator::MarkMethodCallOnField(TAbsBaseElement& Field, const TAbsElement& Method) {
-  if (!Field.IsFieldInstance() || TypeKindOf(&Field) != ktRecord || !Method.IsMethod() || Method.IsClassMethod() ||
+  const bool OnElement =
+      RecordElementTypeOf(&Field) != nullptr && HasRefs(&Field) && Field.GetLastRef().IsElementFollows();
+  if (!Field.IsFieldInstance() || (TypeKindOf(&Field) != ktRecord && !OnElement) || !Method.IsMethod() ||
+      Method.IsClassMethod() ||
       Method.IsConstructor() || TypeKindOf(AsBase(&Method)->Owner) != ktRecord)
     return;
   const TAbsBaseElement* Part = &Field;
