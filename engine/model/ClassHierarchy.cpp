@@ -199,18 +199,25 @@ bool FindSoleImplementor(const TAbsElement* InterfaceType, const TIdList& List, 
   if (InterfaceType != nullptr && InterfaceType->Globals != nullptr &&
       InterfaceType->Globals->SymbolLists.Get(slTypes) == &List)
     return InterfaceType->Globals->Indexes.CountImplementors(List, InterfaceType, Type) == 1;
-  int found = 0;
-  for (TAbsElement* e : List.Items) {
-    const TPascalType* t = AsType(e);
-    if (t == nullptr) continue;
-    for (const TPascalType* intf : t->Interfaces) {
-      if (intf == InterfaceType) {
-        if (++found == 1) Type = e;
-        break;
+  // The types that list the interface itself; when none does, those that
+  // list a descendant of it.
+  for (const bool inherited : {false, true}) {
+    int found = 0;
+    for (TAbsElement* e : List.Items) {
+      const TPascalType* t = AsType(e);
+      if (t == nullptr) continue;
+      bool implements = false;
+      for (const TPascalType* listed : t->Interfaces) {
+        TChainGuard guard;
+        for (const TPascalType* intf = listed; intf != nullptr && !implements && guard.Next(intf);
+             intf = inherited ? intf->Ancestor() : nullptr)
+          implements = intf == InterfaceType;
       }
+      if (implements && ++found == 1) Type = e;
     }
+    if (found != 0) return found == 1;
   }
-  return found == 1;
+  return false;
 }
 
 bool FindSoleImplementorMember(const TAbsElement* Element, TAbsSubprog*& Subprog) {

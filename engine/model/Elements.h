@@ -1184,6 +1184,8 @@ class TAbsSubprog : public TAbsBaseElement {
   // Adds Callee (the generic's member for a copy in an instance) to Calls and
   // this routine to its CalledBy, each once.
   void LinkCall(TAbsSubprog* Callee);
+  // Takes back a LinkCall whose only reason was taken back.
+  void UnlinkCall(TAbsSubprog* Callee);
 
  protected:
   TAbsSubprog(TAnalysisGlobals* AGlobals, TElemClass Class) : TAbsBaseElement(AGlobals, Class) {}

@@ -193,6 +193,15 @@ void TAbsSubprog::LinkCall(TAbsSubprog* Callee) {
     Callee->CalledBy.push_back(this);
 }
 
+void TAbsSubprog::UnlinkCall(TAbsSubprog* Callee) {
+  if (Callee == nullptr) return;
+  if (Callee->BaseGenericType != nullptr && Callee->BaseGenericType->IsSubprog())
+    Callee = static_cast<TAbsSubprog*>(Callee->BaseGenericType);
+  if (const auto It = std::find(Calls.begin(), Calls.end(), Callee); It != Calls.end()) Calls.erase(It);
+  if (const auto It = std::find(Callee->CalledBy.begin(), Callee->CalledBy.end(), this); It != Callee->CalledBy.end())
+    Callee->CalledBy.erase(It);
+}
+
 // =============================================================================
 // TModuleBlock
 // =============================================================================

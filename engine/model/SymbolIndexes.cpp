@@ -295,14 +295,31 @@ void TSymbolIndexes::NoteRenamed(const TAbsElement* Element, int32_t OldNameId) 
   }
 }
 
+namespace {
+
+// A type that lists an interface implements its ancestor interfaces too.
+bool ListsInterfaceOrDescendant(const TPascalType& T, const TAbsElement* Interface) {
+  for (const TPascalType* Listed : T.Interfaces) {
+    TChainGuard Guard;
+    for (const TPascalType* I = Listed; I != nullptr && Guard.Next(I); I = I->Ancestor())
+      if (I == Interface) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TSymbolIndexes::FileImplementor(const TAbsElement* Type, uint32_t Position) {
   const TPascalType* T = AsType(const_cast<TAbsElement*>(Type));
   if (T == nullptr) return;
-  for (const TPascalType* Intf : T->Interfaces) {
-    if (Intf == nullptr) continue;
-    std::vector<uint32_t>& Positions = FImplementors.ByInterface[Intf];
-    const auto At = std::lower_bound(Positions.begin(), Positions.end(), Position);
-    if (At == Positions.end() || *At != Position) Positions.insert(At, Position);
+  for (const TPascalType* Listed : T->Interfaces) {
+    TChainGuard Guard;
+    for (const TPascalType* Intf = Listed; Intf != nullptr && Guard.Next(Intf); Intf = Intf->Ancestor()) {
+      auto& By = Intf == Listed ? FImplementors.ByInterface : FImplementors.ByInheritedInterface;
+      std::vector<uint32_t>& Positions = By[Intf];
+      const auto At = std::lower_bound(Positions.begin(), Positions.end(), Position);
+      if (At == Positions.end() || *At != Position) Positions.insert(At, Position);
+    }
   }
 }
 
@@ -310,6 +327,7 @@ void TSymbolIndexes::FollowTypes(const TIdList& List) {
   TImplementorSlot& Slot = FImplementors;
   if (Slot.Restart(List)) {
     Slot.ByInterface.clear();
+    Slot.ByInheritedInterface.clear();
     Slot.TypePositions.clear();
   }
   for (; Slot.Scanned < List.Items.size(); ++Slot.Scanned) {
@@ -325,16 +343,24 @@ int TSymbolIndexes::CountImplementors(const TIdList& Types, const TAbsElement* I
   First = nullptr;
   std::lock_guard<std::mutex> Lock(FLock);
   FollowTypes(Types);
-  const auto It = FImplementors.ByInterface.find(Interface);
-  if (It == FImplementors.ByInterface.end()) return 0;
-  int Count = 0;
-  for (const uint32_t P : It->second) {
-    const TPascalType* T = AsType(Types.Items[P]);
-    if (T == nullptr || std::find(T->Interfaces.begin(), T->Interfaces.end(), Interface) == T->Interfaces.end()) continue;
-    if (++Count == 1) First = Types.Items[P];
-    if (Count == 2) break;
+  // The types that list the interface itself; when none does, those that
+  // list a descendant of it (and so implement its methods too).
+  for (const bool Inherited : {false, true}) {
+    const auto& By = Inherited ? FImplementors.ByInheritedInterface : FImplementors.ByInterface;
+    const auto It = By.find(Interface);
+    if (It == By.end()) continue;
+    int Count = 0;
+    for (const uint32_t P : It->second) {
+      const TPascalType* T = AsType(Types.Items[P]);
+      if (T == nullptr) continue;
+      const bool Lists = std::find(T->Interfaces.begin(), T->Interfaces.end(), Interface) != T->Interfaces.end();
+      if (Inherited ? Lists || !ListsInterfaceOrDescendant(*T, Interface) : !Lists) continue;
+      if (++Count == 1) First = Types.Items[P];
+      if (Count == 2) break;
+    }
+    if (Count != 0) return Count;
   }
-  return Count;
+  return 0;
 }
 
 void TSymbolIndexes::NoteInterfacesChanged(const TAbsElement* Type) {

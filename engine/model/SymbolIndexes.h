@@ -25,7 +25,8 @@
 //   positions, and a packed list is read again from the start. Every answer
 //   is checked against the entry's name now.
 // - Implementors: the positions in the type list of the types that list an
-//   interface, in list order, following the list the same way; a type read
+//   interface or a descendant of it, in list order (an answer counts those
+//   that list the interface itself, or when there are none the others), following the list the same way; a type read
 //   before its interfaces changed (a forward-declared class gets them at its
 //   full declaration) is told of by NoteInterfacesChanged and filed under
 //   its interfaces now. Every answer is checked against the type's
@@ -201,6 +202,8 @@ class TSymbolIndexes {
   void Follow(TOwnerSlot& Slot, const TIdList& List);
   struct TImplementorSlot : TListCursor {
     std::unordered_map<const TAbsElement*, std::vector<uint32_t>> ByInterface;
+    // By an ancestor interface of one a type lists.
+    std::unordered_map<const TAbsElement*, std::vector<uint32_t>> ByInheritedInterface;
     std::unordered_map<const TAbsElement*, std::vector<uint32_t>> TypePositions;
   };
 

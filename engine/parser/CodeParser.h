@@ -861,6 +861,11 @@ class TCodeParser : public TBaseCodeParser {
   // instance) the reference that Found took at Loc, as if the name had been
   // found so; the element that holds it, nil when Found holds none there.
   TAbsElement* RebindIndexedProperty(TAbsElement* Found, TPascalProperty* Chosen, const TLoc& Loc);
+  // Owner[...] through Default, its type's default array property: of the
+  // default properties of that name, the one the index takes gets the
+  // reference Owner passed on at Loc.
+  void ChooseDefaultIndexedProperty(TAbsPascalVariable& Owner, TPascalProperty* Default, TToken IndexStart,
+                                    size_t MetBefore, const TLoc& Loc);
   // Of the overloads of an array property's accessor, the one whose
   // parameters are of the index parameters' types (a setter's one more);
   // Accessor itself when none or several are. The reference the name took

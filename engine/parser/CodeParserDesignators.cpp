@@ -348,6 +348,9 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
     TAbsBaseElement* Indexed = nullptr;
     TAbsPascalVariable* RecordArray = nullptr;
     TAbsPascalVariable* ElementArray = nullptr;
+    // An object (or record, interface) indexed through its type's default
+    // array property.
+    TAbsPascalVariable* DefaultOwner = nullptr;
     const TLoc ArrayLoc = S.NameLoc;
     if (TAbsPascalVariable* V = AsVariable(S.Result)) {
       // A typed pointer to an array is indexed as the array it points to
@@ -367,6 +370,7 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       if (!V->IsArrayType() && !PointsToArray) {
         Indexed = V->IndexedDefaultProperty();
         if (Indexed != nullptr && HasRefs(V)) LinkAssignmentThroughMember(V->GetLastRef(), V, Indexed);
+        if (Indexed != nullptr && Indexed->IsProperty()) DefaultOwner = V;
       } else if (C.InWithObjectExpression() && !InIndexOfWithObject()) {
         // What a cast's argument indexes is not the with object: the cast's
         // type is (with TDesk(Desks[0]) do).
@@ -407,6 +411,9 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
           if (RecordArray == Named) RecordArray = AsVariable(Holder);
           if (ElementArray == Named) ElementArray = AsVariable(Holder);
         }
+    if (DefaultOwner != nullptr)
+      ChooseDefaultIndexedProperty(*DefaultOwner, static_cast<TPascalProperty*>(Indexed), IndexStart, MetBefore,
+                                   ArrayLoc);
     // The designator goes on with the array's element: a member named after
     // an index that names a variable (Stack[N].First) is the element's, as
     // after a constant index.

@@ -211,6 +211,10 @@ TPascalProperty* TCodeParser::ChooseIndexedProperty(TPascalProperty* Found, TTok
   } else if (IndexStart == toInteger) {
     if (Named != 0) return Found;
     Kind = ktInt32;
+  } else if (IndexStart == toAt) {
+    // An address (@X, @@Proc for a procedural variable's own storage) is
+    // a pointer, whatever it is the address of.
+    Kind = ktPointer;
   } else if (IndexStart == toSymbol && Named == 1) {
     const TAbsBaseElement* E = AsBase(Met[MetBefore]);
     if (E == nullptr) return Found;
@@ -295,8 +299,13 @@ TAbsElement* TCodeParser::RebindIndexedProperty(TAbsElement* Found, TPascalPrope
   Holder->Refs->Delete(Holder->RefCount() - 1);
   // Its accessors took the reference from it.
   for (TAbsBaseElement* A : {Named->ReadObj, Named->WriteObj})
-    if (A != nullptr && A != Chosen->ReadObj && A != Chosen->WriteObj && HasRefs(A) && A->GetLastRef().Loc == Loc)
+    if (A != nullptr && A != Chosen->ReadObj && A != Chosen->WriteObj && HasRefs(A) && A->GetLastRef().Loc == Loc) {
       A->Refs->Delete(A->RefCount() - 1);
+      // Referenced nowhere else so far, the accessor was called only there.
+      if (TAbsSubprog* Accessor = AsSubprog(A); Accessor != nullptr && !HasRefs(Accessor))
+        if (TAbsSubprog* Caller = Context->SubprogStackCount() > 0 ? Context->InnermostSubprog() : nullptr)
+          Caller->UnlinkCall(Accessor);
+    }
   Target->AddReference(R.Loc, R.Flags, Context.get());
   if (HasRefs(Target) && Target->GetLastRef().Loc == Loc) Target->ReplaceLastRef(R);
   std::vector<TAbsElement*>& Met = Globals().Scratch().StatementElements;
@@ -307,6 +316,20 @@ TAbsElement* TCodeParser::RebindIndexedProperty(TAbsElement* Found, TPascalPrope
     }
   if (Context->TargetElement == Found) Context->SetTargetElement(Target);
   return Target;
+}
+
+void TCodeParser::ChooseDefaultIndexedProperty(TAbsPascalVariable& Owner, TPascalProperty* Default, TToken IndexStart,
+                                               size_t MetBefore, const TLoc& Loc) {
+  // The instance under Owner that took the reference: the default
+  // property's, or one of its name that an earlier index chose.
+  TPascalPropertyInstance* Holder = nullptr;
+  for (TPascalPropertyInstance* I : Owner.PropertyInstances)
+    if (I != nullptr && I->NameId == Default->NameId && I->Prop != nullptr && HasRefs(I) && I->GetLastRef().Loc == Loc)
+      Holder = I;
+  if (Holder == nullptr) return;
+  // An index that does not tell them apart keeps to the default property.
+  TPascalProperty* Chosen = ChooseIndexedProperty(Default, IndexStart, MetBefore);
+  if (Chosen != Holder->Prop) RebindIndexedProperty(Holder, Chosen, Loc);
 }
 
 void TCodeParser::MarkDereferencedArg(int32_t ArgIndex) {

@@ -89,6 +89,32 @@ TEST(SymbolIndexes, SoleImplementorFollowsInterfacesGivenLater) {
   EXPECT_EQ(sole, second);
 }
 
+// A class that lists a descendant interface implements the ancestor's
+// methods too; it counts for the ancestor only where no type lists the
+// ancestor itself.
+TEST(SymbolIndexes, SoleImplementorThroughADescendantInterface) {
+  TRefsRun R;
+  TPascalType* base = R.Type("IBase", ktInterface);
+  TPascalType* derived = R.Type("IDerived", ktInterface);
+  derived->SetOwner(base);
+  TPascalType* viaDerived = R.Type("TViaDerived", ktClass);
+  viaDerived->AddInterface(derived);
+  TAbsElement* sole = nullptr;
+  const TIdList& types = R.G.List(slTypes);
+  EXPECT_TRUE(FindSoleImplementor(base, types, sole));
+  EXPECT_EQ(sole, viaDerived);
+  TPascalType* alsoDerived = R.Type("TAlsoDerived", ktClass);
+  alsoDerived->AddInterface(derived);
+  EXPECT_FALSE(FindSoleImplementor(base, types, sole));
+  alsoDerived->Clear();
+  TPascalType* direct = R.Type("TDirect", ktClass);
+  direct->AddInterface(base);
+  EXPECT_TRUE(FindSoleImplementor(base, types, sole));
+  EXPECT_EQ(sole, direct);
+  EXPECT_TRUE(FindSoleImplementor(derived, types, sole));
+  EXPECT_EQ(sole, viaDerived);
+}
+
 TEST(SymbolIndexes, RedeclarationsFollowRenamedEntries) {
   TRefsRun R;
   TPascalType* base = R.Type("TBase", ktClass);
