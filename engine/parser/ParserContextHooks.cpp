@@ -459,8 +459,16 @@ void TParserContext::EndTypecast() {
     R.Flags.Exclude(TRefFlag::InTypecast);
     Last->ReplaceLastRef(R);
   }
+  // The operand ends in a member the run did not find (Integer(Lines[J].Size)
+  // with Lines of a type it has not read): the name before the ")" is that
+  // member, and the element read before it (the index J, the qualifier
+  // Lines) is no operand of the cast. A cast of the member to a record lays
+  // the record over its bytes all the same.
+  const bool EndsInUnknownMember = PrevKind == toSymbol && PrevPrevKind == toDot && LastElement != nullptr &&
+                                   !SameText(LastElement->GetName(), PrevText);
+  if (EndsInUnknownMember && Top.Operand == 0 && Top.Type != nullptr) MarkFixedLayout(Top.Type->GetBottomType());
   if (IsVariableLike(LastElement) && HasRefs(Last) && !LastElement->IsPredefined() && PrevKind != toRightBrack &&
-      !CastsCallResult) {
+      !CastsCallResult && !EndsInUnknownMember) {
     TRef R = Last->GetLastRef();
     // Cast by an inner cast that is an operand here (Pointer(PByte(P) + 4)):
     // the inner cast's type is the one P is cast to.

@@ -509,20 +509,33 @@ bool CollectOmittableTypecasts(const TAbsElement& Element, TFindingLists& Findin
     const TRef& R = Refs[I];
     const TAbsTypedElement* Cast = AsTyped(R.Tag1());
     if (!R.Flags.Has(TRefFlag::Typecasted) || Cast == nullptr || R.Flags.Has(TRefFlag::VarP)) continue;
+    // A cast of the variable's address (NativeInt(@Count), TStep(@Step),
+    // PShortString(@S[2])^) takes a pointer, not the variable's value: what
+    // it gives is of another type than the variable's own. The reference
+    // does not tell a cast of the address from the address of a cast
+    // (@PAnsiChar(P)[I]): a variable named whole and cast to a pointer type
+    // is taken as the latter.
+    const bool CastsAddress =
+        R.Flags.Has(TRefFlag::AfterAt) &&
+        (R.Flags.Has(TRefFlag::Dereferenced) || R.Flags.Has(TRefFlag::ElementFollows) ||
+         !IsPointerLikeKind(Cast->PasTypeKind) || Cast->PasTypeKind == ktProceduralType);
     // A cast of what the variable points to or holds compares that part.
-    const bool CastsPart = R.Flags.Has(TRefFlag::Dereferenced) || R.Flags.Has(TRefFlag::ElementFollows);
+    const bool CastsPart =
+        !CastsAddress && (R.Flags.Has(TRefFlag::Dereferenced) || R.Flags.Has(TRefFlag::ElementFollows));
     const uint8_t Kind = CastsPart ? Cast->BaseTypeKind : Cast->PasTypeKind;
+    const uint8_t SourceKind = CastsAddress ? static_cast<uint8_t>(ktPointer) : E->PasTypeKind;
     // The cast gives the type it names: a distinct type itself, an alias
     // the type it stands for; a type that is no alias (a class, a record)
     // stands for itself. The variable's own type tells nothing of what it
     // points to or holds (PWideChar(P^) casts a character).
     const TAbsBaseElement* CastType = Cast->IsDistinctType() ? Cast : Cast->PasType;
-    const bool SameType = !CastsPart && E->PasType != nullptr && (E->PasType == CastType || E->PasType == Cast);
+    const bool SameType =
+        !CastsPart && !CastsAddress && E->PasType != nullptr && (E->PasType == CastType || E->PasType == Cast);
     // Classes, class references and interfaces of one kind may still differ:
     // only the same type tells. A cast to a descendant class reference
     // decides which class a constructor makes and which class method runs
     // (TThingClass(C).Create).
-    const bool SameKind = Kind == E->PasTypeKind && Kind != ktUnknown && Kind != ktClass && Kind != ktClassRef &&
+    const bool SameKind = Kind == SourceKind && Kind != ktUnknown && Kind != ktClass && Kind != ktClassRef &&
                           Kind != ktInterface && !IsKindOfDistinctTypes(Kind);
     // Between a type whose size follows the target and one of fixed size (or
     // one that follows it by another rule) the cast gives the value one
