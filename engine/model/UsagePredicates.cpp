@@ -544,6 +544,9 @@ bool IsMemberAccessibleFrom(const TAbsElement* Member, const TAbsElement* From) 
   const TPascalType* owner = AsType(member->Owner);
   const TAbsBaseElement* anchor = AccessAnchor(From);
   const TPascalType* fromClass = anchor ? AsType(anchor->Owner) : nullptr;
+  // A helper's method reaches the protected and strict protected members
+  // that the type it helps reaches.
+  if (fromClass != nullptr && fromClass->IsHelper() && fromClass->Helps != fromClass) fromClass = fromClass->Helps;
   const bool sameModule = From != nullptr && From->GetModIdx() == member->GetModIdx();
   bool inFamily = fromClass != nullptr && fromClass->IsInOwnerChainOf(member);
   // A nested type's Owner is its ancestor: its visibility is that of a

@@ -601,6 +601,10 @@ bool TCodeParser::ReadDesignatorOperator(TDesignatorState& S) {
       S.TakenOperands.push_back(C.Text);
       return false;
     }
+    // The name ends at the operator: the type it steered members by goes
+    // with it, so that a name after the operator (Owner <> nil) and
+    // Owner.Method is looked up where it stands, not among that type's members.
+    while (C.SteeringTypes.Count() > S.SteerDepthAtStart) C.PopSteeringType();
     return EndDesignator();
   }
   S.MemberNext = false;

@@ -102,8 +102,27 @@ TAbsBaseElement* TSymbolFinder::MemberWithHelpers(int32_t NameId, const TAbsSubp
                                                   const TAbsBaseElement* InType, int32_t ArgCount) const {
   const TPascalType* T = AsType(const_cast<TAbsBaseElement*>(InType));
   if (T == nullptr) return nullptr;
-  return T->FindMemberWithHelpers(NameId, Method, &FUsedModules, true, ArgCount,
-                                  FContext->SteeringKindOrZero() == kTypecastSteering);
+  TAbsBaseElement* M = T->FindMemberWithHelpers(NameId, Method, &FUsedModules, true, ArgCount,
+                                                FContext->SteeringKindOrZero() == kTypecastSteering);
+  // A helper's routine that none of the helper's own of that name can take
+  // the call's arguments for leaves the call to the helped type's routine
+  // that can: where a helper's Options takes three arguments, Options(Fast)
+  // in the helper and C.Options(Fast) outside it call the one that takes one.
+  if (M == nullptr || !M->IsSubprog()) return M;
+  const TPascalType* Helper = AsType(M->Owner);
+  if (Helper == nullptr || !Helper->IsHelper() || Helper->Helps == Helper) return M;
+  const TPascalType* Helped = Helper == T ? Helper->Helps : T;
+  if (Helped == nullptr || Helped == Helper) return M;
+  const int32_t Args = FContext->CountCallArguments();
+  for (const TMembers* List : {&Helper->Members, &Helper->ClassMembers})
+    for (const TAbsBaseElement* Own : List->Items)
+      if (Own != nullptr && Own->NameId == NameId && Own->IsSubprog() &&
+          AcceptsArgCount(static_cast<const TAbsSubprog*>(Own), Args))
+        return M;
+  TAbsBaseElement* Plain = Helped->FindMemberWithHelpers(NameId, Method, &FUsedModules, false, ArgCount, false);
+  if (Plain != nullptr && Plain->IsSubprog() && AcceptsArgCount(static_cast<const TAbsSubprog*>(Plain), Args))
+    return Plain;
+  return M;
 }
 
 // --- FindSymbol ------------------------------------------------------------------------
