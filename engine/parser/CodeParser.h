@@ -866,6 +866,11 @@ class TCodeParser : public TBaseCodeParser {
   // reference Owner passed on at Loc.
   void ChooseDefaultIndexedProperty(TAbsPascalVariable& Owner, TPascalProperty* Default, TToken IndexStart,
                                     size_t MetBefore, const TLoc& Loc);
+  // Self, or what a function gives, indexed through its type's default
+  // array property: the property is read (written) there, then the index
+  // picks among the default properties of its name.
+  void ReadDefaultPropertyOfValue(TPascalProperty& Default, const TLoc& Loc);
+  void ChooseDefaultPropertyOfValue(TPascalProperty& Default, TToken IndexStart, size_t MetBefore, const TLoc& Loc);
   // Of the overloads of an array property's accessor, the one whose
   // parameters are of the index parameters' types (a setter's one more);
   // Accessor itself when none or several are. The reference the name took

@@ -92,6 +92,18 @@ struct TCodeParser::TDesignatorState {
 
 namespace {
 
+// The default array property of the type a function gives (a class,
+// interface or record), nil for any other element.
+TPascalProperty* DefaultPropertyOfResult(const TAbsElement* E) {
+  if (E == nullptr || !E->IsFunctionOrDescendant()) return nullptr;
+  const TAbsBaseElement* R = static_cast<const TPascalFunction*>(E)->ResultType();
+  if (R == nullptr) return nullptr;
+  if (const TAbsBaseElement* Bottom = R->GetBottomType()) R = Bottom;
+  const TPascalType* T = AsType(R);
+  TAbsBaseElement* Default = T != nullptr ? T->DefaultProperty : nullptr;
+  return Default != nullptr && Default->IsProperty() ? static_cast<TPascalProperty*>(Default) : nullptr;
+}
+
 // An operator stands at the current token: what was read before it is an
 // operand (div among the others).
 bool OperatorFollows(const TParserContext& C) {
@@ -351,6 +363,8 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
     // An object (or record, interface) indexed through its type's default
     // array property.
     TAbsPascalVariable* DefaultOwner = nullptr;
+    // Or a value held by no variable: Self, or what a function gives.
+    TPascalProperty* DefaultOfValue = nullptr;
     const TLoc ArrayLoc = S.NameLoc;
     if (TAbsPascalVariable* V = AsVariable(S.Result)) {
       // A typed pointer to an array is indexed as the array it points to
@@ -381,7 +395,15 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       }
     } else if (TPascalType* T = AsType(S.Result)) {
       Indexed = AsBase(T->DefaultProperty);
+      // Self indexed (Self[I]) reads the default property of its class.
+      if (C.IsSelf != 0 && Indexed != nullptr && Indexed->IsProperty()) DefaultOfValue = static_cast<TPascalProperty*>(Indexed);
+    } else if (TPascalProperty* Default = DefaultPropertyOfResult(S.Result)) {
+      // What a function gives, indexed (Registry[Id]), is read through its
+      // type's default property, as a variable holding it would be.
+      Indexed = Default;
+      DefaultOfValue = Default;
     }
+    if (DefaultOfValue != nullptr) ReadDefaultPropertyOfValue(*DefaultOfValue, ArrayLoc);
     if (TAbsTypedElement* Prop = AsTyped(Indexed)) {
       C.PushSteeringType(Prop->GetBaseType(), stkIdentifier);
       if (C.InWithObjectExpression() && !C.InTypecast() && !InIndexOfWithObject())
@@ -414,6 +436,7 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
     if (DefaultOwner != nullptr)
       ChooseDefaultIndexedProperty(*DefaultOwner, static_cast<TPascalProperty*>(Indexed), IndexStart, MetBefore,
                                    ArrayLoc);
+    if (DefaultOfValue != nullptr) ChooseDefaultPropertyOfValue(*DefaultOfValue, IndexStart, MetBefore, ArrayLoc);
     // The designator goes on with the array's element: a member named after
     // an index that names a variable (Stack[N].First) is the element's, as
     // after a constant index.

@@ -193,12 +193,24 @@ void TCodeParser::ReadExpressionBracket(TExpressionState& S, TFormatCallCollecto
   TParserContext& C = *Context;
   if (C.TokenKind == toLeftBrack) {
     if (S.AfterDesignator) {
+      // What a call returns, indexed (Counters(2)[0]), is read through its
+      // type's default array property.
+      TPascalProperty* Default = nullptr;
+      if (C.SteeringKindOrZero() == stkResult)
+        if (const TPascalType* T = AsType(C.SteeringType()); T != nullptr && T->DefaultProperty != nullptr &&
+                                                               T->DefaultProperty->IsProperty())
+          Default = static_cast<TPascalProperty*>(T->DefaultProperty);
+      const TLoc IndexLoc = CurrentLoc();
+      const TToken IndexStart = C.PeekTokenKind();
+      const size_t MetBefore = Globals().Scratch().StatementElements.size();
+      if (Default != nullptr) ReadDefaultPropertyOfValue(*Default, IndexLoc);
       // An index of what a call returns or a cast gives (F(X)[0].M): the
       // element steers what follows the "]".
       C.BeginIndexSteering();
       const int32_t SteerDepth = C.SteeringTypeCount();
       ParseExpression(2, nullptr, false, S.TypecastType, -1);
       C.EndIndexSteering(SteerDepth);
+      if (Default != nullptr) ChooseDefaultPropertyOfValue(*Default, IndexStart, MetBefore, IndexLoc);
       NoteElementOfCallAsWithObject(S.LastDesignated);
       S.AfterDesignator = false;
     } else {

@@ -332,6 +332,21 @@ void TCodeParser::ChooseDefaultIndexedProperty(TAbsPascalVariable& Owner, TPasca
   if (Chosen != Holder->Prop) RebindIndexedProperty(Holder, Chosen, Loc);
 }
 
+void TCodeParser::ReadDefaultPropertyOfValue(TPascalProperty& Default, const TLoc& Loc) {
+  // No variable holds the object (Self, what a function gives): the
+  // property itself, and its accessor, take the reference.
+  TRefFlags Flags = MakeRefFlags({Context->InAssignmentLeftSide() ? TRefFlag::Set : TRefFlag::Read});
+  if (Context->InAssignmentRightSide()) Flags.Include(TRefFlag::AssignSource);
+  Default.AddReference(Loc, Flags, Context.get());
+}
+
+void TCodeParser::ChooseDefaultPropertyOfValue(TPascalProperty& Default, TToken IndexStart, size_t MetBefore,
+                                               const TLoc& Loc) {
+  // An index that does not tell them apart keeps to the default property.
+  if (TPascalProperty* Chosen = ChooseIndexedProperty(&Default, IndexStart, MetBefore); Chosen != &Default)
+    RebindIndexedProperty(&Default, Chosen, Loc);
+}
+
 void TCodeParser::MarkDereferencedArg(int32_t ArgIndex) {
   TOverloadCall* Call = PendingCallOfOpenArgs();
   if (Call != nullptr && ArgIndex >= 0 && ArgIndex < Call->ParamCount())

@@ -367,9 +367,18 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
     // object it is reached through.
     Implicit.Exclude(TRefFlag::Typecasted);
     Implicit.Exclude(TRefFlag::InTypecast);
+    // Each names the member reached through it, as L.Cells names Cells:
+    // what runs on the member (with L do Cells[0].Add(1)) is seen from L.
     TAbsBaseElement* O = Owner;
-    for (; O != nullptr && !O->HasRefAt(Loc); O = O->IsFieldInstance() ? O->Owner : nullptr)
+    TAbsElement* Part = Element;
+    for (; O != nullptr && !O->HasRefAt(Loc); Part = O, O = O->IsFieldInstance() ? O->Owner : nullptr) {
       O->AddReference(Loc, Implicit, FContext->RefContext());
+      if (HasRefs(O) && O->GetLastRef().Loc == Loc && O->GetLastRef().Tag2() == nullptr) {
+        TRef R = O->GetLastRef();
+        R.SetTag2(Part);
+        O->ReplaceLastRef(R);
+      }
+    }
     // The with object named on the member's own line (with R do Count := 0):
     // its reference there is the one the member write reaches through.
     if (O != nullptr && Flags.Has(TRefFlag::Set))
