@@ -452,8 +452,15 @@ bool RefsOnPath(const TUsagePath& Path, const TRefList& Source, TRefList& Target
 bool StoresForOtherCalls(const TRefList& Path, const TRef& Store) {
   if (!Store.Has(TRefFlag::CalledLocal) || Store.Tag1() == nullptr) return false;
   if (Store.IsInLoop()) return true;
-  for (int32_t I = 0; I < Path.Count(); ++I)
-    if (Path[I].Has(TRefFlag::CalledLocal) && Path[I].Tag1() == Store.Tag1() && Path[I].Loc != Store.Loc) return true;
+  for (int32_t I = 0; I < Path.Count(); ++I) {
+    const TRef& R = Path[I];
+    if (!R.Has(TRefFlag::CalledLocal) || R.Tag1() != Store.Tag1() || R.Loc == Store.Loc) continue;
+    // A store that the rest of the same call overwrites (the routine that
+    // called this one writes again) serves that call no more than this one.
+    const bool Overwritten = R.IsSet() && I + 1 < Path.Count() && Path[I + 1].IsSet() && !Path[I + 1].IsVarP() &&
+                             Path[I + 1].Has(TRefFlag::CalledLocal) && Path[I + 1].Loc == R.Loc;
+    if (!Overwritten) return true;
+  }
   return false;
 }
 
@@ -470,7 +477,9 @@ void InlineLocalCall(const TRefList& L, TRefList& V, TAbsSubprog* P) {
     TRef R = L[I];
     R.Loc = CallLoc;
     if (CalledInLoop) R.Flags.Include(TRefFlag::InLoop);
-    R.SetTag1(P);
+    // An entry that P's own call of a local routine put there keeps that
+    // routine: its code makes the store, wherever the calls come from.
+    if (!R.Has(TRefFlag::CalledLocal)) R.SetTag1(P);
     R.Flags.Exclude(TRefFlag::CallsLocal);
     R.Flags.Include(TRefFlag::CalledLocal);
     V.Insert(R, At);

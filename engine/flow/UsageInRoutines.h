@@ -265,7 +265,8 @@ class TUsageInSubAnalyzer {
 bool RefsOnPath(const TUsagePath& Path, const TRefList& Source, TRefList& Target, const TAbsSubprog* Subprog);
 
 // Replaces the first call of P in V (CallsLocal, Tag1 = P) by copies of L's
-// entries at the call's location.
+// entries at the call's location, each marked CalledLocal with Tag1 = the
+// routine whose code holds it (P, or the one P calls in turn).
 void InlineLocalCall(const TRefList& L, TRefList& V, TAbsSubprog* P);
 // Store, an entry of the path that a call of a local routine put there, is
 // made by that routine's code, which the path calls at another place too or

@@ -213,6 +213,26 @@ bool MayBeReadOutOfOrder(const TRefList& Path, const TRef& LastSet) {
   return AnyRead && (ReadInMethod || LastSet.Has(TRefFlag::InAnonMethod) || StoresForOtherCalls(Path, LastSet));
 }
 
+// R hands out where the variable keeps its value, to something that may
+// keep it: its address or a dynamic array's buffer given as a pointer, to
+// a pointer variable or to a constructor, whose object may hold it.
+bool HandsOutStorage(const TRef& R, const TAbsElement& Variable) {
+  const TPascalParameter* Param = R.Tag3();
+  const bool ToConstructor =
+      Param != nullptr && Param->SubprogOwner != nullptr && Param->SubprogOwner->IsConstructor();
+  if (R.IsAddressTaken()) return R.IsAssignSource() || ToConstructor;
+  if (TypeKindOf(&Variable) != ktArrayDyn || R.IsElementFollows() || !(R.IsValP() || R.Has(TRefFlag::ConstP)))
+    return false;
+  return ToConstructor && TypeKindOf(Param) == ktPointer;
+}
+
+// A write into the storage itself, which whoever holds its address sees: a
+// dynamic array's whole value is a new buffer, one of its elements is not.
+bool WritesIntoStorage(const TRef& Store, const TAbsElement& Variable) {
+  const uint8_t Kind = TypeKindOf(&Variable);
+  return Store.IsElementFollows() || Store.IsAlsoMemberAccess() || Kind == ktArrayStat || Kind == ktRecord;
+}
+
 }  // namespace
 
 bool IsLastSetUnusedOnPath(const TRefList& Path, const TAbsElement& Variable, TRef& LastSet) {
@@ -237,6 +257,11 @@ bool IsLastSetUnusedOnPath(const TRefList& Path, const TAbsElement& Variable, TR
       if (IsArgumentOfSlot(Globals, LastSet, rsInc) || IsArgumentOfSlot(Globals, LastSet, rsDec)) return false;
       if (IsReadEarlierInStructure(Globals, Path, Index)) return false;
     }
+    // A write into storage whose address went out before may be read
+    // through that address later (View := Wrap(@Buffer); Buffer[0] := 0).
+    if (WritesIntoStorage(LastSet, Variable))
+      for (int32_t I = 0; I < Index; ++I)
+        if (HandsOutStorage(Path[I], Variable)) return false;
   }
   if (LastSet.Loc != NoLoc && MayBeReadOutOfOrder(Path, LastSet)) return false;
   if (LastSet.Loc == NoLoc) {
