@@ -11,6 +11,7 @@
 #include "model/Elements.h"
 #include "model/FlowServices.h"
 #include "model/ClassHierarchy.h"
+#include "model/RoutineQueries.h"
 #include "source/IncludeFiles.h"
 
 namespace kiv {
@@ -496,16 +497,6 @@ bool WritesIn(const TAbsBaseElement& Element, const TAbsSubprog& Routine) {
   return false;
 }
 
-// Of a procedural type, or an array of them.
-bool HoldsRoutines(const TAbsElement* Element) {
-  const TAbsTypedElement* T = Element != nullptr && Element->IsTypedElement()
-                                  ? static_cast<const TAbsTypedElement*>(Element)
-                                  : nullptr;
-  if (T == nullptr) return false;
-  if (T->PasTypeKind == ktProceduralType) return true;
-  return (T->PasTypeKind == ktArrayStat || T->PasTypeKind == ktArrayDyn) && T->BaseTypeKind == ktProceduralType;
-}
-
 // R, a reference of a routine, calls it: a routine stored in a procedural
 // variable or field (FProcs[C] := Handler), handed to a procedural
 // parameter or taken by its address is not run there.
@@ -530,25 +521,21 @@ bool CalledIn(const TAbsSubprog& Callee, const TAbsSubprog& Caller, const TLoc* 
 // Routine writes Field, or one of the routines it calls does: a method of
 // the object writes it itself, a routine given the object writes it through
 // its parameter. Origin, the constructor that clears it, is not followed.
-bool CallWritesField(const TPascalField& Field, const TAbsSubprog& Origin, const TAbsSubprog* Routine) {
+bool CallWritesField(const TPascalField& Field, const TAbsSubprog& Origin, const TAbsSubprog& Routine) {
   // The routines reached, bounded: a call graph too wide to follow keeps
   // the clearing as the parse saw it.
   constexpr size_t MaxRoutines = 256;
-  std::unordered_set<const TAbsSubprog*> Seen{&Origin};
-  std::vector<const TAbsSubprog*> Open{Routine};
-  while (!Open.empty() && Seen.size() < MaxRoutines) {
-    const TAbsSubprog* R = Open.back();
-    Open.pop_back();
-    if (R == nullptr || !Seen.insert(R).second) continue;
-    if (WritesIn(Field, *R)) return true;
-    for (const TPascalParameter* P : R->Params) {
+  const auto Writes = [&](const TAbsSubprog& R, const auto& Add) {
+    if (WritesIn(Field, R)) return true;
+    for (const TPascalParameter* P : R.Params) {
       const TPascalFieldInstance* Instance = P != nullptr ? Field.FindInstance(P) : nullptr;
-      if (Instance != nullptr && WritesIn(*Instance, *R)) return true;
+      if (Instance != nullptr && WritesIn(*Instance, R)) return true;
     }
-    for (const TAbsSubprog* Callee : R->Calls)
-      if (Callee != nullptr && !Seen.contains(Callee) && CalledIn(*Callee, *R, nullptr)) Open.push_back(Callee);
-  }
-  return false;
+    for (const TAbsSubprog* Callee : R.Calls)
+      if (Callee != nullptr && CalledIn(*Callee, R, nullptr)) Add(Callee);
+    return false;
+  };
+  return WalkCalledRoutines(Routine, &Origin, MaxRoutines, Writes) == TRoutineWalkEnd::Stopped;
 }
 
 // A call that the constructor makes before Note's clearing may write the field.
@@ -557,7 +544,7 @@ bool WrittenByEarlierCall(const TZeroInitNote& Note) {
   if (Routine == nullptr || Note.Field == nullptr || !Note.Field->IsField()) return false;
   const TPascalField& Field = *static_cast<const TPascalField*>(Note.Field);
   for (const TAbsSubprog* Callee : Routine->Calls)
-    if (Callee != nullptr && CalledIn(*Callee, *Routine, &Note.Loc) && CallWritesField(Field, *Routine, Callee))
+    if (Callee != nullptr && CalledIn(*Callee, *Routine, &Note.Loc) && CallWritesField(Field, *Routine, *Callee))
       return true;
   return false;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <span>
-#include <unordered_set>
 #include <vector>
 
 #include "flow/CodeStructures.h"
@@ -15,6 +14,7 @@
 #include "model/ElementLookups.h"
 #include "model/Elements.h"
 #include "model/ReferenceList.h"
+#include "model/RoutineQueries.h"
 #include "predefined/IntrinsicRoutines.h"
 #include "source/SourceModules.h"
 
@@ -109,16 +109,6 @@ bool NamedValueWrittenBetween(const TExpression& Earlier, const TLoc& To) {
 
 namespace {
 
-// A variable or field whose value is a routine: naming it with arguments
-// calls what it holds.
-bool HoldsRoutine(const TAbsElement* Element) {
-  const TAbsTypedElement* Typed = AsTyped(Element);
-  if (Typed == nullptr || Element->IsSubprog() || Element->IsType()) return false;
-  if (Typed->ProcTypeSub != nullptr) return true;
-  const TAbsTypedElement* Type = AsTyped(Typed->PasType);
-  return Type != nullptr && Type->ProcTypeSub != nullptr;
-}
-
 // The routine's code may differ from the one its declaration names: it is
 // a method of an interface (any class that implements it), or abstract.
 bool RunsUnseenCode(const TAbsSubprog& Routine) {
@@ -148,7 +138,7 @@ TCallsThatWrite::TCallsThatWrite(const TAnalysisGlobals& G, const TExprManager& 
   for (int32_t I = 0; I < Manager.ExpressionCount(); ++I) {
     const TBaseExpression* X = Manager.Expression(I);
     if (X == nullptr || X->ContextKind != ecParam || X->ParamIndex > 0) continue;
-    if (X->ObjBefore == nullptr || HoldsRoutine(X->ObjBefore)) FCalls.push_back({X->Loc, nullptr});
+    if (X->ObjBefore == nullptr || HoldsRoutines(X->ObjBefore)) FCalls.push_back({X->Loc, nullptr});
   }
   std::stable_sort(FCalls.begin(), FCalls.end(),
                    [](const TCall& A, const TCall& B) { return LocBefore(A.Loc, B.Loc); });
@@ -157,36 +147,29 @@ TCallsThatWrite::TCallsThatWrite(const TAnalysisGlobals& G, const TExprManager& 
 const TCallsThatWrite::TReach& TCallsThatWrite::Reach(const TAbsSubprog* Callee) {
   if (const auto It = FReach.find(Callee); It != FReach.end()) return It->second;
   TReach R;
-  std::vector<const TAbsSubprog*> Queue{Callee};
-  std::unordered_set<const TAbsSubprog*> Seen{Callee};
-  const auto Visit = [&](const TAbsSubprog* S) {
-    if (Seen.insert(S).second) Queue.push_back(S);
-  };
-  for (size_t Next = 0; Next < Queue.size(); ++Next) {
-    if (Seen.size() > kMaxReachedRoutines) {
-      R.Unknown = true;
-      break;
-    }
-    const TAbsSubprog& S = *Queue[Next];
-    if (RunsUnseenCode(S)) R.Unknown = true;
-    // A virtual method runs the code of whichever override the object has.
-    if (S.IsVirtualOrDynamic() || S.IsOverride() || S.IsAbstract()) {
-      const TIdList* List = SymbolList(&S, S.IsStrucFunction() ? slMethodFunctions : slMethodProcedures);
-      TElementList Overriding;
-      if (List != nullptr) CollectOverridingMethods(&S, *List, Overriding);
-      for (const TAbsElement* O : Overriding)
-        if (O->IsSubprog()) Visit(static_cast<const TAbsSubprog*>(AsBase(O)));
-    }
-    const TLoc From = S.CodeBeginsLoc, To = S.CodeEndsLoc;
-    if (!IsLocDefined(From) || !IsLocDefined(To)) continue;
-    R.Bodies.push_back(&S);
-    auto It = std::lower_bound(FCalls.begin(), FCalls.end(), From,
-                               [](const TCall& C, const TLoc& L) { return LocBefore(C.Loc, L); });
-    for (; It != FCalls.end() && LocInRange(It->Loc, From, To); ++It) {
-      if (It->Callee == nullptr) R.Unknown = true;
-      else Visit(It->Callee);
-    }
-  }
+  const TRoutineWalkEnd End =
+      WalkCalledRoutines(*Callee, nullptr, kMaxReachedRoutines, [&](const TAbsSubprog& S, const auto& Add) {
+        if (RunsUnseenCode(S)) R.Unknown = true;
+        // A virtual method runs the code of whichever override the object has.
+        if (S.IsVirtualOrDynamic() || S.IsOverride() || S.IsAbstract()) {
+          const TIdList* List = SymbolList(&S, S.IsStrucFunction() ? slMethodFunctions : slMethodProcedures);
+          TElementList Overriding;
+          if (List != nullptr) CollectOverridingMethods(&S, *List, Overriding);
+          for (const TAbsElement* O : Overriding)
+            if (O->IsSubprog()) Add(static_cast<const TAbsSubprog*>(AsBase(O)));
+        }
+        const TLoc From = S.CodeBeginsLoc, To = S.CodeEndsLoc;
+        if (!IsLocDefined(From) || !IsLocDefined(To)) return false;
+        R.Bodies.push_back(&S);
+        auto It = std::lower_bound(FCalls.begin(), FCalls.end(), From,
+                                   [](const TCall& C, const TLoc& L) { return LocBefore(C.Loc, L); });
+        for (; It != FCalls.end() && LocInRange(It->Loc, From, To); ++It) {
+          if (It->Callee == nullptr) R.Unknown = true;
+          else Add(It->Callee);
+        }
+        return false;
+      });
+  if (End == TRoutineWalkEnd::TooWide) R.Unknown = true;
   return FReach.emplace(Callee, std::move(R)).first->second;
 }
 
@@ -252,7 +235,7 @@ bool TCallsThatWrite::Between(const TExpression& Earlier, const TLoc& To, const 
   for (int Guard = 0; Outer->Parent != nullptr && Guard < 4096; ++Guard) Outer = Outer->Parent;
   if (Outer->ContextKind == ecParam) {
     const TAbsElement* Routine = Outer->ObjBefore;
-    if (Routine == nullptr || HoldsRoutine(Routine)) Calls.push_back({Earlier.Loc, nullptr});
+    if (Routine == nullptr || HoldsRoutines(Routine)) Calls.push_back({Earlier.Loc, nullptr});
     else if (Routine->IsSubprog() && !IsSafeReadIntrinsic(Routine))
       Calls.push_back({Earlier.Loc, static_cast<const TAbsSubprog*>(AsBase(Routine))});
   }

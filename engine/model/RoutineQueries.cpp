@@ -334,14 +334,18 @@ bool CallCanReturnNil(TPascalFunction& Function, IUsageAnalysis& Usage, const IC
   const std::vector<TPascalFunction*> overrides =
       list != nullptr ? OverridesOf(Function, *list) : std::vector<TPascalFunction*>{};
   if (overrides.empty()) return CanReturnNil(&Function, Usage, Structures);
+  // The overrides of an override are among those of Function: the ones in
+  // classes that descend from its own.
+  const auto overriddenAgain = [&](const TPascalFunction& f) {
+    return std::ranges::any_of(overrides, [&](const TPascalFunction* g) {
+      const TPascalType* owner = AsType(g->Owner);
+      return owner != nullptr && owner != f.Owner && owner->IsInOwnerChainOf(&f);
+    });
+  };
   for (TPascalFunction* f : overrides)
-    if (OverridesOf(*f, *list).empty() && CanReturnNil(f, Usage, Structures)) return true;
+    if (!overriddenAgain(*f) && CanReturnNil(f, Usage, Structures)) return true;
   return false;
 }
-
-}  // namespace
-
-namespace {
 
 // A member of Type or of an ancestor is named between From and To.
 bool MemberNamedBetween(const TPascalType& Type, const TLoc& From, const TLoc& To) {
@@ -392,6 +396,15 @@ bool AnswersForNilSelf(const TAbsSubprog& Method) {
     Method.NilSelfAnswer.store(Answer, std::memory_order_release);
   }
   return Answer == 2;
+}
+
+bool HoldsRoutines(const TAbsElement* Element) {
+  const TAbsTypedElement* Typed = AsTyped(Element);
+  if (Typed == nullptr || Element->IsSubprog() || Element->IsType()) return false;
+  if (Typed->ProcTypeSub != nullptr || Typed->PasTypeKind == ktProceduralType) return true;
+  if (const TAbsTypedElement* Type = AsTyped(Typed->PasType); Type != nullptr && Type->ProcTypeSub != nullptr)
+    return true;
+  return Typed->IsArrayType() && Typed->BaseTypeKind == ktProceduralType;
 }
 
 bool IsReleasingRef(const TRef& Ref, const TAnalysisGlobals& Globals, IUsageAnalysis& Usage,

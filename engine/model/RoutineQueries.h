@@ -8,6 +8,8 @@
 //
 // The run (symbol lists, module list, name table) is the one of the
 // elements passed in, or the Globals argument.
+#include <cstddef>
+#include <unordered_set>
 #include <vector>
 
 #include "model/Elements.h"
@@ -66,6 +68,31 @@ bool CanReturnNil(TPascalFunction* Function, IUsageAnalysis& Usage, const ICodeS
 // @Self <> nil, Assigned(Self)) before it touches a member: a call of it
 // through nil reads nothing there. A virtual call reads the object's VMT.
 bool AnswersForNilSelf(const TAbsSubprog& Method);
+// A variable, field, parameter or constant whose value is a routine (of a
+// procedural type), or an array of them: naming it with arguments calls what
+// it holds, and a routine stored in it or handed to it is not run there.
+bool HoldsRoutines(const TAbsElement* Element);
+// The routines a call of Start may run, each met once, Start first and then
+// breadth first; Skip (when given) is not entered. Step(Routine, Add) looks
+// at one, hands Add each routine it may run in turn, and answers true to end
+// the walk there. A walk that has met more than Limit routines is too wide
+// to follow and ends.
+enum class TRoutineWalkEnd { Done, Stopped, TooWide };
+template <class TStep>
+TRoutineWalkEnd WalkCalledRoutines(const TAbsSubprog& Start, const TAbsSubprog* Skip, size_t Limit, TStep&& Step) {
+  if (&Start == Skip) return TRoutineWalkEnd::Done;
+  std::vector<const TAbsSubprog*> Queue{&Start};
+  std::unordered_set<const TAbsSubprog*> Seen{&Start};
+  if (Skip != nullptr) Seen.insert(Skip);
+  const auto Add = [&](const TAbsSubprog* Routine) {
+    if (Routine != nullptr && Seen.insert(Routine).second) Queue.push_back(Routine);
+  };
+  for (size_t Next = 0; Next < Queue.size(); ++Next) {
+    if (Seen.size() > Limit) return TRoutineWalkEnd::TooWide;
+    if (Step(*Queue[Next], Add)) return TRoutineWalkEnd::Stopped;
+  }
+  return TRoutineWalkEnd::Done;
+}
 // The reference frees its element, sets it to nil, or sets it from a
 // function that can return nil (for a virtual method that descendants
 // override, from one of the overrides that nothing overrides again).

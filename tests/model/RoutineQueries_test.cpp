@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -216,6 +217,74 @@ TEST(Subprogs, FunctionsThatCanReturnNil) {
   freed.Flags = MakeRefFlags({TRefFlag::Freed});
   EXPECT_TRUE(IsReleasingRef(freed, R.G, usage, regions));
   EXPECT_FALSE(IsReleasingRef(EmptyRef, R.G, usage, regions));
+}
+
+// A value whose calls run what it holds: of a procedural type (by its
+// type's signature, its own, or its kind alone), or an array of them; not a
+// routine or a type of that kind.
+TEST(Subprogs, ValuesThatHoldRoutines) {
+  TRefsRun R;
+  TPascalProcedure* signature = R.Procedure("Signature");
+  TPascalType* notify = R.Type("TNotify", ktProceduralType);
+  notify->ProcTypeSub = signature;
+  TPascalVariable* inlineTyped = R.Var("Inline");
+  inlineTyped->ProcTypeSub = signature;
+  TPascalVariable* kindOnly = R.Var("KindOnly");
+  kindOnly->PasTypeKind = ktProceduralType;
+  TPascalVariable* handlers = R.Var("Handlers");
+  handlers->PasTypeKind = ktArrayDyn;
+  handlers->BaseTypeKind = ktProceduralType;
+  TPascalVariable* numbers = R.Var("Numbers");
+  numbers->PasTypeKind = ktArrayDyn;
+  numbers->BaseTypeKind = ktInt32;
+  const std::pair<const TAbsElement*, bool> cases[] = {
+      {R.Var("Handler", notify), true},
+      {inlineTyped, true},
+      {kindOnly, true},
+      {handlers, true},
+      {R.Param("OnDone", signature, efValParam, notify), true},
+      {numbers, false},
+      {R.Var("Count", R.Predef("Integer", ktInt32)), false},
+      {notify, false},
+      {R.Function("GetHandler"), false},
+      {nullptr, false},
+  };
+  for (const auto& [element, holds] : cases)
+    EXPECT_EQ(HoldsRoutines(element), holds) << (element ? element->GetDisplayName() : "nil");
+}
+
+// A -> B, C; B -> A, D; C -> D: each routine once, breadth first, Skip never.
+TEST(Subprogs, WalkOfCalledRoutinesMeetsEachOnceAndEndsAsAsked) {
+  TRefsRun R;
+  TPascalProcedure* a = R.Procedure("A");
+  TPascalProcedure* b = R.Procedure("B");
+  TPascalProcedure* c = R.Procedure("C");
+  TPascalProcedure* d = R.Procedure("D");
+  const std::map<const TAbsSubprog*, std::vector<const TAbsSubprog*>> calls = {
+      {a, {b, c}}, {b, {a, d, nullptr}}, {c, {d}}, {d, {}}};
+  std::vector<const TAbsSubprog*> met;
+  const auto walk = [&](const TAbsSubprog& start, const TAbsSubprog* skip, size_t limit,
+                        const TAbsSubprog* stopAt) {
+    met.clear();
+    return WalkCalledRoutines(start, skip, limit, [&](const TAbsSubprog& s, const auto& add) {
+      met.push_back(&s);
+      if (&s == stopAt) return true;
+      for (const TAbsSubprog* callee : calls.at(&s)) add(callee);
+      return false;
+    });
+  };
+  using V = std::vector<const TAbsSubprog*>;
+  EXPECT_EQ(walk(*a, nullptr, 10, nullptr), TRoutineWalkEnd::Done);
+  EXPECT_EQ(met, (V{a, b, c, d}));
+  EXPECT_EQ(walk(*a, b, 10, nullptr), TRoutineWalkEnd::Done);
+  EXPECT_EQ(met, (V{a, c, d}));
+  EXPECT_EQ(walk(*a, a, 10, nullptr), TRoutineWalkEnd::Done);
+  EXPECT_EQ(met, V{});
+  EXPECT_EQ(walk(*a, nullptr, 10, c), TRoutineWalkEnd::Stopped);
+  EXPECT_EQ(met, (V{a, b, c}));
+  // Four routines met (A, B, C, then D from B) are more than three.
+  EXPECT_EQ(walk(*a, nullptr, 3, nullptr), TRoutineWalkEnd::TooWide);
+  EXPECT_EQ(met, (V{a, b}));
 }
 
 }  // namespace
