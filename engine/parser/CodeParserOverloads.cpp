@@ -96,12 +96,13 @@ TOverloadCallsStack& TCodeParser::OverloadCallStack() {
 void TCodeParser::AddLiteralArg(TToken Kind, int32_t ArgIndex) {
   TOverloadCall* Call = PendingCallOfOpenArgs();
   if (Call == nullptr || ArgIndex >= kMaxRecordedArgs) return;
-  // A real literal that an expression of integers goes on with (I * 0.5)
-  // makes its value a real.
-  if (Kind == toFloat && ArgIndex >= 0 && ArgIndex + 1 == Call->ParamCount()) {
+  // A real literal that an expression of integers goes on with (I * 0.5),
+  // or a "/" (I / 2), makes its value a real.
+  if ((Kind == toFloat || Kind == toDiv) && ArgIndex >= 0 && ArgIndex + 1 == Call->ParamCount()) {
     WidenArgToReal(*Call->Params.back(), PredefinedTypeOfKind(Globals(), ktExtended));
     return;
   }
+  if (Kind == toDiv) return;
   if (ArgIndex != Call->ParamCount()) return;
   // A sign is part of the literal that follows it.
   if (Kind == toMinus || Kind == toPlus) return;
