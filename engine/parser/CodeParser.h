@@ -836,7 +836,8 @@ class TCodeParser : public TBaseCodeParser {
   // Pending calls of overloaded routines (the OverloadCalls stack above):
   // the expression parser records literal arguments, the designator parser
   // designator arguments; the call tail resolves the call at its ")".
-  // A literal at the first token of argument ArgIndex of the top pending call.
+  // A literal at the first token of argument ArgIndex of the top pending call;
+  // a real literal or a "/" later in the argument makes an integer value real.
   void AddLiteralArg(TToken Kind, int32_t ArgIndex);
   // A designator argument: the element it resolved to (may be nil) and the
   // type it was found to have (nil when unknown).

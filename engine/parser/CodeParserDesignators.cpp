@@ -618,6 +618,8 @@ bool TCodeParser::ReadDesignatorOperator(TDesignatorState& S) {
   if (S.GenericArgsDone) return EndDesignator();
   if (S.LookupPending) {
     ResolveInDesignator(S, DefaultFilter);
+    // The "/" is passed over here: it makes a pending call's argument real.
+    if (Kind == toDiv && OverloadCallPending()) AddLiteralArg(toDiv, S.ArgIndex);
     if (C.PeekTokenKind() == toInteger) {
       S.TakenOperands.push_back(C.Text);
       NextToken();

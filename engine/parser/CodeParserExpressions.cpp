@@ -452,7 +452,7 @@ void TCodeParser::ReadExpressionNumberOrOperator(TExpressionState& S) {
     if (C.TokenKind == toEquals) NoteBooleanComparison(S.AfterDesignator ? S.LastDesignated : nullptr);
   }
   S.AfterDesignator = false;
-  if ((C.TokenKind == toInteger || C.TokenKind == toFloat) && OverloadCallPending())
+  if ((C.TokenKind == toInteger || C.TokenKind == toFloat || C.TokenKind == toDiv) && OverloadCallPending())
     AddLiteralArg(C.TokenKind, S.ArgIndex);
 }
 

@@ -65,6 +65,15 @@ TAbsTypedElement* CharTypeOfKind(const TAnalysisGlobals& Globals, int Kind) {
   return PredefinedTypeOfKind(Globals, Kind);
 }
 
+// An argument whose value the parser took as an integer (its first
+// operand's) becomes one of the real type Real: an expression that mixes
+// integers and reals gives a real.
+void WidenArgToReal(TOverloadCallParam& Param, TAbsTypedElement* Real) {
+  if (Real == nullptr || Param.ArgKind != oakDesignator || Param.Address) return;
+  const TAbsTypedElement* Value = Param.ArgType != nullptr ? Param.ArgType : DesignatedValue(Param.Designated);
+  if (Value != nullptr && IsIntegerKind(Value->PasTypeKind)) Param.ArgType = Real;
+}
+
 }  // namespace
 
 TOverloadCall* TCodeParser::PendingCallOfOpenArgs() const {
@@ -87,6 +96,14 @@ TOverloadCallsStack& TCodeParser::OverloadCallStack() {
 void TCodeParser::AddLiteralArg(TToken Kind, int32_t ArgIndex) {
   TOverloadCall* Call = PendingCallOfOpenArgs();
   if (Call == nullptr || ArgIndex >= kMaxRecordedArgs) return;
+  // A real literal that an expression of integers goes on with (I * 0.5),
+  // or a "/" (I / 2), makes its value a real.
+  if ((Kind == toFloat || Kind == toDiv) && ArgIndex >= 0 && ArgIndex + 1 == Call->ParamCount() &&
+      Call->Params.back()->ArgKind != oakSetConstructor) {
+    WidenArgToReal(*Call->Params.back(), PredefinedTypeOfKind(Globals(), ktExtended));
+    return;
+  }
+  if (Kind == toDiv) return;
   // A sign is part of the literal that follows it.
   if (Kind == toMinus || Kind == toPlus) return;
   // A value listed in a "[...]" argument: a literal first in the list
@@ -372,6 +389,14 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
       TAbsBaseElement* const Typed = Param.Designated;
       Param.AddElement(B, B->RefCount());
       Param.Designated = Typed;
+      // A real operand among integers (I * Ratio) makes the value a real.
+      if (StartsDesignator && !Context->InStatementKind(skAtOperand)) {
+        const TAbsTypedElement* Value = DesignatedValue(B);
+        if (Value != nullptr && IsRealKind(Value->PasTypeKind)) {
+          TAbsTypedElement* Real = AsTyped(Value->PasType);
+          WidenArgToReal(Param, Real != nullptr ? Real : PredefinedTypeOfKind(Globals(), Value->PasTypeKind));
+        }
+      }
     }
     return;
   }
