@@ -90,6 +90,9 @@ class TOverloadCallParam {
   // function's result: a value that no var or out parameter takes.
   bool Address = false;
   bool CallResult = false;
+  // The argument is the name of an interface type alone, which stands for
+  // its GUID.
+  const TAbsBaseElement* InterfaceTypeName = nullptr;
   // An anonymous method: function or procedure, and its parameter count.
   bool MethodIsFunction = false;
   int32_t MethodParamCount = 0;
