@@ -658,6 +658,14 @@ void TPascalType::SetPasTypeKind(uint8_t Kind) {
   const TPredefinedTypeRegister& R = Globals->PredefinedTypeRegister;
   if (Kind == ktClass && this != R.RootClass) Owner = R.RootClass;
   if (Kind == ktInterface && this != R.RootInterface) Owner = R.RootInterface;
+  // An alias of a class or interface (TDefault = TFileStore) descends from
+  // what that type descends from: the members its ancestors declare are
+  // reached through the alias too.
+  if ((Kind == ktClass || Kind == ktInterface) && !IsGenericInstance())
+    if (const TPascalType* Aliased = AsType(PasType);
+        Aliased != nullptr && Aliased != this && Aliased->PasTypeKind == Kind && Aliased->Owner != nullptr &&
+        Aliased->Owner != this)
+      Owner = Aliased->Owner;
 }
 
 TPascalType* TPascalType::Ancestor() const { return AsType(Owner); }

@@ -7,6 +7,7 @@
 #include "flow/BufferRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/CaseMismatches.h"
+#include "model/ElementLookups.h"
 #include "model/Elements.h"
 #include "model/TypeCompatibility.h"
 #include "model/TypeKinds.h"
@@ -407,6 +408,10 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
     Param.ArgType = nullptr;
     return;
   }
+  if (TAbsBaseElement* B = AsBase(Element); B != nullptr && B->IsType() && StartsDesignator &&
+                                             Param.Elements.empty() && TypeKindOf(BottomOf(B)) == ktInterface &&
+                                             (Context->TokenKind == toComma || Context->TokenKind == toRightPar))
+    Param.InterfaceTypeName = B;
   if (TAbsBaseElement* B = AsBase(Element); B != nullptr && !B->IsType()) {
     Param.AddElement(B, B->RefCount());
     Param.Address = Context->InStatementKind(skAtOperand);

@@ -8,6 +8,7 @@
 
 #include "flow/NumericEvaluator.h"
 #include "model/AnalysisGlobals.h"
+#include "model/ElementLookups.h"
 #include "model/Elements.h"
 #include "model/RoutineQueries.h"
 #include "model/TypeCompatibility.h"
@@ -316,6 +317,15 @@ bool IsArrayOfRecords(const TPascalParameter* P) {
 // A value that is no variable: a var or out parameter refuses it.
 bool IsValueArg(const TOverloadCallParam& A) { return A.ArgKind == oakDesignator && (A.Address || A.CallResult); }
 
+// An interface type named as a whole argument (Resolve(ICalc, Obj)) stands
+// for its GUID: a TGUID parameter takes it, a parameter of another type
+// does not.
+bool IsGuidType(const TAbsBaseElement* Type) {
+  const TAbsBaseElement* Bottom = BottomOf(Type);
+  const TAnalysisGlobals* G = GlobalsOf(Bottom);
+  return Bottom != nullptr && G != nullptr && Bottom->IsPredefined() && G->NameText(Bottom->NameId) == "tguid";
+}
+
 bool SameIntegerWidth(int A, int B, uint8_t Target) {
   return IsIntegerKind(A) && IsIntegerKind(B) && TypeKindSize(A, Target) == TypeKindSize(B, Target);
 }
@@ -572,6 +582,15 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
         M.Converted = true;
     }
     if (A == nullptr || A->ArgKind != oakDesignator) continue;
+    if (A->InterfaceTypeName != nullptr && A->Elements.empty() && !P->IsUntypedParam()) {
+      if (IsGuidType(P->PasType)) continue;
+      if (P->PasTypeKind != ktUnknown && C.DropGuarded(I)) {
+        M.Dropped = true;
+        break;
+      }
+      M.Exact = false;
+      continue;
+    }
     // A designator that named nothing the run knows (a member of a
     // type reached through a call, TValue.Create(...)): of unknown type.
     if (A->Elements.empty()) {

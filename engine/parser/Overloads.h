@@ -93,6 +93,9 @@ class TOverloadCallParam {
   // A "[...]" whose first value is a literal (a number, a string, nil): no
   // record, whatever else it lists.
   bool ListsLiteral = false;
+  // The argument is the name of an interface type alone, which stands for
+  // its GUID.
+  const TAbsBaseElement* InterfaceTypeName = nullptr;
   // An anonymous method: function or procedure, and its parameter count.
   bool MethodIsFunction = false;
   int32_t MethodParamCount = 0;
