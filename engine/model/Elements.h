@@ -1002,6 +1002,8 @@ class TPascalField : public TAbsPascalVariable {
   // branch that the field stands in (0: none). The nested branches overlay
   // one another as the outer ones do.
   int16_t NestedBranchIndex = 0;
+  // A field instance of this field took a reference from another unit.
+  bool UsedThroughInstanceFromOtherUnit = false;
 
   void Clear() override;
   void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;

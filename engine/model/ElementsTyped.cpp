@@ -1209,6 +1209,14 @@ void TAbsPascalVariable::PassToDefaultProperty(TAbsBaseElement* Default, const T
 
 void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& Given, TParserContextBase* Context) {
   TRefFlags F = Given;
+  // A member reached through a variable, parameter, property or call result
+  // in another unit (Engine.Limit, Holder.Engine.Hook) is used there: the
+  // declared field learns it from its instance. A reference passed on into
+  // a routine, or one the code does not write out, names no member there.
+  if (IsFieldInstance() && !static_cast<TPascalFieldInstance*>(this)->MadeByPassOn && !Given.Has(TRefFlag::Implicit)) {
+    TPascalField* Declared = static_cast<TPascalFieldInstance*>(this)->StrucField;
+    if (Declared != nullptr && Loc.ModIdx != Declared->GetModIdx()) Declared->UsedThroughInstanceFromOtherUnit = true;
+  }
   const bool Structured = IsStructuredType();
 
   // A member is accessed through the element: a read of the element. A
@@ -1401,6 +1409,7 @@ void TPascalPropertyInstance::AddReference(const TLoc& Loc, TRefFlags RefFlags, 
 
 void TPascalField::Clear() {
   TAbsPascalVariable::Clear();
+  UsedThroughInstanceFromOtherUnit = false;
   CaseBranchIndex = 0;
   NestedBranchIndex = 0;
 }
@@ -1417,7 +1426,7 @@ void TPascalField::Assign(TAbsElement* Source, IObjectHandler* Handler, const TL
 // The owner (a type) answers for itself only, so that owners that are
 // fields themselves cannot send the question round in a circle.
 bool TPascalField::IsUsedFromOtherModule() const {
-  return TAbsPascalVariable::IsUsedFromOtherModule() ||
+  return UsedThroughInstanceFromOtherUnit || TAbsPascalVariable::IsUsedFromOtherModule() ||
          (Owner != nullptr && Owner->TAbsBaseElement::IsUsedFromOtherModule());
 }
 
