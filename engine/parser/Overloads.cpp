@@ -623,15 +623,15 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
                                         : AreKindsAssignable(PK, K) || AreKindsAssignable(K, PK);
       // An address or a pointer is never a string: a string parameter
       // takes a PChar, but a Pointer or a PRecord only through a cast.
-      // What a pointer points to (P^.Name^) may be one. An expression
+      // What a pointer points to (P^.Name^) may be one. Nor is it an
+      // interface: an interface parameter takes no address and no pointer
+      // (PEntry(Obj) goes to a Pointer beside an IInterface). An expression
       // that starts with a pointer may be the distance of two
       // (P - Start), a number.
-      const bool PointerToString = (A->Address || (K == ktPointer && !A->Dereferenced)) && IsStringKind(PK);
-      // Nor is it an interface: an interface parameter takes no address
-      // and no pointer (PEntry(Obj) goes to a Pointer beside an IInterface).
-      const bool PointerToInterface = (A->Address || (K == ktPointer && !A->Dereferenced)) && PK == ktInterface;
+      const bool PointerValue = A->Address || (K == ktPointer && !A->Dereferenced);
+      const bool PointerRefused = PointerValue && (IsStringKind(PK) || PK == ktInterface);
       const bool Difference = A->Operands && IsPointerLikeKind(K) && IsIntegerKind(PK) && !ByReference;
-      const bool Assignable = (Passable || Difference) && ArrayMatch >= 0 && !PointerToString && !PointerToInterface;
+      const bool Assignable = (Passable || Difference) && ArrayMatch >= 0 && !PointerRefused;
       if (!Assignable && !P->IsUntypedParam() && K != ktUnknown && PK != ktUnknown) {
         if (C.DropGuarded(I)) {
           M.Dropped = true;
