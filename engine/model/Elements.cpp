@@ -351,15 +351,22 @@ bool IsSeenWhereDeclared(const TAbsElement* E, const TAbsElement* Where) {
 bool TAbsElement::IsShadowedBy(const TAbsElement* Other) const {
   if (Other == nullptr || NameId != Other->NameId) return false;
   const TAbsBaseElement* Base = AsBase(this);
-  bool NestingOk;
-  if (Base == nullptr || Base->SubprogOwner == nullptr) {
-    NestingOk = true;
-  } else {
-    const TAbsSubprog* MyOuter = nullptr;
-    const TAbsSubprog* OtherOuter = nullptr;
-    const int MyDepth = SubprogOwnerDepth(this, MyOuter);
-    const int OtherDepth = SubprogOwnerDepth(Other, OtherOuter);
-    NestingOk = MyOuter != nullptr && MyOuter == OtherOuter && OtherDepth > MyDepth;
+  bool NestingOk = Base == nullptr || Base->SubprogOwner == nullptr;
+  if (!NestingOk) {
+    // A local is in scope only in the routines nested in its own: the routine
+    // that holds it must enclose Other's routine. A local of a sibling routine
+    // (or of a routine nested in a sibling) is out of reach, however less
+    // deeply it nests.
+    const TAbsBaseElement* OtherBase = AsBase(Other);
+    TChainGuard Guard;
+    for (const TAbsSubprog* Open = OtherBase != nullptr && OtherBase->SubprogOwner != nullptr
+                                       ? OtherBase->SubprogOwner->SubprogOwner
+                                       : nullptr;
+         Open != nullptr && Guard.Next(Open); Open = Open->SubprogOwner)
+      if (Open == Base->SubprogOwner) {
+        NestingOk = true;
+        break;
+      }
   }
   return NestingOk && DeclBegins < Other->DeclBegins;
 }

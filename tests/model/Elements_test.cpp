@@ -819,6 +819,15 @@ TEST(Routines, ShadowingByNestedLocals) {
   EXPECT_FALSE(B->IsShadowedBy(A));
   TPascalVariable* Global = R.Var("x", nullptr, TLoc{0, 1});
   EXPECT_TRUE(Global->IsShadowedBy(A));
+  // A local of Inner is out of reach in a routine nested in Inner's sibling.
+  TPascalFunction* Sibling = R.Function("Sibling");
+  Sibling->SubprogOwner = Outer;
+  TPascalFunction* Deep = R.Function("Deep");
+  Deep->SubprogOwner = Sibling;
+  TPascalVariable* D = R.Var("x", nullptr, TLoc{0, 20}, efLocal_Scope);
+  D->SubprogOwner = Deep;
+  EXPECT_FALSE(B->IsShadowedBy(D));
+  EXPECT_TRUE(A->IsShadowedBy(D));
 
   TPascalType* C = R.Type("TC", ktClass);
   TPascalField* F = R.Field("x", C);
