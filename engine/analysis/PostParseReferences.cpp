@@ -149,8 +149,14 @@ void PropagateInternalCallsInList(TIdList& List) {
         });
       }
     }
-    // An abstract declaration is never what a call reaches.
-    if (Q->IsAbstract()) Q->FreeRefs();
+    // An abstract declaration is never what a call reaches. Handed on as
+    // an argument (Run(DoWork)), it is still used: the method pointer runs
+    // an override.
+    if (Q->IsAbstract()) {
+      for (const TRef& R : RefsOf(*Q))
+        if (R.IsValP() || R.Has(TRefFlag::ConstP) || R.IsUnkP()) Q->SetPossiblyUsed(true);
+      Q->FreeRefs();
+    }
   }
 }
 

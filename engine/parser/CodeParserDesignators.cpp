@@ -1124,6 +1124,14 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   TParserContext& C = *Context;
   TAbsSubprog* const Named = Routine;
   if (Signature) C.NoteCallThroughVariable(C.LastElement);
+  // A routine's bare name that is a whole argument hands the routine on
+  // (SetHandler(Run)) where the parameter is of a procedural type, and
+  // always for a procedure, which has no value to pass: it is a reference,
+  // and the routine around it does not call it.
+  const bool WholeArgument = C.TokenKind == toComma || C.TokenKind == toRightPar;
+  const bool HandedOn =
+      !Signature && Routine != nullptr && WholeArgument && C.CurrentArgIndex() >= 0 &&
+      (Routine->IsProcedure() || Routine->IsStrucProcedure() || C.ArgumentTakesRoutineValues());
   // Every cast open here takes the call's result (TSet(Word(F(P)))): none of
   // them reaches into the arguments, which are values of their own.
   while (C.Typecasts.IsNotEmpty()) C.EndTypecast();
@@ -1144,7 +1152,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   if (AssignedTest) C.PushStatementKind(skAssignedArgs);
 
   if (TAbsSubprog* Current = C.CurrentSubprog())
-    if (Routine != nullptr && !Signature && !Routine->IsOverload() && Routine != C.TargetElement)
+    if (Routine != nullptr && !Signature && !HandedOn && !Routine->IsOverload() && Routine != C.TargetElement)
       Current->LinkCall(Routine);
 
   // How the tail ended: 0 read arguments or stopped at a keyword or ",",

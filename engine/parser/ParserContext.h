@@ -375,6 +375,9 @@ class TParserContext : public TParserContextBase {
   void PushTypecastSteering(TAbsBaseElement* Type);
   // The argument count that overload lookups filter by; -1 for none.
   int32_t ExpectedArgCount() const;
+  // The argument being read goes to a parameter of a procedural type (or
+  // an array of one) of a routine that is not overloaded.
+  bool ArgumentTakesRoutineValues() const;
   // ==== end [symbols-hooks] ====
 
 

@@ -523,6 +523,15 @@ void TParserContext::PushTypecastSteering(TAbsBaseElement* Type) {
   if (T != nullptr && PeekTokenKind() != toRightBrack) PushSteeringType(T, stkTypecast);
 }
 
+bool TParserContext::ArgumentTakesRoutineValues() const {
+  if (!CalleeStack.IsNotEmpty() || !ArgIndexStack.IsNotEmpty()) return false;
+  const TAbsSubprog* Callee = CalleeStack.Peek();
+  const int32_t Index = ArgIndexStack.Peek();
+  if (Callee == nullptr || Index < 0 || Callee->IsOverload()) return false;
+  const TAbsTypedElement* P = Callee->ParamOrNil(Index);
+  return P != nullptr && TakesRoutineValues(*P);
+}
+
 int32_t TParserContext::ExpectedArgCount() const {
   if (InAssignmentRightSide() || InDeclarationKind(dkConstSection)) return -1;
   // The name that ends an "@" operand (@TWorker.Run, @Run) is the routine
