@@ -442,8 +442,9 @@ class TCodeParser : public TBaseCodeParser {
   void ReadStrictVisibility(TSyntaxError ErrorCode);
   int32_t GenericNameId(int32_t NameId, int32_t Arity) const;
   void NameGenericDeclaration(TPascalType* Type, TPascalType* Outer);
-  TPascalType* TakePendingForwardType(int32_t NameId, TPascalType* Outer);
+  TPascalType* TakePendingForwardType(int32_t NameId, TPascalType* Outer, bool& CompletesForward);
   void CompleteForwardAliases(TPascalType* Forward);
+  void ShareCompletedForward(TPascalType* Completed);
   void NoteForwardTyped(TAbsTypedElement* E);
   void CompleteForwardTypedElements(TPascalType* Forward);
   TPascalType* ReplacePlaceholder(TPascalType* Placeholder, TPascalType* Outer);

@@ -74,6 +74,7 @@ struct TCodeParser::TDesignatorState {
   bool AfterDot = false;
   bool GenericArgsDone = false;
   bool GenericTypeDone = false;  // the last name read is a generic type with its arguments
+  bool CastRead = false;         // the type named last was cast to (T(X)): what follows is the value's
   int QualifierModule = -1;   // module of a unit qualifier
   int32_t SteerDepthAtStart = 0;  // steering types in force before the designator
   TAbsElement* Result = nullptr;
@@ -395,8 +396,11 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       }
     } else if (TPascalType* T = AsType(S.Result)) {
       Indexed = AsBase(T->DefaultProperty);
-      // Self indexed (Self[I]) reads the default property of its class.
-      if (C.IsSelf != 0 && Indexed != nullptr && Indexed->IsProperty()) DefaultOfValue = static_cast<TPascalProperty*>(Indexed);
+      // Self indexed (Self[I]) reads the default property of its class, and
+      // so does an object cast to its class (TList(Obj)[I]): no variable of
+      // the class holds the value.
+      if ((C.IsSelf != 0 || S.CastRead) && Indexed != nullptr && Indexed->IsProperty())
+        DefaultOfValue = static_cast<TPascalProperty*>(Indexed);
     } else if (TPascalProperty* Default = DefaultPropertyOfResult(S.Result)) {
       // What a function gives, indexed (Registry[Id]), is read through its
       // type's default property, as a variable holding it would be.
@@ -437,6 +441,8 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       ChooseDefaultIndexedProperty(*DefaultOwner, static_cast<TPascalProperty*>(Indexed), IndexStart, MetBefore,
                                    ArrayLoc);
     if (DefaultOfValue != nullptr) ChooseDefaultPropertyOfValue(*DefaultOfValue, IndexStart, MetBefore, ArrayLoc);
+    // A further index (TGrid(Obj)[I][J]) is the element's, not the cast's.
+    S.CastRead = false;
     // The designator goes on with the array's element: a member named after
     // an index that names a variable (Stack[N].First) is the element's, as
     // after a constant index.
@@ -503,6 +509,7 @@ bool TCodeParser::ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* Me
     if (C.PeekTokenKind() == toAt) C.Typecasts.SetTopAddressOf(true);
   }
   ParseExpression(1, S.Routine, false, T, S.ArgIndex);
+  S.CastRead = true;
   // A call in the operand ends the cast, and every cast around it, as its
   // arguments begin (they are no part of what is cast); the cast then steers
   // by its result: the cast's value is still of the cast's type.
@@ -550,6 +557,7 @@ void TCodeParser::ReadDesignatorCaret(TDesignatorState& S) {
 void TCodeParser::ReadDesignatorDot(TDesignatorState& S, TAbsElement* MemberBefore) {
   TParserContext& C = *Context;
   S.GenericTypeDone = false;
+  S.CastRead = false;
   if (S.LookupPending) {
     // The name before the dot is looked up as it stands; the word
     // after it is a member.

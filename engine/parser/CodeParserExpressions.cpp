@@ -194,9 +194,10 @@ void TCodeParser::ReadExpressionBracket(TExpressionState& S, TFormatCallCollecto
   if (C.TokenKind == toLeftBrack) {
     if (S.AfterDesignator) {
       // What a call returns, indexed (Counters(2)[0]), is read through its
-      // type's default array property.
+      // type's default array property, as is what an "as" cast gives
+      // ((Obj as TList)[0]).
       TPascalProperty* Default = nullptr;
-      if (C.SteeringKindOrZero() == stkResult)
+      if (C.SteeringKindOrZero() == stkResult || C.SteeringKindOrZero() == stkAsCast)
         if (const TPascalType* T = AsType(C.SteeringType()); T != nullptr && T->DefaultProperty != nullptr &&
                                                                T->DefaultProperty->IsProperty())
           Default = static_cast<TPascalProperty*>(T->DefaultProperty);

@@ -168,7 +168,8 @@ void TCodeParser::ParseTypeDeclaration(TPascalType* Outer) {
   if (Context->PeekTokenKind() == toLeftChevron) GenericCount = Context->CountGenericParams();
   const int32_t LookupId = GenericCount > 0 ? GenericNameId(Context->NameId, GenericCount) : Context->NameId;
 
-  TPascalType* Type = TakePendingForwardType(LookupId, Outer);
+  bool CompletesForward = false;
+  TPascalType* Type = TakePendingForwardType(LookupId, Outer, CompletesForward);
   if (Type == nullptr) {
     Type = Handler->AddType(GenericCount > 0 ? Name + "<>" : Name, Outer, Loc);
     NoteWellKnownType(Type);
@@ -204,6 +205,7 @@ void TCodeParser::ParseTypeDeclaration(TPascalType* Outer) {
   } else {
     ParseType(Type, false, false);
   }
+  if (CompletesForward) ShareCompletedForward(Type);
   Finder->CommitLocals();
   GenericParamNames.clear();
 }
@@ -233,7 +235,7 @@ void TCodeParser::NameGenericDeclaration(TPascalType* Type, TPascalType* Outer) 
 // Forward completion: the type a forward declaration or a placeholder of
 // this module made for the name completes it. A library type of the same
 // name (TEdit = class(Vcl.StdCtrls.TEdit)) is never taken over.
-TPascalType* TCodeParser::TakePendingForwardType(int32_t NameId, TPascalType* Outer) {
+TPascalType* TCodeParser::TakePendingForwardType(int32_t NameId, TPascalType* Outer, bool& CompletesForward) {
   if (NameId < 0) return nullptr;
   for (size_t I = 0; I < PendingForwardTypes.size(); ++I) {
     TPascalType* Pending = PendingForwardTypes[I];
@@ -247,6 +249,7 @@ TPascalType* TCodeParser::TakePendingForwardType(int32_t NameId, TPascalType* Ou
       CompleteForwardAliases(Pending);
       CompleteForwardTypedElements(Pending);
     }
+    CompletesForward = Own;
     Registrator->RegisterDeclaration(CurrentLoc(), Type);
     return Type;
   }
@@ -263,6 +266,30 @@ void TCodeParser::CompleteForwardAliases(TPascalType* Forward) {
     if (E == Forward) break;
     TPascalType* T = AsType(E);
     if (T != nullptr && T->ModIdx == ModIdx && T->PasType == Forward) T->SetPasTypeKind(CompletedKind(T->PasTypeKind));
+  }
+}
+
+// Once a forward type's declaration is read whole, the aliases declared
+// between the forward declaration and it (TLink = TNode, and TChain = TLink
+// in turn) take what an alias of a complete type takes: its kind, its
+// member lists, its ancestor and its default property. Until then they
+// held the empty stub, and a member reached through them was found nowhere.
+void TCodeParser::ShareCompletedForward(TPascalType* Completed) {
+  TIdList& Types = Globals().List(slTypes);
+  int32_t From = Types.Count() - 1;
+  while (From >= 0 && Types[From] != Completed) --From;
+  if (From < 0) return;
+  std::vector<const TAbsBaseElement*> Aliased{Completed};
+  for (int32_t I = From + 1; I < Types.Count(); ++I) {
+    TPascalType* T = AsType(Types[I]);
+    if (T == nullptr || T->ModIdx != ModIdx || T->PasType == nullptr ||
+        std::find(Aliased.begin(), Aliased.end(), T->PasType) == Aliased.end())
+      continue;
+    Aliased.push_back(T);
+    T->CopyMemberLists(Completed);
+    T->DefaultProperty = Completed->DefaultProperty;
+    // The ancestor comes with the kind, from the type aliased.
+    T->SetPasTypeKind(CompletedKind(T->PasTypeKind));
   }
 }
 

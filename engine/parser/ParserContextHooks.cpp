@@ -178,7 +178,7 @@ void TParserContext::SteerToIndexedElement() {
 void TParserContext::BeginIndexSteering() {
   if (!HasSteeringType()) return;
   const uint8_t Kind = SteeringKindOrZero();
-  if (Kind != stkResult && Kind != stkTypecast && Kind != stkBracket) return;
+  if (Kind != stkResult && Kind != stkTypecast && Kind != stkBracket && Kind != stkAsCast) return;
   TAbsBaseElement* Value = SteeringType();
   const TAbsTypedElement* Typed = AsTyped(Value);
   if (Typed == nullptr) return;
