@@ -510,15 +510,22 @@ void TExpression::FoldKnownFunctions() {
         TAbsElement* Named = RObjs[static_cast<size_t>(T)];
         const TAbsTypedElement* Typed = AsTyped(Named);
         const TPascalType* Type = AsType(Named);
+        // Low and High of a variable are those of its declared type
+        // (for S := Low(S) to High(S)).
+        const TPascalType* Bounded = Type;
+        if (Bounded == nullptr && Typed != nullptr &&
+            (Named->IsVariableOrDescendant() || Named->IsParameter() || Named->IsField()))
+          Bounded = AsType(Typed->PasType);
         int64_t Value = 0;
         bool Found = false;
         if ((Kind == et_Low || Kind == et_High) && Globals != nullptr &&
-            BasicIntegerBound(*Globals, Type, Kind == et_High, Value)) {
+            BasicIntegerBound(*Globals, Bounded, Kind == et_High, Value)) {
           Found = true;
         } else if (Kind == et_Low && Named != nullptr && (Named->IsEnumTypeDecl() || Named->IsEnumTypedVariable())) {
           Found = true;
-        } else if (Kind == et_High && Type != nullptr && Type->IsEnumTypeDecl()) {
-          Value = std::max(Type->Members.Count() - 1, 0);
+        } else if (Kind == et_High && Bounded != nullptr && Bounded->IsEnumTypeDecl() &&
+                   (Type != nullptr || Named->IsEnumTypedVariable())) {
+          Value = std::max(Bounded->Members.Count() - 1, 0);
           Found = true;
         } else if ((Kind == et_Low || Kind == et_High) && Typed != nullptr) {
           Found = KnownArrayBound(*Typed, Kind == et_High, Value);

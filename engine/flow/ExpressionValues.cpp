@@ -10,6 +10,7 @@
 #include "foundation/TextRoutines.h"
 #include "foundation/EngineErrors.h"
 #include "model/AnalysisGlobals.h"
+#include "platform/Utf.h"
 #include "model/Descriptions.h"
 #include "source/SourceModules.h"
 
@@ -204,6 +205,17 @@ TLiteralStringExpression::TLiteralStringExpression(TAnalysisGlobals* AGlobals, c
     : TLiteralExpression(AGlobals, ALoc, InReportedModule, AContextKind, AFirstIndexInParent, ALastIndexInParent,
                          true),
       TextId(InternValue(AGlobals, Text)) {}
+
+bool TLiteralStringExpression::EvaluatedOrdinal(int64_t& AValue) const {
+  if (Globals == nullptr || TextId < 0) return false;
+  const std::string Text = Globals->Values->GetString(TextId);
+  size_t Pos = 0;
+  const char32_t C = plat::NextUtf8Char(Text, Pos);
+  // One UTF-16 code unit: a character outside the basic plane is two.
+  if (Pos == 0 || Pos != Text.size() || C >= 0x10000) return false;
+  AValue = static_cast<int64_t>(C);
+  return true;
+}
 
 std::string TLiteralStringExpression::ValueText() const {
   const std::string Text = Globals != nullptr && TextId >= 0 ? Globals->Values->GetString(TextId) : std::string();

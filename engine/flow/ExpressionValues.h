@@ -187,6 +187,9 @@ class TLiteralStringExpression final : public TLiteralExpression {
   const int32_t TextId;
   uint8_t ValueKind() const override { return vkString; }
   int32_t ValueId() const override { return TextId; }
+  // A text of one character is that character's ordinal, as a bound of a
+  // for loop over characters ('a' to 'z').
+  bool EvaluatedOrdinal(int64_t& AValue) const override;
 
  protected:
   std::string_view ClassTag() const override { return "TLX"; }
