@@ -860,6 +860,12 @@ bool TAbsBaseElement::HasUnkParamRef() const { return Refs != nullptr && Refs->H
 void TAbsBaseElement::MarkLastRefCreated(TAbsSubprog* Constructor, TAbsBaseElement* ClassType) {
   if (!Refs || Refs->Count() == 0) return;
   TRef R = (*Refs)[Refs->Count() - 1];
+  // Obj[I] := TItem.Create stores the object made in an element (through
+  // the default array property): Obj itself is not made there.
+  if (R.IsElementFollows()) {
+    if (ClassType != nullptr) ClassType->SetFlag(efClassInstantiated, true);
+    return;
+  }
   R.Flags.Include(TRefFlag::Created);
   if (Constructor != nullptr) R.SetTag2(Constructor);
   Refs->PutRef(Refs->Count() - 1, R);
@@ -872,7 +878,8 @@ void TAbsBaseElement::MarkLastRefFreed() {
   if (IsArgRefFlags(R.Flags)) {
     R.SetTag2(nullptr);
     R.Flags.Exclude(TRefFlag::AlsoMemberAccess);
-  } else {
+  } else if (!R.IsElementFollows()) {
+    // Obj[I].Free frees the element the index gives, not Obj.
     R.Flags.Include(TRefFlag::Freed);
   }
   Refs->PutRef(Refs->Count() - 1, R);

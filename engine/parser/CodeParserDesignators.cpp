@@ -319,8 +319,12 @@ bool TCodeParser::ReadDesignatorWord(TDesignatorState& S, bool DotBefore) {
     if (Kw != kwDo && Kw != kwOf) C.PopSteeringType();
     return EndDesignator();
   }
-  if (S.First || C.InDeclarationKind(ReadAccessorDeclKind) || C.InDeclarationKind(StoredDeclKind) ||
-      C.InDeclarationKind(WriteAccessorDeclKind)) {
+  // A word right after a name read behind a dot (TOuter.PState absolute
+  // Self, System.Integer read FValue) cannot go on with the designator: a
+  // directive there ends it, as after the first name.
+  const bool AfterDottedName = !S.First && !DotBefore && C.PrevKind == toSymbol;
+  if (S.First || AfterDottedName || C.InDeclarationKind(ReadAccessorDeclKind) ||
+      C.InDeclarationKind(StoredDeclKind) || C.InDeclarationKind(WriteAccessorDeclKind)) {
     uint8_t Directive = 0;
     const bool NeverDirective =
         S.First && (C.InDeclarationKind(ReadAccessorDeclKind) || C.InDeclarationKind(WriteAccessorDeclKind)) &&
