@@ -284,6 +284,9 @@ struct TRef {
   constexpr bool IsVarP() const { return Has(TRefFlag::VarP); }
   constexpr bool IsHandled() const { return Has(TRefFlag::Handled); }
 
+  // An element of it is written (A[I] := V, A[I].X := V): the place of the
+  // element is taken from the variable's value.
+  constexpr bool IsElementWrite() const { return IsSet() && IsElementFollows(); }
   // A write that gives the element a value: not the "@" operand, whose
   // address lets the value be read through a pointer as well as written.
   constexpr bool IsValueWrite() const { return IsSet() && !IsAddressTaken(); }

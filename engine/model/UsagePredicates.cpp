@@ -71,6 +71,28 @@ bool HasRefWith(const TAbsElement* E, TRefFlag Flag) {
   return false;
 }
 
+bool HoldsArrayReference(const TAbsElement& Variable) {
+  const TAbsTypedElement* Typed = AsTyped(&Variable);
+  if (Typed == nullptr || Typed->PasTypeKind != ktArrayDyn) return false;
+  return !(Variable.IsParameter() && Typed->PasType == nullptr);
+}
+
+bool SetsOwnValue(const TRef& R, const TAbsElement& Variable) {
+  return R.IsSet() && !(R.IsElementWrite() && HoldsArrayReference(Variable));
+}
+
+bool MaySetOwnValueUnseen(const TRef& R, const TAbsElement& Variable) {
+  return R.IsUnkP() && !(R.IsElementFollows() && HoldsArrayReference(Variable));
+}
+
+bool HasOwnValueSet(const TAbsElement& Variable) {
+  const TRefList* refs = RefsOf(&Variable);
+  if (refs == nullptr) return false;
+  for (int32_t i = 0; i < refs->Count(); ++i)
+    if (SetsOwnValue((*refs)[i], Variable)) return true;
+  return false;
+}
+
 namespace {
 
 // Every reference of the element, and for a field those of the field

@@ -25,6 +25,20 @@ bool IsInterfaceOwned(const TAbsBaseElement* E);
 bool HasInterfaceMethodLink(const TAbsSubprog* S);
 // Some reference of the element carries Flag.
 bool HasRefWith(const TAbsElement* E, TRefFlag Flag);
+// The variable holds a reference to an array: it is of a dynamic array
+// type. An open array parameter (array of T, no type of its own) is a copy
+// of its argument's elements.
+bool HoldsArrayReference(const TAbsElement& Variable);
+// R gives the variable a value of its own. An element written of a dynamic
+// array lands in the array the variable points at: the variable is read
+// for it and keeps its value (the caller's array changes, not a parameter).
+bool SetsOwnValue(const TRef& R, const TAbsElement& Variable);
+// Some reference of the element gives it a value of its own.
+bool HasOwnValueSet(const TAbsElement& Variable);
+// R hands the variable to a routine the run does not know, which may give
+// it a value of its own: not an element of a dynamic array, which that
+// routine can write only in the array the variable points at.
+bool MaySetOwnValueUnseen(const TRef& R, const TAbsElement& Variable);
 // The field or method is the read or write accessor of a property (of a
 // published one with PublishedOnly).
 bool IsPropertyAccessor(const TAbsElement& Accessor, bool PublishedOnly = false);

@@ -191,13 +191,20 @@ bool HandsMemberToVarParam(const TAbsBaseElement& Param) {
   return false;
 }
 
+// An element written of a dynamic array changes the caller's array, not the
+// parameter; an open or a static array is the routine's own copy.
 bool IsValueParamSet(const TAbsElement& Param) {
   const auto& P = static_cast<const TAbsBaseElement&>(Param);
-  return IsValueParam(Param) && (SomeRefHas(P, TRefFlag::Set) || HandsMemberToVarParam(P));
+  return IsValueParam(Param) && (HasOwnValueSet(P) || HandsMemberToVarParam(P));
 }
 
 bool IsValueParamPossiblySet(const TAbsElement& Param) {
-  return IsValueParam(Param) && SomeRefHas(static_cast<const TAbsBaseElement&>(Param), TRefFlag::UnkP);
+  if (!IsValueParam(Param)) return false;
+  const TRefList* Refs = static_cast<const TAbsBaseElement&>(Param).Refs.get();
+  if (Refs == nullptr) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I)
+    if (MaySetOwnValueUnseen((*Refs)[I], Param)) return true;
+  return false;
 }
 
 // A parameter that its routine writes (assigned, or handed to a var or out
