@@ -156,6 +156,7 @@ void TRefRegistrator::RegisterRead(const TLoc& Loc, TAbsElement* Element, TRefFl
     TAbsSubprog* Context = FContext->InnermostSubprog();
     if (!IsOverloadCallPending(*FOverloadCalls, Element, Context))
       FOverloadCalls->Push(std::make_unique<TOverloadCall>(static_cast<TAbsBaseElement*>(Element), Context));
+    MarkQualifierOfPendingMember(Element);
     return;
   }
   Flags.Include(TRefFlag::Read);
@@ -468,25 +469,26 @@ void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags
     Flags.Exclude(TRefFlag::UnkP);
 }
 
-void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {
-  if (Element == nullptr) return;
+TAbsBaseElement* TRefRegistrator::MemberQualifier(TAbsElement* Element, bool& OnElement) const {
+  OnElement = false;
+  if (Element == nullptr) return nullptr;
   // A member is reached on the element before it only through a dot (P.X,
   // P^.X, TRec(V).X); the name after an operator, ":=" or a comma is an
   // operand of its own (Run := P - FLine). An attribute's name calls its
   // class's constructor with no dot written ([Table('id')]).
   if (FContext->PrevTokenKind() != toDot && FContext->PrevPrevTokenKind() != toDot && !FContext->InAttribute())
-    return;
+    return nullptr;
   TAbsBaseElement* Last = AsBase(FContext->LastElement());
   // A property of what a pointer points at (P^.Names) is read as an
   // instance; the dot after the "^" reaches it on the pointer as for a field.
   const bool PropertyThroughCaret =
       Element->IsPropertyInstance() && Last != nullptr && HasRefs(Last) && Last->GetLastRef().IsDereferenced();
-  if (!Element->IsMemberKindNoPropInstance() && !PropertyThroughCaret) return;
+  if (!Element->IsMemberKindNoPropInstance() && !PropertyThroughCaret) return nullptr;
   const TAbsBaseElement* Member = AsBase(Element);
-  if (Last == nullptr || Member == nullptr || !HasRefs(Last) || Member->Owner == nullptr) return;
+  if (Last == nullptr || Member == nullptr || !HasRefs(Last) || Member->Owner == nullptr) return nullptr;
   const TAbsTypedElement* LastTyped = AsTyped(Last);
   const bool PointerTyped = LastTyped != nullptr && LastTyped->IsPointerType();
-  TRef R = Last->GetLastRef();
+  const TRef R = Last->GetLastRef();
   // The qualifier cast to the member's own type (TRec(V).Method): the
   // member is reached on the variable.
   const bool CastToOwner = R.Has(TRefFlag::Typecasted) && R.Tag1() == Member->Owner;
@@ -499,12 +501,36 @@ void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {
   // records held in the variable (Items[I].Clear, R.Cells[0].Add(1)): the
   // element is Self, as in a with of that element, and the method may
   // change it there.
-  const bool OnElement = R.IsElementFollows() && Member->Owner != nullptr && RecordElementTypeOf(Last) == Member->Owner &&
-                         Element->IsMethod() && !Element->IsClassMethod() && !Element->IsConstructor() &&
-                         FContext->PrevPrevTokenKind() == toRightBrack;
+  OnElement = R.IsElementFollows() && Member->Owner != nullptr && RecordElementTypeOf(Last) == Member->Owner &&
+              Element->IsMethod() && !Element->IsClassMethod() && !Element->IsConstructor() &&
+              FContext->PrevPrevTokenKind() == toRightBrack;
   if (!(AreCompatibleTypes(Last, Member->Owner) || Last->PasType == Member->Owner || PointerTyped || CastToOwner ||
         OfHelper || OnElement))
-    return;
+    return nullptr;
+  return Last;
+}
+
+void TRefRegistrator::MarkQualifierOfPendingMember(TAbsElement* Element) {
+  bool OnElement = false;
+  TAbsBaseElement* Last = MemberQualifier(Element, OnElement);
+  if (Last == nullptr) return;
+  TRef R = Last->GetLastRef();
+  // The chosen overload names itself in the reference once it is known.
+  if (R.Has(TRefFlag::Is) || R.Tag2() != nullptr) return;
+  R.Flags.Include(TRefFlag::AlsoMemberAccess);
+  if (!FContext->FollowsCloseParen()) {
+    R.Flags.Exclude(TRefFlag::InTypecast);
+    R.Flags.Exclude(TRefFlag::Typecasted);
+  }
+  Last->ReplaceLastRef(R);
+}
+
+void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {
+  bool OnElement = false;
+  TAbsBaseElement* Last = MemberQualifier(Element, OnElement);
+  if (Last == nullptr) return;
+  const TAbsBaseElement* Member = AsBase(Element);
+  TRef R = Last->GetLastRef();
 
   const TRef E = Member->GetLastRef();
   if (!RefsCompatible(R, E)) return;
