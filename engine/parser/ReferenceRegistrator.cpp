@@ -156,7 +156,8 @@ void TRefRegistrator::RegisterRead(const TLoc& Loc, TAbsElement* Element, TRefFl
     TAbsSubprog* Context = FContext->InnermostSubprog();
     if (!IsOverloadCallPending(*FOverloadCalls, Element, Context))
       FOverloadCalls->Push(std::make_unique<TOverloadCall>(static_cast<TAbsBaseElement*>(Element), Context));
-    MarkQualifierOfPendingMember(Element);
+    // The qualifier reaches the member all the same (P^.Add(X)).
+    LinkMemberAccess(Element, true);
     return;
   }
   Flags.Include(TRefFlag::Read);
@@ -510,30 +511,14 @@ TAbsBaseElement* TRefRegistrator::MemberQualifier(TAbsElement* Element, bool& On
   return Last;
 }
 
-void TRefRegistrator::MarkQualifierOfPendingMember(TAbsElement* Element) {
+void TRefRegistrator::LinkMemberAccess(TAbsElement* Element, bool Pending) {
   bool OnElement = false;
   TAbsBaseElement* Last = MemberQualifier(Element, OnElement);
   if (Last == nullptr) return;
   TRef R = Last->GetLastRef();
-  // The chosen overload names itself in the reference once it is known.
-  if (R.Has(TRefFlag::Is) || R.Tag2() != nullptr) return;
-  R.Flags.Include(TRefFlag::AlsoMemberAccess);
-  if (!FContext->FollowsCloseParen()) {
-    R.Flags.Exclude(TRefFlag::InTypecast);
-    R.Flags.Exclude(TRefFlag::Typecasted);
-  }
-  Last->ReplaceLastRef(R);
-}
-
-void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {
-  bool OnElement = false;
-  TAbsBaseElement* Last = MemberQualifier(Element, OnElement);
-  if (Last == nullptr) return;
-  const TAbsBaseElement* Member = AsBase(Element);
-  TRef R = Last->GetLastRef();
-
-  const TRef E = Member->GetLastRef();
-  if (!RefsCompatible(R, E)) return;
+  // A member not yet referenced (an overload still to be chosen) has no
+  // reference to match; the chosen one names itself in R when it is known.
+  if (!Pending && !RefsCompatible(R, AsBase(Element)->GetLastRef())) return;
   if (!R.Has(TRefFlag::Is)) {
     R.Flags.Include(TRefFlag::AlsoMemberAccess);
     if (!FContext->FollowsCloseParen()) {
@@ -541,8 +526,10 @@ void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {
       R.Flags.Exclude(TRefFlag::Typecasted);
     }
   }
-  R.SetTag2(Element);
-  LinkAssignmentThroughMember(R, Last, Element);
+  if (!Pending) {
+    R.SetTag2(Element);
+    LinkAssignmentThroughMember(R, Last, Element);
+  }
   if (Element->IsConstructor()) R.Flags.Include(TRefFlag::SafeRead);
   // A method called on an argument (F(R.Twice)): what is handed on is what
   // the call gives, and the variable is only read to call it.
