@@ -156,6 +156,8 @@ void TRefRegistrator::RegisterRead(const TLoc& Loc, TAbsElement* Element, TRefFl
     TAbsSubprog* Context = FContext->InnermostSubprog();
     if (!IsOverloadCallPending(*FOverloadCalls, Element, Context))
       FOverloadCalls->Push(std::make_unique<TOverloadCall>(static_cast<TAbsBaseElement*>(Element), Context));
+    // The qualifier reaches the member all the same (P^.Add(X)).
+    LinkMemberAccess(Element, true);
     return;
   }
   Flags.Include(TRefFlag::Read);
@@ -468,25 +470,26 @@ void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags
     Flags.Exclude(TRefFlag::UnkP);
 }
 
-void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {
-  if (Element == nullptr) return;
+TAbsBaseElement* TRefRegistrator::MemberQualifier(TAbsElement* Element, bool& OnElement) const {
+  OnElement = false;
+  if (Element == nullptr) return nullptr;
   // A member is reached on the element before it only through a dot (P.X,
   // P^.X, TRec(V).X); the name after an operator, ":=" or a comma is an
   // operand of its own (Run := P - FLine). An attribute's name calls its
   // class's constructor with no dot written ([Table('id')]).
   if (FContext->PrevTokenKind() != toDot && FContext->PrevPrevTokenKind() != toDot && !FContext->InAttribute())
-    return;
+    return nullptr;
   TAbsBaseElement* Last = AsBase(FContext->LastElement());
   // A property of what a pointer points at (P^.Names) is read as an
   // instance; the dot after the "^" reaches it on the pointer as for a field.
   const bool PropertyThroughCaret =
       Element->IsPropertyInstance() && Last != nullptr && HasRefs(Last) && Last->GetLastRef().IsDereferenced();
-  if (!Element->IsMemberKindNoPropInstance() && !PropertyThroughCaret) return;
+  if (!Element->IsMemberKindNoPropInstance() && !PropertyThroughCaret) return nullptr;
   const TAbsBaseElement* Member = AsBase(Element);
-  if (Last == nullptr || Member == nullptr || !HasRefs(Last) || Member->Owner == nullptr) return;
+  if (Last == nullptr || Member == nullptr || !HasRefs(Last) || Member->Owner == nullptr) return nullptr;
   const TAbsTypedElement* LastTyped = AsTyped(Last);
   const bool PointerTyped = LastTyped != nullptr && LastTyped->IsPointerType();
-  TRef R = Last->GetLastRef();
+  const TRef R = Last->GetLastRef();
   // The qualifier cast to the member's own type (TRec(V).Method): the
   // member is reached on the variable.
   const bool CastToOwner = R.Has(TRefFlag::Typecasted) && R.Tag1() == Member->Owner;
@@ -499,15 +502,23 @@ void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {
   // records held in the variable (Items[I].Clear, R.Cells[0].Add(1)): the
   // element is Self, as in a with of that element, and the method may
   // change it there.
-  const bool OnElement = R.IsElementFollows() && Member->Owner != nullptr && RecordElementTypeOf(Last) == Member->Owner &&
-                         Element->IsMethod() && !Element->IsClassMethod() && !Element->IsConstructor() &&
-                         FContext->PrevPrevTokenKind() == toRightBrack;
+  OnElement = R.IsElementFollows() && Member->Owner != nullptr && RecordElementTypeOf(Last) == Member->Owner &&
+              Element->IsMethod() && !Element->IsClassMethod() && !Element->IsConstructor() &&
+              FContext->PrevPrevTokenKind() == toRightBrack;
   if (!(AreCompatibleTypes(Last, Member->Owner) || Last->PasType == Member->Owner || PointerTyped || CastToOwner ||
         OfHelper || OnElement))
-    return;
+    return nullptr;
+  return Last;
+}
 
-  const TRef E = Member->GetLastRef();
-  if (!RefsCompatible(R, E)) return;
+void TRefRegistrator::LinkMemberAccess(TAbsElement* Element, bool Pending) {
+  bool OnElement = false;
+  TAbsBaseElement* Last = MemberQualifier(Element, OnElement);
+  if (Last == nullptr) return;
+  TRef R = Last->GetLastRef();
+  // A member not yet referenced (an overload still to be chosen) has no
+  // reference to match; the chosen one names itself in R when it is known.
+  if (!Pending && !RefsCompatible(R, AsBase(Element)->GetLastRef())) return;
   if (!R.Has(TRefFlag::Is)) {
     R.Flags.Include(TRefFlag::AlsoMemberAccess);
     if (!FContext->FollowsCloseParen()) {
@@ -515,8 +526,10 @@ void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {
       R.Flags.Exclude(TRefFlag::Typecasted);
     }
   }
-  R.SetTag2(Element);
-  LinkAssignmentThroughMember(R, Last, Element);
+  if (!Pending) {
+    R.SetTag2(Element);
+    LinkAssignmentThroughMember(R, Last, Element);
+  }
   if (Element->IsConstructor()) R.Flags.Include(TRefFlag::SafeRead);
   // A method called on an argument (F(R.Twice)): what is handed on is what
   // the call gives, and the variable is only read to call it.

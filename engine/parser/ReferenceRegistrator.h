@@ -91,8 +91,13 @@ class TRefRegistrator {
   // The typecast flags of an element read or written inside a typecast;
   // Element may become the predefined Self.
   void ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags);
-  // The element reached through the context's last element (Q.M).
-  void LinkMemberAccess(TAbsElement* Element);
+  // The element reached through the context's last element (Q.M). Pending:
+  // the member is an overloaded method whose call is still to choose one.
+  void LinkMemberAccess(TAbsElement* Element, bool Pending = false);
+  // The context's last element when Element is a member reached through it
+  // (Q.M, P^.M, TRec(V).M); nil otherwise. OnElement: the member is a method
+  // run on an element of an array of records held in it (Items[I].Clear).
+  TAbsBaseElement* MemberQualifier(TAbsElement* Element, bool& OnElement) const;
   // A record's method called on a record field (W.Temp.Init) writes the
   // holders of the field in part.
   void MarkMethodCallOnField(TAbsBaseElement& Field, const TAbsElement& Method);

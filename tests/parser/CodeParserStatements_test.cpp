@@ -17,6 +17,7 @@
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
+#include "model/Locations.h"
 #include "parser/FormatCalls.h"
 #include "analysis/ProjectParse.h"
 
@@ -613,6 +614,49 @@ TEST(Designators, FreeMarksTheObjectItIsCalledOn) {
         << Body;
     EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("O", true), TRefFlag::Freed), 1) << Body;
   }
+}
+
+// --- a method reached through a qualifier ---------------------------------------------
+
+// Whether the method called is one of several overloads or the only one, the
+// qualifier's reference reads the same: a member is reached through it (not
+// cast by a cast around the call), the method it reaches is named, and a
+// method run on an element of an array of records may change that element.
+TEST(Designators, AnOverloadedMethodIsReachedThroughItsQualifierAsAnyMethod) {
+  const auto Qualifiers = [](bool Overloaded) {
+    const std::string More = Overloaded ? " overload;\n    function Get: PItem; overload;" : "";
+    const std::string Types = "type\n  TItem = record A: Integer; end;\n  PItem = ^TItem;\n"
+                              "  TRack = record\n    Items: array[0..1] of TItem;\n"
+                              "    function Get(N: Integer): PItem;" + More + "\n  end;\n  PRack = ^TRack;\n"
+                              "  TShelf = class\n    function Get(N: Integer): PItem;" + More + "\n  end;";
+    const std::string Extra = Overloaded ? "function TRack.Get: PItem; begin Result := nil; end;\n"
+                                           "function TShelf.Get: PItem; begin Result := nil; end;\n"
+                                         : "";
+    TSnippetRun Run;
+    const std::string Error = Run.ParseUnit(
+        Types, "function TRack.Get(N: Integer): PItem; begin Result := nil; end;\n"
+               "function TShelf.Get(N: Integer): PItem; begin Result := nil; end;\n" + Extra +
+               "procedure Use;\nvar P: PRack; S: TShelf; Racks: array[0..1] of TRack; Q: Pointer;\nbegin\n"
+               "  P := nil; S := nil;\n  Q := Pointer(P^.Get(1));\n  Q := Pointer(S.Get(1));\n"
+               "  Racks[0].Get(1);\nend;");
+    std::vector<std::string> Out{Error};
+    for (const char* Name : {"P", "S", "Racks"}) {
+      const std::vector<kiv::TRef> Refs = Run.Refs(Name, true);
+      if (Refs.empty()) {
+        Out.push_back(std::string(Name) + ": none");
+        continue;
+      }
+      const kiv::TRef& R = Refs.back();
+      Out.push_back(std::string(Name) + ": " + kiv::RefFlagsToText(R.Flags) + " " +
+                    (R.Tag2() != nullptr ? R.Tag2()->GetName() : std::string("-")));
+    }
+    return Out;
+  };
+  const std::vector<std::string> Plain = Qualifiers(false);
+  EXPECT_EQ(Plain[0], "");
+  EXPECT_NE(Plain[1].find("AlsoMemberAccess"), std::string::npos) << Plain[1];
+  EXPECT_EQ(Plain[1].find("Typecasted"), std::string::npos) << Plain[1];
+  EXPECT_EQ(Qualifiers(true), Plain);
 }
 
 // --- unit qualifiers ----------------------------------------------------------------
