@@ -333,11 +333,38 @@ void SumAround(std::span<const TExprToken> Toks, int32_t First, int32_t Last, in
   }
 }
 
+bool IsPointerTerm(const TExpression& E, int32_t First, int32_t Last);
+
+// The positions First..Last are a group used as it is whose sum holds one
+// pointer more added than taken away ((B + 2), (P - N + 1)): a pointer
+// moved by offsets.
+bool IsPointerGroup(const TExpression& E, int32_t First, int32_t Last) {
+  const std::span<const TExprToken> Toks(E.RToks.begin(), E.RToks.end());
+  if (First >= Last || Toks[First] != etLeftParen || Toks[Last] != etRightParen || !CastValueUsedWhole(E, Last))
+    return false;
+  int Balance = 0;
+  for (int32_t Start = First + 1; Start < Last;) {
+    int32_t End = Start;
+    for (int32_t Depth = 0; End < Last; ++End) {
+      if (IsOpener(Toks[End])) ++Depth;
+      else if (IsCloser(Toks[End])) {
+        if (--Depth < 0) return false;
+      } else if (Depth == 0 && End > Start && IsBinaryAdditiveAt(Toks, End)) break;
+      else if (Depth == 0 && EndsSum(Toks, End)) return false;
+    }
+    if (IsPointerTerm(E, Start, End - 1)) Balance += Start > First + 1 && Toks[Start - 1] == etMinus ? -1 : 1;
+    Start = End + 1;
+  }
+  return Balance == 1;
+}
+
 // The positions First..Last are one whole pointer value: a plain pointer, a
-// call of a pointer result, a cast to a pointer type, or a pointer reached
-// through a qualified name (Self.Buf, Reader.Tail).
+// call of a pointer result, a cast to a pointer type, a pointer reached
+// through a qualified name (Self.Buf, Reader.Tail), or a group holding a
+// pointer moved by offsets.
 bool IsPointerTerm(const TExpression& E, int32_t First, int32_t Last) {
   const std::span<const TExprToken> Toks(E.RToks.begin(), E.RToks.end());
+  if (IsPointerGroup(E, First, Last)) return true;
   int32_t CallLast = -1;
   if (PointerCallAt(E, First, CallLast)) return CallLast == Last;
   if (IsPointerCastType(E.RObjs[static_cast<size_t>(First)]) && PointerOperandStartsAt(E, First))
@@ -419,6 +446,16 @@ TOperandRole OperandRoleAt(const TExpression& E, int32_t Pos) {
     Last = Pos;
   }
   if (First >= 0 && InPointerDifferenceSum(E, First, Last)) return TOperandRole::PointerDifference;
+  // Moved by offsets inside a group ((B + 2) - A, A - (B - 1)), the pointer
+  // makes the group a pointer value: the sum around the group tells.
+  for (int32_t GroupFirst = First, GroupLast = Last; GroupFirst >= 0;) {
+    int32_t Lo = 0, Hi = 0;
+    SumAround(Toks, GroupFirst, GroupLast, Lo, Hi);
+    if (Lo < 1 || Hi + 1 >= E.RawCount() || !IsPointerGroup(E, Lo - 1, Hi + 1)) break;
+    GroupFirst = Lo - 1;
+    GroupLast = Hi + 1;
+    if (InPointerDifferenceSum(E, GroupFirst, GroupLast)) return TOperandRole::PointerDifference;
+  }
   // The pointer itself (not a cast around it, nor a pointer it points to)
   // moved and dereferenced.
   if (First >= 0 && (!Pointer || First == Pos) && Toks[Last] != etCaret && InDereferencedGroup(E, First, Last))
