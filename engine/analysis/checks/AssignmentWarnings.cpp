@@ -150,6 +150,13 @@ uint8_t CallStringKindAt(const TExpression& E, int32_t Pos) {
   return IsStringKindOf(Kind) ? Kind : Declared;
 }
 
+// The kind of what a function's pointer result points to.
+uint8_t PointedKindOfResult(const TAbsElement* Function) {
+  const TPascalFunction* F = AsFunction(Function);
+  const TAbsTypedElement* Type = F != nullptr && F->ResultVar != nullptr ? AsTyped(F->ResultVar->PasType) : nullptr;
+  return Type != nullptr && Type->IsPointerType() ? Type->BaseTypeKind : static_cast<uint8_t>(ktUnknown);
+}
+
 // What the right side of the assignment takes from the call of Function:
 // its result, or with a "^" right after the name or the argument list
 // (Head^, FirstOf(S, N)^) the value the result points to.
@@ -190,22 +197,32 @@ int32_t OperandEnd(std::span<const TExprToken> Toks, int32_t First) {
   return I - 1;
 }
 
-// The position names a pointer value of its own: a pointer-typed element
-// neither dereferenced, indexed nor followed by a member.
-bool IsPlainPointerAt(const TExpression& E, int32_t Pos) {
-  if (Pos < 0 || Pos >= E.RawCount()) return false;
+// The last position of the pointer value of its own that the position
+// begins, or -1: a pointer-typed element neither dereferenced, indexed nor
+// followed by a member, or a pointer to a pointer dereferenced once and
+// used as it is (Last^ - First^).
+int32_t PlainPointerEndAt(const TExpression& E, int32_t Pos) {
+  if (Pos < 0 || Pos >= E.RawCount()) return -1;
   const TAbsTypedElement* T = AsTyped(E.RObjs[Pos]);
-  if (T == nullptr || !IsIn(T->PasTypeKind, {ktPAnsiChar, ktPointer, ktPWideChar})) return false;
-  if (Pos > 0 && (E.RToks[Pos - 1] == etDot || E.RToks[Pos - 1] == etAddressOf)) return false;
-  const TExprToken Next = Pos + 1 < E.RawCount() ? E.RToks[Pos + 1] : etNone;
-  return Next != etCaret && Next != etLeftBracket && Next != etDot;
+  if (T == nullptr || !IsIn(T->PasTypeKind, {ktPAnsiChar, ktPointer, ktPWideChar})) return -1;
+  if (Pos > 0 && (E.RToks[Pos - 1] == etDot || E.RToks[Pos - 1] == etAddressOf)) return -1;
+  const auto TokenAt = [&E](int32_t I) { return I < E.RawCount() ? E.RToks[I] : etNone; };
+  const auto UsedWhole = [](TExprToken Next) { return Next != etCaret && Next != etLeftBracket && Next != etDot; };
+  if (UsedWhole(TokenAt(Pos + 1))) return Pos;
+  if (TokenAt(Pos + 1) == etCaret && IsIn(T->BaseTypeKind, {ktPAnsiChar, ktPointer, ktPWideChar}) &&
+      UsedWhole(TokenAt(Pos + 2)))
+    return Pos + 1;
+  return -1;
 }
+
+bool IsPlainPointerAt(const TExpression& E, int32_t Pos) { return PlainPointerEndAt(E, Pos) >= 0; }
 
 // What a value of the element gives the value of an expression around it.
 enum class TOperandRole {
   Value,              // its own type
   ShiftCount,         // nothing: a shift has the type of what it shifts
   PointerDifference,  // an address-sized integer: the count between two pointers
+  PointedTo,          // the value it points to: moved by offsets, then "^" ((P + N)^)
 };
 
 // The token ends an operand: a name or a literal, or a closer.
@@ -250,9 +267,8 @@ bool PointerOperandAround(const TExpression& E, int32_t Pos, int32_t& First, int
   }
   First = Pos;
   if (PointerCallAt(E, Pos, Last)) return true;
-  if (!IsPlainPointerAt(E, Pos)) return false;
-  Last = Pos;
-  return true;
+  Last = PlainPointerEndAt(E, Pos);
+  return Last >= 0;
 }
 
 // A pointer value begins at Pos: a plain pointer, a call of a pointer
@@ -317,15 +333,43 @@ void SumAround(std::span<const TExprToken> Toks, int32_t First, int32_t Last, in
   }
 }
 
+bool IsPointerTerm(const TExpression& E, int32_t First, int32_t Last);
+
+// The positions First..Last are a group used as it is whose sum holds one
+// pointer more added than taken away ((B + 2), (P - N + 1)): a pointer
+// moved by offsets.
+bool IsPointerGroup(const TExpression& E, int32_t First, int32_t Last) {
+  const std::span<const TExprToken> Toks(E.RToks.begin(), E.RToks.end());
+  if (First >= Last || Toks[First] != etLeftParen || Toks[Last] != etRightParen || !CastValueUsedWhole(E, Last))
+    return false;
+  int Balance = 0;
+  for (int32_t Start = First + 1; Start < Last;) {
+    int32_t End = Start;
+    for (int32_t Depth = 0; End < Last; ++End) {
+      if (IsOpener(Toks[End])) ++Depth;
+      else if (IsCloser(Toks[End])) {
+        if (--Depth < 0) return false;
+      } else if (Depth == 0 && End > Start && IsBinaryAdditiveAt(Toks, End)) break;
+      else if (Depth == 0 && EndsSum(Toks, End)) return false;
+    }
+    if (IsPointerTerm(E, Start, End - 1)) Balance += Start > First + 1 && Toks[Start - 1] == etMinus ? -1 : 1;
+    Start = End + 1;
+  }
+  return Balance == 1;
+}
+
 // The positions First..Last are one whole pointer value: a plain pointer, a
-// call of a pointer result, a cast to a pointer type, or a pointer reached
-// through a qualified name (Self.Buf, Reader.Tail).
+// call of a pointer result, a cast to a pointer type, a pointer reached
+// through a qualified name (Self.Buf, Reader.Tail), or a group holding a
+// pointer moved by offsets.
 bool IsPointerTerm(const TExpression& E, int32_t First, int32_t Last) {
   const std::span<const TExprToken> Toks(E.RToks.begin(), E.RToks.end());
+  if (IsPointerGroup(E, First, Last)) return true;
   int32_t CallLast = -1;
   if (PointerCallAt(E, First, CallLast)) return CallLast == Last;
   if (IsPointerCastType(E.RObjs[static_cast<size_t>(First)]) && PointerOperandStartsAt(E, First))
     return OperandEnd(Toks, First) == Last;
+  if (PlainPointerEndAt(E, First) == Last) return true;
   for (int32_t K = First; K < Last; K += 2)
     if (Toks[K + 1] != etDot || Toks[K] == etDot) return false;
   const TAbsTypedElement* T = AsTyped(E.RObjs[static_cast<size_t>(Last)]);
@@ -371,6 +415,17 @@ int32_t QualifiedPointerStart(const TExpression& E, int32_t Pos) {
   return First < Pos && IsPointerTerm(E, First, Pos) ? First : -1;
 }
 
+// The sum that the pointer value First..Last is a term of fills a group
+// that "^" follows ((P + N)^, (Self.Head - 1)^, (NextOf(P) + 1)^): what
+// the expression takes is the value the moved pointer points to.
+bool InDereferencedGroup(const TExpression& E, int32_t First, int32_t Last) {
+  const std::span<const TExprToken> Toks(E.RToks.begin(), E.RToks.end());
+  int32_t Lo = 0, Hi = 0;
+  SumAround(Toks, First, Last, Lo, Hi);
+  return Lo >= 1 && Toks[Lo - 1] == etLeftParen && Hi + 2 < E.RawCount() &&
+         Toks[Hi + 1] == etRightParen && Toks[Hi + 2] == etCaret;
+}
+
 TOperandRole OperandRoleAt(const TExpression& E, int32_t Pos) {
   const std::span<const TExprToken> Toks(E.RToks.begin(), E.RToks.end());
   for (int32_t I = 0; I < Pos; ++I)
@@ -391,6 +446,20 @@ TOperandRole OperandRoleAt(const TExpression& E, int32_t Pos) {
     Last = Pos;
   }
   if (First >= 0 && InPointerDifferenceSum(E, First, Last)) return TOperandRole::PointerDifference;
+  // Moved by offsets inside a group ((B + 2) - A, A - (B - 1)), the pointer
+  // makes the group a pointer value: the sum around the group tells.
+  for (int32_t GroupFirst = First, GroupLast = Last; GroupFirst >= 0;) {
+    int32_t Lo = 0, Hi = 0;
+    SumAround(Toks, GroupFirst, GroupLast, Lo, Hi);
+    if (Lo < 1 || Hi + 1 >= E.RawCount() || !IsPointerGroup(E, Lo - 1, Hi + 1)) break;
+    GroupFirst = Lo - 1;
+    GroupLast = Hi + 1;
+    if (InPointerDifferenceSum(E, GroupFirst, GroupLast)) return TOperandRole::PointerDifference;
+  }
+  // The pointer itself (not a cast around it, nor a pointer it points to)
+  // moved and dereferenced.
+  if (First >= 0 && (!Pointer || First == Pos) && Toks[Last] != etCaret && InDereferencedGroup(E, First, Last))
+    return TOperandRole::PointedTo;
   return TOperandRole::Value;
 }
 
@@ -413,8 +482,9 @@ bool InCallArguments(const TExpression& E, int32_t Pos) {
 
 // The element's role in the reference's expression: Value when one of the
 // places naming it outside a call's arguments passes its own type on (or
-// the expression is not known), else a pointer difference when one place
-// is that, else a shift count.
+// the expression is not known), PointedTo when it first passes on the value
+// it points to, else a pointer difference when one place is that, else a
+// shift count.
 TOperandRole OperandRoleOf(const TAnalysisGlobals& Globals, const TAbsElement& Element, const TRef& Ref) {
   const TExpression* E = RunCompositeExpression(Globals, Ref.ExprIndex1());
   if (E == nullptr) return TOperandRole::Value;
@@ -423,7 +493,7 @@ TOperandRole OperandRoleOf(const TAnalysisGlobals& Globals, const TAbsElement& E
     if (E->RObjs[I] != &Element || InCallArguments(*E, I)) continue;
     Named = true;
     const TOperandRole Role = OperandRoleAt(*E, I);
-    if (Role == TOperandRole::Value) return Role;
+    if (Role == TOperandRole::Value || Role == TOperandRole::PointedTo) return Role;
     Difference = Difference || Role == TOperandRole::PointerDifference;
   }
   if (!Named) return TOperandRole::Value;
@@ -599,6 +669,7 @@ bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, T
         // Also when the pointers are casts: the difference is no pointer.
         SourceKind = AddressKind(Variable.Globals->Settings.Target);
         break;
+      case TOperandRole::PointedTo: SourceKind = V->BaseTypeKind; break;
       case TOperandRole::Value:
         if (Ref.IsTypecasted() && Ref.Tag1() != nullptr && Ref.Tag1()->IsTypedElement())
           SourceKind = TypeKindOf(OutermostCastTypeOf(*Variable.Globals, Variable, Ref, Ref.Tag1()));
@@ -637,9 +708,13 @@ bool CheckAssignmentToVariable(const TAbsElement& Variable, const TRef& Ref, TFi
     // two (UpperCopy(@Buf, S, N) - PAnsiChar(@Buf)).
     uint8_t FromKind = IsHandedOnAsValueAt(*From, Ref.Loc) ? uint8_t{ktProceduralType}
                                                            : CallValueKind(*Variable.Globals, From, Ref);
-    if (FromKind != ktProceduralType &&
-        OperandRoleOf(*Variable.Globals, *From, Ref) == TOperandRole::PointerDifference)
-      FromKind = AddressKind(Variable.Globals->Settings.Target);
+    // Moved and dereferenced ((NextOf(P) + 1)^), the result gives the value
+    // it points to.
+    if (FromKind != ktProceduralType) {
+      const TOperandRole Role = OperandRoleOf(*Variable.Globals, *From, Ref);
+      if (Role == TOperandRole::PointerDifference) FromKind = AddressKind(Variable.Globals->Settings.Target);
+      else if (Role == TOperandRole::PointedTo) FromKind = PointedKindOfResult(From);
+    }
     // A cast around the call gives its value the cast's type
     // (Integer(GetTickCount) + Delta).
     const TAbsElement* Cast = Whole != nullptr ? Whole : OutermostCastTypeOf(*Variable.Globals, *From, Ref, From);
