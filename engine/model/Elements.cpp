@@ -348,8 +348,22 @@ bool IsSeenWhereDeclared(const TAbsElement* E, const TAbsElement* Where) {
   return false;
 }
 
+namespace {
+
+// A parameter of a procedural type's signature (TFn = function(Length:
+// Integer): Integer, or a variable or field whose procedural type is
+// written in place) names nothing that code sees: it opens no scope, hides
+// no name around it and is hidden by none.
+bool NamesSignatureParameter(const TAbsElement* E) {
+  const TAbsBaseElement* B = AsBase(E);
+  return B != nullptr && E->IsParameter() && B->SubprogOwner != nullptr && B->SubprogOwner->IsProcTypeSub();
+}
+
+}  // namespace
+
 bool TAbsElement::IsShadowedBy(const TAbsElement* Other) const {
   if (Other == nullptr || NameId != Other->NameId) return false;
+  if (NamesSignatureParameter(this) || NamesSignatureParameter(Other)) return false;
   const TAbsBaseElement* Base = AsBase(this);
   bool NestingOk = Base == nullptr || Base->SubprogOwner == nullptr;
   if (!NestingOk) {

@@ -705,6 +705,8 @@ class TCodeParser : public TBaseCodeParser {
   TLoc BodyStatementStart = NoLoc;
   // Object number within the with header being parsed.
   uint8_t WithObjectIndex = 0;
+  // The objects of the with header at hand read whole so far.
+  uint8_t WithObjectsClosed = 0;
 
   struct TDesignatorState;
   struct TExpressionState;

@@ -1149,12 +1149,15 @@ void TCodeParser::ParseRepeatStatement() {
 void TCodeParser::ParseWithStatement() {
   TParserContext& C = *Context;
   WithObjectIndex = 1;
+  const uint8_t OuterClosed = WithObjectsClosed;
+  WithObjectsClosed = 0;
   if (C.Recording) Structures().WithObjects.push_back({CurrentLoc(), WithObjectIndex, true});
   C.PushStatementKind(skWithExpression);
   const int32_t OuterCallees = C.WithHeaderCallees;
   C.WithHeaderCallees = C.OpenSubprogCount();
   ParseExpression(0);
   CloseWithObject();
+  WithObjectsClosed = OuterClosed;
   C.WithHeaderCallees = OuterCallees;
   C.PopStatementKind(skWithExpression);
   C.PushStatementKind(skWithBody);
@@ -1181,6 +1184,12 @@ void TCodeParser::CloseWithObject() {
     const int32_t I = Objects.empty() ? -1 : WithStack.FindEntry(C.WithDepth, Objects.back().Number);
     if (I >= 0) Objects.back().Opens = WithStack.ScopeTypeAt(I);
   }
+  // An object whose expression names nothing the run knows (with
+  // TStringList.Create do, its class of a unit not found) still opens its
+  // members, which the run cannot know: a name inside may be one of them.
+  const uint8_t Number = ++WithObjectsClosed;
+  if (WithStack.FindEntry(C.WithDepth, Number) < 0)
+    WithStack.Push(nullptr, nullptr, C.WithDepth, Number, 0, CurrentLoc(), true);
   WithStack.CloseDepth(C.WithDepth);
 }
 

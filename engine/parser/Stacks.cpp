@@ -186,7 +186,7 @@ TAbsBaseElement* TWithStack::HolderOf(const TAbsElement* Type) const {
 
 bool TWithStack::ContainsElement(const TAbsElement* Element) const {
   for (int32_t I = 0; I < Count(); ++I)
-    if (InForce(I) && FEntries->GetItem(I).Element == Element) return true;
+    if (Element != nullptr && InForce(I) && FEntries->GetItem(I).Element == Element) return true;
   return false;
 }
 
