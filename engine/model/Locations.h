@@ -102,7 +102,8 @@ enum class TRefFlag : uint8_t {
   // unknown passing kind (FileRead(F, P^, N)): the routine may write it.
   PointeeToUnknown = 53,
   // The value of the cast is an operand of the "+" or "-" after it
-  // (PByte(P) + 4): what is assigned or passed is the sum, not the cast.
+  // (PByte(P) + 4), or is indexed (PByteArray(P)[N]): what is assigned or
+  // passed is the sum or the element, not the cast.
   CastOperand = 54,
 };
 

@@ -490,8 +490,11 @@ void TParserContext::EndTypecast() {
     if (!CastInOperand && !CastInside) R.SetTag1(Top.Type);
     if (!CastInOperand && !CastInside) MarkMeasuredFieldOffset(LastElement, R.Flags, Top.Type);
     if (Top.Operand == 0 && R.Tag1() == Top.Type) MarkOverlaidRecord(LastElement, R.Flags, Top.Type);
-    // The cast's value is stepped on by what follows (PByte(P) + 4).
-    if (Top.Operand == 0 && R.Tag1() == Top.Type && (PeekTokenKind() == toPlus || PeekTokenKind() == toMinus))
+    // The cast's value is stepped on by what follows (PByte(P) + 4), or
+    // indexed (PByteArray(P)[N], @PByteArray(P)[N]): an element of it goes
+    // on, or that element's address, not the cast's value.
+    if (Top.Operand == 0 && R.Tag1() == Top.Type &&
+        (PeekTokenKind() == toPlus || PeekTokenKind() == toMinus || PeekTokenKind() == toLeftBrack))
       R.Flags.Include(TRefFlag::CastOperand);
     // A member stored to through a cast around it (Cardinal(R.Len) := 0) is
     // written, as a variable cast whole on the left of ":=" is; a cast to a
