@@ -319,6 +319,9 @@ void TCodeParser::ParseModuleBlock() {
     }
     return;
   }
+  // The block's first statement is read as code: its first word may open a
+  // for loop, whose bounds the hooks of that word separate.
+  C.CodeRegion = crRoutineBody;
   NextToken();
   C.AdvanceAfterHandler = 0;
   const bool Statementless = C.KeywordId == kwEnd && C.TokenKind == toSymbol;

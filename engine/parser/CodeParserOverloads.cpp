@@ -125,6 +125,10 @@ void TCodeParser::AddLiteralArg(TToken Kind, int32_t ArgIndex) {
   // argument; one that an expression goes on from (' ' + S) is a string.
   const TToken Next = Context->PeekTokenKind();
   if (Next != toComma && Next != toRightPar && Next != toRightBrack) Param->OneChar = false;
+  const bool Signed = (Context->PrevKind == toMinus || Context->PrevKind == toPlus) && AtArgStart;
+  const bool Starts = Context->PrevKind == toLeftPar || Context->PrevKind == toComma || Signed;
+  Param->LiteralAlone = Param->ArgKind == oakInteger && Starts && (Next == toComma || Next == toRightPar) &&
+                        !Context->InTypecast();
   Call->Params.push_back(std::move(Param));
 }
 

@@ -532,6 +532,49 @@ void DropByAnonymousMethods(TCandidates& C, const TCallArgs& Arg) {
 // The type kind of the value a designator argument gives: that of the type
 // the parser found for it, else that of what it names; unknown for a
 // routine that gives no value.
+// An integer literal alone is an Integer when its value fits one: of two
+// overloads that differ only in the type of the parameter it is given to,
+// one that takes an Integer there is closer than one of another integer
+// type (F(1) beside F(Int64) calls F(Integer)). The other arguments choose
+// between overloads that differ elsewhere (Max(Size, 0) of an Int64 Size).
+void PreferLiteralsOwnIntegerType(TCandidates& C, const TCallArgs& Arg) {
+  if (C.Alive() <= 1) return;
+  const auto IntegerKindAt = [](const TAbsSubprog* S, int32_t J) {
+    const TPascalParameter* P = ParamOfCandidate(S, J);
+    if (P == nullptr || P->IsUntypedParam() || IsArrayKindOf(OwnKind(P))) return static_cast<int>(ktUnknown);
+    const int Kind = ParamTypeKind(P);
+    return IsIntegerKind(Kind) ? Kind : static_cast<int>(ktUnknown);
+  };
+  const auto SameElsewhere = [](const TAbsSubprog* A, const TAbsSubprog* B, int32_t J) {
+    if (A->ParamCount() != B->ParamCount()) return false;
+    for (int32_t K = 0; K < A->ParamCount(); ++K) {
+      if (K == J) continue;
+      const TPascalParameter* PA = A->ParamOrNil(K);
+      const TPascalParameter* PB = B->ParamOrNil(K);
+      if (PA == nullptr || PB == nullptr || PA->PasType != PB->PasType || PA->PasTypeKind != PB->PasTypeKind ||
+          PA->IsVarOrOutParam() != PB->IsVarOrOutParam())
+        return false;
+    }
+    return true;
+  };
+  for (int32_t J = 0; J < Arg.Count; ++J) {
+    const TOverloadCallParam* A = Arg(J);
+    if (A == nullptr || !A->LiteralAlone || IsOutOfKindRange(ktInt32, A->IntValue)) continue;
+    for (size_t I = 0; I < C.Items.size(); ++I) {
+      const TAbsSubprog* S = C.Items[I];
+      if (S == nullptr) continue;
+      const int Kind = IntegerKindAt(S, J);
+      if (Kind == ktUnknown || Kind == ktInt32) continue;
+      for (const TAbsSubprog* Other : C.Items)
+        if (Other != nullptr && Other != S && IntegerKindAt(Other, J) == ktInt32 && SameElsewhere(S, Other, J)) {
+          C.DropGuarded(I);
+          break;
+        }
+    }
+  }
+  C.Pack();
+}
+
 int DesignatedKind(const TOverloadCallParam& A) {
   if (A.ArgType != nullptr) return A.ArgType->PasTypeKind;
   const TAbsTypedElement* V = DesignatedValue(A.Designated);
@@ -825,6 +868,7 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
   DropByLiterals(C, Arg);
   PreferArrayOfListedType(C, Arg);
   DropByAnonymousMethods(C, Arg);
+  PreferLiteralsOwnIntegerType(C, Arg);
   std::vector<int64_t> Scores(C.Items.size(), 0);
   if (TAbsSubprog* Chosen = ChooseByTypeKinds(C, Arg, Target, Scores, Decided)) return Chosen;
   PreferIdenticalVarTypes(C, Arg, Scores);

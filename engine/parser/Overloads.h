@@ -71,6 +71,9 @@ class TOverloadCallParam {
   // argument: a Char constant. The parser clears it for a literal that an
   // expression goes on from (' ' + S), which is a string.
   bool OneChar = false;
+  // An integer literal that is the whole argument, outside any typecast:
+  // a constant of its own type (Integer when its value fits one).
+  bool LiteralAlone = false;
   long double FloatValue = 0;
   int64_t IntValue = 0;
   TLoc Loc;

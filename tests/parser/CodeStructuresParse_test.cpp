@@ -170,6 +170,29 @@ TEST(CodeStructuresParse, ForLoopsRunAtLeastOnceByTheirBounds) {
   }
 }
 
+// A for loop that opens a program's main block, a unit's initialization or
+// its finalization has its two bounds apart, as in a routine's body.
+TEST(CodeStructuresParse, ForLoopOpeningAModuleBlockKnowsItsBounds) {
+  const struct {
+    const char* File;
+    const char* Text;
+  } blocks[] = {
+      {"Prog.dpr", "program Prog;\nvar I, X: Integer;\nbegin\n  for I := 3 downto 0 do\n    X := I;\n  X := X + 1;\nend.\n"},
+      {"Lib.dpr", "library Lib;\nvar I, X: Integer;\nbegin\n  for I := 0 to 2 do\n    X := I;\nend.\n"},
+      {"Init.pas",
+       "unit Init;\ninterface\nimplementation\nvar I, X: Integer;\ninitialization\n  for I := 0 to 2 do\n    X := I;\n"
+       "finalization\n  for I := 2 downto 1 do\n    X := I;\nend.\n"},
+      {"Main.pas", "unit Main;\ninterface\nimplementation\nvar I, X: Integer;\nbegin\n  for I := 1 to 1 do\n    X := I;\nend.\n"},
+  };
+  for (const auto& block : blocks) {
+    TParsedSnippet S(block.Text, block.File);
+    ASSERT_TRUE(S.Ok()) << block.File << ": " << S.Error();
+    const TCodeStructures& R = S.Rec();
+    ASSERT_FALSE(R.ForStructures.empty()) << block.File;
+    for (const TForStructure* f : R.ForStructures) EXPECT_TRUE(f->LoopsAtLeastOnce()) << block.File;
+  }
+}
+
 // A program's main block holds structures like a routine: each finds its
 // condition in the run's expression store.
 TEST(CodeStructuresParse, ProgramMainBlockStructuresFindTheirExpressions) {
