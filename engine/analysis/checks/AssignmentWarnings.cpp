@@ -197,14 +197,24 @@ int32_t OperandEnd(std::span<const TExprToken> Toks, int32_t First) {
   return I - 1;
 }
 
+// The element's value is an address in pointer arithmetic: it is of a
+// pointer type, or it is a static array of characters, which named whole
+// stands for a pointer to its first character (D - Buf). A type is no
+// value: a cast to it is the value of what it converts.
+bool HoldsPointerValue(const TAbsTypedElement* T) {
+  if (T == nullptr || T->IsType()) return false;
+  if (IsIn(T->PasTypeKind, {ktPAnsiChar, ktPointer, ktPWideChar})) return true;
+  return T->PasTypeKind == ktArrayStat && IsIn(T->BaseTypeKind, {ktAnsiChar, ktWideChar});
+}
+
 // The last position of the pointer value of its own that the position
-// begins, or -1: a pointer-typed element neither dereferenced, indexed nor
-// followed by a member, or a pointer to a pointer dereferenced once and
-// used as it is (Last^ - First^).
+// begins, or -1: a pointer-typed element or a character array neither
+// dereferenced, indexed nor followed by a member, or a pointer to a pointer
+// dereferenced once and used as it is (Last^ - First^).
 int32_t PlainPointerEndAt(const TExpression& E, int32_t Pos) {
   if (Pos < 0 || Pos >= E.RawCount()) return -1;
   const TAbsTypedElement* T = AsTyped(E.RObjs[Pos]);
-  if (T == nullptr || !IsIn(T->PasTypeKind, {ktPAnsiChar, ktPointer, ktPWideChar})) return -1;
+  if (!HoldsPointerValue(T)) return -1;
   if (Pos > 0 && (E.RToks[Pos - 1] == etDot || E.RToks[Pos - 1] == etAddressOf)) return -1;
   const auto TokenAt = [&E](int32_t I) { return I < E.RawCount() ? E.RToks[I] : etNone; };
   const auto UsedWhole = [](TExprToken Next) { return Next != etCaret && Next != etLeftBracket && Next != etDot; };
@@ -372,8 +382,7 @@ bool IsPointerTerm(const TExpression& E, int32_t First, int32_t Last) {
   if (PlainPointerEndAt(E, First) == Last) return true;
   for (int32_t K = First; K < Last; K += 2)
     if (Toks[K + 1] != etDot || Toks[K] == etDot) return false;
-  const TAbsTypedElement* T = AsTyped(E.RObjs[static_cast<size_t>(Last)]);
-  if (T == nullptr || !IsIn(T->PasTypeKind, {ktPAnsiChar, ktPointer, ktPWideChar})) return false;
+  if (!HoldsPointerValue(AsTyped(E.RObjs[static_cast<size_t>(Last)]))) return false;
   return (Last - First) % 2 == 0 && (Last == First ? IsPlainPointerAt(E, Last) : CastValueUsedWhole(E, Last));
 }
 
@@ -480,8 +489,36 @@ bool InCallArguments(const TExpression& E, int32_t Pos) {
   return false;
 }
 
+// The position stands in the argument of a cast whose value is
+// dereferenced, indexed or followed by a member (PLen(P - 4)^,
+// PBytes(P)[1]): what goes on is what the cast's pointer reaches, not the
+// element's value.
+bool InCastReachedThrough(const TExpression& E, int32_t Pos) {
+  const int32_t Count = E.RawCount();
+  for (int32_t I = Pos - 1, Depth = 0; I > 0; --I) {
+    const TExprToken K = E.RToks[static_cast<size_t>(I)];
+    if (IsCloser(K)) {
+      ++Depth;
+    } else if (IsOpener(K) && Depth > 0) {
+      --Depth;
+    } else if (K == etLeftParen) {
+      const TAbsElement* Before = E.RObjs[static_cast<size_t>(I - 1)];
+      if (Before == nullptr || !Before->IsType()) continue;
+      int32_t Close = I + 1;
+      for (int32_t Inner = 0; Close < Count; ++Close) {
+        const TExprToken C = E.RToks[static_cast<size_t>(Close)];
+        if (IsOpener(C)) ++Inner;
+        else if (IsCloser(C) && Inner-- == 0) break;
+      }
+      if (Close < Count && !CastValueUsedWhole(E, Close)) return true;
+    }
+  }
+  return false;
+}
+
 // The element's role in the reference's expression: Value when one of the
-// places naming it outside a call's arguments passes its own type on (or
+// places naming it outside a call's arguments and outside a cast reached
+// through (PLen(P - 4)^) passes its own type on (or
 // the expression is not known), PointedTo when it first passes on the value
 // it points to, else a pointer difference when one place is that, else a
 // shift count.
@@ -490,7 +527,7 @@ TOperandRole OperandRoleOf(const TAnalysisGlobals& Globals, const TAbsElement& E
   if (E == nullptr) return TOperandRole::Value;
   bool Named = false, Difference = false;
   for (int32_t I = 0; I < E->RawCount(); ++I) {
-    if (E->RObjs[I] != &Element || InCallArguments(*E, I)) continue;
+    if (E->RObjs[I] != &Element || InCallArguments(*E, I) || InCastReachedThrough(*E, I)) continue;
     Named = true;
     const TOperandRole Role = OperandRoleAt(*E, I);
     if (Role == TOperandRole::Value || Role == TOperandRole::PointedTo) return Role;
