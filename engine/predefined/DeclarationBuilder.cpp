@@ -165,9 +165,13 @@ TPascalVariable* TPredefinedBuilder::DeclareIntrinsicVariable(std::string_view N
 
 TPascalType* TPredefinedBuilder::DeclarePredefinedType(std::string_view Name, uint8_t Kind, bool Intrinsic,
                                                        int GenericParamCount, TAbsBaseElement* NestedOuter,
-                                                       TAbsBaseElement* BaseType, uint8_t BaseKind) {
+                                                       TAbsBaseElement* BaseType, uint8_t BaseKind,
+                                                       TAbsBaseElement* Ancestor) {
   TPascalType* T = FGlobals.Pools.TakePascalType(Name, kPredefinedLoc, efSystem_Scope, Kind, 0);
   MarkPredefined(T, Intrinsic);
+  // IEnumerator<T> = interface(IEnumerator): its plain form's methods are
+  // its own too.
+  if (Ancestor != nullptr) T->SetOwner(Ancestor);
   if (GenericParamCount > 0) {
     // The count comes before the parameters: the type takes the name id
     // "<name><count>" (so that PredefinedElements keeps it apart from a plain
@@ -486,7 +490,7 @@ std::unique_ptr<TDecodedTable> DecodeTable(const TEmbeddedTable& Embedded) {
   };
   for (size_t i = 0; i < N; ++i) {
     const TTableRow& R = D->Rows[i];
-    D->Refs[i] = {Candidates(R.owner), Candidates(R.outer), Candidates(R.baseType)};
+    D->Refs[i] = {Candidates(R.owner), Candidates(R.outer), Candidates(R.baseType), Candidates(R.ancestor)};
     if (DeclaresType(R.op)) {
       std::string& Key = D->DeclaredKeys[i];
       Key = R.name;
@@ -580,8 +584,8 @@ void RunPredefinedTable(TPredefinedBuilder& Builder, const TDecodedTable& Table,
       case TTableOp::Type:
         E = Builder.DeclarePredefinedType(R.name, R.kind, R.intrinsic, R.genericParamCount,
                                           TypeRef(Refs.Outer, R.outer, R, "outer type"),
-                                          TypeRef(Refs.Base, R.baseType, R, "base type"),
-                                          R.baseKind);
+                                          TypeRef(Refs.Base, R.baseType, R, "base type"), R.baseKind,
+                                          TypeRef(Refs.Ancestor, R.ancestor, R, "ancestor"));
         break;
       case TTableOp::BasicType:
         E = Builder.DeclarePredefinedBasicType(R.name, R.kind, TypeRef(Refs.Base, R.baseType, R, "base type"),

@@ -92,9 +92,11 @@ class TPredefinedBuilder {
   TPascalVariable* DeclareIntrinsicVariable(std::string_view Name, std::string_view TypeName);
   // A type with GenericParamCount > 0 is indexed under "<name><count>"
   // ("tarray<1>") and keeps displaying (and so answering the type-name
-  // search to) its plain name.
+  // search to) its plain name. An interface or class descends from the
+  // root of its kind (IInterface, TObject) unless Ancestor names another.
   TPascalType* DeclarePredefinedType(std::string_view Name, uint8_t Kind, bool Intrinsic, int GenericParamCount,
-                                     TAbsBaseElement* NestedOuter, TAbsBaseElement* BaseType, uint8_t BaseKind);
+                                     TAbsBaseElement* NestedOuter, TAbsBaseElement* BaseType, uint8_t BaseKind,
+                                     TAbsBaseElement* Ancestor = nullptr);
   TPascalType* DeclarePredefinedBasicType(std::string_view Name, uint8_t Kind, TAbsBaseElement* BaseType,
                                           uint8_t BaseKind);
   TPascalType* DeclarePredefinedRootType(std::string_view Name, uint8_t Kind);
@@ -178,15 +180,15 @@ struct TDecodedTable {
     uint16_t Index = 0;
   };
 
-  // The rows that may declare a type a row names as owner, outer or base
-  // type: every earlier row that declares a type of that name, nearest
+  // The rows that may declare a type a row names as owner, outer type, base
+  // type or ancestor: every earlier row that declares a type of that name, nearest
   // first; the first of them that the run's target takes is the one.
   struct TTypeRef {
     uint32_t Begin = 0;  // into Candidates
     uint32_t Count = 0;
   };
   struct TRowRefs {
-    TTypeRef Owner, Outer, Base;
+    TTypeRef Owner, Outer, Base, Ancestor;
   };
 
   std::string_view Name;

@@ -33,6 +33,7 @@ enum TKey : uint32_t {
   kIntrinsic = 1u << 14,
   kSlot = 1u << 15,
   kBorrowed = 1u << 16,
+  kAncestor = 1u << 17,
 };
 
 // Keys that every op takes.
@@ -43,12 +44,12 @@ struct TKeyName {
   TKey key;
 };
 
-constexpr std::array<TKeyName, 17> kKeys = {{
+constexpr std::array<TKeyName, 18> kKeys = {{
     {"kind", kKind},     {"id", kId},         {"gen", kGen},       {"owner", kOwner},
     {"outer", kOuter},   {"base", kBase},     {"basekind", kBaseKind}, {"type", kType},
     {"result", kResult}, {"params", kParams}, {"value", kValue},   {"vis", kVis},
     {"class", kClass},   {"dirs", kDirs},     {"intrinsic", kIntrinsic}, {"slot", kSlot},
-    {"borrowed", kBorrowed},
+    {"borrowed", kBorrowed}, {"ancestor", kAncestor},
 }};
 
 struct TOpRule {
@@ -63,7 +64,7 @@ constexpr std::array<TOpRule, 13> kOpRules = {{
     {kKind | kAnyOp, 0, true},                                                    // iconst
     {kType | kDirs | kIntrinsic | kAnyOp, 0, false},                              // var
     {kType | kAnyOp, 0, true},                                                    // ivar
-    {kKind | kIntrinsic | kGen | kOuter | kBase | kBaseKind | kAnyOp, 0, false},  // type
+    {kKind | kIntrinsic | kGen | kOuter | kBase | kBaseKind | kAncestor | kAnyOp, 0, false},  // type
     {kKind | kBase | kBaseKind | kAnyOp, 0, true},                                // basic
     {kKind | kAnyOp, 0, false},                                                   // root
     {kType | kOwner | kVis | kDirs | kAnyOp, kVis, false},                        // field
@@ -355,6 +356,7 @@ void TTableReader::DecodeRow(std::string_view rest, TTableRow& row) {
       case kOwner: row.owner = Unescape(value); break;
       case kOuter: row.outer = Unescape(value); break;
       case kBase: row.baseType = Unescape(value); break;
+      case kAncestor: row.ancestor = Unescape(value); break;
       case kBaseKind: row.baseKind = static_cast<uint8_t>(number(255)); break;
       case kType:
       case kResult: row.typeName = Unescape(value); break;

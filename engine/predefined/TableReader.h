@@ -82,6 +82,7 @@ struct TTableRow {
   std::string_view owner;     // constants, fields, methods; empty for none
   std::string_view outer;     // nested outer type of a type; empty for none
   std::string_view baseType;  // base type of a type; empty for none
+  std::string_view ancestor;  // ancestor of an interface or class type; empty for the root
   uint8_t baseKind = 0;
   std::string_view typeName;  // variable and field type, or function and method result
   bool hasValue = false;

@@ -55,7 +55,7 @@ TEST(EmbeddedTables, RowsAndReferencesHoldForEveryTarget) {
       int rows = 0;
       while (reader.Next(row, target)) {
         ++rows;
-        for (const std::string_view ref : {row.owner, row.outer, row.baseType}) {
+        for (const std::string_view ref : {row.owner, row.outer, row.baseType, row.ancestor}) {
           if (!ref.empty()) {
             EXPECT_TRUE(types.count(std::string(ref)) > 0)
                 << "line " << row.line << ": " << ref << " is not declared above";

@@ -235,6 +235,14 @@ TEST(Predefinition, TypeNamesResolveInTableOrder) {
     EXPECT_EQ(GenericEnumerator->NumGenericParams, 1);
     EXPECT_EQ(R.Indexed("IEnumerator"), PlainEnumerator);
     EXPECT_EQ(R.Indexed("IEnumerator<1>"), GenericEnumerator);
+    // IEnumerator<T> = interface(IEnumerator) and IEnumerable<T> =
+    // interface(IEnumerable); IComparable<T> descends from IInterface.
+    const TPascalType* IInterface = R.G.PredefinedTypeRegister.RootInterface;
+    EXPECT_EQ(GenericEnumerator->Ancestor(), PlainEnumerator);
+    EXPECT_EQ(GenericEnumerable->Ancestor(), PlainEnumerable);
+    EXPECT_EQ(PlainEnumerator->Ancestor(), IInterface);
+    EXPECT_EQ(PlainEnumerable->Ancestor(), IInterface);
+    EXPECT_EQ(GenericComparable->Ancestor(), IInterface);
     EXPECT_EQ(TypeOf(R.Member(PlainEnumerable, "GetEnumerator")), PlainEnumerator);
     // T is in no list: the result takes the type declared last, the owner.
     EXPECT_EQ(TypeOf(R.Member(GenericEnumerator, "GetCurrent")), GenericEnumerator);

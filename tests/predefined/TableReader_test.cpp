@@ -22,7 +22,7 @@ constexpr std::string_view kSample =
     "*\ticonst\tfmClosed\tkind=42\n"
     "*\tvar\tDllProcEx\tdirs=1\n"
     "*\tivar\tCmdShow\ttype=Integer\n"
-    "*\ttype\tIEnumerator\tkind=24\tgen=1\n"
+    "*\ttype\tIEnumerator\tkind=24\tgen=1\tancestor=IEnumerator\n"
     "*\ttype\tPWaitingThread\tkind=30\touter=TMonitor\n"
     "*\tbasic\tPChar\tkind=32\tbase=WideChar\tbasekind=47\tslot=PChar\n"
     "*\troot\tTObject\tkind=7\n"
@@ -91,6 +91,7 @@ TEST(TableReader, DecodesEveryField) {
   EXPECT_EQ(rows[8].name, "IEnumerator");
   EXPECT_EQ(rows[8].genericParamCount, 1);
   EXPECT_EQ(rows[8].kind, 24);
+  EXPECT_EQ(rows[8].ancestor, "IEnumerator");
   EXPECT_EQ(rows[9].outer, "TMonitor");
   EXPECT_EQ(rows[10].op, TTableOp::BasicType);
   EXPECT_EQ(rows[10].baseType, "WideChar");
@@ -226,6 +227,7 @@ const TBadTable kBadTables[] = {
     {"*\tiproc\tA\tcolour=red\n", "unknown key \"colour\""},
     {"*\tiproc\tA\tresult=Integer\n", "key \"result\" not allowed for op \"iproc\""},
     {"*\ticonst\tA\tintrinsic=1\n", "key \"intrinsic\" not allowed"},
+    {"*\tbasic\tA\tancestor=B\n", "key \"ancestor\" not allowed for op \"basic\""},
     {"*\troot\tA\tkind=7\tkind=7\n", "key \"kind\" repeated"},
     {"*\tvar\tA\ttype=\n", "key \"type\" without a value"},
     {"*\tconst\tA\tkind=256\n", "bad number \"256\" for key \"kind\""},
