@@ -1,6 +1,7 @@
 // Assignments and initializations that add nothing: a local set once and
 // read once, a local set twice with no use in between, a class field the
 // constructor sets to zero, a local long string set to the empty string.
+#include <algorithm>
 #include "analysis/checks/CheckConditions.h"
 #include "analysis/checks/Reductions.h"
 #include "analysis/checks/StrongWarnings.h"
@@ -540,19 +541,32 @@ bool SharesMemory(const TPascalField* A, const TPascalField* B) {
 // A member of a variant part whose memory another member of the same record
 // reaches after the member is set (Parts.Quad := V; Parts.High := 0;
 // Result := Parts.Quad): a write of the other changes the member's value,
-// a read of it reads the member's value as well.
-bool IsReachedThroughVariantPart(const TAbsBaseElement& E, const TRef& Set) {
+// a read of it reads the member's value as well. A member used before its
+// own write (Fill(Parts.Bytes); Result := Parts.Quad; Parts.Quad := 0) is
+// no single use either: the use finds what another member wrote into that
+// memory before it.
+bool IsReachedThroughVariantPart(const TAbsBaseElement& E, const TRefList& Own, const TRefCounts& Counts) {
   if (!E.IsFieldInstance()) return false;
   const auto& Instance = static_cast<const TPascalFieldInstance&>(E);
   const TAbsPascalVariable* Owner = AsVariable(Instance.Owner);
   if (Owner == nullptr || Instance.StrucField == nullptr || Instance.StrucField->CaseBranchIndex <= 0) return false;
+  const TRef& Set = Own[Counts.FirstSet];
+  const int32_t FirstUse = Counts.FirstRead >= 0 && Counts.FirstUnkP >= 0
+                               ? std::min(Counts.FirstRead, Counts.FirstUnkP)
+                               : std::max(Counts.FirstRead, Counts.FirstUnkP);
+  const TRef* UseBeforeSet = FirstUse >= 0 && FirstUse < Counts.FirstSet ? &Own[FirstUse] : nullptr;
   for (const TPascalFieldInstance* Other : Owner->FieldInstances) {
     if (Other == nullptr || Other == &Instance || Other->Refs == nullptr ||
         !SharesMemory(Instance.StrucField, Other->StrucField))
       continue;
     const TRefList& Refs = *Other->Refs;
-    for (int32_t I = 0; I < Refs.Count(); ++I)
-      if (!Refs[I].IsImplicit() && Refs[I].Loc.ModIdx == Set.Loc.ModIdx && LocBefore(Set.Loc, Refs[I].Loc)) return true;
+    for (int32_t I = 0; I < Refs.Count(); ++I) {
+      if (Refs[I].IsImplicit() || Refs[I].Loc.ModIdx != Set.Loc.ModIdx) continue;
+      if (LocBefore(Set.Loc, Refs[I].Loc)) return true;
+      const bool Writes =
+          Refs[I].Has(TRefFlag::Set) || Refs[I].IsVarP() || Refs[I].Has(TRefFlag::OutP) || Refs[I].IsUnkP();
+      if (UseBeforeSet != nullptr && Writes && LocBefore(Refs[I].Loc, UseBeforeSet->Loc)) return true;
+    }
   }
   return false;
 }
@@ -658,7 +672,7 @@ const TRefList* SetOnceRefs(const TAbsElement& Element, const TCodeStructures* S
     return nullptr;
   Counts = CountRefs(*E->Refs);
   if (Counts.Set != 1 || Counts.VarOrOut || IsCopyRunByOwnMethod(*E, *E->Refs, (*E->Refs)[Counts.FirstSet]) ||
-      IsUsedWholeAfter(*E, (*E->Refs)[Counts.FirstSet]) || IsReachedThroughVariantPart(*E, (*E->Refs)[Counts.FirstSet]))
+      IsUsedWholeAfter(*E, (*E->Refs)[Counts.FirstSet]) || IsReachedThroughVariantPart(*E, *E->Refs, Counts))
     return nullptr;
   return E->Refs.get();
 }
