@@ -854,6 +854,10 @@ class TCodeParser : public TBaseCodeParser {
   // of the array Indexed (the argument is an element of it) or, with nil, a
   // dereference.
   void ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgIndex);
+  // The designator argument ArgIndex goes on with an index of the element
+  // an index gave (Bags[0][1]): the argument is what the element's default
+  // array property Default gives.
+  void ExtendDesignatorArgThroughElement(TPascalProperty& Default, int32_t ArgIndex);
   // A "^" in the argument: what it passes may be what a pointer points to.
   void MarkDereferencedArg(int32_t ArgIndex);
   // Of the array properties of Found's name in Found's type, the one whose

@@ -152,6 +152,21 @@ void DetachIndexedQualifier(TAbsPascalVariable& Array, const TLoc& Loc) {
   Array.Refs->PutRef(At, R);
 }
 
+// The reference of an array named at Loc whose element is indexed through
+// the element's own default array property (Sheets[0]['k'] := V calls the
+// setter on the object the array holds): the array is read to reach the
+// element, not written, as a variable of the element's type would be.
+void ReadArrayToReachElement(TAbsPascalVariable& Array, const TLoc& Loc) {
+  const int At = Array.IndexOfRefAt(Loc);
+  if (At < 0) return;
+  TRef R = (*Array.Refs)[At];
+  if (!R.IsElementFollows() || !R.Has(TRefFlag::Set)) return;
+  R.Flags.Exclude(TRefFlag::Set);
+  R.Flags.Exclude(TRefFlag::AssignTarget);
+  R.Flags.Include(TRefFlag::Read);
+  Array.Refs->PutRef(At, R);
+}
+
 }  // namespace
 
 // Designator = [UnitQualifier "."] Name { "." Name | "[" ExprList "]" | "^" | "<" TypeArgs ">"
@@ -371,7 +386,24 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
     // Or a value held by no variable: Self, or what a function gives.
     TPascalProperty* DefaultOfValue = nullptr;
     const TLoc ArrayLoc = S.NameLoc;
-    if (TAbsPascalVariable* V = AsVariable(S.Result)) {
+    // An index right after an index (Bags[0][1], Rows[I][J], TRows(X)[0][1])
+    // is the element's: an object the first index gave is read through its
+    // own class's default array property, as a value no variable holds, not
+    // through what the designator named.
+    TPascalProperty* const ElementDefault = C.DefaultPropertyOfIndexedElement();
+    // Where the value's default property is read: at the name, or at the
+    // element's own "[".
+    const TLoc ValueLoc = ElementDefault != nullptr ? CurrentLoc() : ArrayLoc;
+    if (ElementDefault != nullptr) {
+      Indexed = ElementDefault;
+      DefaultOfValue = ElementDefault;
+      // The array is read to reach the element (Bags[0][1].Name). An array
+      // property keeps the reference it took, whose accessor it reached.
+      if (TAbsPascalVariable* V = AsVariable(S.Result); V != nullptr && V->IsArrayType()) {
+        ElementArray = V;
+        if (!V->IsProperty() && !V->IsPropertyInstance()) ReadArrayToReachElement(*V, ArrayLoc);
+      }
+    } else if (TAbsPascalVariable* V = AsVariable(S.Result)) {
       // A typed pointer to an array is indexed as the array it points to
       // (P[I] stands for P^[I]).
       const TAbsTypedElement* Pointee = V->PasTypeKind == ktPointer ? AsTyped(V->BaseType) : nullptr;
@@ -411,14 +443,15 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       Indexed = Default;
       DefaultOfValue = Default;
     }
-    if (DefaultOfValue != nullptr) ReadDefaultPropertyOfValue(*DefaultOfValue, ArrayLoc);
+    if (DefaultOfValue != nullptr) ReadDefaultPropertyOfValue(*DefaultOfValue, ValueLoc);
     if (TAbsTypedElement* Prop = AsTyped(Indexed)) {
       C.PushSteeringType(Prop->GetBaseType(), stkIdentifier);
       if (C.InWithObjectExpression() && !C.InTypecast() && !InIndexOfWithObject())
         RecordWithObject(Prop, C.SteeringType(), 0);
     }
-    // One of several array properties of its name: the index tells which.
-    TAbsElement* const Named = S.Result;
+    // One of several array properties of its name: the index tells which
+    // (an index of the element the property gave tells nothing of it).
+    TAbsElement* const Named = ElementDefault == nullptr ? S.Result : nullptr;
     TPascalProperty* Overloaded = nullptr;
     if (Named != nullptr && Named->IsProperty())
       Overloaded = static_cast<TPascalProperty*>(Named);
@@ -444,7 +477,7 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
     if (DefaultOwner != nullptr)
       ChooseDefaultIndexedProperty(*DefaultOwner, static_cast<TPascalProperty*>(Indexed), IndexStart, MetBefore,
                                    ArrayLoc);
-    if (DefaultOfValue != nullptr) ChooseDefaultPropertyOfValue(*DefaultOfValue, IndexStart, MetBefore, ArrayLoc);
+    if (DefaultOfValue != nullptr) ChooseDefaultPropertyOfValue(*DefaultOfValue, IndexStart, MetBefore, ValueLoc);
     // A further index (TGrid(Obj)[I][J]) is the element's, not the cast's.
     S.CastRead = false;
     // The designator goes on with the array's element: a member named after
@@ -456,7 +489,12 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
     // and is neither the value an assignment takes nor what a parameter
     // receives.
     if (ElementArray != nullptr && C.PeekTokenKind() == toDot) DetachIndexedQualifier(*ElementArray, ArrayLoc);
-    if (S.ArgIndex >= 0 && OverloadCallPending()) ExtendDesignatorArg(S.Result, S.ArgIndex);
+    if (S.ArgIndex >= 0 && OverloadCallPending()) {
+      if (ElementDefault != nullptr)
+        ExtendDesignatorArgThroughElement(*ElementDefault, S.ArgIndex);
+      else
+        ExtendDesignatorArg(S.Result, S.ArgIndex);
+    }
     C.SetIdentText({});
     return false;
   }

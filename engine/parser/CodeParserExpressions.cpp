@@ -49,6 +49,7 @@ struct TCodeParser::TExpressionState {
   // belong to the expression.
   int CondDepth = 0;
   bool AfterDesignator = false;
+  bool AfterIndex = false;  // the last token closed an index of what was designated
   TAbsElement* LastDesignated = nullptr;
   // LastDesignated is only the part before a member that was not found.
   bool LastMemberMissing = false;
@@ -192,12 +193,17 @@ void TCodeParser::ReadExpressionParenthesis(TExpressionState& S) {
 void TCodeParser::ReadExpressionBracket(TExpressionState& S, TFormatCallCollector& Format) {
   TParserContext& C = *Context;
   if (C.TokenKind == toLeftBrack) {
-    if (S.AfterDesignator) {
+    // An index right after that index ((Obj as TRows)[0][1]) is the
+    // element's: an object is read through its class's default array
+    // property.
+    TPascalProperty* const ElementDefault = S.AfterIndex ? C.DefaultPropertyOfIndexedElement() : nullptr;
+    S.AfterIndex = false;
+    if (S.AfterDesignator || ElementDefault != nullptr) {
       // What a call returns, indexed (Counters(2)[0]), is read through its
       // type's default array property, as is what an "as" cast gives
       // ((Obj as TList)[0]).
-      TPascalProperty* Default = nullptr;
-      if (C.SteeringKindOrZero() == stkResult || C.SteeringKindOrZero() == stkAsCast)
+      TPascalProperty* Default = ElementDefault;
+      if (Default == nullptr && (C.SteeringKindOrZero() == stkResult || C.SteeringKindOrZero() == stkAsCast))
         if (const TPascalType* T = AsType(C.SteeringType()); T != nullptr && T->DefaultProperty != nullptr &&
                                                                T->DefaultProperty->IsProperty())
           Default = static_cast<TPascalProperty*>(T->DefaultProperty);
@@ -206,14 +212,19 @@ void TCodeParser::ReadExpressionBracket(TExpressionState& S, TFormatCallCollecto
       const size_t MetBefore = Globals().Scratch().StatementElements.size();
       if (Default != nullptr) ReadDefaultPropertyOfValue(*Default, IndexLoc);
       // An index of what a call returns or a cast gives (F(X)[0].M): the
-      // element steers what follows the "]".
-      C.BeginIndexSteering();
+      // element steers what follows the "]"; so does what the element's
+      // default property gives.
+      if (ElementDefault != nullptr)
+        C.ReplaceSteeringType(ElementDefault->GetBaseType());
+      else
+        C.BeginIndexSteering();
       const int32_t SteerDepth = C.SteeringTypeCount();
       ParseExpression(2, nullptr, false, S.TypecastType, -1);
       C.EndIndexSteering(SteerDepth);
       if (Default != nullptr) ChooseDefaultPropertyOfValue(*Default, IndexStart, MetBefore, IndexLoc);
       NoteElementOfCallAsWithObject(S.LastDesignated);
       S.AfterDesignator = false;
+      S.AfterIndex = true;
     } else {
       ++S.BracketDepth;
       if (S.Collect && S.ArgIndex >= 1 && C.PeekTokenKind() != toRightBrack) Format.AddArg();

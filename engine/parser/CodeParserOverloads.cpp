@@ -195,6 +195,23 @@ void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgInd
     Param.ArgType = T;
 }
 
+void TCodeParser::ExtendDesignatorArgThroughElement(TPascalProperty& Default, int32_t ArgIndex) {
+  TOverloadCall* Call = PendingCallOfOpenArgs();
+  if (Call == nullptr || ArgIndex < 0 || ArgIndex >= Call->ParamCount()) return;
+  TOverloadCallParam& Param = *Call->Params[static_cast<size_t>(ArgIndex)];
+  if (Param.ArgKind != oakDesignator || Param.Elements.empty() || Param.ArgType == nullptr) return;
+  // The argument is so far the element, an object of Default's class.
+  const TAbsBaseElement* Element = Param.ArgType;
+  if (const TAbsBaseElement* Bottom = Element->GetBottomType()) Element = Bottom;
+  const TPascalType* Type = AsType(Element);
+  if (Type == nullptr || Type->DefaultProperty != &Default) return;
+  Param.CallResult = false;
+  Param.Designated = &Default;
+  Param.ArgType = AsTyped(Default.BaseType);
+  if (Param.ArgType == nullptr && Default.BaseTypeKind != ktUnknown)
+    Param.ArgType = PredefinedTypeOfKind(Globals(), Default.BaseTypeKind);
+}
+
 namespace {
 
 // An array property's first index parameter, as its accessor method takes

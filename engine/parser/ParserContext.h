@@ -38,6 +38,7 @@ class TAbsBaseElement;
 class TAbsSubprog;
 class TPascalFunction;
 class TPascalType;
+class TPascalProperty;
 class TSymbolFinder;
 class TExprRecorder;
 class TStructure;
@@ -215,6 +216,11 @@ class TParserContext : public TParserContextBase {
   // item then stands for the element the index selects (an array's element,
   // or what a default array property gives), whatever the index is made of.
   void EndIndexSteering(int32_t Depth);
+  // The default array property of the element an index just gave, when an
+  // index follows right after the "]" (Bags[0][1], F(X)[0][1]): the element
+  // steers, and is of a class or interface type that has one. Nil for any
+  // other element (a string, an array, a record, a type not known here).
+  TPascalProperty* DefaultPropertyOfIndexedElement() const;
 
   // --- calls and arguments ---
   void PushCallee(TAbsSubprog* Subprog) { CalleeStack.Push(Subprog); }

@@ -198,6 +198,18 @@ void TParserContext::EndIndexSteering(int32_t Depth) {
   SteerToIndexedElement();
 }
 
+TPascalProperty* TParserContext::DefaultPropertyOfIndexedElement() const {
+  if (PrevKind != toRightBrack || TokenKind != toLeftBrack || !HasSteeringType()) return nullptr;
+  const TAbsBaseElement* E = SteeringType();
+  if (E == nullptr) return nullptr;
+  if (const TAbsBaseElement* Bottom = E->GetBottomType()) E = Bottom;
+  const TPascalType* T = AsType(E);
+  // An object reached by reference: a class or an interface.
+  if (T == nullptr || (T->PasTypeKind != ktClass && T->PasTypeKind != ktInterface)) return nullptr;
+  TAbsBaseElement* Default = T->DefaultProperty;
+  return Default != nullptr && Default->IsProperty() ? static_cast<TPascalProperty*>(Default) : nullptr;
+}
+
 // What the token after a resolved name does to the steering types, the
 // typecasts and the statement's kinds.
 void TParserContext::SteerByTokenAfter(TAbsElement* Element, TAbsBaseElement* Type) {
