@@ -212,6 +212,10 @@ void TCodeParser::NoteParenthesizedNameGoesOn() {
     R.Flags.Include(TRefFlag::AlsoMemberAccess);
   }
   Last->ReplaceLastRef(R);
+  // The member after the ")" (or after the "^" that follows it) is one of
+  // the name's type, as it is after the name itself.
+  if (After != toLeftBrack)
+    if (TAbsBaseElement* Type = Last->GetSteeringType()) C.PushSteeringType(Type, stkIdentifier);
 }
 
 // "[" or "]" in an expression: an index after a designator, a set
