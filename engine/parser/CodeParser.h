@@ -722,6 +722,7 @@ class TCodeParser : public TBaseCodeParser {
   void NoteOperatorCall(const TExpressionState& S);
   void ReadExpressionComma(TExpressionState& S);
   void ReadExpressionParenthesis(TExpressionState& S);
+  void NoteParenthesizedNameGoesOn();
   void ReadExpressionBracket(TExpressionState& S, class TFormatCallCollector& Format);
   void ReadExpressionCaret(TExpressionState& S, class TFormatCallCollector& Format);
   void ReadExpressionDesignator(TExpressionState& S);

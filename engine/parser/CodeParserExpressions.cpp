@@ -181,11 +181,42 @@ void TCodeParser::ReadExpressionParenthesis(TExpressionState& S) {
   }
   EndAtOperand(S);
   if (S.BracketDepth > 0 || S.ParenDepth > 0 || S.Mode == 2) {
-    if (S.ParenDepth > 0) --S.ParenDepth;
+    if (S.ParenDepth > 0) {
+      --S.ParenDepth;
+      NoteParenthesizedNameGoesOn();
+    }
     return;
   }
   C.CloseFreeAndNilArgument();
   S.End = true;
+}
+
+// A name alone in parentheses that a "^", an index or a member follows
+// ((P)^[I], (Rec).Field): what goes on is read through the name as it is
+// without the parentheses, so its reference says so. The name was recorded
+// with the ")" after it, where nothing told it what follows.
+void TCodeParser::NoteParenthesizedNameGoesOn() {
+  TParserContext& C = *Context;
+  if (C.PrevKind != toSymbol || C.PrevPrevKind != toLeftPar) return;
+  const TToken After = C.PeekTokenKind();
+  if (After != toCaret && After != toLeftBrack && After != toDot) return;
+  TAbsBaseElement* Last = AsBase(C.LastElement);
+  if (Last == nullptr || !Last->IsPascalVariable() || Last->IsConstant() || !HasRefs(Last)) return;
+  TRef R = Last->GetLastRef();
+  if (After == toCaret) {
+    R.Flags.Exclude(TRefFlag::Set);
+    R.Flags.Include(TRefFlag::Read);
+    R.Flags.Include(TRefFlag::Dereferenced);
+  } else if (After == toLeftBrack) {
+    R.Flags.Include(TRefFlag::ElementFollows);
+  } else {
+    R.Flags.Include(TRefFlag::AlsoMemberAccess);
+  }
+  Last->ReplaceLastRef(R);
+  // The member after the ")" (or after the "^" that follows it) is one of
+  // the name's type, as it is after the name itself.
+  if (After != toLeftBrack)
+    if (TAbsBaseElement* Type = Last->GetSteeringType()) C.PushSteeringType(Type, stkIdentifier);
 }
 
 // "[" or "]" in an expression: an index after a designator, a set
