@@ -103,9 +103,11 @@ bool GetIntrinsicArgumentAccess(const TAbsElement* Routine, int Index, uint16_t&
   Access = 0;
   switch (Index) {
     case 0:
+      // Delete takes characters out of the string and keeps the rest: it
+      // reads the string before it writes it back.
       if (InSlots(Routine, {rsAtomicDecrement1, rsAtomicDecrement2, rsAtomicExchange1, rsAtomicExchange2,
-                            rsAtomicExchange3, rsAtomicIncrement1, rsAtomicIncrement2, rsDec, rsExclude, rsInc,
-                            rsInclude, rsReallocMem}))
+                            rsAtomicExchange3, rsAtomicIncrement1, rsAtomicIncrement2, rsDec, rsDelete, rsExclude,
+                            rsInc, rsInclude, rsReallocMem}))
         Access = kIntrinsicArgReadWrite;
       else if (InSlots(Routine, {rsAppend, rsAssigned, rsBlockRead, rsBlockWrite, rsClose, rsCloseFile, rsEof1,
                                  rsEof2, rsEoln, rsErase, rsFilePos1, rsFilePos2, rsFileSize, rsFlush, rsFreeMem,
@@ -114,8 +116,8 @@ bool GetIntrinsicArgumentAccess(const TAbsElement* Routine, int Index, uint16_t&
         Access = kIntrinsicArgRead;
       else if (InSlots(Routine, {rsAssign1, rsAssign2, rsAssign3, rsAssignFile1, rsAssignFile2, rsAssignFile3,
                                  rsAtomicCmpExchange1, rsAtomicCmpExchange2, rsAtomicCmpExchange3,
-                                 rsAtomicCmpExchange4, rsAtomicCmpExchange5, rsAtomicCmpExchange6, rsDelete,
-                                 rsDispose, rsFillChar, rsFinalize1, rsFinalize2, rsNew, rsSetLength1, rsSetLength2,
+                                 rsAtomicCmpExchange4, rsAtomicCmpExchange5, rsAtomicCmpExchange6, rsDispose,
+                                 rsFillChar, rsFinalize1, rsFinalize2, rsNew, rsSetLength1, rsSetLength2,
                                  rsSetString, rsVarCast, rsVarCopy}))
         Access = kIntrinsicArgWrite;
       break;
