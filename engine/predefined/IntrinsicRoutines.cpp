@@ -37,7 +37,8 @@ constexpr std::array<std::string_view, rsSlotCount> kSlotNames = {
     "PredefFreeMem",        "PredefGetDir",         "PredefGetMem",          "PredefGetMemory",
     "PredefGetTypeKind",    "PredefHalt",           "PredefHasWeakRef",      "PredefHi",
     "PredefHigh",           "PredefInc",            "PredefInclude",         "PredefInitialize1",
-    "PredefInitialize2",    "PredefIsConstValue",   "PredefIsManagedType",   "PredefLength",
+    "PredefInitialize2",    "PredefInsert",         "PredefIsConstValue",    "PredefIsManagedType",
+    "PredefLength",
     "PredefLoadLibrary",    "PredefLoadPackage",    "PredefLo",              "PredefLow",
     "PredefMemoryBarrier",  "PredefMove",           "PredefMulDivInt641",    "PredefMulDivInt642",
     "PredefNew",            "PredefOrd",            "PredefRead",            "PredefReadln",
@@ -122,9 +123,11 @@ bool GetIntrinsicArgumentAccess(const TAbsElement* Routine, int Index, uint16_t&
         Access = kIntrinsicArgWrite;
       break;
     case 1:
-      // BlockWrite's buffer is written to the file: it is read, whatever
-      // its untyped parameter says.
-      if (InSlots(Routine, {rsGetDir, rsSetTextBuf1, rsSetTextBuf2, rsVal})) Access = kIntrinsicArgWrite;
+      // Insert puts the source into the string it is given and keeps what
+      // that string held. BlockWrite's buffer is written to the file: it is
+      // read, whatever its untyped parameter says.
+      if (InSlots(Routine, {rsInsert})) Access = kIntrinsicArgReadWrite;
+      else if (InSlots(Routine, {rsGetDir, rsSetTextBuf1, rsSetTextBuf2, rsVal})) Access = kIntrinsicArgWrite;
       else if (InSlots(Routine, {rsBlockWrite})) Access = kIntrinsicArgRead;
       break;
     case 2:
