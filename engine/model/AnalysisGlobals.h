@@ -231,7 +231,7 @@ struct TPredefinedTypeRegister {
   void Reset() { *this = TPredefinedTypeRegister(); }
 };
 
-inline constexpr int kRoutineSlotCount = 130;
+inline constexpr int kRoutineSlotCount = 131;
 
 // The run's message callback (user data, prefix, name) and progress hook
 // (line, count of lines advanced).

@@ -105,6 +105,7 @@ enum TRoutineSlot : uint8_t {
   rsInclude,
   rsInitialize1,
   rsInitialize2,
+  rsInsert,
   rsIsConstValue,
   rsIsManagedType,
   rsLength,

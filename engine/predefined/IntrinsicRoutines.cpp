@@ -37,7 +37,8 @@ constexpr std::array<std::string_view, rsSlotCount> kSlotNames = {
     "PredefFreeMem",        "PredefGetDir",         "PredefGetMem",          "PredefGetMemory",
     "PredefGetTypeKind",    "PredefHalt",           "PredefHasWeakRef",      "PredefHi",
     "PredefHigh",           "PredefInc",            "PredefInclude",         "PredefInitialize1",
-    "PredefInitialize2",    "PredefIsConstValue",   "PredefIsManagedType",   "PredefLength",
+    "PredefInitialize2",    "PredefInsert",         "PredefIsConstValue",    "PredefIsManagedType",
+    "PredefLength",
     "PredefLoadLibrary",    "PredefLoadPackage",    "PredefLo",              "PredefLow",
     "PredefMemoryBarrier",  "PredefMove",           "PredefMulDivInt641",    "PredefMulDivInt642",
     "PredefNew",            "PredefOrd",            "PredefRead",            "PredefReadln",
@@ -103,9 +104,11 @@ bool GetIntrinsicArgumentAccess(const TAbsElement* Routine, int Index, uint16_t&
   Access = 0;
   switch (Index) {
     case 0:
+      // Delete takes characters out of the string and keeps the rest: it
+      // reads the string before it writes it back.
       if (InSlots(Routine, {rsAtomicDecrement1, rsAtomicDecrement2, rsAtomicExchange1, rsAtomicExchange2,
-                            rsAtomicExchange3, rsAtomicIncrement1, rsAtomicIncrement2, rsDec, rsExclude, rsInc,
-                            rsInclude, rsReallocMem}))
+                            rsAtomicExchange3, rsAtomicIncrement1, rsAtomicIncrement2, rsDec, rsDelete, rsExclude,
+                            rsInc, rsInclude, rsReallocMem}))
         Access = kIntrinsicArgReadWrite;
       else if (InSlots(Routine, {rsAppend, rsAssigned, rsBlockRead, rsBlockWrite, rsClose, rsCloseFile, rsEof1,
                                  rsEof2, rsEoln, rsErase, rsFilePos1, rsFilePos2, rsFileSize, rsFlush, rsFreeMem,
@@ -114,15 +117,17 @@ bool GetIntrinsicArgumentAccess(const TAbsElement* Routine, int Index, uint16_t&
         Access = kIntrinsicArgRead;
       else if (InSlots(Routine, {rsAssign1, rsAssign2, rsAssign3, rsAssignFile1, rsAssignFile2, rsAssignFile3,
                                  rsAtomicCmpExchange1, rsAtomicCmpExchange2, rsAtomicCmpExchange3,
-                                 rsAtomicCmpExchange4, rsAtomicCmpExchange5, rsAtomicCmpExchange6, rsDelete,
-                                 rsDispose, rsFillChar, rsFinalize1, rsFinalize2, rsNew, rsSetLength1, rsSetLength2,
+                                 rsAtomicCmpExchange4, rsAtomicCmpExchange5, rsAtomicCmpExchange6, rsDispose,
+                                 rsFillChar, rsFinalize1, rsFinalize2, rsNew, rsSetLength1, rsSetLength2,
                                  rsSetString, rsVarCast, rsVarCopy}))
         Access = kIntrinsicArgWrite;
       break;
     case 1:
-      // BlockWrite's buffer is written to the file: it is read, whatever
-      // its untyped parameter says.
-      if (InSlots(Routine, {rsGetDir, rsSetTextBuf1, rsSetTextBuf2, rsVal})) Access = kIntrinsicArgWrite;
+      // Insert puts the source into the string it is given and keeps what
+      // that string held. BlockWrite's buffer is written to the file: it is
+      // read, whatever its untyped parameter says.
+      if (InSlots(Routine, {rsInsert})) Access = kIntrinsicArgReadWrite;
+      else if (InSlots(Routine, {rsGetDir, rsSetTextBuf1, rsSetTextBuf2, rsVal})) Access = kIntrinsicArgWrite;
       else if (InSlots(Routine, {rsBlockWrite})) Access = kIntrinsicArgRead;
       break;
     case 2:

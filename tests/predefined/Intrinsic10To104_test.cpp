@@ -56,7 +56,7 @@ TEST(Intrinsic10To104Table, CountsPerTarget) {
     EXPECT_EQ(intrinsicConstants, 4);
     EXPECT_EQ(valueConstants, 2);
     EXPECT_EQ(rows.size(), full ? 102u : 101u);
-    EXPECT_EQ(slots, 62);
+    EXPECT_EQ(slots, 63);
     EXPECT_EQ(Lines(rows), full ? withCmdLine : without);
   }
 }
@@ -150,7 +150,7 @@ TEST(Intrinsic10To104Table, ElementsOfTheRows) {
   EXPECT_EQ(MaxInt->ValueKey, -1);
   for (int Nth = 1; Nth <= 2; ++Nth) EXPECT_EQ(AsSubprog(Win32.InList(slProcedures, "Str", Nth))->ParamCount(), 4);
 
-  // The same 62 slots with and without CmdLine; none holds CmdLine.
+  // The same 63 slots with and without CmdLine; none holds CmdLine.
   for (const TPredefinedRun* R : {&Win32Of101, &OsxOf101}) {
     int Filled = 0;
     for (TAbsElement* E : R->G.RoutineSlots) {
@@ -159,7 +159,7 @@ TEST(Intrinsic10To104Table, ElementsOfTheRows) {
         EXPECT_NE(E->GetName(), "CmdLine");
       }
     }
-    EXPECT_EQ(Filled, 62 + (R->Stats().HasSystemUnit ? 4 : 0));
+    EXPECT_EQ(Filled, 63 + (R->Stats().HasSystemUnit ? 4 : 0));
   }
 }
 

@@ -52,11 +52,11 @@ struct TTargetCase {
 // functions, procedures, DeclareIntrinsicConstant rows, DeclarePredefinedConstant
 // rows, declarations, routine slots.
 const TTargetCase kCases[] = {
-    {{96, 97, 104}, {41, 55, 4, 2, 102, 64}},
-    {{98, 99, 100, 101, 102, 103, 105, 106}, {40, 55, 4, 2, 101, 64}},
-    {{107, 118}, {90, 61, 4, 2, 157, 122}},
+    {{96, 97, 104}, {41, 55, 4, 2, 102, 65}},
+    {{98, 99, 100, 101, 102, 103, 105, 106}, {40, 55, 4, 2, 101, 65}},
+    {{107, 118}, {90, 61, 4, 2, 157, 123}},
     {{108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 119, 120, 121, 122, 123, 124, 125, 126, 127},
-     {60, 61, 4, 2, 127, 92}},
+     {60, 61, 4, 2, 127, 93}},
 };
 
 TEST(IntrinsicTables, CountsPerTarget) {

@@ -94,10 +94,10 @@ const std::pair<int, TSystemCounts> kSystemCounts[] = {
 // MaxInt and MaxLongInt, declared through DeclarePredefinedConstant and,
 // as the routine tables give them, without a value.
 TIntrinsicCounts IntrinsicCountsOf(int Target) {
-  if (Target == 96 || Target == 97 || Target == 104) return {41, 55, 4, 2, 102, 64};
-  if (Target <= 106) return {40, 55, 4, 2, 101, 64};
-  if (Target == 107 || Target == 118) return {90, 61, 4, 2, 157, 122};
-  return {60, 61, 4, 2, 127, 92};
+  if (Target == 96 || Target == 97 || Target == 104) return {41, 55, 4, 2, 102, 65};
+  if (Target <= 106) return {40, 55, 4, 2, 101, 65};
+  if (Target == 107 || Target == 118) return {90, 61, 4, 2, 157, 123};
+  return {60, 61, 4, 2, 127, 93};
 }
 
 TEST(Predefinition, CountsOfTheSystemAndIntrinsicTablesPerTarget) {

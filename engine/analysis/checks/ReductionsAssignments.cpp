@@ -792,9 +792,8 @@ bool ReplacesValue(TCheckContext& Context, const TRef& R, int Depth = 0) {
   if (!OverwritesValue(R)) return false;
   // A write of one element (S[1] := 'a') keeps the others.
   if (R.Has(TRefFlag::ElementFollows)) return false;
-  // SetLength keeps what the string or array held, up to the new length;
-  // Delete keeps the rest of the string.
-  for (const TRoutineSlot Slot : {rsSetLength1, rsSetLength2, rsDelete})
+  // SetLength keeps what the string or array held, up to the new length.
+  for (const TRoutineSlot Slot : {rsSetLength1, rsSetLength2})
     if (IsArgumentOfSlot(Context.Globals, R, Slot)) return false;
   if ((!R.IsVarP() && !R.IsOutP()) || R.IsHandled()) return true;
   const TPascalParameter* Param = R.Tag3();
