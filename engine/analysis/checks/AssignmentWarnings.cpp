@@ -472,21 +472,30 @@ TOperandRole OperandRoleAt(const TExpression& E, int32_t Pos) {
   return TOperandRole::Value;
 }
 
-// The position stands in the argument list of a call: its value goes to
-// the routine called, not into the expression around the call.
-bool InCallArguments(const TExpression& E, int32_t Pos) {
+// Whether Test holds for one of the parentheses or brackets that enclose
+// the position, each given its place and token, innermost first.
+template <class TTest>
+bool AnyEnclosingOpener(const TExpression& E, int32_t Pos, TTest Test) {
   for (int32_t I = Pos - 1, Depth = 0; I > 0; --I) {
     const TExprToken K = E.RToks[static_cast<size_t>(I)];
     if (IsCloser(K)) {
       ++Depth;
     } else if (IsOpener(K) && Depth > 0) {
       --Depth;
-    } else if (IsOpener(K)) {
-      const TAbsElement* Before = E.RObjs[static_cast<size_t>(I - 1)];
-      if (Before != nullptr && Before->IsSubprog()) return true;
+    } else if (IsOpener(K) && Test(I, K)) {
+      return true;
     }
   }
   return false;
+}
+
+// The position stands in the argument list of a call: its value goes to
+// the routine called, not into the expression around the call.
+bool InCallArguments(const TExpression& E, int32_t Pos) {
+  return AnyEnclosingOpener(E, Pos, [&E](int32_t I, TExprToken) {
+    const TAbsElement* Before = E.RObjs[static_cast<size_t>(I - 1)];
+    return Before != nullptr && Before->IsSubprog();
+  });
 }
 
 // The position stands in the argument of a cast whose value is
@@ -495,25 +504,18 @@ bool InCallArguments(const TExpression& E, int32_t Pos) {
 // element's value.
 bool InCastReachedThrough(const TExpression& E, int32_t Pos) {
   const int32_t Count = E.RawCount();
-  for (int32_t I = Pos - 1, Depth = 0; I > 0; --I) {
-    const TExprToken K = E.RToks[static_cast<size_t>(I)];
-    if (IsCloser(K)) {
-      ++Depth;
-    } else if (IsOpener(K) && Depth > 0) {
-      --Depth;
-    } else if (K == etLeftParen) {
-      const TAbsElement* Before = E.RObjs[static_cast<size_t>(I - 1)];
-      if (Before == nullptr || !Before->IsType()) continue;
-      int32_t Close = I + 1;
-      for (int32_t Inner = 0; Close < Count; ++Close) {
-        const TExprToken C = E.RToks[static_cast<size_t>(Close)];
-        if (IsOpener(C)) ++Inner;
-        else if (IsCloser(C) && Inner-- == 0) break;
-      }
-      if (Close < Count && !CastValueUsedWhole(E, Close)) return true;
+  return AnyEnclosingOpener(E, Pos, [&E, Count](int32_t I, TExprToken K) {
+    if (K != etLeftParen) return false;
+    const TAbsElement* Before = E.RObjs[static_cast<size_t>(I - 1)];
+    if (Before == nullptr || !Before->IsType()) return false;
+    int32_t Close = I + 1;
+    for (int32_t Inner = 0; Close < Count; ++Close) {
+      const TExprToken C = E.RToks[static_cast<size_t>(Close)];
+      if (IsOpener(C)) ++Inner;
+      else if (IsCloser(C) && Inner-- == 0) break;
     }
-  }
-  return false;
+    return Close < Count && !CastValueUsedWhole(E, Close);
+  });
 }
 
 // The element's role in the reference's expression: Value when one of the
