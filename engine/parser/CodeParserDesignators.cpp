@@ -359,7 +359,11 @@ bool TCodeParser::ReadDesignatorWord(TDesignatorState& S, bool DotBefore) {
   C.SetIdentText(C.Text);
   S.NameLoc = CurrentLoc();
   S.NameId = C.NameId;
-  if (DotBefore && S.LookupPending) {
+  // A generic type named with its unit (System.TArray<TObject>) is looked
+  // up with its argument count once the "<" is read, as without the unit.
+  const bool UnitQualifiedGeneric =
+      DotBefore && S.Result == nullptr && S.QualifierModule >= 0 && C.PeekTokenKind() == toLeftChevron;
+  if (DotBefore && S.LookupPending && !UnitQualifiedGeneric) {
     const TLoc MemberLoc = S.NameLoc;
     S.Member = ResolveInDesignator(S, DefaultFilter);
     S.MemberMissing = S.Member == nullptr;
