@@ -63,12 +63,22 @@ bool FirstParamIsSender(const TAbsSubprog* S) {
 
 }  // namespace
 
-bool HasRefWith(const TAbsElement* E, TRefFlag Flag) {
-  const TRefList* refs = RefsOf(E);
-  if (refs == nullptr) return false;
-  for (int32_t i = 0; i < refs->Count(); ++i)
-    if ((*refs)[i].Has(Flag)) return true;
+namespace {
+
+// Some reference of the element passes Test.
+template <class Fn>
+bool AnyRefOf(const TAbsElement* E, Fn&& Test) {
+  const TRefList* Refs = RefsOf(E);
+  if (Refs == nullptr) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I)
+    if (Test((*Refs)[I])) return true;
   return false;
+}
+
+}  // namespace
+
+bool HasRefWith(const TAbsElement* E, TRefFlag Flag) {
+  return AnyRefOf(E, [Flag](const TRef& R) { return R.Has(Flag); });
 }
 
 bool HoldsArrayReference(const TAbsElement& Variable) {
@@ -86,11 +96,11 @@ bool MaySetOwnValueUnseen(const TRef& R, const TAbsElement& Variable) {
 }
 
 bool HasOwnValueSet(const TAbsElement& Variable) {
-  const TRefList* refs = RefsOf(&Variable);
-  if (refs == nullptr) return false;
-  for (int32_t i = 0; i < refs->Count(); ++i)
-    if (SetsOwnValue((*refs)[i], Variable)) return true;
-  return false;
+  return AnyRefOf(&Variable, [&Variable](const TRef& R) { return SetsOwnValue(R, Variable); });
+}
+
+bool MayHaveOwnValueSetUnseen(const TAbsElement& Variable) {
+  return AnyRefOf(&Variable, [&Variable](const TRef& R) { return MaySetOwnValueUnseen(R, Variable); });
 }
 
 namespace {

@@ -39,6 +39,8 @@ bool HasOwnValueSet(const TAbsElement& Variable);
 // it a value of its own: not an element of a dynamic array, which that
 // routine can write only in the array the variable points at.
 bool MaySetOwnValueUnseen(const TRef& R, const TAbsElement& Variable);
+// Some reference of the element may give it a value of its own unseen.
+bool MayHaveOwnValueSetUnseen(const TAbsElement& Variable);
 // The field or method is the read or write accessor of a property (of a
 // published one with PublishedOnly).
 bool IsPropertyAccessor(const TAbsElement& Accessor, bool PublishedOnly = false);

@@ -199,12 +199,7 @@ bool IsValueParamSet(const TAbsElement& Param) {
 }
 
 bool IsValueParamPossiblySet(const TAbsElement& Param) {
-  if (!IsValueParam(Param)) return false;
-  const TRefList* Refs = static_cast<const TAbsBaseElement&>(Param).Refs.get();
-  if (Refs == nullptr) return false;
-  for (int32_t I = 0; I < Refs->Count(); ++I)
-    if (MaySetOwnValueUnseen((*Refs)[I], Param)) return true;
-  return false;
+  return IsValueParam(Param) && MayHaveOwnValueSetUnseen(Param);
 }
 
 // A parameter that its routine writes (assigned, or handed to a var or out
