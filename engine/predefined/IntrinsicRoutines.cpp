@@ -142,4 +142,14 @@ bool GetIntrinsicArgumentAccess(const TAbsElement* Routine, int Index, uint16_t&
   return Access != 0;
 }
 
+bool GetIntrinsicArgumentAccess(const TAbsElement* Routine, int Index, const TAbsElement* WholeArgument,
+                                uint16_t& Access) {
+  if (!GetIntrinsicArgumentAccess(Routine, Index, Access)) return false;
+  if (Index == 0 && WholeArgument != nullptr && InSlots(Routine, {rsRead, rsReadln})) {
+    const uint8_t Kind = TypeKindOf(WholeArgument);
+    if (Kind != ktUnknown && Kind != ktFileTyped && Kind != ktFileUntyped) Access = kIntrinsicArgWrite;
+  }
+  return true;
+}
+
 }  // namespace kiv
