@@ -222,8 +222,9 @@ void TRefRegistrator::RegisterArgument(const TLoc& Loc, TAbsElement* Element, in
       // argument, once, and the member's reference says what is done.
       uint16_t Access = 0;
       const TToken After = FContext->TokenKind();
-      const TAbsElement* Whole = After == toRightPar || After == toComma ? Element : nullptr;
-      if (After != toDot && GetIntrinsicArgumentAccess(Routine, ArgIndex, Whole, Access)) {
+      const bool Whole = After == toRightPar || After == toComma, Indexed = After == toLeftBrack;
+      if (After != toDot &&
+          GetIntrinsicArgumentAccess(Routine, ArgIndex, Whole || Indexed ? Element : nullptr, Indexed, Access)) {
         const bool Reads = (Access & 0x0400) != 0, Written = (Access & 0x0040) != 0;
         if ((Access & 0x0800) != 0 && Written) {
           Flags.Include(TRefFlag::Handled);
