@@ -611,7 +611,9 @@ void TCodeParser::ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefInd
       // What the intrinsic reads and writes through a pointer (SetLength(P^))
       // is what it points at: the pointer stays read.
       uint16_t Access = 0;
-      if (!R.Has(TRefFlag::Dereferenced) && GetIntrinsicArgumentAccess(Chosen, ArgIndex, Access)) {
+      if (!R.Has(TRefFlag::Dereferenced) &&
+          GetIntrinsicArgumentAccess(Chosen, ArgIndex, WholeName || R.Has(TRefFlag::ElementFollows) ? Element : nullptr,
+                                     !WholeName && R.Has(TRefFlag::ElementFollows), Access)) {
         const bool Reads = (Access & 0x0400) != 0, Writes = (Access & 0x0040) != 0;
         if ((Access & 0x0800) != 0 && Writes) {
           for (TRefFlag F : {TRefFlag::Handled, TRefFlag::Read, TRefFlag::AssignSource}) R.Flags.Include(F);

@@ -221,7 +221,10 @@ void TRefRegistrator::RegisterArgument(const TLoc& Loc, TAbsElement* Element, in
       // follows the dot: the element before it is reached as for any var
       // argument, once, and the member's reference says what is done.
       uint16_t Access = 0;
-      if (FContext->TokenKind() != toDot && GetIntrinsicArgumentAccess(Routine, ArgIndex, Access)) {
+      const TToken After = FContext->TokenKind();
+      const bool Whole = After == toRightPar || After == toComma, Indexed = After == toLeftBrack;
+      if (After != toDot &&
+          GetIntrinsicArgumentAccess(Routine, ArgIndex, Whole || Indexed ? Element : nullptr, Indexed, Access)) {
         const bool Reads = (Access & 0x0400) != 0, Written = (Access & 0x0040) != 0;
         if ((Access & 0x0800) != 0 && Written) {
           Flags.Include(TRefFlag::Handled);

@@ -142,4 +142,19 @@ bool GetIntrinsicArgumentAccess(const TAbsElement* Routine, int Index, uint16_t&
   return Access != 0;
 }
 
+bool GetIntrinsicArgumentAccess(const TAbsElement* Routine, int Index, const TAbsElement* Argument,
+                                bool ElementFollows, uint16_t& Access) {
+  if (!GetIntrinsicArgumentAccess(Routine, Index, Access)) return false;
+  if (Index == 0 && Argument != nullptr && InSlots(Routine, {rsRead, rsReadln})) {
+    uint8_t Kind = TypeKindOf(Argument);
+    if (ElementFollows) {
+      const TAbsTypedElement* Array = AsTyped(Argument);
+      Kind = Array != nullptr && (Kind == ktArrayStat || Kind == ktArrayDyn) ? Array->BaseTypeKind
+                                                                               : static_cast<uint8_t>(ktUnknown);
+    }
+    if (Kind != ktUnknown && Kind != ktFileTyped && Kind != ktFileUntyped) Access = kIntrinsicArgWrite;
+  }
+  return true;
+}
+
 }  // namespace kiv

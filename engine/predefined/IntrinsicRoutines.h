@@ -49,5 +49,12 @@ inline constexpr uint16_t kIntrinsicArgWrite = 0x00C0;      // written without b
 // How a call of Routine uses its argument at Index (0-based): true with the
 // access bits for the arguments the tables single out, false with 0 otherwise.
 bool GetIntrinsicArgumentAccess(const TAbsElement* Routine, int Index, uint16_t& Access);
+// The same for an argument that is one whole name or one element of an
+// array (ElementFollows), the element it names given (nil for any other
+// argument): Read and Readln take a file first only when they are given one;
+// given a variable of another known type first (Read(Ch), Readln(N),
+// Read(Line[I])) they read the console into it, and it is written.
+bool GetIntrinsicArgumentAccess(const TAbsElement* Routine, int Index, const TAbsElement* Argument,
+                                bool ElementFollows, uint16_t& Access);
 
 }  // namespace kiv
