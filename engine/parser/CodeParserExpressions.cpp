@@ -542,9 +542,13 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
   }
   if (TAbsSubprog* R = AsSubprog(S.LastDesignated)) {
     // The operand reads the result of the routine called: of an
-    // overloaded name, the overload its arguments choose.
-    TAbsSubprog* Called = AfterAt ? R : ParseCallTail(R);
-    if (!AfterAt) S.LastDesignated = Called;
+    // overloaded name, the overload its arguments choose. After "@" the
+    // name alone is the routine's address; followed by its arguments it is
+    // a call, whose result's member the address is taken of
+    // (@Find(Info).Props), and the arguments go to its parameters.
+    const bool AddressOfRoutine = AfterAt && C.TokenKind != toLeftPar;
+    TAbsSubprog* Called = AddressOfRoutine ? R : ParseCallTail(R);
+    if (!AddressOfRoutine) S.LastDesignated = Called;
     if (Called == nullptr) Called = R;
     if (Called->IsFunctionOrOperator()) Called->SetCalledAsFunc(true);
   }

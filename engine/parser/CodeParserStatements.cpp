@@ -1320,6 +1320,9 @@ void TCodeParser::ParseGoto() {
 // The instructions are read straight from the statement buffer: they are no
 // Pascal, so none of the token hooks (decision points, statement kinds,
 // expression recording) may see them. Names of known elements get a read.
+// A name after "Name." where Name is a record, class or a value of one
+// (TRec.Field, [edx].TRec.Field, Rec.Inner.Field) names a member of that
+// type, not an element of the routine's scope.
 void TCodeParser::SkipAsmBlock() {
   TParserContext& C = *Context;
   TToken Kind = toNone;
@@ -1327,6 +1330,10 @@ void TCodeParser::SkipAsmBlock() {
   std::string_view Text;
   int32_t Line = 0;
   std::string Prev;
+  // The element the previous token named, and the type whose member the
+  // name after a "." is.
+  TAbsBaseElement* Named = nullptr;
+  TPascalType* MemberOf = nullptr;
   while (true) {
     StatementBuf->NextToken(Kind, KeywordId, Text, Line);
     if (Kind == toEndOfFile) {
@@ -1339,20 +1346,33 @@ void TCodeParser::SkipAsmBlock() {
       StatementBuf->PeekToken(Next, NextText);
       if (!(Prev == "@" && Next != toSemicolon)) break;
     }
+    TPascalType* Qualifier = nullptr;
+    if (Kind == toDot) {
+      Qualifier = Named != nullptr ? AsType(Named->GetBottomType()) : nullptr;
+      if (Qualifier != nullptr && !Qualifier->IsStructuredType()) Qualifier = nullptr;
+    }
+    Named = nullptr;
     if (Kind == toSymbol && KeywordId == 0) {
       const int32_t NameId = Globals().Names->IndexOf(Text);
       if (NameId >= 0) {
-        bool IsSelf = false;
-        TAbsElement* E = Finder->FindSymbol(NameId, IsSelf, nullptr, -1, false, false);
+        TAbsElement* E = nullptr;
+        if (MemberOf != nullptr) {
+          E = MemberOf->FindMemberOfKind(NameId, 0, false);
+        } else {
+          bool IsSelf = false;
+          E = Finder->FindSymbol(NameId, IsSelf, nullptr, -1, false, false);
+        }
         // The reference stands on the instruction's line: a reference is
         // placed no later than the last identifier read, which the
         // instructions do not pass through otherwise.
         if (TAbsBaseElement* B = AsBase(E)) {
           C.LastIdentLoc = TLoc{ModIdx, Line};
           Registrator->RegisterPlainRead(C.LastIdentLoc, B, true, true);
+          Named = B;
         }
       }
     }
+    MemberOf = Qualifier;
     Prev.assign(Text);
   }
   ReloadToken();
