@@ -178,6 +178,7 @@ void TParserContext::SetTokenKind(TToken Kind, int IncomingKeywordId) {
 }
 
 void TParserContext::SetKeywordId(uint8_t Id) {
+  FPrevPrevKeywordId = FPrevKeywordId;
   FPrevKeywordId = KeywordId;
   FKeywordId = Id;
   switch (Id) {
@@ -335,6 +336,7 @@ void TParserContext::Reset() {
   UsesScanPass = 0;
   FPrevKind = toNone;
   FPrevPrevKind = toNone;
+  FPrevPrevKeywordId = 0;
   AdvanceAfterHandler = 0;
   AssignmentMarker = 0;
   ParenDepth = 0;
@@ -377,6 +379,7 @@ void TParserContext::BeginStatement(uint8_t Region) {
   WordPending = 0;
   FPrevKind = toNone;
   FPrevPrevKind = toNone;
+  FPrevPrevKeywordId = 0;
   AssignmentMarker = 0;
   // A raise statement ends with its statement: the next statement no longer
   // raises (unless it is itself a raise statement, whose keyword is read).

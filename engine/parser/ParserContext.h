@@ -71,6 +71,7 @@ class TParserContext : public TParserContextBase {
   const uint8_t& PrevKeywordId = FPrevKeywordId;
   const std::string& PrevText = FPrevText;
   const TToken& PrevPrevKind = FPrevPrevKind;  // kind of the token before the previous one
+  const uint8_t& PrevPrevKeywordId = FPrevPrevKeywordId;
   // The context's names for fields of the base.
   TPascalParameter*& CurrentParameter = CurrentParam;
   uint8_t& Scope = CurrentScope;             // 26 interfaced, 27 module-global, 28 local
@@ -95,6 +96,7 @@ class TParserContext : public TParserContextBase {
   uint8_t FPrevKeywordId = 0;
   std::string FPrevText;
   TToken FPrevPrevKind = toNone;
+  uint8_t FPrevPrevKeywordId = 0;
   TGrowableStack<TAbsSubprog*> CalleeStack;  // routines whose argument lists are open (nil allowed)
   TGrowableStack<int32_t> ArgIndexStack;     // per open call, the argument being parsed (-1 before the first)
   TGrowableStack<int32_t> ArgListParenDepths;  // per open argument list, the parenthesis depth outside it

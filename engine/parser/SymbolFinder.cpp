@@ -276,11 +276,16 @@ TAbsElement* TSymbolFinder::FindInMethodClass(int32_t NameId, TAbsSubprog* Metho
     IsSelf = true;
     return C;
   }
-  // An inherited call names a member of the ancestor.
-  if (C != nullptr && FContext->InStatementKind(skInheritedCall)) C = AsType(C->Owner);
-  if (C == nullptr) return R;
+  // An inherited call names a member of the ancestor. The name it calls is
+  // never a routine outside the class (System's Delete or Insert): when no
+  // ancestor the run knows has it, the ancestor of a unit not found does,
+  // and the run does not know it.
+  const bool Inherited = C != nullptr && FContext->InStatementKind(skInheritedCall);
+  if (Inherited) C = AsType(C->Owner);
+  TAbsElement* Outside = Inherited && FContext->NamesInheritedCallee() ? nullptr : R;
+  if (C == nullptr) return Outside;
   TAbsBaseElement* M = MemberWithHelpers(NameId, Method, C, MemberArgCount());
-  if (M == nullptr) return R;
+  if (M == nullptr) return Outside;
   if (M->IsSubprog() && M->IsOverload()) {
     const int32_t Args = FContext->CountCallArguments();
     if (AcceptsArgCount(static_cast<TAbsSubprog*>(M), Args)) return M;

@@ -75,6 +75,8 @@ class ILookupContext {
   virtual bool IsGenericArgListAhead(int32_t& Arity) const = 0;
   // Number of arguments of the call that follows the current name.
   virtual int32_t CountCallArguments() const = 0;
+  // The name read is the one the word "inherited" right before it calls.
+  virtual bool NamesInheritedCallee() const = 0;
   virtual bool InAssignmentLeftSide() const = 0;
   virtual bool InAssignmentRightSide() const = 0;
 

@@ -19,6 +19,7 @@ class TFakeLookup : public ILookupContext {
   TFakeContext Base;
   TToken Token = toSemicolon, Prev = toSymbol, PrevPrev = toNone, Next = toSemicolon;
   uint8_t NextKeyword = 0;
+  bool InheritedCallee = false;
   TLoc Loc{0, 10};
   bool CloseParenBefore = false;
   int32_t GenericArity = 0;  // 0: no generic argument list ahead
@@ -57,6 +58,7 @@ class TFakeLookup : public ILookupContext {
     return GenericArity > 0;
   }
   int32_t CountCallArguments() const override { return CallArgs; }
+  bool NamesInheritedCallee() const override { return InheritedCallee; }
   bool LeftSide = false, RightSide = false;
   bool InAssignmentLeftSide() const override { return LeftSide; }
   bool InAssignmentRightSide() const override { return RightSide; }
