@@ -1193,9 +1193,11 @@ const TAbsPascalVariable* AliasOf(const TRef& R, const TAbsElement* Element) {
 }
 
 // R gives the parameter a value of its own (P := ..., Inc(P), Dec(P, N)):
-// what its old value pointed to stays as it was.
+// what its old value pointed to stays as it was. Inc or Dec of what the
+// pointer reaches (Inc(P^.Count), Inc(PByte(P^.Next))) writes through it.
 bool SetsOwnValue(const TRef& R) {
-  if (R.IsIncArgument() || R.IsDecArgument()) return true;
+  if (R.IsIncArgument() || R.IsDecArgument())
+    return !R.IsDereferenced() && !R.IsAlsoMemberAccess() && !R.IsElementFollows();
   return R.Has(TRefFlag::InAssignLeftSide) && !R.IsVarP() && !R.IsOutP();
 }
 

@@ -469,7 +469,7 @@ class TCodeParser : public TBaseCodeParser {
   TPascalType* MakePlaceholderType(std::string_view Name, uint8_t Kind);
   TPascalType* UnresolvedHelpedType(std::string_view Name);
   static TAbsSubprog* FindOwnMethod(const TPascalType* Type, int32_t NameId, bool Function, bool Private);
-  static bool SameGenericName(std::string_view DisplayName, std::string_view Written);
+  static bool NamesInterface(const TPascalType& Interface, std::string_view Written);
   TAbsSubprog* MakeMember(uint8_t MemberKind, TPascalType* Owner, const std::string& Name, const TLoc& Loc);
   void ParseMethodResolution(TPascalType* Owner, uint8_t MemberKind, const std::string& InterfaceName);
   void ParseMemberDirectiveList(TAbsSubprog* Member, TPascalType* Owner);

@@ -637,12 +637,16 @@ TPascalType* TCodeParser::MakePlaceholderType(std::string_view Name, uint8_t Kin
 // the end of the body, when the implementing method is known.
 void TCodeParser::RecordMethodResolution(TPascalType* Owner, std::string_view InterfaceName, uint8_t MemberKind,
                                          std::string_view ImplementingName, std::string_view MethodName) {
+  // The interface a clause names is one the class lists, or an ancestor of
+  // one (IDerived = interface(IBase) listed, procedure IBase.Foo = DoFoo):
+  // the class implements the ancestor's methods too.
   TPascalType* Interface = nullptr;
-  for (TPascalType* I : Owner->Interfaces)
-    if (I != nullptr && SameGenericName(I->GetDisplayName(), InterfaceName)) {
-      Interface = I;
-      break;
-    }
+  for (TPascalType* Listed : Owner->Interfaces) {
+    TChainGuard Guard;
+    for (TPascalType* I = Listed; I != nullptr && Interface == nullptr && Guard.Next(I); I = I->Ancestor())
+      if (NamesInterface(*I, InterfaceName)) Interface = I;
+    if (Interface != nullptr) break;
+  }
   if (Interface == nullptr) return;
   const bool Function = MemberKind == ikClassFunction;
   TAbsSubprog* Method = FindOwnMethod(Interface, Globals().LookupName(MethodName), Function, true);
@@ -662,15 +666,19 @@ TAbsSubprog* TCodeParser::FindOwnMethod(const TPascalType* Type, int32_t NameId,
   return nullptr;
 }
 
-// Interface names compare ignoring case; a generic one written with "<>"
-// matches every instance of the generic.
-bool TCodeParser::SameGenericName(std::string_view DisplayName, std::string_view Written) {
+// Interface names compare ignoring case. A name written with "<>" names a
+// generic interface or any of its instances; a plain one names a plain
+// interface (IEnumerable, not IEnumerable<T>, whose predefined form shows
+// the plain name too).
+bool TCodeParser::NamesInterface(const TPascalType& Interface, std::string_view Written) {
+  const std::string DisplayName = Interface.GetDisplayName();
+  const bool Generic = Interface.IsGeneric() || Interface.IsGenericInstance();
   if (Written.size() > 2 && Written.substr(Written.size() - 2) == "<>") {
     const std::string_view Base = Written.substr(0, Written.size() - 2);
-    return DisplayName.size() > Base.size() && DisplayName[Base.size()] == '<' &&
-           SameText(DisplayName.substr(0, Base.size()), Base);
+    const std::string_view Shown = std::string_view(DisplayName).substr(0, DisplayName.find('<'));
+    return Generic && SameText(Shown, Base);
   }
-  return SameText(DisplayName, Written);
+  return !Generic && SameText(DisplayName, Written);
 }
 
 // The implementing method of each resolution clause: the type's own method

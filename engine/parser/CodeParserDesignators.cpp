@@ -381,6 +381,14 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
   if (Kind == toDoubleDot) C.DeclaredConstants.clear();
   ResolveIfUnresolved(S);
   if (Kind == toLeftBrack) {
+    // An element of what a pointer points at, inside a cast (PByte(L^[I])):
+    // the cast is the element's, not the pointer's. The element's address
+    // cast (Byte(@L^[I])) stays a cast of an address the pointer gives.
+    if (C.PrevKind == toCaret && C.PrevPrevKind == toSymbol && C.InTypecast())
+      if (TAbsBaseElement* Pointer = AsBase(C.LastElement);
+          Pointer != nullptr && Pointer->IsPascalVariable() && HasRefs(Pointer) &&
+          Pointer->GetLastRef().IsDereferenced() && !Pointer->GetLastRef().IsAfterAt())
+        Registrator->UncastReachedThrough(*Pointer);
     TAbsBaseElement* Indexed = nullptr;
     TAbsPascalVariable* RecordArray = nullptr;
     TAbsPascalVariable* ElementArray = nullptr;

@@ -522,13 +522,10 @@ void TRefRegistrator::LinkMemberAccess(TAbsElement* Element, bool Pending) {
   // A member not yet referenced (an overload still to be chosen) has no
   // reference to match; the chosen one names itself in R when it is known.
   if (!Pending && !RefsCompatible(R, AsBase(Element)->GetLastRef())) return;
-  if (!R.Has(TRefFlag::Is)) {
-    R.Flags.Include(TRefFlag::AlsoMemberAccess);
-    if (!FContext->FollowsCloseParen()) {
-      R.Flags.Exclude(TRefFlag::InTypecast);
-      R.Flags.Exclude(TRefFlag::Typecasted);
-    }
-  }
+  // A member reached inside a cast (PByte(P^.Next)): the cast is the
+  // member's. One reached on what a cast gives (TRec(V).Field) keeps it.
+  const bool Uncast = !R.Has(TRefFlag::Is) && !FContext->FollowsCloseParen();
+  if (!R.Has(TRefFlag::Is)) R.Flags.Include(TRefFlag::AlsoMemberAccess);
   if (!Pending) {
     R.SetTag2(Element);
     LinkAssignmentThroughMember(R, Last, Element);
@@ -539,7 +536,29 @@ void TRefRegistrator::LinkMemberAccess(TAbsElement* Element, bool Pending) {
   if (Element->IsSubprog() && R.IsUnkP()) R.Flags.Exclude(TRefFlag::UnkP);
   if (OnElement) R.Flags.Include(TRefFlag::VarP);
   Last->ReplaceLastRef(R);
+  if (Uncast) UncastReachedThrough(*Last);
   MarkMethodCallOnField(*Last, *Element);
+}
+
+void TRefRegistrator::UncastReachedThrough(TAbsBaseElement& Element) {
+  if (!HasRefs(&Element)) return;
+  TRefList& Refs = *Element.Refs;
+  const int32_t Last = Refs.Count() - 1;
+  auto Uncast = [&Refs](int32_t I) {
+    TRef R = Refs[I];
+    R.Flags.Exclude(TRefFlag::InTypecast);
+    R.Flags.Exclude(TRefFlag::Typecasted);
+    Refs.PutRef(I, R);
+  };
+  Uncast(Last);
+  // An intrinsic that reads and writes its argument (Inc, Dec) gave the
+  // element a read just before, at the same place: it is no more cast than
+  // the write is.
+  if (Last < 1) return;
+  const TRef& Read = Refs[Last - 1];
+  if (Read.Loc == Refs[Last].Loc && Read.IsVarP() && Read.IsHandled() && Read.Has(TRefFlag::AssignSource) &&
+      Read.Tag3() == Refs[Last].Tag3())
+    Uncast(Last - 1);
 }
 
 // A method of a record called on a record field of a variable (W.Temp.Init):

@@ -74,6 +74,11 @@ class TRefRegistrator {
   // the address points at is handed on.
   void RegisterArgument(const TLoc& Loc, TAbsElement* Element, int32_t ArgIndex, std::string_view Text,
                         TAbsElement* FormalParameter, bool ThroughAddress = false);
+  // The designator goes on past Element inside a cast around it (a member
+  // or an element of what it points at follows: PByte(P^.Next),
+  // PByte(L^[I])): the cast is of what the designator names at its end, so
+  // the references Element took at this place are not cast.
+  void UncastReachedThrough(TAbsBaseElement& Element);
   // A plain read from a type declaration or an asm block.
   void RegisterPlainRead(const TLoc& Loc, TAbsElement* Element, bool SafeRead, bool InAsm);
   // The common tail of every registration: the reference, the owner link,
