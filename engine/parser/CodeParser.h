@@ -143,6 +143,10 @@ class TCodeParser : public TBaseCodeParser {
   // ":=" follows it, and where that ":=" stands.
   TPascalVariable* PendingTypedVar = nullptr;
   bool PendingTypedVarAssigned = false;
+  // A statement begins with a name, or a dotted name, alone in parentheses
+  // that an index or a member follows ((Arr)[I] := 1, (Obj).Items[I] := V):
+  // the designator read next goes on past the ")" as if they were not there.
+  bool BareGroupOpen = false;
   TLoc PendingTypedVarAssignLoc = NoLoc;
   // The function or procedure word of the innermost anonymous method open.
   TLoc AnonymousMethodHeading = NoLoc;

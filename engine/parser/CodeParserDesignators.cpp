@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "flow/CodeStructures.h"
 #include "foundation/TextRoutines.h"
@@ -75,6 +76,7 @@ struct TCodeParser::TDesignatorState {
   bool GenericArgsDone = false;
   bool GenericTypeDone = false;  // the last name read is a generic type with its arguments
   bool CastRead = false;         // the type named last was cast to (T(X)): what follows is the value's
+  bool BareGroupClose = false;   // the designator stands alone in parentheses its ")" does not end
   int QualifierModule = -1;   // module of a unit qualifier
   int32_t SteerDepthAtStart = 0;  // steering types in force before the designator
   TAbsElement* Result = nullptr;
@@ -152,19 +154,51 @@ void DetachIndexedQualifier(TAbsPascalVariable& Array, const TLoc& Loc) {
   Array.Refs->PutRef(At, R);
 }
 
-// The reference of an array named at Loc whose element is indexed through
-// the element's own default array property (Sheets[0]['k'] := V calls the
-// setter on the object the array holds): the array is read to reach the
-// element, not written, as a variable of the element's type would be.
-void ReadArrayToReachElement(TAbsPascalVariable& Array, const TLoc& Loc) {
-  const int At = Array.IndexOfRefAt(Loc);
-  if (At < 0) return;
-  TRef R = (*Array.Refs)[At];
-  if (!R.IsElementFollows() || !R.Has(TRefFlag::Set)) return;
-  R.Flags.Exclude(TRefFlag::Set);
-  R.Flags.Exclude(TRefFlag::AssignTarget);
-  R.Flags.Include(TRefFlag::Read);
-  Array.Refs->PutRef(At, R);
+// The token after the "]" that closes the index after a name: the index
+// opens at the current token, or at the next one while the name is the
+// current token (a member read after a dot). toNone when there is no such
+// index, or the statement ends first.
+TToken TokenAfterIndex(const TParserContext& C) {
+  int32_t N = 0;
+  if (C.TokenKind == toSymbol && C.PeekTokenKind() == toLeftBrack)
+    N = 1;
+  else if (C.TokenKind != toLeftBrack)
+    return toNone;
+  for (int32_t Depth = 1;; ++N) {
+    const TToken K = C.LookAheadKind(N);
+    if (K == toNone || K == toEndOfFile || K == toSemicolon) return toNone;
+    if (K == toLeftBrack) ++Depth;
+    if (K == toRightBrack && --Depth == 0) return C.LookAheadKind(N + 1);
+  }
+}
+
+// B, an array or an array property on the left of ":=", is indexed and its
+// element indexed again (Pages[0]['k'] := V, Rows[I][J] := X), where the
+// element's type has a default array property: the second index writes
+// through that property, and B is only read to reach the element. A record
+// or an old-style object held in an array's own storage is written in
+// place, so that array is still what the store changes; one an array
+// property's getter gives is a copy.
+bool ElementDefaultTakesStore(const TParserContext& C, TAbsBaseElement& B) {
+  const TAbsTypedElement* T = AsTyped(&B);
+  if (T == nullptr || !T->IsArrayType() || TokenAfterIndex(C) != toLeftBrack) return false;
+  const TAbsBaseElement* Item = T->BaseType;
+  if (Item == nullptr && B.IsFieldInstance())
+    if (const TPascalField* F = static_cast<const TPascalFieldInstance&>(B).StrucField) Item = F->BaseType;
+  if (Item == nullptr) return false;
+  if (const TAbsBaseElement* Bottom = Item->GetBottomType()) Item = Bottom;
+  const TPascalType* Type = AsType(Item);
+  if (Type == nullptr || Type->DefaultProperty == nullptr || !Type->DefaultProperty->IsProperty()) return false;
+  switch (Type->PasTypeKind) {
+    case ktClass:
+    case ktInterface:
+      return true;
+    case ktRecord:
+    case ktOldObject:
+      return B.IsProperty() || B.IsPropertyInstance();
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -182,6 +216,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
   S.ArgIndex = ArgIndex;
   S.Routine = Routine;
   S.InConstructor = InConstructor;
+  S.BareGroupClose = std::exchange(BareGroupOpen, false);
   // What the caller learns of the designator's end once it is read (the
   // designators of its arguments end before it).
   struct TEndNote {
@@ -247,6 +282,10 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
         break;
 
       case toRightPar:
+        if (S.BareGroupClose) {
+          S.BareGroupClose = false;
+          break;
+        }
         if (S.Result == nullptr && DesignatorNamePending(S)) ResolveInDesignator(S, DefaultFilter);
         return EndHere();
 
@@ -409,12 +448,8 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
     if (ElementDefault != nullptr) {
       Indexed = ElementDefault;
       DefaultOfValue = ElementDefault;
-      // The array is read to reach the element (Bags[0][1].Name). An array
-      // property keeps the reference it took, whose accessor it reached.
-      if (TAbsPascalVariable* V = AsVariable(S.Result); V != nullptr && V->IsArrayType()) {
-        ElementArray = V;
-        if (!V->IsProperty() && !V->IsPropertyInstance()) ReadArrayToReachElement(*V, ArrayLoc);
-      }
+      // The array is read to reach the element (Bags[0][1].Name).
+      if (TAbsPascalVariable* V = AsVariable(S.Result); V != nullptr && V->IsArrayType()) ElementArray = V;
     } else if (TAbsPascalVariable* V = AsVariable(S.Result)) {
       // A typed pointer to an array is indexed as the array it points to
       // (P[I] stands for P^[I]).
@@ -824,7 +859,7 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
   const bool ArgumentOnLeftSide = !AsWriteTarget && R != nullptr && C.InAssignmentLeftSide();
   if ((AsWriteTarget || C.InAssignmentLeftSide()) && !ArgumentOnLeftSide) {
     // A function called there is no target: what it returns is.
-    const bool Target = !B->IsFunctionOrOperator() || NamesOwnResult(B, S);
+    const bool Target = (!B->IsFunctionOrOperator() || NamesOwnResult(B, S)) && !ElementDefaultTakesStore(C, *B);
     if (Target && StatementBuf->IsAssignmentTarget() && !(B->IsClassTypeDecl() && C.TokenKind == toLeftBrack)) {
       Registrator->AddRef(Loc, B, TRefFlags{}, Text);
     } else {

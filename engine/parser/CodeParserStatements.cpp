@@ -57,6 +57,16 @@ bool StartsStatement(const TParserContext& C) {
   }
 }
 
+// The "(" at the current token holds a name or a dotted name alone, and an
+// index or a member follows its ")".
+bool OpensBareDesignatorGroup(const TParserContext& C) {
+  int32_t N = 0;
+  while (C.LookAheadKind(N) == toSymbol && C.LookAheadKind(N + 1) == toDot) N += 2;
+  if (C.LookAheadKind(N) != toSymbol || C.LookAheadKind(N + 1) != toRightPar) return false;
+  const TToken After = C.LookAheadKind(N + 2);
+  return After == toLeftBrack || After == toDot;
+}
+
 }  // namespace
 
 // --- the structure record --------------------------------------------------------
@@ -236,6 +246,9 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
     if (BodyStatementStart == NoLoc && StartsStatement(C)) BodyStatementStart = CurrentLoc();
     bool Designator = false;
     const TTokenMark Step = TokenMark();
+    // The "(" of a bare group is for the designator its name begins, and for
+    // nothing after it.
+    const bool GroupOpened = BareGroupOpen;
 
     switch (C.TokenKind) {
       case toSymbol: {
@@ -278,6 +291,8 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
           else
             ParseCallTail(nullptr);
           State.LastDesignated = nullptr;
+        } else if (!State.HasDesignator) {
+          BareGroupOpen = OpensBareDesignatorGroup(C);
         }
         break;
       case toColon:
@@ -304,6 +319,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
     }
 
     if (Designator && !Done) ParseDesignatorStatement(State);
+    if (GroupOpened) BareGroupOpen = false;
     if (!Done) EnsureProgress(Step, C.AdvanceAfterHandler != 0);
   }
 

@@ -220,8 +220,9 @@ class TParserContext : public TParserContextBase {
   void EndIndexSteering(int32_t Depth);
   // The default array property of the element an index just gave, when an
   // index follows right after the "]" (Bags[0][1], F(X)[0][1]): the element
-  // steers, and is of a class or interface type that has one. Nil for any
-  // other element (a string, an array, a record, a type not known here).
+  // steers, and is of a class, interface, record or old-style object type
+  // that has one. Nil for any other element (a string, an array, a type not
+  // known here).
   TPascalProperty* DefaultPropertyOfIndexedElement() const;
 
   // --- calls and arguments ---

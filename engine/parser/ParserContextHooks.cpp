@@ -204,8 +204,12 @@ TPascalProperty* TParserContext::DefaultPropertyOfIndexedElement() const {
   if (E == nullptr) return nullptr;
   if (const TAbsBaseElement* Bottom = E->GetBottomType()) E = Bottom;
   const TPascalType* T = AsType(E);
-  // An object reached by reference: a class or an interface.
-  if (T == nullptr || (T->PasTypeKind != ktClass && T->PasTypeKind != ktInterface)) return nullptr;
+  // An object reached by reference (a class, an interface), or a value of a
+  // structured type whose methods the property calls on the element itself
+  // (a record, an old-style object).
+  if (T == nullptr || (T->PasTypeKind != ktClass && T->PasTypeKind != ktInterface && T->PasTypeKind != ktRecord &&
+                       T->PasTypeKind != ktOldObject))
+    return nullptr;
   TAbsBaseElement* Default = T->DefaultProperty;
   return Default != nullptr && Default->IsProperty() ? static_cast<TPascalProperty*>(Default) : nullptr;
 }

@@ -221,14 +221,31 @@ void TStatementBuf::FindAssignment() {
   // The target: the first word before ":=" outside parentheses and brackets.
   // A dot inside them belongs to an index or an argument (A[TKind.One] := X,
   // A[R.Row] := X), not to the target's own chain.
+  // A name, or a dotted name, alone in parentheses that open the statement
+  // ((Arr)[I] := 1, (Obj).Items[I] := V) is read as if they were not there:
+  // its last name is the target.
   int32_t Paren = 0;
   int32_t Brack = 0;
+  int32_t GroupName = -1;  // the last name of the group the scan is in
+  bool GroupBare = false;  // that group holds names and dots only
   for (int32_t I = FAssignPos - 1; I >= 0; --I) {
     const TToken K = W.Kinds[Idx(I)];
+    if (Paren == -1 && Brack == 0 && K != toLeftPar) {
+      if (K == toSymbol && GroupName < 0) GroupName = I;
+      if ((K != toSymbol && K != toDot) || (K == toSymbol && W.KeywordIds[Idx(I)] != 0)) GroupBare = false;
+    }
     if (K == toRightPar) {
+      if (Paren == 0 && Brack == 0) {
+        GroupName = -1;
+        GroupBare = true;
+      }
       --Paren;
     } else if (K == toLeftPar) {
       ++Paren;
+      if (Paren == 0 && Brack == 0 && GroupBare && GroupName >= 0 && I == 0) {
+        FTargetPos = GroupName;
+        break;
+      }
     } else if (K == toRightBrack) {
       --Brack;
     } else if (K == toLeftBrack) {
