@@ -855,6 +855,9 @@ class TCodeParser : public TBaseCodeParser {
   // An anonymous method as argument ArgIndex, of the kind the current word
   // tells; the caller fills in its parameter count. Nil when not recorded.
   TOverloadCallParam* AddAnonymousMethodArg(int32_t ArgIndex);
+  // The designator argument ArgIndex is a cast to Type (Int64(2), Byte(N)):
+  // the argument is of that type, whatever is cast.
+  void AddCastArg(TAbsBaseElement* Type, int32_t ArgIndex);
   // The designator argument ArgIndex goes on past its last element: an index
   // of the array Indexed (the argument is an element of it) or, with nil, a
   // dereference.

@@ -596,6 +596,7 @@ bool TCodeParser::ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* Me
     MarkEnumerationCast(T, nullptr);
     C.PushTypecast(T);
     if (C.PeekTokenKind() == toAt) C.Typecasts.SetTopAddressOf(true);
+    if (S.ArgIndex >= 0 && OverloadCallPending()) AddCastArg(T, S.ArgIndex);
   }
   ParseExpression(1, S.Routine, false, T, S.ArgIndex);
   S.CastRead = true;

@@ -142,11 +142,29 @@ TOverloadCallParam* TCodeParser::AddAnonymousMethodArg(int32_t ArgIndex) {
   return Call->Params.back().get();
 }
 
+void TCodeParser::AddCastArg(TAbsBaseElement* Type, int32_t ArgIndex) {
+  TOverloadCall* Call = PendingCallOfOpenArgs();
+  if (Call == nullptr || ArgIndex < 0 || ArgIndex >= Call->ParamCount()) return;
+  TOverloadCallParam& Param = *Call->Params[static_cast<size_t>(ArgIndex)];
+  // Only a cast that begins the argument, and the outermost one of those
+  // (Int64(Byte(N)) is an Int64): an operand cast later in an expression
+  // leaves the type to the first operand.
+  if (Param.ArgKind != oakDesignator || !Param.Elements.empty() || Param.Operands || Param.Designated != nullptr)
+    return;
+  TAbsTypedElement* Typed = AsTyped(Type);
+  if (Typed == nullptr || TypedByStandIn(Typed)) return;
+  // The type names what is passed even where nothing inside the cast does
+  // (a literal); a name inside it is read as the cast's operand.
+  Param.Designated = Type;
+  Param.ArgType = Typed;
+}
+
 void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgIndex) {
   TOverloadCall* Call = PendingCallOfOpenArgs();
   if (Call == nullptr || ArgIndex < 0 || ArgIndex >= Call->ParamCount()) return;
   TOverloadCallParam& Param = *Call->Params[static_cast<size_t>(ArgIndex)];
-  if (Param.ArgKind != oakDesignator || Param.Elements.empty()) return;
+  // A cast of what names no element (PClass(Self)^) goes on as well.
+  if (Param.ArgKind != oakDesignator || (Param.Elements.empty() && Param.Designated == nullptr)) return;
   // What an address or a function's result points to is a variable.
   Param.CallResult = false;
   if (Indexed == nullptr) {

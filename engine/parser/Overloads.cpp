@@ -636,7 +636,8 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
     }
     // A designator that named nothing the run knows (a member of a
     // type reached through a call, TValue.Create(...)): of unknown type.
-    if (A->Elements.empty()) {
+    // A cast of a literal (Int64(2)) names its type alone.
+    if (A->Elements.empty() && A->Designated == nullptr) {
       M.Unknown = true;
       continue;
     }
