@@ -157,30 +157,16 @@ uint8_t PointedKindOfResult(const TAbsElement* Function) {
   return Type != nullptr && Type->IsPointerType() ? Type->BaseTypeKind : static_cast<uint8_t>(ktUnknown);
 }
 
-// An indexed target's reference names its first index (Table[I] := Copy(S,
-// 1, N)); the right side is recorded after the indexes: the first
-// assignment expression that follows them, when it names Function.
-const TExpression* IndexedTargetRightSide(const TAnalysisGlobals& Globals, int32_t FirstIndex,
-                                          const TAbsElement* Function) {
-  for (int32_t I = FirstIndex + 1;; ++I) {
-    const TBaseExpression* Next = RunExpression(Globals, I);
-    if (Next == nullptr) return nullptr;
-    const TExpression* E = Next->AsExpression();
-    if (E == nullptr || E->ContextKind != ecAss) continue;
-    for (int32_t P = 0; P < E->RawCount(); ++P)
-      if (E->RObjs[static_cast<size_t>(P)] == Function) return E;
-    return nullptr;
-  }
-}
-
 // What the right side of the assignment takes from the call of Function:
 // its result, or with a "^" right after the name or the argument list
 // (Head^, FirstOf(S, N)^) the value the result points to.
 uint8_t CallValueKind(const TAnalysisGlobals& Globals, const TAbsElement* Function, const TRef& Ref) {
   const TPascalFunction* F = AsFunction(Function);
   if (F == nullptr || F->ResultVar == nullptr) return ktUnknown;
+  // An element store's reference names its first index, or nothing
+  // (Table[0] := Copy(S, 1, N)); its value expression is the right side.
   const TExpression* E = RunCompositeExpression(Globals, Ref.ExprIndex1());
-  if (E != nullptr && E->ContextKind != ecAss) E = IndexedTargetRightSide(Globals, Ref.ExprIndex1(), Function);
+  if (E == nullptr || E->ContextKind != ecAss) E = RunCompositeExpression(Globals, Ref.ValueExprIndex());
   if (E == nullptr || E->ContextKind != ecAss) return F->ResultVar->PasTypeKind;
   const int32_t Count = E->RawCount();
   int32_t Pos = 0;
