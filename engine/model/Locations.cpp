@@ -148,7 +148,7 @@ TRefExtras& TRef::Extras() {
 void TRef::DropEmptyExtras() {
   if (FTagSlot != kExtrasSlot) return;
   const TRefExtras& e = *FTag.Extras;
-  if (e.ExprIndex2 != 0 || e.ExprIndex3 != 0) return;
+  if (e.ExprIndex2 != 0 || e.ExprIndex3 != 0 || e.ValueExprIndex != 0) return;
   int slot = 0;
   for (int i = 0; i < 4; ++i) {
     if (e.Tags[i] == nullptr) continue;
@@ -185,6 +185,12 @@ void TRef::SetExprIndex3(int32_t Value) {
   DropEmptyExtras();
 }
 
+void TRef::SetValueExprIndex(int32_t Value) {
+  if (Value == 0 && FTagSlot != kExtrasSlot) return;
+  Extras().ValueExprIndex = Value;
+  DropEmptyExtras();
+}
+
 void TRef::CopyFrom(const TRef& Other) {
   CopyPlainFields(Other);
   if (Other.FTagSlot == kExtrasSlot)
@@ -199,7 +205,8 @@ bool operator==(const TRef& A, const TRef& B) {
     return false;
   for (int slot = 1; slot <= 4; ++slot)
     if (A.GetTag(slot) != B.GetTag(slot)) return false;
-  return A.ExprIndex2() == B.ExprIndex2() && A.ExprIndex3() == B.ExprIndex3();
+  return A.ExprIndex2() == B.ExprIndex2() && A.ExprIndex3() == B.ExprIndex3() &&
+         A.ValueExprIndex() == B.ValueExprIndex();
 }
 
 // --- Reference predicates over the run -------------------------------------------

@@ -176,6 +176,7 @@ struct TRefExtras {
   TAbsElement* Tags[4] = {};
   int32_t ExprIndex2 = 0;
   int32_t ExprIndex3 = 0;
+  int32_t ValueExprIndex = 0;
 };
 
 // A reference: 32 bytes on 64-bit targets, 28 on 32-bit ones. About half of
@@ -229,6 +230,11 @@ struct TRef {
   void SetExprIndex1(int32_t Value) { FExprIndex1 = Value; }
   void SetExprIndex2(int32_t Value);
   void SetExprIndex3(int32_t Value);
+  // The right side of an assignment to an element of the variable (A[I] :=
+  // V, A[0] := V), whose first expression index names its first index or
+  // nothing; 0 = not recorded. No search by expression index finds it.
+  int32_t ValueExprIndex() const { return FTagSlot == kExtrasSlot ? FTag.Extras->ValueExprIndex : 0; }
+  void SetValueExprIndex(int32_t Value);
   // Some tag is set.
   // Kept without a product caller: its tests check the class's behaviour through it.
   bool HasTag() const { return FTagSlot != 0; }

@@ -32,6 +32,8 @@ void TExprRecorder::Start(uint8_t NewKind) {
   StartLoc = FHost.CurrentLoc();
   FirstElement = nullptr;
   FirstRefIndex = -1;
+  StoredElement = nullptr;
+  StoredRefIndex = -1;
   // The next index of a multi-index, the next range of an array
   // declaration and a for loop's final value continue the holder.
   const bool Continues = (Kind == ecIdx && NewKind == ecIdx) || (Kind == ecArrHiDec && NewKind == ecArrLoDec) ||
@@ -112,10 +114,13 @@ void TExprRecorder::Stop() {
   switch (Kind) {
     case ecAss:
     case ecAssFor:
-      if (MakeExpression(0, FirstElement) && FirstElement != nullptr) {
-        if (FirstRefIndex != -1) LinkRef(FirstElement, FirstRefIndex);
-        if (Kind == ecAss) Holder = FirstElement;
-        if (!KeepFirstElement()) FirstElement = nullptr;
+      if (MakeExpression(0, FirstElement)) {
+        if (Kind == ecAss && StoredElement != nullptr) LinkStoredValue();
+        if (FirstElement != nullptr) {
+          if (FirstRefIndex != -1) LinkRef(FirstElement, FirstRefIndex);
+          if (Kind == ecAss) Holder = FirstElement;
+          if (!KeepFirstElement()) FirstElement = nullptr;
+        }
       }
       break;
     case ecIdx:
@@ -185,6 +190,16 @@ bool TExprRecorder::MakeExpression(int16_t ParamIndex, TAbsElement* ObjBefore) {
     for (TAbsElement* E : Elements) LinkNamedAtLocation(E);
   }
   return true;
+}
+
+void TExprRecorder::LinkStoredValue() {
+  TAbsBaseElement* Base = AsBase(StoredElement);
+  if (Base == nullptr || LastExprIndex == 0 || StoredRefIndex < 0 || StoredRefIndex >= Base->RefCount()) return;
+  TRefList& Refs = Base->GetRefs();
+  TRef Ref;
+  Refs.GetRef(StoredRefIndex, Ref);
+  Ref.SetValueExprIndex(LastExprIndex);
+  Refs.PutRef(StoredRefIndex, Ref);
 }
 
 void TExprRecorder::LinkNamedAtLocation(TAbsElement* Element) {

@@ -87,6 +87,11 @@ class TExprRecorder {
   TAbsElement* FirstElement = nullptr;  // element resolved before the first token
   TAbsElement* Holder = nullptr;        // element the following expressions belong to
   int32_t FirstRefIndex = -1;           // FirstElement's reference to link; -1 none
+  // The element an assignment stores into an element of (Table[I] := V) and
+  // the reference that writes it, which takes the right side as its value
+  // expression; nil and -1 for any other assignment.
+  TAbsElement* StoredElement = nullptr;
+  int32_t StoredRefIndex = -1;
   TLoc StartLoc = NoLoc;                // becomes the expression's location
   uint8_t Kind = 0;                     // context kind being recorded
   bool Active = false;
@@ -102,6 +107,8 @@ class TExprRecorder {
   void LinkAtLocation(TAbsElement* Element);
   void LinkRef(TAbsElement* Element, int32_t RefIndex);
   void LinkNewestRef(TAbsElement* Element);
+  // StoredElement's reference takes the expression made last as its value.
+  void LinkStoredValue();
   // FirstElement stays for the next index or assignment of the statement.
   bool KeepFirstElement() const;
   TExprManager* Store() const;

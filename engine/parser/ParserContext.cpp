@@ -145,6 +145,7 @@ void TParserContext::SetTokenKind(TToken Kind, int IncomingKeywordId) {
         Recorder->FirstElement = Cast;
         Recorder->FirstRefIndex = Cast->RefCount() - 1;
       }
+      if (Recorder->Active && Recorder->Kind == ecAss) NoteElementStore();
       break;
     case toSemicolon:
       PopDeclKindThrough(dkResourceString);
@@ -309,6 +310,23 @@ bool TParserContext::IsIfExpressionStart() const {
       return FElseOfIfExpression;
     default:
       return false;
+  }
+}
+
+void TParserContext::NoteElementStore() {
+  // The write of an element of the target in this statement's left side
+  // (Table[I], Table[0], Grid[I, J]); an index may name the target too
+  // (Table[Table[0]]), after the write.
+  TAbsBaseElement* Target = AsBase(TargetElement);
+  if (Target == nullptr || !HasRefs(Target)) return;
+  const TRefList& Refs = Target->GetRefs();
+  for (int32_t I = Refs.Count() - 1; I >= 0 && Refs[I].StatSeqNo == StatSeqNo; --I) {
+    const TRef& R = Refs[I];
+    if (R.IsElementWrite() && R.IsInAssignLeftSide() && !R.Has(TRefFlag::InBrackets)) {
+      Recorder->StoredElement = Target;
+      Recorder->StoredRefIndex = I;
+      return;
+    }
   }
 }
 

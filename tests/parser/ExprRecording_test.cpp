@@ -216,6 +216,44 @@ end.
   EXPECT_EQ(P.TextAt(Ref.ExprIndex2()), "Raw");
 }
 
+// A store into an element keeps its index as its expression and names the
+// right side as the value it stores: also with a constant index, with an
+// index that reads the target itself, two stores on one line, two indexes.
+TEST(ExprRecording, AnElementStoreNamesTheValueStored) {
+  TParsedProgram P(R"(program P;
+var
+  Tab: array[0..3] of Integer;
+  Grid: array[0..1, 0..1] of Integer;
+  I: Integer;
+begin
+  I := 1;
+  Tab[0] := I + 1;
+  Tab[I] := I + 2;
+  Tab[Tab[0]] := I + 3;
+  Tab[1] := I + 4; Tab[2] := I + 5;
+  Grid[I][0] := I + 6;
+end.
+)");
+  ASSERT_TRUE(P.Ok) << P.Error;
+  const auto Stores = [&P](std::string_view Name) {
+    std::vector<std::pair<std::string, std::string>> Out;
+    TAbsBaseElement* E = P.Find(slVariables, Name);
+    for (int32_t I = 0; E != nullptr && I < E->RefCount(); ++I) {
+      TRef Ref;
+      E->GetRefs().GetRef(I, Ref);
+      if (Ref.IsSet()) Out.emplace_back(P.TextAt(Ref.ExprIndex1()), P.TextAt(Ref.ValueExprIndex()));
+      else EXPECT_EQ(Ref.ValueExprIndex(), 0);
+    }
+    return Out;
+  };
+  using TStores = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(Stores("tab"),
+            (TStores{{"0", "I+1"}, {"I", "I+2"}, {"Tab[0]", "I+3"}, {"1", "I+4"}, {"2", "I+5"}}));
+  EXPECT_EQ(Stores("grid"), (TStores{{"I", "I+6"}}));
+  // A plain store names the value as its expression, as before.
+  EXPECT_EQ(Stores("i"), (TStores{{"1", "<none>"}}));
+}
+
 TEST(ExprRecording, IndexesCallsAndStrings) {
   TParsedProgram P(
       "program P;\n"

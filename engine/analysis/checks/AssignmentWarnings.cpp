@@ -163,7 +163,10 @@ uint8_t PointedKindOfResult(const TAbsElement* Function) {
 uint8_t CallValueKind(const TAnalysisGlobals& Globals, const TAbsElement* Function, const TRef& Ref) {
   const TPascalFunction* F = AsFunction(Function);
   if (F == nullptr || F->ResultVar == nullptr) return ktUnknown;
+  // An element store's reference names its first index, or nothing
+  // (Table[0] := Copy(S, 1, N)); its value expression is the right side.
   const TExpression* E = RunCompositeExpression(Globals, Ref.ExprIndex1());
+  if (E == nullptr || E->ContextKind != ecAss) E = RunCompositeExpression(Globals, Ref.ValueExprIndex());
   if (E == nullptr || E->ContextKind != ecAss) return F->ResultVar->PasTypeKind;
   const int32_t Count = E->RawCount();
   int32_t Pos = 0;
