@@ -19,6 +19,7 @@
 #include "model/RoutineQueries.h"
 #include "foundation/TextRoutines.h"
 #include "model/ParserServices.h"
+#include "source/SourceModules.h"
 
 namespace kiv {
 
@@ -642,6 +643,13 @@ int TCodePathsHandler::CachePaths() {
   return static_cast<int>(FCache.size() - 1);
 }
 
+void TCodePathsHandler::ForgetPaths() {
+  FCache.clear();
+  FCacheIndex.clear();
+  FPaths.clear();
+  FOwned.clear();
+}
+
 const TCodePathList* TCodePathsHandler::CachedPaths(const TAbsSubprog* Subprog) {
   auto It = FCacheIndex.find(Subprog);
   if (It == FCacheIndex.end()) return nullptr;
@@ -1190,17 +1198,25 @@ void TCodePathsHandler::EndAtHaltsAndRaises(TPathEnds& E) {
   });
 }
 
+bool TCodePathsHandler::CallNeverReturns(const TAbsSubprog& Called) const {
+  if (FAssumedNeverReturning == nullptr) return Called.IsNoReturn(&FCodeStructures);
+  return Called.HasDirective(drNoReturn) ||
+         (!Called.MayRunOverride() && FAssumedNeverReturning->count(&Called) != 0);
+}
+
 // Calls of routines that never return end the path, finally parts included.
+// Such a call ends the paths a raise in its place would end: on the line of
+// a one-line if, not the path that skips the then part.
 void TCodePathsHandler::EndAtNoReturnCalls(TPathEnds& E) {
   for (TAbsSubprog* C : FSubprog->Calls) {
-    if (C == nullptr || !C->IsNoReturn(&E.Rec) || C->Refs == nullptr) continue;
+    if (C == nullptr || C->Refs == nullptr || !CallNeverReturns(*C)) continue;
     const TRefList& Refs = *C->Refs;
     for (int32_t R = 0; R < Refs.Count(); ++R) {
       const TLoc Loc = Refs[R].Loc;
       if (!E.Body.Holds(Loc)) continue;
       for (size_t I = 0, Existing = FPaths.size(); I < Existing; ++I) {
         TCodePath* P = FPaths[I];
-        if (!IsValidStatus(StatusAt(P->Lines, FBeginLine, Loc.Position))) continue;
+        if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Loc.Position))) continue;
         if (RunsHandlerInstead(E, nullptr, *P, Loc.Position)) continue;
         SkipBodyInstead(E, I, Loc.Position);
         NoteStoresNotMade(E, *P, Loc.Position);
@@ -1387,6 +1403,65 @@ TCodePath* FindCodePath(const TCodePathList& Paths, uint16_t ID) {
   for (TCodePath* P : Paths)
     if (P != nullptr && P->ID == ID) return P;
   return nullptr;
+}
+
+// Grows the set from nothing: a routine joins once its paths, cut at the
+// calls of the routines found so far, all end in a raise; its callers are
+// then judged again. Each judgement only adds, so the order of the work
+// list does not change the set, and a call cycle adds no routine that does
+// not raise by itself.
+void FindNeverReturningRoutines(const TCodeStructures& Rec, std::unordered_set<const TAbsSubprog*>& Found) {
+  const TAnalysisGlobals* G = Rec.Globals();
+  if (G == nullptr || !G->SourceModules) return;
+  const TSourceModuleList& Modules = *G->SourceModules;
+  std::vector<TLoc> RaiseStarts;
+  RaiseStarts.reserve(Rec.Raises.size());
+  for (const TRaise& R : Rec.Raises) RaiseStarts.push_back(R.StartLoc);
+  std::sort(RaiseStarts.begin(), RaiseStarts.end(), LocBefore);
+  auto Judged = [&](const TAbsSubprog* S) {
+    return S != nullptr && IsLocDefined(S->CodeBeginsLoc) && IsLocDefined(S->CodeEndsLoc) &&
+           S->CodeBeginsLoc.ModIdx == S->CodeEndsLoc.ModIdx && S->CodeBeginsLoc.Position < S->CodeEndsLoc.Position &&
+           !S->IsAsmCode() && IsLocReported(Modules, S->CodeBeginsLoc);
+  };
+  auto HoldsRaise = [&](const TAbsSubprog& S) {
+    const auto It = std::lower_bound(RaiseStarts.begin(), RaiseStarts.end(), S.CodeBeginsLoc, LocBefore);
+    return It != RaiseStarts.end() && It->ModIdx == S.CodeBeginsLoc.ModIdx && It->Position <= S.CodeEndsLoc.Position;
+  };
+  auto CallsNoReturn = [](const TAbsSubprog& S) {
+    return std::any_of(S.Calls.begin(), S.Calls.end(),
+                       [](const TAbsSubprog* C) { return C != nullptr && C->HasDirective(drNoReturn); });
+  };
+  std::vector<const TAbsSubprog*> Work;
+  std::unordered_set<const TAbsSubprog*> Queued;
+  for (const TSymbolList L :
+       {slProcedures, slFunctions, slMethodProcedures, slMethodFunctions, slConstructors, slDestructors, slOperators}) {
+    const TIdList* List = G->SymbolLists.Get(L);
+    if (List == nullptr) continue;
+    for (const TAbsElement* E : List->Items) {
+      if (E == nullptr || !E->IsSubprog()) continue;
+      const auto* S = static_cast<const TAbsSubprog*>(E);
+      if (Judged(S) && (HoldsRaise(*S) || CallsNoReturn(*S)) && Queued.insert(S).second) Work.push_back(S);
+    }
+  }
+  TCodePathsHandler Handler(Rec);
+  Handler.AssumeNeverReturning(&Found);
+  while (!Work.empty()) {
+    const TAbsSubprog* S = Work.back();
+    Work.pop_back();
+    Queued.erase(S);
+    if (Found.count(S) != 0) continue;
+    Handler.Prepare(S);
+    Handler.ComputePaths();
+    const TCodePathList& Paths = Handler.Paths();
+    const bool Never = !Handler.TooComplex() && !Paths.empty() &&
+                       std::all_of(Paths.begin(), Paths.end(), [](const TCodePath* P) { return P->Raises; });
+    Handler.ForgetPaths();
+    if (!Never) continue;
+    Found.insert(S);
+    if (S->MayRunOverride()) continue;
+    for (const TAbsSubprog* Caller : S->CalledBy)
+      if (Judged(Caller) && Found.count(Caller) == 0 && Queued.insert(Caller).second) Work.push_back(Caller);
+  }
 }
 
 }  // namespace kiv

@@ -133,6 +133,12 @@ class TCodePathsHandler : public ICodePathsHandler {
 
   // The conditional structures of the routine last prepared, by block id.
   const std::vector<TCondStructure*>& Structures() const { return FStructures; }
+  // While the routines that never return are being found: the calls that
+  // end a path are those of the routines of Found so far (and of those
+  // with the directive), not the run's answer.
+  void AssumeNeverReturning(const std::unordered_set<const TAbsSubprog*>* Found) { FAssumedNeverReturning = Found; }
+  // Frees the paths computed so far; lists handed out before are gone.
+  void ForgetPaths();
 
  private:
   // A new path with the next ID and a copy of Lines, appended to the paths.
@@ -166,6 +172,7 @@ class TCodePathsHandler : public ICodePathsHandler {
   void EndAtExits(TPathEnds& E);
   void EndAtHaltsAndRaises(TPathEnds& E);
   void EndAtNoReturnCalls(TPathEnds& E);
+  bool CallNeverReturns(const TAbsSubprog& Called) const;
   int32_t CallStatementLastLine(const TLoc& Loc) const;
   void GoRoundEndlessLoops(TPathEnds& E);
   void EndPath(TCodePath& P, int32_t Line);
@@ -230,7 +237,14 @@ class TCodePathsHandler : public ICodePathsHandler {
   int32_t FEndLine = -1;
   std::array<std::unique_ptr<TStatementLines>, kStatementKinds> FStatementLines;
   std::unique_ptr<std::unordered_map<const TAbsSubprog*, std::vector<const TAbsBaseElement*>>> FLabels;
+  const std::unordered_set<const TAbsSubprog*>* FAssumedNeverReturning = nullptr;
 };
+
+// The routines of the run whose bodies never return: every path of each
+// ends in a raise or in a call of another such routine (or of one with the
+// directive noreturn) that no override may replace. Only routines of
+// modules the run reports on are judged; the rest return.
+void FindNeverReturningRoutines(const TCodeStructures& Rec, std::unordered_set<const TAbsSubprog*>& Found);
 
 // Decl, where a variable or parameter is declared, lies in an anonymous
 // method written in the routine's body (its heading, declarations or

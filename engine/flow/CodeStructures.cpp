@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "flow/CodePaths.h"
 #include "flow/ExpressionStore.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
@@ -95,6 +96,26 @@ bool TCodeStructures::HasRaiseAt(const TLoc& Loc) const {
   return std::binary_search(FRaiseStarts.begin(), FRaiseStarts.end(), Loc, LocBefore);
 }
 
+bool TCodeStructures::BodyNeverReturns(const TAbsSubprog& Routine) const {
+  if (!FNeverReturnKnown.load(std::memory_order_acquire)) {
+    std::lock_guard<std::recursive_mutex> Lock(FNeverReturnLock);
+    if (FFindingNeverReturn) return ICodeStructures::BodyNeverReturns(Routine);
+    if (!FNeverReturnKnown.load(std::memory_order_relaxed)) {
+      FFindingNeverReturn = true;
+      try {
+        FNeverReturning.clear();
+        FindNeverReturningRoutines(*this, FNeverReturning);
+      } catch (...) {
+        FFindingNeverReturn = false;
+        throw;
+      }
+      FFindingNeverReturn = false;
+      FNeverReturnKnown.store(true, std::memory_order_release);
+    }
+  }
+  return FNeverReturning.count(&Routine) != 0;
+}
+
 bool TCodeStructures::IsInSameConditional(const TLoc& LocA, const TLoc& LocB) const {
   return kiv::IsInSameConditional(*this, LocA, LocB);
 }
@@ -146,6 +167,8 @@ void CreateCodeStructures(TCodeStructures& Rec) {
   std::vector<TJumpFollower>().swap(Rec.JumpFollowers);
   Rec.Raises.clear();
   Rec.AnonymousMethodBodies.clear();
+  Rec.FNeverReturnKnown.store(false);
+  Rec.FNeverReturning.clear();
   Rec.FRaiseStarts.clear();
   Rec.ResourceStrings = MakeStringLocArray(false);
   Rec.CaseStructures.clear();

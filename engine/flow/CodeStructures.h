@@ -16,9 +16,12 @@
 // structures of the line's module. The tables are valid until a structure is
 // added again.
 #include <cstdint>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "flow/CaseStructures.h"
@@ -237,6 +240,11 @@ class TCodeStructures : public ICodeStructures {
   int RaiseCount() const override { return static_cast<int>(Raises.size()); }
   TLoc RaiseLoc(int Index) const override;
   bool HasRaiseAt(const TLoc& Loc) const override;
+  // Every path of the routine's body ends in a raise or in a call of a
+  // routine that never returns. Worked out for the whole run at the first
+  // question, once the structures are indexed. The run records no
+  // statements of a module it does not report on: a routine there returns.
+  bool BodyNeverReturns(const TAbsSubprog& Routine) const override;
   bool IsInSameConditional(const TLoc& LocA, const TLoc& LocB) const override;
   bool StructureRange(TModIndex ModIdx, int Kind, int& First, int& Last) const override;
   bool TryInExceptPart(int Index, const TLoc& Loc) const override;
@@ -258,6 +266,14 @@ class TCodeStructures : public ICodeStructures {
   // The start locations of the raise statements, sorted, as IndexCodeStructures
   // found them; in step with Raises while their counts agree.
   std::vector<TLoc> FRaiseStarts;
+  // The routines whose bodies never return, found at the first question
+  // after indexing (FNeverReturnKnown); the lock lets one thread find them
+  // while others wait, and FFindingNeverReturn refuses a question asked
+  // while they are being found.
+  mutable std::recursive_mutex FNeverReturnLock;
+  mutable std::atomic<bool> FNeverReturnKnown{false};
+  mutable bool FFindingNeverReturn = false;
+  mutable std::unordered_set<const TAbsSubprog*> FNeverReturning;
 };
 
 // --- life cycle ---

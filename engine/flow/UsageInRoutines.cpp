@@ -1,6 +1,7 @@
 #include "flow/UsageInRoutines.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <unordered_map>
 
@@ -997,9 +998,16 @@ bool TUsageInSubAnalyzer::BuildPathLists(TListOfRefLists& Lists, TAbsElement* El
     for (const auto& V : Variants) {
       auto L = std::make_unique<TRefList>(8, static_cast<uint16_t>(P->ID));
       const bool Any = RefsOnPath(*P, *V, *L, Subprog);
-      if (Any) ProcessIfConditions(*L, Element, Subprog);
-      MarkPathEnd(*P, *L);
-      if (Any ? !HasSameLocations(Lists, *L) : !HasSame(Lists, *L)) Lists.Add(L.release());
+      // A call in the condition that the path may not run: a twin list
+      // without its writes.
+      std::unique_ptr<TRefList> Skipping = Any ? CopyOf(*L) : nullptr;
+      if (Skipping != nullptr && !DropWritesNotMadeOnPath(*P, *Skipping, Element, Subprog)) Skipping.reset();
+      for (std::unique_ptr<TRefList>* Made : {&L, &Skipping}) {
+        if (*Made == nullptr) continue;
+        if (Any) ProcessIfConditions(**Made, Element, Subprog);
+        MarkPathEnd(*P, **Made);
+        if (Any ? !HasSameLocations(Lists, **Made) : !HasSame(Lists, **Made)) Lists.Add(Made->release());
+      }
     }
   DropImpossibleCasePaths(Lists, Element, Subprog);
   return true;
@@ -1052,7 +1060,106 @@ void PruneByConstantCondition(TRefList& L, int32_t At, const TAbsElement* Elemen
   }
 }
 
+// The operator that joins Condition at its top level when every one of its
+// joints is the same short-circuit "and" (or "or") and Element stands only
+// after the first: etAnd, etOr, or etNone for any other condition.
+TExprToken LaterOperandJoiner(const TExpression& Condition, const TAbsElement* Element) {
+  TExprToken Joiner = etNone;
+  int32_t Depth = 0;
+  bool Named = false;
+  for (int32_t I = 0; I < Condition.RawCount(); ++I) {
+    const TExprToken K = Condition.RToks[static_cast<size_t>(I)];
+    switch (K) {
+      case etLeftParen: case etLeftSubParen: case etKnownFuncLParen: case etLeftBracket: case etUnkLeftParen:
+        ++Depth;
+        break;
+      case etRightParen: case etRightSubParen: case etKnownFuncRParen: case etRightBracket: case etUnkRightParen:
+        --Depth;
+        break;
+      case etAnd: case etOr:
+        if (Depth == 0) {
+          if (Joiner != etNone && Joiner != K) return etNone;
+          Joiner = K;
+        }
+        break;
+      case etXor: case etEqual: case etNotEqual: case etLess: case etLessOrEqual: case etGreater:
+      case etGreaterOrEqual: case etIn: case etIs:
+        if (Depth == 0) return etNone;
+        break;
+      default:
+        break;
+    }
+    if (Condition.RObjs[static_cast<size_t>(I)] == Element) {
+      if (Joiner == etNone) return etNone;
+      Named = true;
+    }
+  }
+  return Named ? Joiner : etNone;
+}
+
+bool HoldsThenWord(const TAnalysisGlobals& G, const TLoc& Loc) {
+  if (!G.SourceModules) return true;
+  std::string Text(LineTextOfLoc(*G.SourceModules, Loc));
+  for (char& C : Text) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+  const auto Word = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) != 0 || C == '_'; };
+  for (size_t At = Text.find("then"); At != std::string::npos; At = Text.find("then", At + 1))
+    if ((At == 0 || !Word(Text[At - 1])) && (At + 4 >= Text.size() || !Word(Text[At + 4]))) return true;
+  return false;
+}
+
+// 1 when P takes the then part of If, whose condition holds a reference on
+// Line, 0 when it skips it, -1 when its lines do not tell: the status of
+// the if's line when the if and its then part stand on that one line, else
+// of the first line of the then part that holds no part of the condition
+// (the then keyword's line may) and no else.
+int TakesThenPart(const TIfStructure& If, const TUsagePath& P, int32_t Line, int32_t Begin,
+                  const TAnalysisGlobals& G) {
+  const TStrucBlock* Main = If.MainBlock.get();
+  if (Main == nullptr || !IsLocDefined(Main->StartLoc) || !IsLocDefined(Main->StopLoc)) return -1;
+  const auto StatusOn = [&](int32_t At) -> int {
+    const int64_t Index = static_cast<int64_t>(At) - Begin;
+    return Index < 0 || Index >= static_cast<int64_t>(P.Lines.size()) ? -1 : P.Lines[static_cast<size_t>(Index)];
+  };
+  if (If.StartLoc.Position == Line && Main->StopLoc.Position == Line) {
+    const int S = StatusOn(Line);
+    if (S == kLineIfMain) return 1;
+    return S == kLineIfCond || S == kLineIfElse ? 0 : -1;
+  }
+  int32_t First = Main->StartLoc.Position;
+  if (First <= Line || HoldsThenWord(G, TLoc{Main->StartLoc.ModIdx, First})) First = std::max(First, Line) + 1;
+  if (First > Main->StopLoc.Position) return -1;
+  if (If.ElseBlock != nullptr && IsLocDefined(If.ElseBlock->StartLoc) && If.ElseBlock->StartLoc.Position <= First)
+    return -1;
+  const int S = StatusOn(First);
+  if (S == kLineInvalid) return 0;
+  return S >= kLineValid && S <= kLineIfElse ? 1 : -1;
+}
+
 }  // namespace
+
+bool TUsageInSubAnalyzer::DropWritesNotMadeOnPath(const TUsagePath& P, TRefList& L, const TAbsElement* Element,
+                                                  const TAbsSubprog* Subprog) {
+  const TAnalysisGlobals* G = Subprog != nullptr ? Subprog->Globals : nullptr;
+  const TCodeStructures* Rec = G != nullptr ? RunCodeStructures(*G) : nullptr;
+  if (Rec == nullptr || G->ExprManager == nullptr || Element == nullptr) return false;
+  bool Any = false;
+  for (int32_t I = 0; I < L.Count(); ++I) {
+    const TRef& R = L[I];
+    if (!R.Has(TRefFlag::InIfCond) || !R.IsSet() || !(R.IsVarP() || R.IsOutP())) continue;
+    const TExpression* C = RecordedExpression(*G, R.ExprIndex1());
+    if (C == nullptr) continue;
+    const TExprToken Joiner = LaterOperandJoiner(*C, Element);
+    if (Joiner == etNone) continue;
+    const TIfStructure* If = FindIfStructureAt(R.Loc, *Rec);
+    if (If == nullptr || StructureExpression(If) != C) continue;
+    const int Takes = TakesThenPart(*If, P, R.Loc.Position, Subprog->CodeBeginsLoc.Position, *G);
+    if (Takes < 0 || (Takes == 1) == (Joiner == etAnd)) continue;
+    L.PutRef(I, EmptyRef);
+    Any = true;
+  }
+  if (Any) L.Pack();
+  return Any;
+}
 
 void TUsageInSubAnalyzer::ProcessIfConditions(TRefList& L, TAbsElement* Element, TAbsSubprog* Subprog) {
   const TAnalysisGlobals* G = Subprog->Globals;

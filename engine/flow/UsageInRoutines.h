@@ -249,6 +249,12 @@ class TUsageInSubAnalyzer {
   bool RecordVariableStage(TListOfRefLists& Lists, TAbsPascalVariable* Variable, const TPascalType& Record,
                            TAbsSubprog* Subprog, const TLoc& ToLoc, const TLoc& FromLoc, int Mode, uint16_t& Result);
   void ProcessIfConditions(TRefList& L, TAbsElement* Element, TAbsSubprog* Subprog);
+  // A var or out argument in a later operand of the "and" (the "or") that
+  // joins an if's condition: the call runs on the path that takes the then
+  // part (skips it), and may not on the other. Drops from L, the list of P,
+  // the writes that P may not make; true when it dropped any.
+  static bool DropWritesNotMadeOnPath(const TUsagePath& P, TRefList& L, const TAbsElement* Element,
+                                      const TAbsSubprog* Subprog);
   void DropImpossibleCasePaths(TListOfRefLists& Lists, TAbsElement* Element, TAbsSubprog* Subprog);
 
   IUsagePathSource& FPaths;

@@ -1175,7 +1175,11 @@ class TAbsSubprog : public TAbsBaseElement {
   bool IsEmptySpan() const;
   int CodeLineCount() const;
   int DecisionPoints() const;
+  // A call of the routine never comes back: the directive noreturn says so,
+  // or its own body never returns and no override may run instead of it.
   bool IsNoReturn(const ICodeStructures* Structures) const;
+  // A call of the method may run an override instead of this body.
+  bool MayRunOverride() const;
   bool ImplementsInterfaceMethod() const { return ImplementedInterfaceMethod() != nullptr; }
   // The interface method this method implements, by its signature or by a
   // method resolution clause (nil for none).

@@ -160,13 +160,20 @@ int TAbsSubprog::DecisionPoints() const {
   return DP + ((CodeLineCount() > 2 && !IsExternal()) ? 1 : 0);
 }
 
+bool TAbsSubprog::MayRunOverride() const {
+  return (IsVirtualOrDynamic() || HasDirective(drOverride)) && !HasDirective(drFinal);
+}
+
 bool TAbsSubprog::IsNoReturn(const ICodeStructures* Structures) const {
   if (HasDirective(drNoReturn)) return true;
   // A method that descendants may override can be reached by a call that
-  // runs an override instead: a raise opening its own body proves nothing.
-  const bool Overridable = (IsVirtualOrDynamic() || HasDirective(drOverride)) && !HasDirective(drFinal);
-  if (Structures == nullptr || Overridable) return false;
-  return Structures->HasRaiseAt(TLoc{ModIdx, CodeBeginsLoc.Position + 1});
+  // runs an override instead: its own body proves nothing.
+  if (Structures == nullptr || MayRunOverride()) return false;
+  return Structures->BodyNeverReturns(*this);
+}
+
+bool ICodeStructures::BodyNeverReturns(const TAbsSubprog& Routine) const {
+  return Routine.CodeBeginsLoc != NoLoc && HasRaiseAt(TLoc{Routine.ModIdx, Routine.CodeBeginsLoc.Position + 1});
 }
 
 const TAbsSubprog* TAbsSubprog::ImplementedInterfaceMethod() const {

@@ -197,6 +197,9 @@ class ICodeStructures {
       if (RaiseLoc(I) == Loc) return true;
     return false;
   }
+  // The routine's own body never comes back to its caller; here, when a
+  // raise is its first statement.
+  virtual bool BodyNeverReturns(const TAbsSubprog& Routine) const;
   // LocB lies inside the innermost if structure (else part included) that
   // contains LocA, or neither lies in such a structure.
   virtual bool IsInSameConditional(const TLoc& LocA, const TLoc& LocB) const = 0;

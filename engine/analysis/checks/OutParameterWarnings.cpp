@@ -38,14 +38,12 @@ bool SetBeforeOutArgument(const TAbsElement& Element, TCheckContext& Context) {
 // The path passes no judgement: it ends in Halt or in a raise.
 bool EndsAbruptly(const TRefList& Path) { return Path.GetFlag1() || Path.GetFlag2(); }
 
-// A routine that never returns, or whose body starts by raising, has no use
-// for its out parameters.
+// A routine that never returns, or whose every path raises, has no use for
+// its out parameters.
 bool NeverReturnsNormally(const TAbsSubprog& Routine, const TCheckContext& Context) {
   if (Routine.HasDirective(drNoReturn)) return true;
   const TCodeStructures* Structures = CodeStructuresOf(Context);
-  if (Structures == nullptr || Routine.CodeBeginsLoc == NoLoc) return false;
-  const TLoc FirstLine{Routine.CodeBeginsLoc.ModIdx, Routine.CodeBeginsLoc.Position + 1};
-  return Structures->HasRaiseAt(FirstLine);
+  return Structures != nullptr && Structures->BodyNeverReturns(Routine);
 }
 
 // Some path of the routine comes back to its caller without giving the out
