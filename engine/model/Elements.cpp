@@ -322,9 +322,12 @@ const TAbsSubprog* OutermostSubprogOwnerOf(const TAbsElement* E) {
 }
 
 bool IsSameUnseenType(const TAbsElement* A, const TAbsElement* B) {
+  // A unit's alias that repeats the name of such a type (TRect =
+  // System.Types.TRect) stands for it as well.
   const auto Placeholder = [](const TAbsElement* E) {
     const TPascalType* T = AsType(E);
-    return T != nullptr && !T->IsDeclaredOrPredefined() && T->PasTypeKind == ktUnknown && T->PasType == nullptr;
+    return T != nullptr && (!T->IsDeclaredOrPredefined() || T->RepeatsUnresolvedName()) &&
+           T->PasTypeKind == ktUnknown && T->PasType == nullptr;
   };
   return A != nullptr && B != nullptr && A->NameId == B->NameId && A->NameId != 0 && Placeholder(A) && Placeholder(B);
 }

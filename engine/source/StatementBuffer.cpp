@@ -41,6 +41,23 @@ bool StopsStatement(uint8_t KeywordId) {
   }
 }
 
+// Whether a token ends the statement being read. Paren is the depth of
+// parentheses opened in it so far: a ";" inside them separates the fields of
+// a record constant (C: TRec = (A: 1; B: 2)) or the parameters of a routine
+// heading, and ends nothing. A keyword that stops a statement ends it at any
+// depth (an anonymous method inside a call's arguments has statements of its
+// own).
+bool EndsStatement(TToken Kind, uint8_t KeywordId, int32_t& Paren) {
+  if (Kind == toLeftPar) {
+    ++Paren;
+  } else if (Kind == toRightPar) {
+    if (Paren > 0) --Paren;
+  } else if (Kind == toSemicolon) {
+    return Paren == 0;
+  }
+  return Kind == toEndOfFile || StopsStatement(KeywordId);
+}
+
 }  // namespace
 
 // --- TTokenStream ---------------------------------------------------------------
@@ -130,6 +147,7 @@ void TStatementBuf::FillFromTokenizer(TWindow& W) {
   // The arena is sized, not cleared: bytes are copied into it directly, and
   // its length is only the end of the texts held.
   size_t Used = 0;
+  int32_t Paren = 0;
   std::string_view Text;
   for (;;) {
     const size_t I = Idx(FCount);
@@ -155,7 +173,7 @@ void TStatementBuf::FillFromTokenizer(TWindow& W) {
     W.Spans[I] = TTextSpan{static_cast<uint32_t>(Used), static_cast<uint32_t>(N)};
     Used += N;
     W.Count = ++FCount;
-    if (FCount == kWindowSize || Kind == toEndOfFile || Kind == toSemicolon || StopsStatement(KeywordId)) break;
+    if (EndsStatement(Kind, KeywordId, Paren) || FCount == kWindowSize) break;
   }
   W.Base = W.Arena.data();
 }
@@ -163,6 +181,7 @@ void TStatementBuf::FillFromTokenizer(TWindow& W) {
 void TStatementBuf::FillFromStream(TWindow& W) {
   const TTokenStream& S = *FStream;
   W.Base = S.TextBase();
+  int32_t Paren = 0;
   for (;;) {
     if (FStreamPos == S.ErrorAt() && !FErrorRaised) {
       // Where the tokenizer raised its error, the replay raises it too.
@@ -183,7 +202,7 @@ void TStatementBuf::FillFromStream(TWindow& W) {
     W.Count = ++FCount;
     // The end of the input stays: every further fill delivers it again.
     if (Kind != toEndOfFile) ++FStreamPos;
-    if (FCount == kWindowSize || Kind == toEndOfFile || Kind == toSemicolon || StopsStatement(KeywordId)) break;
+    if (EndsStatement(Kind, KeywordId, Paren) || FCount == kWindowSize) break;
   }
 }
 

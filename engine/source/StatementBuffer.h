@@ -1,12 +1,12 @@
 #pragma once
 // TStatementBuf: the parser's window over its tokenizer. It reads the tokens
-// of one statement at a time (up to ";", the end of the input, one of the
-// keywords asm, begin, do, else, end, of, then, or 4096 tokens), so that the
-// parser can look ahead to the statement's end (call arguments, generic
-// argument lists, the target of an assignment and the names on its right
-// side) before it takes the tokens one by one. While recording a module it
-// also finds statements that repeat the statement just before them, for the
-// duplicate-lines check.
+// of one statement at a time (up to a ";" outside parentheses, the end of
+// the input, one of the keywords asm, begin, do, else, end, of, then, or
+// 4096 tokens), so that the parser can look ahead to the statement's end
+// (call arguments, generic argument lists, the target of an assignment and
+// the names on its right side) before it takes the tokens one by one. While
+// recording a module it also finds statements that repeat the statement just
+// before them, for the duplicate-lines check.
 //
 // Window indexes run from 0 to Count - 1; Current is the index of the token
 // last delivered (-1 right after a fill). Lines are the tokenizer's lines

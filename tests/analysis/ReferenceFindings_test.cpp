@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(Units, ReferenceFindings,
                                          "Params.pas", "Fields.pas", "Jumps.pas", "Included.pas",
                                          "Included.inc", "Aliases.pas", "Writes.pas", "Handed.pas",
                                          "Withs.pas", "Passed.pas", "Derefs.pas", "Headers.pas",
-                                         "Targets.pas", "WithMembers.pas", "WithIndexes.pas", "Compared.pas", "Helped.pas", "Wrapped.pas",
+                                         "Targets.pas", "WithMembers.pas", "WithIndexes.pas", "Compared.pas", "Helped.pas", "Wrapped.pas", "Painted.pas",
                                          "References.dpr"),
                          [](const testing::TestParamInfo<const char*>& Info) {
                            std::string Name = Info.param;
