@@ -115,7 +115,15 @@ void TCodeParser::ParseArrayType(bool InParameter) {
         } else {
           SetKindOfDeclared(ktArrayStat);
         }
-        ParseExpression(2);
+        {
+          // The bounds belong to the array: a range that begins with a name
+          // (array[kFirst..kLast] of T, array[Count..9] of T) ends no
+          // declaration, so the names declared with the array still take
+          // its element type.
+          const std::vector<TAbsElement*> Declared = Context->DeclaredConstants;
+          ParseExpression(2);
+          Context->DeclaredConstants = Declared;
+        }
         BoundsSeen = true;
         break;
       case toRightChevron:
