@@ -508,19 +508,26 @@ namespace {
 // bound to none of them (an interface method's implementor) keep the routine
 // found by name.
 const TAbsSubprog* ChosenOverload(const TBaseExpression& E, const TAbsSubprog* Sub) {
-  if (Sub == nullptr || !Sub->IsOverload() || E.Parent != nullptr) return Sub;
+  if (Sub == nullptr || !Sub->IsOverload()) return Sub;
   std::vector<TAbsElement*> Overloads;
   CollectCallCandidates(Sub, Sub->NumGenericParams, E.ParamIndex + 1, Overloads);
   if (Overloads.empty()) return Sub;
   Overloads.push_back(const_cast<TAbsSubprog*>(Sub));
-  if (const TExpression* X = E.AsExpression())
-    for (const TAbsElement* Named : X->RObjs)
-      if (Named != nullptr && std::ranges::find(Overloads, Named) != Overloads.end()) return Sub;
+  // An argument of a call inside a recorded expression (Writeln(F(1, 2)))
+  // is one of its parts: the recorded expression names that call once.
+  const TBaseExpression* Outer = &E;
+  for (int Guard = 0; Outer->Parent != nullptr && Guard < 4096; ++Guard) Outer = Outer->Parent;
+  int Named = 0;
+  if (const TExpression* X = Outer->AsExpression())
+    Named = static_cast<int>(std::ranges::count_if(X->RObjs, [&](const TAbsElement* Element) {
+      return Element != nullptr && std::ranges::find(Overloads, Element) != Overloads.end();
+    }));
+  if (Named != (Outer != &E ? 1 : 0)) return Sub;
   const int32_t First = E.Loc.Position;
   int32_t Next = First;
   const IExprManager* Manager = E.Globals != nullptr ? E.Globals->ExprManager : nullptr;
-  if (Manager != nullptr && static_cast<int32_t>(E.Id) + 1 < Manager->ExpressionCount())
-    if (const TLoc Bound = Manager->Expression(static_cast<int32_t>(E.Id) + 1)->Loc;
+  if (Manager != nullptr && static_cast<int32_t>(Outer->Id) + 1 < Manager->ExpressionCount())
+    if (const TLoc Bound = Manager->Expression(static_cast<int32_t>(Outer->Id) + 1)->Loc;
         Bound.ModIdx == E.Loc.ModIdx && Bound.Position > First)
       Next = Bound.Position;
   // The one overload referenced on the lines From to To; nil for none or several.
