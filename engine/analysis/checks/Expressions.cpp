@@ -499,11 +499,65 @@ void CheckLiteralCondition(const TBaseExpression& E, TExprCommentLists& Comments
 
 namespace {
 
+// An argument recorded while its call was read names the routine found by
+// name; which overload the call binds is known only when its argument list
+// closes, and that overload is referenced there: on the lines from the last
+// argument's start up to the next expression's. Where one overload of the
+// name is referenced there, the call chose it. An argument that itself calls
+// one of them (F(1, F(2))), two calls there that chose two of them, or a call
+// bound to none of them (an interface method's implementor) keep the routine
+// found by name.
+const TAbsSubprog* ChosenOverload(const TBaseExpression& E, const TAbsSubprog* Sub) {
+  if (Sub == nullptr || !Sub->IsOverload()) return Sub;
+  std::vector<TAbsElement*> Overloads;
+  CollectCallCandidates(Sub, Sub->NumGenericParams, E.ParamIndex + 1, Overloads);
+  if (Overloads.empty()) return Sub;
+  Overloads.push_back(const_cast<TAbsSubprog*>(Sub));
+  // An argument of a call inside a recorded expression (Writeln(F(1, 2)))
+  // is one of its parts: the recorded expression names that call once.
+  const TBaseExpression* Outer = &E;
+  for (int Guard = 0; Outer->Parent != nullptr && Guard < 4096; ++Guard) Outer = Outer->Parent;
+  int Named = 0;
+  if (const TExpression* X = Outer->AsExpression())
+    Named = static_cast<int>(std::ranges::count_if(X->RObjs, [&](const TAbsElement* Element) {
+      return Element != nullptr && std::ranges::find(Overloads, Element) != Overloads.end();
+    }));
+  if (Named != (Outer != &E ? 1 : 0)) return Sub;
+  const int32_t First = E.Loc.Position;
+  int32_t Next = First;
+  const IExprManager* Manager = E.Globals != nullptr ? E.Globals->ExprManager : nullptr;
+  if (Manager != nullptr && static_cast<int32_t>(Outer->Id) + 1 < Manager->ExpressionCount())
+    if (const TLoc Bound = Manager->Expression(static_cast<int32_t>(Outer->Id) + 1)->Loc;
+        Bound.ModIdx == E.Loc.ModIdx && Bound.Position > First)
+      Next = Bound.Position;
+  // The one overload referenced on the lines From to To; nil for none or several.
+  bool Several = false;
+  const auto ReferencedOn = [&](int32_t From, int32_t To) {
+    const TAbsSubprog* Found = nullptr;
+    for (const TAbsElement* Candidate : Overloads) {
+      const TAbsBaseElement* Base = AsBase(Candidate);
+      if (Base == nullptr || Base->Refs == nullptr) continue;
+      const TRefList& Refs = *Base->Refs;
+      for (int32_t K = 0; K < Refs.Count(); ++K) {
+        const TLoc& L = Refs[K].Loc;
+        if (L.ModIdx != E.Loc.ModIdx || L.Position < From || L.Position > To || !Refs[K].Has(TRefFlag::Read))
+          continue;
+        if (Found != nullptr && Found != Candidate) Several = true;
+        Found = AsSubprog(Candidate);
+      }
+    }
+    return Several ? nullptr : Found;
+  };
+  const TAbsSubprog* Chosen = ReferencedOn(First, std::max(First, Next - 1));
+  if (Chosen == nullptr && !Several && Next > First) Chosen = ReferencedOn(Next, Next);
+  return Chosen != nullptr ? Chosen : Sub;
+}
+
 // The routine an argument is passed to, when it has default parameters and
 // the argument's position is not before the first of them.
 const TAbsSubprog* DefaultedCallee(const TBaseExpression& E) {
   if (!E.HasFlag(efLastParam) || E.ParamIndex < 0) return nullptr;
-  const TAbsSubprog* Sub = AsSubprog(E.ObjBefore);
+  const TAbsSubprog* Sub = ChosenOverload(E, AsSubprog(E.ObjBefore));
   if (Sub == nullptr || !Sub->HasDefaultParams()) return nullptr;
   const int First = Sub->FirstDefaultParamIndex();
   if (First != 0 && E.ParamIndex < First) return nullptr;
