@@ -177,6 +177,17 @@ class TIfStructure : public TCondStructure {
   bool AssignsElement(const TAbsBaseElement* Element) const override;
   bool CoversAllValues() const override { return HasElse(); }
 
+  // The line of the if keyword: the structure itself starts where its
+  // condition ends (at then), so a condition written over several lines
+  // begins above it. Undefined when not known.
+  TLoc IfLoc = NoLoc;
+  // Loc lies in the condition of the statement, on a line before the one
+  // the structure starts on.
+  bool InConditionAbove(const TLoc& Loc) const {
+    return IfLoc.ModIdx >= 0 && Loc.ModIdx == IfLoc.ModIdx && Loc.ModIdx == StartLoc.ModIdx &&
+           Loc.Position >= IfLoc.Position && Loc.Position < StartLoc.Position;
+  }
+
  protected:
   TIfStructure(TStructureKind AKind, const TLoc& AStartLoc, TStructure* AParent, TStructureContext& Context)
       : TCondStructure(AKind, AStartLoc, AParent, Context) {}

@@ -677,9 +677,11 @@ void TCodeParser::ParseIfStatement() {
   TParserContext& C = *Context;
   PushPathCount();
   C.IncDecisionPoints();
+  const TLoc IfLoc = CurrentLoc();
   ParseExpression(0);
   C.StatementKinds.Remove(skIfCondition);
   TIfStructure* S = Structures().NewIf(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
+  S->IfLoc = IfLoc;
   C.PushStructure(S);
   if (TBaseExpression* X = C.RecordedExpression()) X->Structure = S;
 

@@ -367,6 +367,12 @@ bool IsGuardedByIsTest(const TCheckContext& Context, const TAbsTypedElement& Ele
   if (Structures == nullptr) return false;
   TCondStructure* AtCast = nullptr;
   TCondStructure* AtTest = nullptr;
+  // The test in an earlier line of the condition of the if statement that
+  // holds the cast (if (X is T) and<newline> F(T(X)) then): the statement
+  // starts on the line of its then.
+  if (FindConditionalStructureAt(*Structures, Cast.Loc, AtCast) && AtCast != nullptr && AtCast->IsIfStructure() &&
+      static_cast<const TIfStructure*>(AtCast)->InConditionAbove(Refs[Test].Loc))
+    return true;
   if (!FindConditionalStructureAt(*Structures, Refs[Test].Loc, AtTest) || AtTest == nullptr ||
       !AtTest->IsIfStructure())
     return false;
