@@ -999,9 +999,17 @@ bool TUsageInSubAnalyzer::BuildPathLists(TListOfRefLists& Lists, TAbsElement* El
       auto L = std::make_unique<TRefList>(8, static_cast<uint16_t>(P->ID));
       const bool Any = RefsOnPath(*P, *V, *L, Subprog);
       // A call in the condition that the path may not run: a twin list
-      // without its writes.
-      std::unique_ptr<TRefList> Skipping = Any ? CopyOf(*L) : nullptr;
-      if (Skipping != nullptr && !DropWritesNotMadeOnPath(*P, *Skipping, Element, Subprog)) Skipping.reset();
+      // without its writes. Most lists hold no such write, so the twin is
+      // copied only once one is found.
+      std::unique_ptr<TRefList> Skipping;
+      if (Any) {
+        const std::vector<int32_t> Dropped = WritesNotMadeOnPath(*P, *L, Element, Subprog);
+        if (!Dropped.empty()) {
+          Skipping = CopyOf(*L);
+          for (const int32_t I : Dropped) Skipping->PutRef(I, EmptyRef);
+          Skipping->Pack();
+        }
+      }
       for (std::unique_ptr<TRefList>* Made : {&L, &Skipping}) {
         if (*Made == nullptr) continue;
         if (Any) ProcessIfConditions(**Made, Element, Subprog);
@@ -1137,12 +1145,13 @@ int TakesThenPart(const TIfStructure& If, const TUsagePath& P, int32_t Line, int
 
 }  // namespace
 
-bool TUsageInSubAnalyzer::DropWritesNotMadeOnPath(const TUsagePath& P, TRefList& L, const TAbsElement* Element,
-                                                  const TAbsSubprog* Subprog) {
+std::vector<int32_t> TUsageInSubAnalyzer::WritesNotMadeOnPath(const TUsagePath& P, const TRefList& L,
+                                                              const TAbsElement* Element,
+                                                              const TAbsSubprog* Subprog) {
+  std::vector<int32_t> Result;
   const TAnalysisGlobals* G = Subprog != nullptr ? Subprog->Globals : nullptr;
   const TCodeStructures* Rec = G != nullptr ? RunCodeStructures(*G) : nullptr;
-  if (Rec == nullptr || G->ExprManager == nullptr || Element == nullptr) return false;
-  bool Any = false;
+  if (Rec == nullptr || G->ExprManager == nullptr || Element == nullptr) return Result;
   for (int32_t I = 0; I < L.Count(); ++I) {
     const TRef& R = L[I];
     if (!R.Has(TRefFlag::InIfCond) || !R.IsSet() || !(R.IsVarP() || R.IsOutP())) continue;
@@ -1154,11 +1163,9 @@ bool TUsageInSubAnalyzer::DropWritesNotMadeOnPath(const TUsagePath& P, TRefList&
     if (If == nullptr || StructureExpression(If) != C) continue;
     const int Takes = TakesThenPart(*If, P, R.Loc.Position, Subprog->CodeBeginsLoc.Position, *G);
     if (Takes < 0 || (Takes == 1) == (Joiner == etAnd)) continue;
-    L.PutRef(I, EmptyRef);
-    Any = true;
+    Result.push_back(I);
   }
-  if (Any) L.Pack();
-  return Any;
+  return Result;
 }
 
 void TUsageInSubAnalyzer::ProcessIfConditions(TRefList& L, TAbsElement* Element, TAbsSubprog* Subprog) {

@@ -251,10 +251,10 @@ class TUsageInSubAnalyzer {
   void ProcessIfConditions(TRefList& L, TAbsElement* Element, TAbsSubprog* Subprog);
   // A var or out argument in a later operand of the "and" (the "or") that
   // joins an if's condition: the call runs on the path that takes the then
-  // part (skips it), and may not on the other. Drops from L, the list of P,
-  // the writes that P may not make; true when it dropped any.
-  static bool DropWritesNotMadeOnPath(const TUsagePath& P, TRefList& L, const TAbsElement* Element,
-                                      const TAbsSubprog* Subprog);
+  // part (skips it), and may not on the other. The indexes in L, the list
+  // of P, of the writes that P may not make.
+  static std::vector<int32_t> WritesNotMadeOnPath(const TUsagePath& P, const TRefList& L,
+                                                  const TAbsElement* Element, const TAbsSubprog* Subprog);
   void DropImpossibleCasePaths(TListOfRefLists& Lists, TAbsElement* Element, TAbsSubprog* Subprog);
 
   IUsagePathSource& FPaths;
