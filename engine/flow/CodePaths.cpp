@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "flow/CaseStructures.h"
+#include "flow/ExpressionTokens.h"
 #include "flow/CodeStructures.h"
 #include "flow/ExpressionStore.h"
 #include "flow/ExpressionValues.h"
@@ -256,26 +257,17 @@ std::vector<std::pair<int32_t, int32_t>> Conjuncts(const TExpression& Condition)
   std::vector<std::pair<int32_t, int32_t>> Parts;
   int32_t Depth = 0, First = 0;
   for (int32_t I = 0; I < Condition.RawCount(); ++I) {
-    switch (Condition.RToks[static_cast<size_t>(I)]) {
-      case etLeftParen: case etLeftSubParen: case etKnownFuncLParen: case etLeftBracket: case etUnkLeftParen:
-        ++Depth;
-        break;
-      case etRightParen: case etRightSubParen: case etKnownFuncRParen: case etRightBracket: case etUnkRightParen:
-        --Depth;
-        break;
-      case etOr: case etXor: case etEqual: case etNotEqual: case etLess: case etLessOrEqual: case etGreater:
-      case etGreaterOrEqual: case etIn: case etIs:
-        if (Depth == 0) return {};
-        break;
-      case etAnd:
-        if (Depth == 0) {
-          if (I == First) return {};
-          Parts.emplace_back(First, I - 1);
-          First = I + 1;
-        }
-        break;
-      default:
-        break;
+    const TExprToken K = Condition.RToks[static_cast<size_t>(I)];
+    if (OpensGroup(K)) {
+      ++Depth;
+    } else if (ClosesGroup(K)) {
+      --Depth;
+    } else if (Depth == 0 && (K == etOr || K == etXor || IsRelationalExprToken(K))) {
+      return {};
+    } else if (Depth == 0 && K == etAnd) {
+      if (I == First) return {};
+      Parts.emplace_back(First, I - 1);
+      First = I + 1;
     }
   }
   if (Parts.empty() || First >= Condition.RawCount()) return {};

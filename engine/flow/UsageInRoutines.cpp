@@ -11,6 +11,7 @@
 #include "flow/CodeStructures.h"
 #include "foundation/EngineErrors.h"
 #include "flow/ExpressionStore.h"
+#include "flow/ExpressionTokens.h"
 #include "flow/CompositeExpressions.h"
 #include "flow/ExpressionValues.h"
 #include "flow/ControlStructures.h"
@@ -1077,25 +1078,15 @@ TExprToken LaterOperandJoiner(const TExpression& Condition, const TAbsElement* E
   bool Named = false;
   for (int32_t I = 0; I < Condition.RawCount(); ++I) {
     const TExprToken K = Condition.RToks[static_cast<size_t>(I)];
-    switch (K) {
-      case etLeftParen: case etLeftSubParen: case etKnownFuncLParen: case etLeftBracket: case etUnkLeftParen:
-        ++Depth;
-        break;
-      case etRightParen: case etRightSubParen: case etKnownFuncRParen: case etRightBracket: case etUnkRightParen:
-        --Depth;
-        break;
-      case etAnd: case etOr:
-        if (Depth == 0) {
-          if (Joiner != etNone && Joiner != K) return etNone;
-          Joiner = K;
-        }
-        break;
-      case etXor: case etEqual: case etNotEqual: case etLess: case etLessOrEqual: case etGreater:
-      case etGreaterOrEqual: case etIn: case etIs:
-        if (Depth == 0) return etNone;
-        break;
-      default:
-        break;
+    if (OpensGroup(K)) {
+      ++Depth;
+    } else if (ClosesGroup(K)) {
+      --Depth;
+    } else if (Depth == 0 && (K == etAnd || K == etOr)) {
+      if (Joiner != etNone && Joiner != K) return etNone;
+      Joiner = K;
+    } else if (Depth == 0 && (K == etXor || IsRelationalExprToken(K))) {
+      return etNone;
     }
     if (Condition.RObjs[static_cast<size_t>(I)] == Element) {
       if (Joiner == etNone) return etNone;
