@@ -129,6 +129,11 @@ void TCodeParser::AddLiteralArg(TToken Kind, int32_t ArgIndex) {
   const bool Starts = Context->PrevKind == toLeftPar || Context->PrevKind == toComma || Signed;
   Param->LiteralAlone = Param->ArgKind == oakInteger && Starts && (Next == toComma || Next == toRightPar) &&
                         !Context->InTypecast();
+  // The nil literal (given as no token kind) that is the whole argument: a
+  // pointer, object, interface, procedure or dynamic array takes it, no
+  // ordinal, real, set or record does.
+  if (Kind == toNone && Starts && (Next == toComma || Next == toRightPar) && !Context->InTypecast())
+    Param->ArgKind = oakNil;
   Call->Params.push_back(std::move(Param));
 }
 

@@ -416,6 +416,19 @@ void DropByVarParams(TCandidates& C, const TCallArgs& Arg) {
   C.Pack();
 }
 
+// A parameter of this kind takes no nil: a number, a character, a truth
+// value, an enumeration, a set or a record. A string or a Variant is left to
+// the other rules.
+bool RefusesNil(int Kind) {
+  switch (Kind) {
+    case ktAnsiChar: case ktWideChar: case ktBoolean: case ktByteBool: case ktWordBool: case ktLongBool:
+    case ktEnum: case ktSet: case ktRecord: case ktArrayStat:
+      return true;
+    default:
+      return IsIntegerKind(Kind) || IsRealKind(Kind);
+  }
+}
+
 // Drops the candidate at I when its parameter P cannot take the literal
 // argument A; true when the candidate went or is to be left at that.
 bool DropByLiteral(TCandidates& C, size_t I, const TPascalParameter* P, const TOverloadCallParam& A) {
@@ -459,6 +472,12 @@ bool DropByLiteral(TCandidates& C, size_t I, const TPascalParameter* P, const TO
     case oakUnicodeString:
       if (!P->IsUntypedParam() && !IsCharOrStringKind(OwnKind(P)) && !IsCharOrStringKind(Kind) &&
           !IsVariantKind(Kind)) {
+        Stop = true;
+        C.DropGuarded(I);
+      }
+      break;
+    case oakNil:
+      if (!P->IsUntypedParam() && !IsArrayKindOf(OwnKind(P)) && RefusesNil(Kind)) {
         Stop = true;
         C.DropGuarded(I);
       }

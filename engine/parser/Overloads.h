@@ -38,7 +38,7 @@ class TAbsElement;
 
 // What an argument of a pending call is.
 enum TOverloadArgKind : uint8_t {
-  oakNone = 0,            // no argument seen at this position (filler), or a literal such as nil
+  oakNone = 0,            // no argument seen at this position (filler), or a literal of no kind told apart
   oakSetConstructor = 1,  // "[" ...
   oakDesignator = 2,
   oakInteger = 3,
@@ -46,6 +46,7 @@ enum TOverloadArgKind : uint8_t {
   oakAnsiString = 5,
   oakUnicodeString = 6,
   oakAnonymousMethod = 7,
+  oakNil = 8,             // nil alone
 };
 
 // One argument of a pending call.
