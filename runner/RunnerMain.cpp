@@ -5,11 +5,13 @@
 #include <iostream>
 #include <string_view>
 
+#include "platform/HeapGrowth.h"
 #include "runner/ExternalRunner.h"
 #include "runner/EngineLibrary.h"
 #include "runner/RunnerChannel.h"
 
 int main(int argc, char** argv) {
+  plat::GrowHeapInLargeSteps();
   const char* Name = argc > 0 && argv[0] != nullptr ? argv[0] : "KivRunner";
   if (argc != 2 || !kiv::IsValidRunTag(argv[1])) {
     std::cerr << Name << ": this program runs analyses for the Lintwright plug-in, which starts it with the tag of "

@@ -2,6 +2,7 @@
 
 #include "platform/BuildCommit.h"
 #include "platform/CheckedOutput.h"
+#include "platform/HeapGrowth.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,6 +57,7 @@ static int Finish(plat::TCheckedOutput& Output, std::ostream& Out, const std::st
 }
 
 int main(int argc, char** argv) {
+  plat::GrowHeapInLargeSteps();
   // A reader that went away is a failed write, told as such, not a silent
   // death by signal.
   std::signal(SIGPIPE, SIG_IGN);
