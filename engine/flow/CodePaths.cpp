@@ -255,20 +255,14 @@ using TLineRanges = std::vector<std::pair<int32_t, int32_t>>;
 // comparison at the top level takes the "and"s below it as its operands).
 std::vector<std::pair<int32_t, int32_t>> Conjuncts(const TExpression& Condition) {
   std::vector<std::pair<int32_t, int32_t>> Parts;
-  int32_t Depth = 0, First = 0;
-  for (int32_t I = 0; I < Condition.RawCount(); ++I) {
+  int32_t First = 0;
+  for (const int32_t I : FindTopLevelTokens(Condition.RToks)) {
     const TExprToken K = Condition.RToks[static_cast<size_t>(I)];
-    if (OpensGroup(K)) {
-      ++Depth;
-    } else if (ClosesGroup(K)) {
-      --Depth;
-    } else if (Depth == 0 && (K == etOr || K == etXor || IsRelationalExprToken(K))) {
-      return {};
-    } else if (Depth == 0 && K == etAnd) {
-      if (I == First) return {};
-      Parts.emplace_back(First, I - 1);
-      First = I + 1;
-    }
+    if (K == etOr || K == etXor || IsRelationalExprToken(K)) return {};
+    if (K != etAnd) continue;
+    if (I == First) return {};
+    Parts.emplace_back(First, I - 1);
+    First = I + 1;
   }
   if (Parts.empty() || First >= Condition.RawCount()) return {};
   Parts.emplace_back(First, Condition.RawCount() - 1);

@@ -452,6 +452,20 @@ std::vector<int32_t> FindTopLevelCommas(std::span<const TExprToken> Tokens, int3
   return Commas;
 }
 
+std::vector<int32_t> FindTopLevelTokens(std::span<const TExprToken> Tokens) {
+  std::vector<int32_t> TopLevel;
+  int64_t Depth = 0;
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    if (OpensGroup(Tokens[I]))
+      ++Depth;
+    else if (ClosesGroup(Tokens[I]))
+      --Depth;
+    else if (Depth == 0)
+      TopLevel.push_back(static_cast<int32_t>(I));
+  }
+  return TopLevel;
+}
+
 // Kept without a caller yet: drops the empty token kinds from a token list.
 void RemoveNoneTokens(TExprTokenArray& Tokens) { std::erase(Tokens, etNone); }
 

@@ -198,6 +198,10 @@ int32_t FindGenericArgumentsOpen(std::span<const TExprToken> Tokens, int32_t Clo
 // string) outside brackets and argument parentheses; grouping parentheses do
 // not count. Empty when Last < First.
 std::vector<int32_t> FindTopLevelCommas(std::span<const TExprToken> Tokens, int32_t First, int32_t Last);
+// The indexes of the tokens outside every group (any parenthesis or
+// bracket, OpensGroup/ClosesGroup), in order; the openers and closers of the
+// outermost groups are left out too.
+std::vector<int32_t> FindTopLevelTokens(std::span<const TExprToken> Tokens);
 
 // Deletes every etNone entry; the others keep their order.
 // Kept without a product caller: its tests check the unit's behaviour through it.

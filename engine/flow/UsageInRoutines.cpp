@@ -1074,24 +1074,22 @@ void PruneByConstantCondition(TRefList& L, int32_t At, const TAbsElement* Elemen
 // after the first: etAnd, etOr, or etNone for any other condition.
 TExprToken LaterOperandJoiner(const TExpression& Condition, const TAbsElement* Element) {
   TExprToken Joiner = etNone;
-  int32_t Depth = 0;
-  bool Named = false;
-  for (int32_t I = 0; I < Condition.RawCount(); ++I) {
+  int32_t FirstJoint = -1;
+  for (const int32_t I : FindTopLevelTokens(Condition.RToks)) {
     const TExprToken K = Condition.RToks[static_cast<size_t>(I)];
-    if (OpensGroup(K)) {
-      ++Depth;
-    } else if (ClosesGroup(K)) {
-      --Depth;
-    } else if (Depth == 0 && (K == etAnd || K == etOr)) {
+    if (K == etAnd || K == etOr) {
       if (Joiner != etNone && Joiner != K) return etNone;
       Joiner = K;
-    } else if (Depth == 0 && (K == etXor || IsRelationalExprToken(K))) {
+      if (FirstJoint < 0) FirstJoint = I;
+    } else if (K == etXor || IsRelationalExprToken(K)) {
       return etNone;
     }
-    if (Condition.RObjs[static_cast<size_t>(I)] == Element) {
-      if (Joiner == etNone) return etNone;
-      Named = true;
-    }
+  }
+  bool Named = false;
+  for (int32_t I = 0; I < Condition.RawCount(); ++I) {
+    if (Condition.RObjs[static_cast<size_t>(I)] != Element) continue;
+    if (FirstJoint < 0 || I < FirstJoint) return etNone;
+    Named = true;
   }
   return Named ? Joiner : etNone;
 }
