@@ -179,9 +179,11 @@ void TExpression::ClassifyTokens(const TKeywords& Keywords, int32_t N) {
     switch (Kind) {
       case etUnkLeftParen:
         // A call's arguments: after a routine, after a name the run does
-        // not know (a routine or a type of a unit it did not find), or
-        // after the type arguments of a generic one.
-        if (IsIntrinsicKind(Prev) || Prev == etSubCall || Prev == etSymbol ||
+        // not know (a routine or a type of a unit it did not find), after
+        // the type arguments of a generic one, or after the "]" of an
+        // element that holds a routine (Handlers[K](Sender)): no set
+        // constructor is followed by "(".
+        if (IsIntrinsicKind(Prev) || Prev == etSubCall || Prev == etSymbol || Prev == etRightBracket ||
             (Prev == etGreater && FindGenericArgumentsOpen(Toks.View().first(U), K - 1) >= 0)) {
           Kind = etLeftSubParen;
           SetFlag(efHasCallParen);

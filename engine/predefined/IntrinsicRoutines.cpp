@@ -105,19 +105,22 @@ bool GetIntrinsicArgumentAccess(const TAbsElement* Routine, int Index, uint16_t&
   switch (Index) {
     case 0:
       // Delete takes characters out of the string and keeps the rest: it
-      // reads the string before it writes it back.
-      if (InSlots(Routine, {rsAtomicDecrement1, rsAtomicDecrement2, rsAtomicExchange1, rsAtomicExchange2,
-                            rsAtomicExchange3, rsAtomicIncrement1, rsAtomicIncrement2, rsDec, rsDelete, rsExclude,
-                            rsInc, rsInclude, rsReallocMem}))
+      // reads the string before it writes it back. The atomic routines
+      // read their target (AtomicCmpExchange compares it) before they may
+      // write it. Dispose, as FreeMem, reads the pointer to free what it
+      // points to and leaves the pointer as it was.
+      if (InSlots(Routine, {rsAtomicCmpExchange1, rsAtomicCmpExchange2, rsAtomicCmpExchange3, rsAtomicCmpExchange4,
+                            rsAtomicCmpExchange5, rsAtomicCmpExchange6, rsAtomicDecrement1, rsAtomicDecrement2,
+                            rsAtomicExchange1, rsAtomicExchange2, rsAtomicExchange3, rsAtomicIncrement1,
+                            rsAtomicIncrement2, rsDec, rsDelete, rsExclude, rsInc, rsInclude, rsReallocMem}))
         Access = kIntrinsicArgReadWrite;
-      else if (InSlots(Routine, {rsAppend, rsAssigned, rsBlockRead, rsBlockWrite, rsClose, rsCloseFile, rsEof1,
-                                 rsEof2, rsEoln, rsErase, rsFilePos1, rsFilePos2, rsFileSize, rsFlush, rsFreeMem,
-                                 rsRead, rsReadln, rsRename1, rsRename2, rsReset, rsRewrite, rsSeek, rsSeekEof,
-                                 rsSeekEoln, rsSetTextBuf1, rsSetTextBuf2, rsTruncate, rsWrite, rsWriteln}))
+      else if (InSlots(Routine, {rsAppend, rsAssigned, rsBlockRead, rsBlockWrite, rsClose, rsCloseFile, rsDispose,
+                                 rsEof1, rsEof2, rsEoln, rsErase, rsFilePos1, rsFilePos2, rsFileSize, rsFlush,
+                                 rsFreeMem, rsRead, rsReadln, rsRename1, rsRename2, rsReset, rsRewrite, rsSeek,
+                                 rsSeekEof, rsSeekEoln, rsSetTextBuf1, rsSetTextBuf2, rsTruncate, rsWrite,
+                                 rsWriteln}))
         Access = kIntrinsicArgRead;
       else if (InSlots(Routine, {rsAssign1, rsAssign2, rsAssign3, rsAssignFile1, rsAssignFile2, rsAssignFile3,
-                                 rsAtomicCmpExchange1, rsAtomicCmpExchange2, rsAtomicCmpExchange3,
-                                 rsAtomicCmpExchange4, rsAtomicCmpExchange5, rsAtomicCmpExchange6, rsDispose,
                                  rsFillChar, rsFinalize1, rsFinalize2, rsNew, rsSetLength1, rsSetLength2,
                                  rsSetString, rsVarCast, rsVarCopy}))
         Access = kIntrinsicArgWrite;

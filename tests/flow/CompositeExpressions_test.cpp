@@ -64,6 +64,14 @@ TEST(CompositeExpressions, ClassificationMergesPairsAndRewritesTexts) {
       {{"not", "a", "and", "True"}, {etNot, etSymbol, etAnd, etConstBoolean}, {"not", "a", "and", "True"}},
       {{"sqrt", "(", "2", ")"}, {etMathFunc, etLeftParen, etConstInteger, etRightParen}, {"sqrt", "(", "2", ")"}},
       {{"1", "+", "end"}, {etConstInteger, etPlus}, {"1", "+"}},
+      // The "(" after an element's "]" opens the arguments of the routine it holds; a "(" after an operator
+      // behind the element groups.
+      {{"h", "[", "k", "]", "(", "x", ")"},
+       {etSymbol, etLeftBracket, etSymbol, etRightBracket, etLeftSubParen, etSymbol, etRightSubParen},
+       {"h", "[", "k", "]", "(", "x", ")"}},
+      {{"a", "[", "k", "]", "*", "(", "x", ")"},
+       {etSymbol, etLeftBracket, etSymbol, etRightBracket, etMultiply, etLeftParen, etSymbol, etRightParen},
+       {"a", "[", "k", "]", "*", "(", "x", ")"}},
   };
   for (const TCase& C : Cases) {
     TExpression& E = R.Composite(C.Tokens);
