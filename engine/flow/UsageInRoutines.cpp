@@ -16,6 +16,7 @@
 #include "flow/ExpressionValues.h"
 #include "flow/ControlStructures.h"
 #include "model/AnalysisGlobals.h"
+#include "model/ClassHierarchy.h"
 #include "model/RoutineSlots.h"
 #include "model/RoutineQueries.h"
 #include "model/UsagePredicates.h"
@@ -53,6 +54,23 @@ bool HasBody(const TAbsSubprog* Subprog) { return Subprog != nullptr && Subprog-
 // a method of an interface (the implementing class's runs).
 bool RunsUnnamedCode(const TAbsSubprog& Subprog) {
   return Subprog.IsProcTypeSub() || Subprog.IsAbstract() || Subprog.IsInterfaceMember();
+}
+
+// What a var parameter of code the run cannot name does: it may read the
+// old value before it writes a new one.
+constexpr uint16_t kUnknownVarParamUse =
+    kUsageAnalyzed | kUsageSomeRead | kUsageReadFirstSome | kUsageSomeSet | kUsageSomeInitOrSet;
+
+// A call of Receiver made in Subprog may run the code of another class:
+// Receiver is a virtual method that goes by the object's class to
+// overrides, and the call is none that Subprog may make as an override of
+// it (inherited runs Receiver's own code).
+bool MayRunOverride(const TAbsSubprog& Receiver, const TAbsSubprog& Subprog) {
+  if (!IsDispatchedToOverride(Receiver)) return false;
+  const TAbsSubprog* Method = &Subprog;
+  TChainGuard Guard;
+  while (Method->SubprogOwner != nullptr && Guard.Next(Method)) Method = Method->SubprogOwner;
+  return Method->NameId != Receiver.NameId || !IsStrictAncestorOf(Receiver.Owner, Method->Owner);
 }
 
 // Loc lies between From and To, each bound only when defined; a bound of
@@ -505,7 +523,7 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
   if (Subprog != nullptr && RunsUnnamedCode(*Subprog) && Element != nullptr && Element->IsParameter() &&
       (Element->ParamKind() == efVarParam || Element->ParamKind() == efUntypedVarParam)) {
     Lists = std::make_shared<TListOfRefLists>(true);
-    return kUsageAnalyzed | kUsageSomeRead | kUsageReadFirstSome | kUsageSomeSet | kUsageSomeInitOrSet;
+    return kUnknownVarParamUse;
   }
   if (!HasBody(Subprog) || OnStack(FAnalyzeStack, Key)) return 0;
   const bool WholeDefault = ToLoc == NoLoc && FromLoc == NoLoc && Mode == umDefault && FCache != nullptr;
@@ -705,8 +723,12 @@ void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubp
   // to a var parameter.
   const bool NamedInAsm = Param != nullptr && Param->Refs && Param->Refs->HasAsmCodeRef();
   if (Receiver == nullptr || Receiver == Subprog || NamedInAsm) return;
+  // A virtual receiver may run as an override, whose code does with the
+  // parameter what it likes, as an abstract method's does.
+  const bool Overridden = MayRunOverride(*Receiver, *Subprog);
   TUsageListsPtr ReceiverLists;
-  const uint16_t F = Analyze(Param, Receiver, NoLoc, NoLoc, umVarArgument, ReceiverLists);
+  const uint16_t F =
+      Overridden ? kUnknownVarParamUse : Analyze(Param, Receiver, NoLoc, NoLoc, umVarArgument, ReceiverLists);
   // A receiver with a variable declared absolute on its parameter
   // (D: TItems absolute Dest) reads and writes the argument under that
   // name too; in what order against the parameter's own references is
@@ -731,12 +753,13 @@ void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubp
         (ReceiverLists && TypeKindOf(Param) == ktRecord && WritesMember(*ReceiverLists))) {
       // The receiver reads the old value before it writes a new one:
       // the call reads the variable, then the argument's write follows.
-      // Through a procedural type (or an abstract or interface method)
-      // the read is only possible: it proves no read of an unset value. A receiver that first hands it on to
-      // routines of unknown parameters makes the read such a hand-over,
-      // which may set it as well.
+      // Through a procedural type (or an abstract, interface or
+      // overridden method) the read is only possible: it proves no read
+      // of an unset value. A receiver that first hands it on to routines
+      // of unknown parameters makes the read such a hand-over, which may
+      // set it as well.
       TRef Copy = R;
-      if ((F & kUsageReadFirstSome) == 0 || RunsUnnamedCode(*Receiver) ||
+      if ((F & kUsageReadFirstSome) == 0 || RunsUnnamedCode(*Receiver) || Overridden ||
           (ReceiverLists && ReadsFirstOnlyPossibly(*ReceiverLists, TypeKindOf(Param) == ktRecord)))
         Copy.Flags.Include(TRefFlag::SafeRead);
       if (ReceiverLists && ReadsFirstOnlyThroughUnknown(*ReceiverLists, *Param))

@@ -141,6 +141,17 @@ bool IsVirtualInFamily(const TAbsElement* Method) {
   return false;
 }
 
+bool IsDispatchedToOverride(const TAbsSubprog& Method) {
+  if (!Method.IsVirtualOrDynamic() && !Method.IsOverride()) return false;
+  if (const TPascalType* Class = AsType(Method.Owner);
+      Class != nullptr && (Class->IsAbstractClass() || HasUnimplementedAbstractMethod(*Class)))
+    return true;
+  if (Method.Globals == nullptr) return false;
+  const TIdList* List =
+      Method.Globals->SymbolLists.Get(Method.IsStrucFunction() ? slMethodFunctions : slMethodProcedures);
+  return List != nullptr && HasOverridingMethod(&Method, *List);
+}
+
 void CollectRoutinesOfSameName(const TAbsElement* Element, std::vector<TAbsElement*>& Result) {
   ForRoutineLists(Element, [&](const TIdList& list, TSymbolList) {
     for (TAbsElement* e : list.Items)

@@ -48,6 +48,12 @@ bool IsLessNested(const TAbsElement* A, const TAbsElement* B);
 // Declared message or dynamic, or a member overridden by a virtual or
 // dynamic method.
 bool IsVirtualInFamily(const TAbsElement* Method);
+// A call of the virtual or dynamic method Method that goes by the object's
+// class may run the code of another class: a descendant in the run
+// overrides it, or its class is abstract (declared so, or leaving abstract
+// methods unimplemented), whose objects are of descendants the program at
+// hand may not hold.
+bool IsDispatchedToOverride(const TAbsSubprog& Method);
 // The routines of Element's name and owner in the list of its class, then in
 // the companion list (functions with procedures, methods likewise).
 // Kept without a product caller: its tests check the unit's behaviour through it.

@@ -902,10 +902,19 @@ class TCodeParser : public TBaseCodeParser {
   // nil inside the arguments of a call nested in it (those are the nested
   // routine's, and only its result is the pending call's argument).
   TOverloadCall* PendingCallOfOpenArgs() const;
+  // The routine whose parameters take the arguments of a call of Routine
+  // while the innermost open argument list is that call's: the interface
+  // method the call goes through where Routine, a class's routine, stands
+  // for it (the list is opened with that method); else Routine. Any class
+  // may answer such a call, so only the interface's declaration says what
+  // is done with an argument.
+  TAbsSubprog* ArgumentReceiver(TAbsSubprog* Routine) const;
 
  private:
-  // The chosen routine receives the call's references.
-  void BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Chosen);
+  // The chosen routine receives the call's references; the arguments go to
+  // the parameters of Receiver (the interface method the call goes through,
+  // where Chosen stands for one).
+  void BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Chosen, TAbsSubprog* Receiver);
   // The argument's reference (index RefIndex of Element's references),
   // rewritten for the chosen routine's parameter at ArgIndex; WholeName:
   // the argument is that one name; Operand: Element is one operand of an

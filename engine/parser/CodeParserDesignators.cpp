@@ -896,8 +896,9 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     TPascalParameter* P = nullptr;
     if (IsIntrinsicReadWrite(R))
       P = R->ParamOrNil(0);
-    else if (!R->IsOverload() && S.ArgIndex >= 0 && S.ArgIndex < R->ParamCount())
-      P = R->ParamOrNil(S.ArgIndex);
+    else if (TAbsSubprog* Receiver = ArgumentReceiver(R);
+             !R->IsOverload() && S.ArgIndex >= 0 && S.ArgIndex < Receiver->ParamCount())
+      P = Receiver->ParamOrNil(S.ArgIndex);
     // An operand of the expression an address is computed from for a var
     // or out argument ((P + I)^, Pointer(PByte(Dest) + N)^) is read: only
     // what the address points at is written.

@@ -89,6 +89,15 @@ TOverloadCall* TCodeParser::PendingCallOfOpenArgs() const {
   return Call;
 }
 
+TAbsSubprog* TCodeParser::ArgumentReceiver(TAbsSubprog* Routine) const {
+  const TParserContext& C = *Context;
+  if (Routine == nullptr || !C.CalleeStack.IsNotEmpty() || Routine->IsInterfaceMember()) return Routine;
+  TAbsSubprog* Open = C.CalleeStack.Peek();
+  if (Open == nullptr || Open == Routine || Open->NameId != Routine->NameId || !Open->IsInterfaceMember())
+    return Routine;
+  return Open;
+}
+
 TOverloadCallsStack& TCodeParser::OverloadCallStack() {
   if (!OverloadCalls) OverloadCalls = std::make_unique<TOverloadCallsStack>();
   return *OverloadCalls;
@@ -486,6 +495,10 @@ TAbsSubprog* TCodeParser::ResolveOverloadedCall() {
   bool Decided = false;
   TAbsSubprog* Chosen = ChooseOverload(*Call, Target(), Decided, &OverloadCalls->Candidates);
   if (Chosen == nullptr) return nullptr;
+  // The arguments go to the interface's method where a class's routine
+  // stands for it: the interface's overload chosen, or the method behind
+  // the overloads of the class found by its name.
+  TAbsSubprog* Receiver = ArgumentReceiver(Chosen);
   if (TAbsSubprog* Implementor = Finder->SoleImplementorOverload(Chosen)) Chosen = Implementor;
   // Copy of a string gives a string of its first argument's type (an
   // AnsiString of an AnsiString), Copy of a dynamic array an array of its
@@ -510,11 +523,11 @@ TAbsSubprog* TCodeParser::ResolveOverloadedCall() {
     }
     Context->IdentifierResolved(Chosen, ResultType);
   }
-  BindOverloadedCall(*Call, Chosen);
+  BindOverloadedCall(*Call, Chosen, Receiver);
   return Chosen;
 }
 
-void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Chosen) {
+void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Chosen, TAbsSubprog* Receiver) {
   TParserContext& C = *Context;
   TAnalysisGlobals& G = Globals();
   const TLoc Loc = CurrentLoc();
@@ -539,7 +552,7 @@ void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Cho
       BadCase->Add(Written, Loc, BadCaseIdOf(Chosen));
   }
 
-  const int32_t Args = std::min(Call.ParamCount(), static_cast<int32_t>(Chosen->ParamCount()));
+  const int32_t Args = std::min(Call.ParamCount(), static_cast<int32_t>(Receiver->ParamCount()));
   for (int32_t I = 0; I < Args; ++I) {
     const TOverloadCallParam& A = *Call.Params[static_cast<size_t>(I)];
     for (size_t K = 0; K < A.Elements.size(); ++K) {
@@ -547,7 +560,7 @@ void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Cho
       // The argument's reference is the first one made after it was recorded.
       const int32_t RefIndex = K < A.RefCounts.size() ? A.RefCounts[K] : -1;
       if (E != nullptr && RefIndex >= 0 && RefIndex < E->RefCount())
-        ReregisterOverloadArg(E, RefIndex, Chosen, I, A.ArgKind == oakDesignator && A.Elements.size() == 1,
+        ReregisterOverloadArg(E, RefIndex, Receiver, I, A.ArgKind == oakDesignator && A.Elements.size() == 1,
                               A.Operands);
     }
   }

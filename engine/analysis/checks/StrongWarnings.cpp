@@ -141,28 +141,14 @@ bool HasExitBefore(const TAnalysisGlobals& Globals, const TAbsSubprog& Routine, 
   return false;
 }
 
-// A virtual or dynamic method that names itself calls the method of the
-// object's class: where a descendant overrides it, the call goes to that
-// override (TCert.Save handing the binary form to the descendant's Save),
-// which is no recursion. So it is in an abstract class (one with abstract
-// methods it leaves unimplemented): its objects are of descendants, which
-// the program at hand may not hold.
-bool IsDispatchedToOverride(const TAbsSubprog& Method) {
-  if (!Method.IsVirtualOrDynamic() && !Method.IsOverride()) return false;
-  if (const TPascalType* Class = AsType(Method.Owner);
-      Class != nullptr && (Class->IsAbstractClass() || HasUnimplementedAbstractMethod(*Class)))
-    return true;
-  if (Method.Globals == nullptr) return false;
-  const TIdList* List =
-      Method.Globals->SymbolLists.Get(Method.IsStrucFunction() ? slMethodFunctions : slMethodProcedures);
-  return List != nullptr && HasOverridingMethod(&Method, *List);
-}
-
 bool CallsItselfUnconditionally(const TAbsElement& Element, TCheckContext& Context) {
   if (!ElementQualifiesForCheck(&Element, Context.Id(), AdmitsStwa3)) return false;
   const auto& Routine = static_cast<const TAbsSubprog&>(Element);
   if (Routine.IsOverload() || Routine.Calls.empty()) return false;
   if (std::find(Routine.Calls.begin(), Routine.Calls.end(), &Routine) == Routine.Calls.end()) return false;
+  // A virtual or dynamic method that names itself calls the method of the
+  // object's class: the override of a descendant (TCert.Save handing the
+  // binary form to the descendant's Save) is no recursion.
   if (IsDispatchedToOverride(Routine)) return false;
   const TRefList* Refs = Routine.Refs.get();
   if (Refs == nullptr) return false;
