@@ -509,8 +509,13 @@ void SkipMainBlock(TValidLinesArray& Lines, int32_t Begin, const TCondStructure&
     SetStatus(Lines, Begin, T.MainBlock->StartLoc.Position, vsValidIfCond);
 }
 
-// Statuses after which an Exit, Halt or raise ends the path.
-bool EndsPathAt(uint8_t S) { return S == vsValid || S == vsValidInFinally || S == vsValidIfMain; }
+// Statuses after which an Exit, Halt or raise ends the path. On a line an
+// if's then part shares with its else part (end else raise ...; if A then
+// B else Exit), one written after the else ends the path that takes the
+// else part there, not the one that takes the then part.
+bool EndsPathAt(uint8_t S, bool AfterElse = false) {
+  return S == vsValid || S == vsValidInFinally || S == (AfterElse ? vsValidIfElse : vsValidIfMain);
+}
 // Statuses a Break or Continue acts on.
 bool JumpsAt(uint8_t S) { return EndsPathAt(S) || S == vsValidIfElse; }
 // Lines that an ending path leaves out; finally lines still run.
@@ -1047,8 +1052,9 @@ void TCodePathsHandler::SkipBodyInstead(TPathEnds& E, size_t I, int32_t Line) {
 template <class TAct>
 void TCodePathsHandler::ForEachInBody(TStatementKind Kind, const TPathEnds& E, TAct Act) {
   const auto& Found = StatementLines(Kind, E.Body.ModIdx);
-  auto It = std::lower_bound(Found.begin(), Found.end(), std::make_pair(FBeginLine, INT32_MIN));
-  for (; It != Found.end() && It->first <= FEndLine; ++It) Act(It->first, It->second);
+  auto It = std::lower_bound(Found.begin(), Found.end(), FBeginLine,
+                             [](const TStatementAt& S, int32_t Line) { return S.Line < Line; });
+  for (; It != Found.end() && It->Line <= FEndLine; ++It) Act(It->Line, It->LastLine, It->AfterElse);
 }
 
 // A path that runs the except part of a try stands for an exception raised
@@ -1069,7 +1075,7 @@ bool TCodePathsHandler::RunsHandlerInstead(const TPathEnds& E, const TStructure*
 // Break and Continue leave the rest of the innermost loop.
 void TCodePathsHandler::EndAtBreaksAndContinues(TPathEnds& E) {
   for (const bool IsBreak : {true, false})
-    ForEachInBody(IsBreak ? skBreakCall : skContinueCall, E, [&](int32_t Line, int32_t) {
+    ForEachInBody(IsBreak ? skBreakCall : skContinueCall, E, [&](int32_t Line, int32_t, bool) {
       // One in an anonymous method leaves a loop of the method, which only
       // paths that take the method's loops hold.
       if (!FMethodBranches && InAnonymousMethodBody(E.Rec, E.Body, Line)) return;
@@ -1141,8 +1147,9 @@ void TCodePathsHandler::EndAtExits(TPathEnds& E) {
   for (int32_t R = std::max(First, 0); R <= Last && R < Exits->Count(); ++R) {
     const TLoc Loc = (*Exits)[R].Loc;
     if (!E.Body.Holds(Loc) || InAnonymousMethodBody(E.Rec, E.Body, Loc.Position)) continue;
+    const bool AfterElse = (*Exits)[R].IsInIfElse();
     for (TCodePath* P : FPaths) {
-      if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Loc.Position))) continue;
+      if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Loc.Position), AfterElse)) continue;
       if (RunsHandlerInstead(E, nullptr, *P, Loc.Position)) continue;
       P->Exits = true;
       EndPath(*P, Loc.Position);
@@ -1154,10 +1161,10 @@ void TCodePathsHandler::EndAtExits(TPathEnds& E) {
 
 // Halt ends the path; a raise ends it after the statement's last line.
 void TCodePathsHandler::EndAtHaltsAndRaises(TPathEnds& E) {
-  ForEachInBody(skHaltCall, E, [&](int32_t Line, int32_t) {
+  ForEachInBody(skHaltCall, E, [&](int32_t Line, int32_t, bool AfterElse) {
     for (size_t I = 0, Existing = FPaths.size(); I < Existing; ++I) {
       TCodePath* P = FPaths[I];
-      if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
+      if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line), AfterElse)) continue;
       if (RunsHandlerInstead(E, nullptr, *P, Line)) continue;
       SkipBodyInstead(E, I, Line);
       NoteStoresNotMade(E, *P, Line);
@@ -1168,10 +1175,10 @@ void TCodePathsHandler::EndAtHaltsAndRaises(TPathEnds& E) {
     }
   });
 
-  ForEachInBody(skRaiseStatement, E, [&](int32_t Line, int32_t LastLine) {
+  ForEachInBody(skRaiseStatement, E, [&](int32_t Line, int32_t LastLine, bool AfterElse) {
     for (size_t I = 0, Existing = FPaths.size(); I < Existing; ++I) {
       TCodePath* P = FPaths[I];
-      if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
+      if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line), AfterElse)) continue;
       if (RunsHandlerInstead(E, nullptr, *P, Line)) continue;
       SkipBodyInstead(E, I, Line);
       NoteStoresNotMade(E, *P, Line);
@@ -1200,9 +1207,10 @@ void TCodePathsHandler::EndAtNoReturnCalls(TPathEnds& E) {
     for (int32_t R = 0; R < Refs.Count(); ++R) {
       const TLoc Loc = Refs[R].Loc;
       if (!E.Body.Holds(Loc)) continue;
+      const bool AfterElse = Refs[R].IsInIfElse();
       for (size_t I = 0, Existing = FPaths.size(); I < Existing; ++I) {
         TCodePath* P = FPaths[I];
-        if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Loc.Position))) continue;
+        if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Loc.Position), AfterElse)) continue;
         if (RunsHandlerInstead(E, nullptr, *P, Loc.Position)) continue;
         SkipBodyInstead(E, I, Loc.Position);
         NoteStoresNotMade(E, *P, Loc.Position);
@@ -1290,27 +1298,29 @@ void TCodePathsHandler::ComputePaths() {
   CachePaths();
 }
 
-const std::vector<std::pair<int32_t, int32_t>>& TCodePathsHandler::StatementLines(TStatementKind Kind,
-                                                                                 TModIndex ModIdx) {
+const std::vector<TCodePathsHandler::TStatementAt>& TCodePathsHandler::StatementLines(TStatementKind Kind,
+                                                                                    TModIndex ModIdx) {
   std::unique_ptr<TStatementLines>& Index = FStatementLines[Kind];
   if (Index == nullptr) {
     Index = std::make_unique<TStatementLines>();
-    auto Add = [&](const TLoc& Loc, int32_t LastLine) {
-      if (IsLocDefined(Loc)) (*Index)[Loc.ModIdx].emplace_back(Loc.Position, LastLine);
+    auto Add = [&](const TLoc& Loc, int32_t LastLine, bool AfterElse) {
+      if (IsLocDefined(Loc)) (*Index)[Loc.ModIdx].push_back(TStatementAt{Loc.Position, LastLine, AfterElse});
     };
     if (Kind == skRaiseStatement) {
       for (const TRaise& R : FCodeStructures.Raises)
-        Add(R.StartLoc, IsLocDefined(R.StopLoc) ? R.StopLoc.Position : R.StartLoc.Position);
+        Add(R.StartLoc, IsLocDefined(R.StopLoc) ? R.StopLoc.Position : R.StartLoc.Position, R.AfterElse);
     } else {
       const TRoutineSlot Slot = Kind == skBreakCall ? rsBreak : Kind == skContinueCall ? rsContinue : rsHalt;
       if (const TRefList* Refs = SlotRefs(FCodeStructures, Slot))
-        for (int32_t R = 0; R < Refs->Count(); ++R) Add((*Refs)[R].Loc, (*Refs)[R].Loc.Position);
+        for (int32_t R = 0; R < Refs->Count(); ++R)
+          Add((*Refs)[R].Loc, (*Refs)[R].Loc.Position, (*Refs)[R].IsInIfElse());
     }
     // Source order within a module; statements on one line keep their order.
     for (auto& [Module, Lines] : *Index)
-      std::stable_sort(Lines.begin(), Lines.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+      std::stable_sort(Lines.begin(), Lines.end(),
+                       [](const TStatementAt& A, const TStatementAt& B) { return A.Line < B.Line; });
   }
-  static const std::vector<std::pair<int32_t, int32_t>> kNone;
+  static const std::vector<TStatementAt> kNone;
   auto It = Index->find(ModIdx);
   return It == Index->end() ? kNone : It->second;
 }

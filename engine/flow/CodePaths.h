@@ -152,12 +152,17 @@ class TCodePathsHandler : public ICodePathsHandler {
   void AdjustForTry(const std::vector<TTryStructure*>& TryList, bool& HasFinally, int& Count);
   void ResetFinallyParts(TCodePath& Path, const std::vector<TTryStructure*>& TryList) const;
   void RemoveDuplicates();
-  // The statements of one kind (Break, Continue, Halt, raise) by module, as
-  // (line, last line) in line order; built once per handler on first use,
-  // so that each routine looks only at its own lines.
-  using TStatementLines = std::unordered_map<TModIndex, std::vector<std::pair<int32_t, int32_t>>>;
+  // The statements of one kind (Break, Continue, Halt, raise) by module, in
+  // line order; built once per handler on first use, so that each routine
+  // looks only at its own lines.
+  struct TStatementAt {
+    int32_t Line;
+    int32_t LastLine;
+    bool AfterElse;  // written in the else part of an if
+  };
+  using TStatementLines = std::unordered_map<TModIndex, std::vector<TStatementAt>>;
   enum TStatementKind { skBreakCall, skContinueCall, skHaltCall, skRaiseStatement, kStatementKinds };
-  const std::vector<std::pair<int32_t, int32_t>>& StatementLines(TStatementKind Kind, TModIndex ModIdx);
+  const std::vector<TStatementAt>& StatementLines(TStatementKind Kind, TModIndex ModIdx);
   // The current routine's gotos as (goto line, label line), in line order;
   // the run's labels are indexed by routine on first use.
   std::vector<std::pair<int32_t, int32_t>> GotoJumps();

@@ -44,6 +44,7 @@ struct TRaise {
   std::string Text;  // "re-raise" or the first word after raise
   TLoc StartLoc;     // the raise keyword
   TLoc StopLoc;      // where the statement ends
+  bool AfterElse = false;  // written in the else part of an if
 };
 
 // Where a begin ... end block stands.

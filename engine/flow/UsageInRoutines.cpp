@@ -1117,23 +1117,26 @@ TExprToken LaterOperandJoiner(const TExpression& Condition, const TAbsElement* E
   return Named ? Joiner : etNone;
 }
 
-bool HoldsThenWord(const TAnalysisGlobals& G, const TLoc& Loc) {
+// The line of Loc holds Keyword (lower case) as a word of its own.
+bool HoldsWord(const TAnalysisGlobals& G, const TLoc& Loc, std::string_view Keyword) {
   if (!G.SourceModules) return true;
   std::string Text(LineTextOfLoc(*G.SourceModules, Loc));
   for (char& C : Text) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
   const auto Word = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) != 0 || C == '_'; };
-  for (size_t At = Text.find("then"); At != std::string::npos; At = Text.find("then", At + 1))
-    if ((At == 0 || !Word(Text[At - 1])) && (At + 4 >= Text.size() || !Word(Text[At + 4]))) return true;
+  const size_t N = Keyword.size();
+  for (size_t At = Text.find(Keyword); At != std::string::npos; At = Text.find(Keyword, At + 1))
+    if ((At == 0 || !Word(Text[At - 1])) && (At + N >= Text.size() || !Word(Text[At + N]))) return true;
   return false;
 }
 
-// 1 when P takes the then part of If, whose condition holds a reference on
-// Line, 0 when it skips it, -1 when its lines do not tell: the status of
-// the if's line when the if and its then part stand on that one line, else
-// of the first line of the then part that holds no part of the condition
-// (the then keyword's line may) and no else.
-int TakesThenPart(const TIfStructure& If, const TUsagePath& P, int32_t Line, int32_t Begin,
-                  const TAnalysisGlobals& G) {
+// 1 when P takes the main part of If (the then part of an if, the body of
+// a while loop), whose condition holds a reference on Line and ends with
+// Keyword (then, do), 0 when it skips it, -1 when its lines do not tell:
+// the status of the statement's line when it and its main part stand on
+// that one line, else of the first line of the main part that holds no
+// part of the condition (the keyword's line may) and no else.
+int TakesThenPart(const TCondStructure& If, const TUsagePath& P, int32_t Line, int32_t Begin,
+                  const TAnalysisGlobals& G, std::string_view Keyword) {
   const TStrucBlock* Main = If.MainBlock.get();
   if (Main == nullptr || !IsLocDefined(Main->StartLoc) || !IsLocDefined(Main->StopLoc)) return -1;
   const auto StatusOn = [&](int32_t At) -> int {
@@ -1146,13 +1149,30 @@ int TakesThenPart(const TIfStructure& If, const TUsagePath& P, int32_t Line, int
     return S == kLineIfCond || S == kLineIfElse ? 0 : -1;
   }
   int32_t First = Main->StartLoc.Position;
-  if (First <= Line || HoldsThenWord(G, TLoc{Main->StartLoc.ModIdx, First})) First = std::max(First, Line) + 1;
+  if (First <= Line || HoldsWord(G, TLoc{Main->StartLoc.ModIdx, First}, Keyword)) First = std::max(First, Line) + 1;
   if (First > Main->StopLoc.Position) return -1;
   if (If.ElseBlock != nullptr && IsLocDefined(If.ElseBlock->StartLoc) && If.ElseBlock->StartLoc.Position <= First)
     return -1;
   const int S = StatusOn(First);
   if (S == kLineInvalid) return 0;
   return S >= kLineValid && S <= kLineIfElse ? 1 : -1;
+}
+
+// A read after entry At of L stands under a test that starts after it (an
+// if, a case, a while loop): the value of an expression computed at At may
+// be stored and tested there, and then tells whether a call in it ran.
+bool ReadUnderLaterTest(const TRefList& L, int32_t At, const TCodeStructures& Rec) {
+  const TLoc& From = L[At].Loc;
+  for (int32_t J = At + 1; J < L.Count(); ++J) {
+    const TRef& R = L[J];
+    if (!R.IsRead() || R.Loc.ModIdx != From.ModIdx) continue;
+    TChainGuard Guard;
+    for (const TStructure* S = FindInnermostStructureAt(R.Loc, Rec); S != nullptr && Guard.Next(S); S = S->Parent) {
+      const bool Test = S->IsIfStructure() || S->IsCaseStructure() || S->IsCaseLabel() || S->IsWhileStructure();
+      if (Test && S->StartLoc.ModIdx == From.ModIdx && S->StartLoc.Position > From.Position) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -1166,15 +1186,32 @@ std::vector<int32_t> TUsageInSubAnalyzer::WritesNotMadeOnPath(const TUsagePath& 
   if (Rec == nullptr || G->ExprManager == nullptr || Element == nullptr) return Result;
   for (int32_t I = 0; I < L.Count(); ++I) {
     const TRef& R = L[I];
-    if (!R.Has(TRefFlag::InIfCond) || !R.IsSet() || !(R.IsVarP() || R.IsOutP())) continue;
+    if (!R.IsSet() || !(R.IsVarP() || R.IsOutP())) continue;
     const TExpression* C = RecordedExpression(*G, R.ExprIndex1());
     if (C == nullptr) continue;
     const TExprToken Joiner = LaterOperandJoiner(*C, Element);
     if (Joiner == etNone) continue;
-    const TIfStructure* If = FindIfStructureAt(R.Loc, *Rec);
-    if (If == nullptr || StructureExpression(If) != C) continue;
-    const int Takes = TakesThenPart(*If, P, R.Loc.Position, Subprog->CodeBeginsLoc.Position, *G);
-    if (Takes < 0 || (Takes == 1) == (Joiner == etAnd)) continue;
+    // The value the expression has on the path: 1 or 0, -1 where the
+    // path's lines do not tell, -2 where no statement decides on it (an
+    // assigned value, an argument), so that both values may come.
+    int Value = -2;
+    if (R.Has(TRefFlag::InIfCond) || R.Has(TRefFlag::WhileCond)) {
+      const bool InIf = R.Has(TRefFlag::InIfCond);
+      // A path below a while loop tested its condition false last, when
+      // every operand of an "or" ran; the one round a path runs the body
+      // does not tell what the earlier tests left.
+      if (!InIf && Joiner == etOr) continue;
+      const TStructure* S = FindStructureAt(R.Loc, InIf ? skIf : skWhile, *Rec);
+      if (S == nullptr || StructureExpression(S) != C) continue;
+      Value = TakesThenPart(*static_cast<const TCondStructure*>(S), P, R.Loc.Position,
+                            Subprog->CodeBeginsLoc.Position, *G, InIf ? "then" : "do");
+    } else if (R.Has(TRefFlag::RepeatCond)) {
+      // A path goes on below the until when its condition holds.
+      if (C->ContextKind != ecUntilCond || C->HasParent()) continue;
+      Value = 1;
+    }
+    if (Value == -1 || (Value >= 0 && (Value == 1) == (Joiner == etAnd))) continue;
+    if (Value == -2 && ReadUnderLaterTest(L, I, *Rec)) continue;
     Result.push_back(I);
   }
   return Result;

@@ -250,9 +250,12 @@ class TUsageInSubAnalyzer {
                            TAbsSubprog* Subprog, const TLoc& ToLoc, const TLoc& FromLoc, int Mode, uint16_t& Result);
   void ProcessIfConditions(TRefList& L, TAbsElement* Element, TAbsSubprog* Subprog);
   // A var or out argument in a later operand of the "and" (the "or") that
-  // joins an if's condition: the call runs on the path that takes the then
-  // part (skips it), and may not on the other. The indexes in L, the list
-  // of P, of the writes that P may not make.
+  // joins an expression: the call runs where the expression holds (does
+  // not), and may not where it does not (holds). An if's condition holds on
+  // the path that takes the then part, a while's on the path that runs the
+  // body, a repeat's on every path that goes on below it; an expression no
+  // statement tests may have either value. The indexes in L, the list of
+  // P, of the writes that P may not make.
   static std::vector<int32_t> WritesNotMadeOnPath(const TUsagePath& P, const TRefList& L,
                                                   const TAbsElement* Element, const TAbsSubprog* Subprog);
   void DropImpossibleCasePaths(TListOfRefLists& Lists, TAbsElement* Element, TAbsSubprog* Subprog);

@@ -316,12 +316,7 @@ bool TPascalFunction::HasSameSignature(const TAbsSubprog* Other, bool UnseenType
 void TPascalFunction::AddCalledAsProc(const TLoc& Loc, TParserContextBase* Context) {
   if (!CalledAsProc) CalledAsProc = std::make_unique<TRefList>(4, 0);
   TRefFlags F;
-  if (Context != nullptr) {
-    if (Context->InIfThenBranch())
-      F.Include(TRefFlag::InIfMain);
-    else if (Context->InIfElseBranch())
-      F.Include(TRefFlag::InIfElse);
-  }
+  if (Context != nullptr) Context->IncludeIfBranch(F);
   CalledAsProc->Add(this, Context, Loc, F, 0, nullptr, nullptr, nullptr, nullptr);
 }
 

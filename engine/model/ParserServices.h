@@ -116,6 +116,14 @@ class TParserContextBase {
   virtual bool InConditionalCode() const = 0;
   virtual bool InIfThenBranch() const = 0;
   virtual bool InIfElseBranch() const = 0;
+  // The branch of the innermost if that the current statement stands in,
+  // put into Flags as InIfMain or InIfElse; nothing outside an if.
+  void IncludeIfBranch(TRefFlags& Flags) const {
+    if (InIfThenBranch())
+      Flags.Include(TRefFlag::InIfMain);
+    else if (InIfElseBranch())
+      Flags.Include(TRefFlag::InIfElse);
+  }
   virtual bool InAssignmentLeftSide() const = 0;
   virtual bool InAssignmentRightSide() const = 0;
   // Open "[" where the current token stands, the current one included.

@@ -497,10 +497,7 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
 
   // Branches of an if statement; member access.
   if (Context != nullptr) {
-    if (Context->InIfThenBranch() && !f.Has(TRefFlag::InIfCond))
-      f.Include(TRefFlag::InIfMain);
-    else if (Context->InIfElseBranch() && !f.Has(TRefFlag::InIfCond))
-      f.Include(TRefFlag::InIfElse);
+    if (!f.Has(TRefFlag::InIfCond)) Context->IncludeIfBranch(f);
     if (Context->CurrentTokenKind() == TCtxToken::ctDot) f.Include(TRefFlag::AlsoMemberAccess);
   }
 

@@ -1536,10 +1536,7 @@ void TCodeParser::NoteFreeCall(TAbsElement* Element) {
   if (C.PrevKind == toDot) return;
   if (TAbsBaseElement* Object = AsBase(WithStack.FirstObjectVariable())) {
     TRefFlags Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::AlsoMemberAccess, TRefFlag::Freed});
-    if (C.InIfThenBranch())
-      Flags.Include(TRefFlag::InIfMain);
-    else if (C.InIfElseBranch())
-      Flags.Include(TRefFlag::InIfElse);
+    C.IncludeIfBranch(Flags);
     Object->AddReference(CurrentLoc(), Flags, Context.get());
   }
 }

@@ -607,7 +607,7 @@ void TCodeParser::NoteRaiseStatement(TStatementState& State) {
   if (Next != toSemicolon) Text.assign(NextText);
   if (C.Recording) {
     const TLoc Loc = CurrentLoc();
-    Structures().Raises.push_back(TRaise{Text, Loc, Loc});
+    Structures().Raises.push_back(TRaise{Text, Loc, Loc, C.InIfElseBranch()});
     PendingRaiseLoc = Loc;
   }
   State.RaiseSeen = true;

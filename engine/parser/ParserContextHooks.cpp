@@ -111,8 +111,12 @@ void TParserContext::IdentifierResolved(TAbsElement* Element, TAbsBaseElement* T
 
   if (Recording != 0 && Element != nullptr) {
     if (IsJumpRoutine(G, Element)) {
+      // The branch it stands in tells which way through an if it ends
+      // where the branches share a line (end else Exit).
+      TRefFlags Flags;
+      IncludeIfBranch(Flags);
       if (TAbsBaseElement* B = AsBase(Element))
-        B->GetRefs().Add(B, this, LastJumpLoc.ModIdx != kNoModule ? LastJumpLoc : GetCurrentLoc(), TRefFlags{}, 0,
+        B->GetRefs().Add(B, this, LastJumpLoc.ModIdx != kNoModule ? LastJumpLoc : GetCurrentLoc(), Flags, 0,
                          nullptr, nullptr, nullptr, nullptr);
     } else if (Element->NameId != 0 && TokenKind == toLeftPar) {
       // An allocation of SysUtils assigned to a variable creates it.
