@@ -143,10 +143,11 @@ class TCodeParser : public TBaseCodeParser {
   // ":=" follows it, and where that ":=" stands.
   TPascalVariable* PendingTypedVar = nullptr;
   bool PendingTypedVarAssigned = false;
-  // A statement begins with a name, or a dotted name, alone in parentheses
-  // that an index or a member follows ((Arr)[I] := 1, (Obj).Items[I] := V):
-  // the designator read next goes on past the ")" as if they were not there.
-  bool BareGroupOpen = false;
+  // A name, dotted or dereferenced or not, alone in parentheses that a "^",
+  // an index or a member follows ((Arr)[I] := 1, (P)^[I], ((Arr))[I],
+  // (Obj).Items[I], (R^.Cells)^[J]) was opened: the designator read next
+  // goes on past this many ")" as if they were not there.
+  int32_t BareGroupOpen = 0;
   TLoc PendingTypedVarAssignLoc = NoLoc;
   // The function or procedure word of the innermost anonymous method open.
   TLoc AnonymousMethodHeading = NoLoc;
@@ -726,7 +727,10 @@ class TCodeParser : public TBaseCodeParser {
   void NoteOperatorCall(const TExpressionState& S);
   void ReadExpressionComma(TExpressionState& S);
   void ReadExpressionParenthesis(TExpressionState& S);
-  void NoteParenthesizedNameGoesOn();
+  // The "(" at the current token opens a name alone in parentheses that a
+  // "^", an index or a member follows: the parentheses are passed over for
+  // the designator the name begins (BareGroupOpen) and the inner "(" read.
+  bool OpenBareDesignatorGroup();
   void ReadExpressionBracket(TExpressionState& S, class TFormatCallCollector& Format);
   void ReadExpressionCaret(TExpressionState& S, class TFormatCallCollector& Format);
   void ReadExpressionDesignator(TExpressionState& S);

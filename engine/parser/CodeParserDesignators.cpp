@@ -76,7 +76,6 @@ struct TCodeParser::TDesignatorState {
   bool GenericArgsDone = false;
   bool GenericTypeDone = false;  // the last name read is a generic type with its arguments
   bool CastRead = false;         // the type named last was cast to (T(X)): what follows is the value's
-  bool BareGroupClose = false;   // the designator stands alone in parentheses its ")" does not end
   int QualifierModule = -1;   // module of a unit qualifier
   int32_t SteerDepthAtStart = 0;  // steering types in force before the designator
   TAbsElement* Result = nullptr;
@@ -216,7 +215,16 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
   S.ArgIndex = ArgIndex;
   S.Routine = Routine;
   S.InConstructor = InConstructor;
-  S.BareGroupClose = std::exchange(BareGroupOpen, false);
+  // A designator alone in parentheses (BareGroupOpen) reads past their ")"
+  // (the context's BareGroupCloses) up to its own end.
+  struct TBareGroupEnd {
+    TParserContext& C;
+    bool Took;
+    ~TBareGroupEnd() {
+      if (Took) C.BareGroupCloses = 0;
+    }
+  } BareGroupEnd{C, BareGroupOpen > 0};
+  if (BareGroupEnd.Took) C.BareGroupCloses = std::exchange(BareGroupOpen, 0);
   // What the caller learns of the designator's end once it is read (the
   // designators of its arguments end before it).
   struct TEndNote {
@@ -282,8 +290,8 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
         break;
 
       case toRightPar:
-        if (S.BareGroupClose) {
-          S.BareGroupClose = false;
+        if (C.BareGroupCloses > 0) {
+          --C.BareGroupCloses;
           break;
         }
         if (S.Result == nullptr && DesignatorNamePending(S)) ResolveInDesignator(S, DefaultFilter);

@@ -174,49 +174,31 @@ void TCodeParser::ReadExpressionParenthesis(TExpressionState& S) {
       TAbsSubprog* Signature = ProcTypeSignatureOf(S.LastDesignated);
       ParseCallTail(Signature, Signature != nullptr);
       S.AfterDesignator = false;
-    } else {
+    } else if (!OpenBareDesignatorGroup()) {
+      // A name alone in parentheses that goes on after them ((P)^[I],
+      // ((Arr))[I], (Rec).Field) is read through them as without them:
+      // the designator its name begins takes the ")".
       ++S.ParenDepth;
     }
     return;
   }
   EndAtOperand(S);
   if (S.BracketDepth > 0 || S.ParenDepth > 0 || S.Mode == 2) {
-    if (S.ParenDepth > 0) {
-      --S.ParenDepth;
-      NoteParenthesizedNameGoesOn();
-    }
+    if (S.ParenDepth > 0) --S.ParenDepth;
     return;
   }
   C.CloseFreeAndNilArgument();
   S.End = true;
 }
 
-// A name alone in parentheses that a "^", an index or a member follows
-// ((P)^[I], (Rec).Field): what goes on is read through the name as it is
-// without the parentheses, so its reference says so. The name was recorded
-// with the ")" after it, where nothing told it what follows.
-void TCodeParser::NoteParenthesizedNameGoesOn() {
-  TParserContext& C = *Context;
-  if (C.PrevKind != toSymbol || C.PrevPrevKind != toLeftPar) return;
-  const TToken After = C.PeekTokenKind();
-  if (After != toCaret && After != toLeftBrack && After != toDot) return;
-  TAbsBaseElement* Last = AsBase(C.LastElement);
-  if (Last == nullptr || !Last->IsPascalVariable() || Last->IsConstant() || !HasRefs(Last)) return;
-  TRef R = Last->GetLastRef();
-  if (After == toCaret) {
-    R.Flags.Exclude(TRefFlag::Set);
-    R.Flags.Include(TRefFlag::Read);
-    R.Flags.Include(TRefFlag::Dereferenced);
-  } else if (After == toLeftBrack) {
-    R.Flags.Include(TRefFlag::ElementFollows);
-  } else {
-    R.Flags.Include(TRefFlag::AlsoMemberAccess);
-  }
-  Last->ReplaceLastRef(R);
-  // The member after the ")" (or after the "^" that follows it) is one of
-  // the name's type, as it is after the name itself.
-  if (After != toLeftBrack)
-    if (TAbsBaseElement* Type = Last->GetSteeringType()) C.PushSteeringType(Type, stkIdentifier);
+bool TCodeParser::OpenBareDesignatorGroup() {
+  const TStatementBuf::TBareGroup G = StatementBuf->BareGroupAt(StatementBuf->GetCurrent());
+  if (G.Closes == 0 || G.After >= StatementBuf->GetCount()) return false;
+  const TToken After = StatementBuf->KindAt(G.After);
+  if (After != toCaret && After != toLeftBrack && After != toDot) return false;
+  BareGroupOpen = G.Closes;
+  for (int32_t K = 1; K < G.Closes; ++K) NextToken();
+  return true;
 }
 
 // "[" or "]" in an expression: an index after a designator, a set
@@ -229,7 +211,8 @@ void TCodeParser::ReadExpressionBracket(TExpressionState& S, TFormatCallCollecto
     // property.
     TPascalProperty* const ElementDefault = S.AfterIndex ? C.DefaultPropertyOfIndexedElement() : nullptr;
     S.AfterIndex = false;
-    if (S.AfterDesignator || ElementDefault != nullptr) {
+    // After a "^" it indexes what the pointer points at (F(X)^[I]).
+    if (S.AfterDesignator || ElementDefault != nullptr || C.PrevKind == toCaret) {
       // What a call returns, indexed (Counters(2)[0]), is read through its
       // type's default array property, as is what an "as" cast gives
       // ((Obj as TList)[0]).

@@ -57,16 +57,6 @@ bool StartsStatement(const TParserContext& C) {
   }
 }
 
-// The "(" at the current token holds a name or a dotted name alone, and an
-// index or a member follows its ")".
-bool OpensBareDesignatorGroup(const TParserContext& C) {
-  int32_t N = 0;
-  while (C.LookAheadKind(N) == toSymbol && C.LookAheadKind(N + 1) == toDot) N += 2;
-  if (C.LookAheadKind(N) != toSymbol || C.LookAheadKind(N + 1) != toRightPar) return false;
-  const TToken After = C.LookAheadKind(N + 2);
-  return After == toLeftBrack || After == toDot;
-}
-
 }  // namespace
 
 // --- the structure record --------------------------------------------------------
@@ -248,7 +238,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
     const TTokenMark Step = TokenMark();
     // The "(" of a bare group is for the designator its name begins, and for
     // nothing after it.
-    const bool GroupOpened = BareGroupOpen;
+    const bool GroupOpened = BareGroupOpen > 0;
 
     switch (C.TokenKind) {
       case toSymbol: {
@@ -292,7 +282,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             ParseCallTail(nullptr);
           State.LastDesignated = nullptr;
         } else if (!State.HasDesignator) {
-          BareGroupOpen = OpensBareDesignatorGroup(C);
+          OpenBareDesignatorGroup();
         }
         break;
       case toColon:
@@ -319,7 +309,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
     }
 
     if (Designator && !Done) ParseDesignatorStatement(State);
-    if (GroupOpened) BareGroupOpen = false;
+    if (GroupOpened) BareGroupOpen = 0;
     if (!Done) EnsureProgress(Step, C.AdvanceAfterHandler != 0);
   }
 

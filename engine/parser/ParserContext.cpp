@@ -554,7 +554,14 @@ bool TParserContext::InAttribute() const { return Parser->InAttribute(); }
 
 // --- look-ahead and layout ----------------------------------------------------------
 
+int32_t TParserContext::BareGroupClosersAhead() const {
+  int32_t N = 0;
+  while (N < BareGroupCloses && LookAheadKind(N) == toRightPar) ++N;
+  return N;
+}
+
 TToken TParserContext::PeekTokenKind() const {
+  if (const int32_t Closers = BareGroupClosersAhead(); Closers > 0) return LookAheadKind(Closers);
   TToken Kind;
   uint8_t Id;
   StatementBuf->PeekKind(Kind, Id);
@@ -562,6 +569,8 @@ TToken TParserContext::PeekTokenKind() const {
 }
 
 uint8_t TParserContext::PeekKeywordId() const {
+  // A "^", "[" or "." follows the parentheses of a bare group.
+  if (BareGroupClosersAhead() > 0) return 0;
   TToken Kind;
   uint8_t Id;
   StatementBuf->PeekKind(Kind, Id);

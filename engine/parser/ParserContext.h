@@ -296,6 +296,11 @@ class TParserContext : public TParserContextBase {
   TBaseExpression* RecordedExpression() const;
 
   // --- look-ahead and layout ---
+  // The designator being read stands alone in parentheses that a "^", an
+  // index or a member follows ((P)^[I], ((Arr))[I], (R^.Cells)^[J]): this
+  // many ")" ahead close them, and the designator goes on past them as if
+  // they were not there. The next token is the one after them.
+  int32_t BareGroupCloses = 0;
   TToken PeekTokenKind() const;  // the parser's kind of the next token (the model's PeekKind maps it)
   uint8_t PeekKeywordId() const;
   TToken LookAheadToken(int N, std::string_view& AText) const;
@@ -344,6 +349,8 @@ class TParserContext : public TParserContextBase {
   bool IsIfExpressionStart() const;
 
  private:
+  // The ")" of the bare group (BareGroupCloses) that come next.
+  int32_t BareGroupClosersAhead() const;
   // The if expressions open at the current token, innermost last: true once
   // the then part began. An if expression records no condition of its own
   // and does not end the expression it stands in at its then and else.

@@ -241,30 +241,21 @@ void TStatementBuf::FindAssignment() {
   // A dot inside them belongs to an index or an argument (A[TKind.One] := X,
   // A[R.Row] := X), not to the target's own chain.
   // A name, or a dotted name, alone in parentheses that open the statement
-  // ((Arr)[I] := 1, (Obj).Items[I] := V) is read as if they were not there:
-  // its last name is the target.
+  // ((Arr)[I] := 1, ((Arr))[I] := 1, (Obj).Items[I] := V) is read as if they
+  // were not there: its last name is the target.
+  const TBareGroup Group = BareGroupAt(0);
   int32_t Paren = 0;
   int32_t Brack = 0;
-  int32_t GroupName = -1;  // the last name of the group the scan is in
-  bool GroupBare = false;  // that group holds names and dots only
   for (int32_t I = FAssignPos - 1; I >= 0; --I) {
     const TToken K = W.Kinds[Idx(I)];
-    if (Paren == -1 && Brack == 0 && K != toLeftPar) {
-      if (K == toSymbol && GroupName < 0) GroupName = I;
-      if ((K != toSymbol && K != toDot) || (K == toSymbol && W.KeywordIds[Idx(I)] != 0)) GroupBare = false;
-    }
     if (K == toRightPar) {
-      if (Paren == 0 && Brack == 0) {
-        GroupName = -1;
-        GroupBare = true;
+      if (Paren == 0 && Brack == 0 && Group.Closes > 0 && I == Group.After - 1) {
+        FTargetPos = Group.Name;
+        break;
       }
       --Paren;
     } else if (K == toLeftPar) {
       ++Paren;
-      if (Paren == 0 && Brack == 0 && GroupBare && GroupName >= 0 && I == 0) {
-        FTargetPos = GroupName;
-        break;
-      }
     } else if (K == toRightBrack) {
       --Brack;
     } else if (K == toLeftBrack) {
@@ -429,6 +420,38 @@ bool TStatementBuf::IsAssignmentTarget() const {
   if (J != FTargetPos) return false;
   // Not dereferenced; a target that ends the window counts as such.
   return J + 1 >= FCount || FW->Kinds[Idx(J + 1)] != toCaret;
+}
+
+TStatementBuf::TBareGroup TStatementBuf::BareGroupAt(int32_t Open) const {
+  const TWindow& W = *FW;
+  auto KindAt = [&](int32_t I) { return I >= 0 && I < FCount ? W.Kinds[Idx(I)] : toNone; };
+  int32_t Opens = 0;
+  int32_t I = Open;
+  while (KindAt(I) == toLeftPar) {
+    ++Opens;
+    ++I;
+  }
+  TBareGroup G;
+  if (Opens == 0) return G;
+  // Words and dots in turn, a word first and last, each word dereferenced
+  // or not (P^, A.B^.C); a reserved word is no name.
+  int32_t Name = -1;
+  for (bool WordNext = true;; ++I, WordNext = !WordNext) {
+    const TToken K = KindAt(I);
+    if (WordNext && (K != toSymbol || W.KeywordIds[Idx(I)] != 0)) return G;
+    if (WordNext) {
+      Name = I;
+      while (KindAt(I + 1) == toCaret) ++I;
+    } else if (K != toDot) {
+      break;
+    }
+  }
+  for (int32_t K = 0; K < Opens; ++K, ++I)
+    if (KindAt(I) != toRightPar) return G;
+  G.Name = Name;
+  G.Closes = Opens;
+  G.After = I;
+  return G;
 }
 
 bool TStatementBuf::FollowsCloseParen() const {

@@ -180,6 +180,17 @@ class TStatementBuf {
   bool IsAssignmentTarget() const;
   // Looking back from the token before Current, a ")" comes before any word.
   bool FollowsCloseParen() const;
+  // A name or a dotted name alone in parentheses, as many as wrap it ((A),
+  // ((A)), (A.B), (P^), (A^.B)), whose first "(" is at window index Open:
+  // Name is the index of its last name, Closes the number of ")" that close
+  // it, After the index of the token after them. Closes is 0 where the
+  // tokens are no such group, or the window ends inside it.
+  struct TBareGroup {
+    int32_t Name = -1;
+    int32_t Closes = 0;
+    int32_t After = -1;
+  };
+  TBareGroup BareGroupAt(int32_t Open) const;
   // The number of arguments of the call that begins at Current (set to 0
   // first when it is -1).
   int32_t CountCallArguments();

@@ -99,11 +99,36 @@ TEST_P(StatementBufTest, AssignmentTargets) {
   const struct {
     const char* Source;
     int32_t Target;
-  } Cases[] = {{"a[i] := x;", 0}, {"a.b := x;", 2}, {"p^ := x;", 0}, {"f(x).y[1, 2] := z;", 5}, {"1 := x;", -1}};
+  } Cases[] = {{"a[i] := x;", 0},          {"a.b := x;", 2},     {"p^ := x;", 0},
+               {"f(x).y[1, 2] := z;", 5}, {"1 := x;", -1},
+               // A name alone in parentheses that open the statement is the
+               // target, as without them; a member after them is.
+               {"(a)[i] := x;", 1},       {"((a))[i] := x;", 2}, {"(o.a)[i] := x;", 3},
+               {"(p^).b := x;", 5},       {"(a + b)[i] := x;", -1}};
   for (const auto& C : Cases) {
     Load(C.Source);
     Buf->Fill();
     EXPECT_EQ(Buf->GetTargetPos(), C.Target) << C.Source;
+  }
+}
+
+// A name, dotted or dereferenced, alone in as many parentheses as wrap it:
+// where its last name stands, how many ")" close it, what comes after.
+TEST_P(StatementBufTest, BareGroups) {
+  const struct {
+    const char* Source;
+    int32_t Name, Closes, After;
+  } Cases[] = {{"(a)[i];", 1, 1, 3},      {"((a))^;", 2, 2, 5},    {"(a.b.c).d;", 5, 1, 7},
+               {"(p^)^[i];", 1, 1, 4},    {"(a^.b^).c;", 4, 1, 7}, {"(a + b)[i];", -1, 0, -1},
+               {"(f(x))[i];", -1, 0, -1}, {"((a) + b);", -1, 0, -1}, {"(nil)^;", -1, 0, -1},
+               {"(a.)^;", -1, 0, -1},     {"a[i];", -1, 0, -1},    {"((a)", -1, 0, -1}};
+  for (const auto& C : Cases) {
+    Load(C.Source);
+    Buf->Fill();
+    const TStatementBuf::TBareGroup G = Buf->BareGroupAt(0);
+    EXPECT_EQ(G.Name, C.Name) << C.Source;
+    EXPECT_EQ(G.Closes, C.Closes) << C.Source;
+    EXPECT_EQ(G.After, C.After) << C.Source;
   }
 }
 
