@@ -171,6 +171,7 @@ void TCodeParser::AddCastArg(TAbsBaseElement* Type, int32_t ArgIndex) {
   // (a literal); a name inside it is read as the cast's operand.
   Param.Designated = Type;
   Param.ArgType = Typed;
+  Param.CastDepth = Context->Typecasts.Count();
 }
 
 void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgIndex) {
@@ -179,6 +180,7 @@ void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgInd
   TOverloadCallParam& Param = *Call->Params[static_cast<size_t>(ArgIndex)];
   // A cast of what names no element (PClass(Self)^) goes on as well.
   if (Param.ArgKind != oakDesignator || (Param.Elements.empty() && Param.Designated == nullptr)) return;
+  if (Param.CastDepth > 0 && Context->Typecasts.Count() >= Param.CastDepth) return;
   // What an address or a function's result points to is a variable.
   Param.CallResult = false;
   if (Indexed == nullptr) {

@@ -600,6 +600,37 @@ int DesignatedKind(const TOverloadCallParam& A) {
   return V != nullptr ? V->PasTypeKind : static_cast<int>(ktUnknown);
 }
 
+// The type a variable or a var parameter is of, where the run knows it: nil
+// for a type of a unit it does not read, or for none.
+const TAbsBaseElement* KnownTypeIdentity(const TAbsBaseElement* Type) {
+  const TAbsBaseElement* Identity = TypeIdentityOf(Type);
+  const TPascalType* T = AsType(Identity);
+  if (T == nullptr || T->StandsForTypeNotFound() || T->PasTypeKind == ktUnknown) return nullptr;
+  return Identity;
+}
+
+// The type a static array value is of, where the run knows it: the type
+// itself, or the type a variable, field or constant is declared of (an alias
+// is the type it names). Nil for a value of another kind, of an array type
+// written in place, or of a type the run does not know.
+const TAbsBaseElement* StaticArrayIdentity(const TAbsTypedElement* E) {
+  if (E == nullptr || E->PasTypeKind != ktArrayStat) return nullptr;
+  return KnownTypeIdentity(E->IsType() ? E : E->PasType);
+}
+
+// A static array parameter takes an array of its very type only: one of the
+// same elements with other bounds (a 256-bit digest given where overloads
+// take 128 or 256 bits), one declared apart, or a distinct type made of it
+// (TIssuer = type THash128) is no value of it. 1 when both types are known
+// and the same, -1 when they are known and differ, else 0.
+int CompareStaticArrays(const TPascalParameter* P, const TAbsTypedElement* Arg) {
+  if (P->IsUntypedParam() || P->PasTypeKind != ktArrayStat) return 0;
+  const TAbsBaseElement* Own = KnownTypeIdentity(P->PasType);
+  const TAbsBaseElement* Given = StaticArrayIdentity(Arg);
+  if (Own == nullptr || Given == nullptr) return 0;
+  return Own == Given ? 1 : -1;
+}
+
 // How one candidate's parameters match the call's arguments by type kind.
 // Converted: a Char constant goes to a string or a Variant parameter, which
 // takes it only by conversion; an overload that takes it as a character is
@@ -678,7 +709,10 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
     const int K = DesignatedKind(*A);
     const int PK = P->PasTypeKind;
     const TAbsTypedElement* ArgTyped = A->ArgType != nullptr ? A->ArgType : AsTyped(Last);
-    const int ArrayMatch = IsArrayKindOf(PK) && IsArrayKindOf(K) ? CompareArrayElements(P, ArgTyped) : 0;
+    const int StaticMatch = CompareStaticArrays(P, ArgTyped);
+    const int ArrayMatch = StaticMatch != 0                          ? StaticMatch
+                           : IsArrayKindOf(PK) && IsArrayKindOf(K) ? CompareArrayElements(P, ArgTyped)
+                                                                   : 0;
     if (A->ArgType != nullptr || K != ktUnknown) {
       Score += std::llabs(static_cast<long long>(TypeKindSize(K, Target)) - TypeKindSize(PK, Target));
       const bool ByReference = P->IsVarOrOutParam() && !P->IsUntypedParam();
@@ -761,15 +795,6 @@ TAbsSubprog* ChooseByTypeKinds(TCandidates& C, const TCallArgs& Arg, uint8_t Tar
   if (!ExactButUnknown.empty()) return ExactButUnknown.front();
   PackWithScores(C, Scores);
   return nullptr;
-}
-
-// The type a variable or a var parameter is of, where the run knows it: nil
-// for a type of a unit it does not read, or for none.
-const TAbsBaseElement* KnownTypeIdentity(const TAbsBaseElement* Type) {
-  const TAbsBaseElement* Identity = TypeIdentityOf(Type);
-  const TPascalType* T = AsType(Identity);
-  if (T == nullptr || T->StandsForTypeNotFound() || T->PasTypeKind == ktUnknown) return nullptr;
-  return Identity;
 }
 
 // A var or out parameter takes a variable of its very type only: the

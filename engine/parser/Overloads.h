@@ -90,6 +90,10 @@ class TOverloadCallParam {
   // pointer points to, not the pointer's.
   bool Dereferenced = false;
   TAbsTypedElement* ArgType = nullptr;
+  // The casts open when a cast began the argument, that one included; 0
+  // when none did. An index or a "^" read while as many are open is part of
+  // the cast's operand (PHash256(@Key[1])): the value passed is the cast's.
+  int32_t CastDepth = 0;
   // A designator that is the address of a variable ("@" operand), or a
   // function's result: a value that no var or out parameter takes.
   bool Address = false;
