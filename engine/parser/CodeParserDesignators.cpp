@@ -911,7 +911,12 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     // or out argument ((P + I)^, Pointer(PByte(Dest) + N)^) is read: only
     // what the address points at is written.
     const bool OperandOfReference = P != nullptr && P->IsVarOrOutParam() && IsOperandInArgument(C);
-    if (P == nullptr && CopiedIntoConstructor) {
+    // Where the parameter is not known yet (an overload is still to be
+    // chosen, and none may fit), an operand of the argument's expression
+    // (Max(A, 2 * Step), Min(Count + 1, N)) is a value all the same, as in
+    // a call of a routine the run does not know: no parameter takes it by
+    // reference. The overload chosen gives the read its passing kind.
+    if (P == nullptr && (CopiedIntoConstructor || IsExpressionOperand(C))) {
       Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
     } else {
       Registrator->RegisterArgument(Loc, B, P != nullptr ? S.ArgIndex : -1, Text, P, OperandOfReference);

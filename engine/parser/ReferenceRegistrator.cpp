@@ -18,8 +18,11 @@ namespace kiv {
 
 namespace {
 
-bool IsVariableOrParameter(const TAbsElement* E) {
-  return E != nullptr && (E->IsVariableOrDescendant() || E->IsParameter());
+// What a cast around a name reads or writes as the cast's type: a variable,
+// a parameter, or a field, also one named inside a method of its class
+// without Self (PWideChar(@FLine[Run]), Byte(FCodes[I])).
+bool HoldsCastValue(const TAbsElement* E) {
+  return E != nullptr && (E->IsVariableOrDescendant() || E->IsParameter() || E->IsField());
 }
 
 // Predefined elements get no references, except the variable Self, which
@@ -188,7 +191,7 @@ void TRefRegistrator::AddRef(const TLoc& Loc, TAbsElement* Element, TRefFlags Fl
       if (F->ResultVar) F->ResultVar->AddReference(Loc, MakeRefFlags({TRefFlag::Set}), FContext->RefContext());
       if (!ResultOfNestedFunction(FContext->InnermostSubprog(), F)) F->SetNameAsResult(true);
     } else {
-      if (FContext->Typecasts().IsNotEmpty() && (IsVariableOrParameter(Element) || FContext->IsSelf()))
+      if (FContext->Typecasts().IsNotEmpty() && (HoldsCastValue(Element) || FContext->IsSelf()))
         ApplyTypecastFlags(Element, Flags);
       Flags.Include(TRefFlag::Set);
       if (TAbsBaseElement* B = AsBase(Element)) {
@@ -423,7 +426,7 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
 
 void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags) {
   TTypecastStack& Casts = FContext->Typecasts();
-  if (!Casts.IsNotEmpty() || !(IsVariableOrParameter(Element) || FContext->IsSelf())) return;
+  if (!Casts.IsNotEmpty() || !(HoldsCastValue(Element) || FContext->IsSelf())) return;
   const TPascalType* MethodType = FGlobals->PredefinedTypeRegister.Method;
   if (const TAbsBaseElement* B = AsBase(Element); MethodType != nullptr && B && B->PasType == MethodType) {
     Casts.Clear();

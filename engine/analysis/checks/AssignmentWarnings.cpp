@@ -71,17 +71,21 @@ bool IsPointerMember(uint8_t Kind, const TRef& Ref) {
   return Kind == ktPointer && (Ref.IsElementFollows() || Ref.IsAlsoMemberAccess());
 }
 
-// In the reference's expression a member is named after the element,
-// directly or after a "^" (Obj.Count, P^.Sign(Data)).
+// A member is named after the operand that ends at Last, directly or after
+// a "^" (Obj.Count, P^.Sign(Data), Find(Key).Count, Next(P)^.Count).
+bool MemberNamedAfter(const TExpression& E, int32_t Last) {
+  const int32_t Count = E.RawCount();
+  int32_t Next = Last + 1;
+  if (Next < Count && E.RToks[static_cast<size_t>(Next)] == etCaret) ++Next;
+  return Next < Count && E.RToks[static_cast<size_t>(Next)] == etDot;
+}
+
+// In the reference's expression a member is named after the element.
 bool MemberFollows(const TAnalysisGlobals& Globals, const TAbsElement& Element, const TRef& Ref) {
   const TExpression* E = RunCompositeExpression(Globals, Ref.ExprIndex1());
   if (E == nullptr) return false;
-  const int32_t Count = E->RawCount();
-  for (int32_t I = 0; I + 1 < Count; ++I) {
-    if (E->RObjs[static_cast<size_t>(I)] != &Element) continue;
-    const int32_t Next = E->RToks[static_cast<size_t>(I + 1)] == etCaret ? I + 2 : I + 1;
-    if (Next < Count && E->RToks[static_cast<size_t>(Next)] == etDot) return true;
-  }
+  for (int32_t I = 0; I + 1 < E->RawCount(); ++I)
+    if (E->RObjs[static_cast<size_t>(I)] == &Element && MemberNamedAfter(*E, I)) return true;
   return false;
 }
 
@@ -159,21 +163,35 @@ uint8_t PointedKindOfResult(const TAbsElement* Function) {
 
 // What the right side of the assignment takes from the call of Function:
 // its result, or with a "^" right after the name or the argument list
-// (Head^, FirstOf(S, N)^) the value the result points to.
+// (Head^, FirstOf(S, N)^) the value the result points to. A member named
+// after the result (Tree.GetFirst.Level, FirstOf(S, N)^.Level, Name.Length
+// through a helper) gives the member's value, which the member's own
+// reference tells: no kind of the call's.
 uint8_t CallValueKind(const TAnalysisGlobals& Globals, const TAbsElement* Function, const TRef& Ref) {
   const TPascalFunction* F = AsFunction(Function);
   if (F == nullptr || F->ResultVar == nullptr) return ktUnknown;
-  // An element store's reference names its first index, or nothing
-  // (Table[0] := Copy(S, 1, N)); its value expression is the right side.
-  const TExpression* E = RunCompositeExpression(Globals, Ref.ExprIndex1());
-  if (E == nullptr || E->ContextKind != ecAss) E = RunCompositeExpression(Globals, Ref.ValueExprIndex());
-  if (E == nullptr || E->ContextKind != ecAss) return F->ResultVar->PasTypeKind;
-  const int32_t Count = E->RawCount();
+  // The value expression that calls it: the right side of the assignment
+  // (an element store's reference names its first index, or nothing, as in
+  // Table[0] := Copy(S, 1, N); its value expression is the right side), or
+  // a bound of the for loop whose counter the reference sets.
+  const TExpression* E = nullptr;
   int32_t Pos = 0;
-  while (Pos < Count && E->RObjs[static_cast<size_t>(Pos)] != Function) ++Pos;
-  const int32_t After = CallEnd(*E, Pos) + 1;
-  const bool Dereferenced = Pos < Count && After < Count && E->RToks[static_cast<size_t>(After)] == etCaret;
-  if (!Dereferenced) return Pos < Count ? CallStringKindAt(*E, Pos) : F->ResultVar->PasTypeKind;
+  for (const int32_t Index : {Ref.ExprIndex1(), Ref.ExprIndex2(), Ref.ValueExprIndex()}) {
+    const TExpression* X = RunCompositeExpression(Globals, Index);
+    if (X == nullptr || !IsIn(X->ContextKind, {ecAss, ecAssFor, ecToCond})) continue;
+    for (Pos = 0; Pos < X->RawCount() && X->RObjs[static_cast<size_t>(Pos)] != Function;) ++Pos;
+    if (Pos < X->RawCount()) {
+      E = X;
+      break;
+    }
+  }
+  if (E == nullptr) return F->ResultVar->PasTypeKind;
+  const int32_t Count = E->RawCount();
+  const int32_t Last = CallEnd(*E, Pos);
+  if (MemberNamedAfter(*E, Last)) return ktUnknown;
+  const int32_t After = Last + 1;
+  const bool Dereferenced = After < Count && E->RToks[static_cast<size_t>(After)] == etCaret;
+  if (!Dereferenced) return CallStringKindAt(*E, Pos);
   const TAbsTypedElement* Type = AsTyped(F->ResultVar->PasType);
   return Type != nullptr && Type->IsPointerType() ? Type->BaseTypeKind : static_cast<uint8_t>(ktUnknown);
 }
