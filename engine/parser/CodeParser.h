@@ -919,6 +919,15 @@ class TCodeParser : public TBaseCodeParser {
   // the parameters of Receiver (the interface method the call goes through,
   // where Chosen stands for one).
   void BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Chosen, TAbsSubprog* Receiver);
+  // The argument A, at ArgIndex, passed to the parameter of Receiver.
+  void PassOverloadArg(const TOverloadCallParam& A, TAbsSubprog* Receiver, int32_t ArgIndex);
+  // A call bound to none of the overloads Candidates, each of which it may
+  // call: none is unused, none is called there once, and the routine the
+  // call is made in may call each of them. An argument is passed as they
+  // all take it (all by value, all as a variable), where they take it alike;
+  // one they take in different ways stays one of a routine the run does not
+  // know.
+  void BindUndecidedCall(const TOverloadCall& Call, const std::vector<TAbsSubprog*>& Candidates);
   // The argument's reference (index RefIndex of Element's references),
   // rewritten for the chosen routine's parameter at ArgIndex; WholeName:
   // the argument is that one name; Operand: Element is one operand of an

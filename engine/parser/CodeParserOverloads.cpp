@@ -1,6 +1,7 @@
 // Calls of overloaded routines: recording their arguments while the call is
 // read, choosing the routine when its argument list closes, and giving the
 // chosen routine the call's references.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -495,8 +496,12 @@ TAbsSubprog* TCodeParser::ResolveOverloadedCall() {
   std::unique_ptr<TOverloadCall> Call = OverloadCalls ? OverloadCalls->Pop() : nullptr;
   if (!Call) return nullptr;
   bool Decided = false;
-  TAbsSubprog* Chosen = ChooseOverload(*Call, Target(), Decided, &OverloadCalls->Candidates);
-  if (Chosen == nullptr) return nullptr;
+  std::vector<TAbsSubprog*> Undecided;
+  TAbsSubprog* Chosen = ChooseOverload(*Call, Target(), Decided, &OverloadCalls->Candidates, &Undecided);
+  if (Chosen == nullptr) {
+    BindUndecidedCall(*Call, Undecided);
+    return nullptr;
+  }
   // The arguments go to the interface's method where a class's routine
   // stands for it: the interface's overload chosen, or the method behind
   // the overloads of the class found by its name.
@@ -555,17 +560,7 @@ void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Cho
   }
 
   const int32_t Args = std::min(Call.ParamCount(), static_cast<int32_t>(Receiver->ParamCount()));
-  for (int32_t I = 0; I < Args; ++I) {
-    const TOverloadCallParam& A = *Call.Params[static_cast<size_t>(I)];
-    for (size_t K = 0; K < A.Elements.size(); ++K) {
-      TAbsBaseElement* E = A.Elements[K];
-      // The argument's reference is the first one made after it was recorded.
-      const int32_t RefIndex = K < A.RefCounts.size() ? A.RefCounts[K] : -1;
-      if (E != nullptr && RefIndex >= 0 && RefIndex < E->RefCount())
-        ReregisterOverloadArg(E, RefIndex, Receiver, I, A.ArgKind == oakDesignator && A.Elements.size() == 1,
-                              A.Operands);
-    }
-  }
+  for (int32_t I = 0; I < Args; ++I) PassOverloadArg(*Call.Params[static_cast<size_t>(I)], Receiver, I);
 
   // A method reached through a qualifier: the qualifier's reference names it.
   // A qualifier cast to the method's own type (TRec(V).Init(...)) reaches it
@@ -605,6 +600,36 @@ void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Cho
       R.SetTag4(Chosen);
       T->ReplaceLastRef(R);
     }
+}
+
+void TCodeParser::PassOverloadArg(const TOverloadCallParam& A, TAbsSubprog* Chosen, int32_t ArgIndex) {
+  for (size_t K = 0; K < A.Elements.size(); ++K) {
+    TAbsBaseElement* E = A.Elements[K];
+    // The argument's reference is the first one made after it was recorded.
+    const int32_t RefIndex = K < A.RefCounts.size() ? A.RefCounts[K] : -1;
+    if (E != nullptr && RefIndex >= 0 && RefIndex < E->RefCount())
+      ReregisterOverloadArg(E, RefIndex, Chosen, ArgIndex, A.ArgKind == oakDesignator && A.Elements.size() == 1,
+                            A.Operands);
+  }
+}
+
+void TCodeParser::BindUndecidedCall(const TOverloadCall& Call, const std::vector<TAbsSubprog*>& Candidates) {
+  if (Candidates.empty()) return;
+  for (TAbsSubprog* S : Candidates) {
+    S->SetPossiblyUsed(true);
+    if (Call.SubprogContext != nullptr) Call.SubprogContext->LinkCall(S);
+  }
+  TAbsSubprog* First = Candidates.front();
+  const auto KindAt = [](const TAbsSubprog* S, int32_t I) {
+    const TPascalParameter* P = S->ParamOrNil(I);
+    return P == nullptr ? -1 : static_cast<int>(P->ParamKind());
+  };
+  for (int32_t I = 0; I < Call.ParamCount(); ++I) {
+    const int Kind = KindAt(First, I);
+    if (Kind < 0) continue;
+    if (std::all_of(Candidates.begin(), Candidates.end(), [&](const TAbsSubprog* S) { return KindAt(S, I) == Kind; }))
+      PassOverloadArg(*Call.Params[static_cast<size_t>(I)], First, I);
+  }
 }
 
 void TCodeParser::ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefIndex, TAbsSubprog* Chosen,

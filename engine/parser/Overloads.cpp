@@ -758,11 +758,13 @@ void PackWithScores(TCandidates& C, std::vector<int64_t>& Scores) {
 // One exact but for arguments of a type the run does not know, or for a
 // Char constant it converts, is only one of those that match as well.
 // Returns the candidate so chosen, else nil with the size distances of the
-// candidates that remain in Scores.
+// candidates that remain in Scores, or with none left when the call is bound
+// to none (Undecided, when given, then lists the overloads it leaves).
 TAbsSubprog* ChooseByTypeKinds(TCandidates& C, const TCallArgs& Arg, uint8_t Target, std::vector<int64_t>& Scores,
-                               bool& Decided) {
+                               bool& Decided, std::vector<TAbsSubprog*>* Undecided) {
   if (C.Alive() <= 1) return nullptr;
   std::vector<TAbsSubprog*> ExactButUnknown;
+  bool UnknownArgs = false;
   // Of routines of the same parameter list in several units, the one of
   // the unit the name was found in (Unit.Name(...), or the calling unit's
   // own).
@@ -782,7 +784,10 @@ TAbsSubprog* ChooseByTypeKinds(TCandidates& C, const TCallArgs& Arg, uint8_t Tar
         break;
       }
     }
-    if (!M.Dropped && M.Exact) ExactButUnknown.push_back(S);
+    if (!M.Dropped && M.Exact) {
+      ExactButUnknown.push_back(S);
+      UnknownArgs = UnknownArgs || M.Unknown;
+    }
   }
   if (Exact != nullptr) {
     Decided = true;
@@ -790,8 +795,17 @@ TAbsSubprog* ChooseByTypeKinds(TCandidates& C, const TCallArgs& Arg, uint8_t Tar
   }
   // Arguments that cannot tell the routine the call is made in from
   // another overload are taken to hand the call on.
-  for (TAbsSubprog* S : ExactButUnknown)
-    if (S != Arg.Call.SubprogContext) return S;
+  if (ExactButUnknown.size() > 1)
+    ExactButUnknown.erase(std::remove(ExactButUnknown.begin(), ExactButUnknown.end(), Arg.Call.SubprogContext),
+                          ExactButUnknown.end());
+  // Of overloads that the arguments of known type fit alike, an argument of
+  // a type the run does not know tells the one called: the run does not
+  // know it, and binds the call to none of them.
+  if (ExactButUnknown.size() > 1 && UnknownArgs) {
+    C.Items.clear();
+    if (Undecided != nullptr) *Undecided = std::move(ExactButUnknown);
+    return nullptr;
+  }
   if (!ExactButUnknown.empty()) return ExactButUnknown.front();
   PackWithScores(C, Scores);
   return nullptr;
@@ -881,8 +895,10 @@ void KeepSmallestDistance(TCandidates& C, const TCallArgs& Arg, const std::vecto
 
 }  // namespace
 
-TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Decided, TCallCandidateCache* Cache) {
+TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Decided, TCallCandidateCache* Cache,
+                            std::vector<TAbsSubprog*>* Undecided) {
   Decided = false;
+  if (Undecided != nullptr) Undecided->clear();
   TAbsSubprog* Named = AsSubprog(Call.Element);
   if (Named == nullptr) return nullptr;
   const TCallArgs Arg(Call);
@@ -915,7 +931,8 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
   DropByAnonymousMethods(C, Arg);
   PreferLiteralsOwnIntegerType(C, Arg);
   std::vector<int64_t> Scores(C.Items.size(), 0);
-  if (TAbsSubprog* Chosen = ChooseByTypeKinds(C, Arg, Target, Scores, Decided)) return Chosen;
+  if (TAbsSubprog* Chosen = ChooseByTypeKinds(C, Arg, Target, Scores, Decided, Undecided)) return Chosen;
+  if (C.Items.empty()) return nullptr;
   PreferIdenticalVarTypes(C, Arg, Scores);
   PreferSameStringKind(C, Arg, Scores);
   PreferSameIntegerWidth(C, Arg, Scores);

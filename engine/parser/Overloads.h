@@ -194,9 +194,12 @@ class TOverloadCallsStack {
 // first survivor. Nil when none survives. Decided is set when the choice was
 // made before the last filter (a single candidate or an exact match).
 // Target sizes the type kinds.
+// Of overloads that the arguments of known type fit alike, with arguments
+// of a type the run does not know, none is chosen: nil, and Undecided, when
+// given, lists them (the routine the call is made in aside).
 // Cache, when given, remembers the candidates between calls.
 TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Decided,
-                            TCallCandidateCache* Cache = nullptr);
+                            TCallCandidateCache* Cache = nullptr, std::vector<TAbsSubprog*>* Undecided = nullptr);
 
 // A function named in an argument is called there: the argument is its
 // result. Nil for anything else.

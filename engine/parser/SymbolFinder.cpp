@@ -267,7 +267,47 @@ TAbsBaseElement* PlainMethodOf(const TPascalType& Type, int32_t NameId, uint8_t 
   return nullptr;
 }
 
+// Some class above Type is one the run does not know: its name stands for
+// a class of a unit not read, whose members nothing lists.
+bool HasAncestorNotSeen(const TPascalType& Type) {
+  TChainGuard Guard;
+  for (const TPascalType* T = Type.Ancestor(); T != nullptr && Guard.Next(T); T = T->Ancestor())
+    if (T->StandsForTypeNotFound()) return true;
+  return false;
+}
+
 }  // namespace
+
+bool TSymbolFinder::CannotBeCalledHere(const TAbsElement* Outside) const {
+  // System's routines, whose names a class not read may well reuse.
+  const TAbsSubprog* S = AsSubprog(Outside);
+  if (S == nullptr || !S->HasFlag(efPredefined)) return false;
+  // System's Read fills every variable it is given; the Read of a stream
+  // or a reader, a method a class not read may well declare, fills its
+  // buffer alone (Read(Buffer, Count)).
+  if (IsIntrinsicRead(S)) return true;
+  // The text-file routines take any number of arguments, none as well.
+  if (IsIntrinsicReadWrite(S)) return false;
+  // A name without an argument list of its own may be a routine handed on
+  // as a value (Sort(Compare), Stage(Multiply).Stage(Add)).
+  const bool ArgumentList = FContext->TokenKind() == toLeftPar ? FContext->PrevTokenKind() == toSymbol
+                                                                : FContext->PeekKind() == toLeftPar;
+  if (!ArgumentList) return false;
+  const int32_t Args = FContext->CountCallArguments();
+  if (Args >= S->RequiredParamCount()) return false;
+  return !S->IsOverload() || FirstCallCandidate(S, Args) == nullptr;
+}
+
+TAbsSubprog* TSymbolFinder::FirstCallCandidate(const TAbsSubprog* Named, int32_t Args) const {
+  if (FRegistrator != nullptr) {
+    const std::vector<TAbsSubprog*>& Remembered =
+        FRegistrator->OverloadCalls().Candidates.Collect(Named, Named->GenericArgCount(), Args);
+    return Remembered.empty() ? nullptr : Remembered.front();
+  }
+  std::vector<TAbsSubprog*> Candidates;
+  CollectCallCandidatesTyped(Named, Named->GenericArgCount(), Args, Candidates);
+  return Candidates.empty() ? nullptr : Candidates.front();
+}
 
 TAbsElement* TSymbolFinder::FindInMethodClass(int32_t NameId, TAbsSubprog* Method, TAbsElement* R, bool& IsSelf) {
   TPascalType* C = AsType(Method->Owner);
@@ -285,7 +325,13 @@ TAbsElement* TSymbolFinder::FindInMethodClass(int32_t NameId, TAbsSubprog* Metho
   TAbsElement* Outside = Inherited && FContext->NamesInheritedCallee() ? nullptr : R;
   if (C == nullptr) return Outside;
   TAbsBaseElement* M = MemberWithHelpers(NameId, Method, C, MemberArgCount());
-  if (M == nullptr) return Outside;
+  // A name the class and the ancestors the run knows lack may be a method
+  // of an ancestor it does not know, which hides a routine of that name
+  // outside the class: so it is, when that routine cannot take the call
+  // (Delete(Index) in a list's descendant, with System's Delete taking three
+  // arguments), and the run does not know what it is.
+  if (M == nullptr)
+    return Outside != nullptr && HasAncestorNotSeen(*C) && CannotBeCalledHere(Outside) ? nullptr : Outside;
   if (M->IsSubprog() && M->IsOverload()) {
     const int32_t Args = FContext->CountCallArguments();
     if (AcceptsArgCount(static_cast<TAbsSubprog*>(M), Args)) return M;
@@ -296,15 +342,8 @@ TAbsElement* TSymbolFinder::FindInMethodClass(int32_t NameId, TAbsSubprog* Metho
         if (AcceptsArgCount(static_cast<TAbsSubprog*>(Plain), Args)) return Plain;
         M = Plain;
       }
-    TAbsSubprog* Named = static_cast<TAbsSubprog*>(M);
-    if (FRegistrator != nullptr) {
-      const std::vector<TAbsSubprog*>& Remembered =
-          FRegistrator->OverloadCalls().Candidates.Collect(Named, M->GenericArgCount(), Args);
-      return Remembered.empty() ? R : Remembered.front();
-    }
-    std::vector<TAbsSubprog*> Candidates;
-    CollectCallCandidatesTyped(Named, M->GenericArgCount(), Args, Candidates);
-    return Candidates.empty() ? R : Candidates.front();
+    TAbsSubprog* First = FirstCallCandidate(static_cast<TAbsSubprog*>(M), Args);
+    return First != nullptr ? First : R;
   }
   return M;
 }

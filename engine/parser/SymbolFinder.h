@@ -220,6 +220,14 @@ class TSymbolFinder {
   TAbsBaseElement* DeclaredTypeBehindLastSet(const TAbsBaseElement* Steering) const;
   // How a member found in InType is reached (step after the search).
   TAbsElement* ReachMember(TAbsBaseElement* M, TAbsBaseElement* InType, bool& Stop, const TWithStack* WithStack);
+  // Outside, a routine found outside the method's class, is not the one the
+  // call at hand names where a method of an ancestor the run does not know
+  // may hide it: it cannot take the call's count of arguments, or it is
+  // System's Read.
+  bool CannotBeCalledHere(const TAbsElement* Outside) const;
+  // The first of the overloads of Named that take Args arguments (Named
+  // excluded, of its count of type parameters); nil when none does.
+  TAbsSubprog* FirstCallCandidate(const TAbsSubprog* Named, int32_t Args) const;
   // The members of the method's class (and its ancestor in an inherited call).
   TAbsElement* FindInMethodClass(int32_t NameId, TAbsSubprog* Method, TAbsElement* R, bool& IsSelf);
   bool NameFollowsDot() const;

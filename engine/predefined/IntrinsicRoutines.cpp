@@ -85,6 +85,8 @@ bool IsIntrinsicReadWrite(const TAbsElement* Element) {
   return InSlots(Element, {rsRead, rsReadln, rsWrite, rsWriteln});
 }
 
+bool IsIntrinsicRead(const TAbsElement* Element) { return InSlots(Element, {rsRead}); }
+
 bool IsSafeReadIntrinsic(const TAbsElement* Element) {
   return InSlots(Element, {rsAddr, rsAssigned, rsGetMem, rsGetMemory, rsHigh, rsLength, rsLow, rsSetLength1,
                            rsSetLength2, rsSizeOf}) ||

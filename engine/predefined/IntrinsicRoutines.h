@@ -29,6 +29,8 @@ bool IsIntrinsicInc(const TAbsElement* Element);
 bool IsIntrinsicAssigned(const TAbsElement* Element);
 // Read, Readln (the kept declarations), Write, Writeln.
 bool IsIntrinsicReadWrite(const TAbsElement* Element);
+// Read alone (the kept declaration).
+bool IsIntrinsicRead(const TAbsElement* Element);
 // Addr, Assigned, GetMem, GetMemory, High, Length, Low, both SetLength,
 // SizeOf, or SysUtils' Supports: reads inside their arguments are safe reads.
 bool IsSafeReadIntrinsic(const TAbsElement* Element);

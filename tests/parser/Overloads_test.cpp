@@ -135,7 +135,8 @@ struct TChoiceRun {
 
 // One argument: 'i' integer literal (Value), 'r' real literal, 's' string
 // literal, 'c' a Char constant (a string literal of one character), 'v' a
-// variable of type TypeName, 'd' one dereferenced (V^), 'n' nil (no kind).
+// variable of type TypeName, 'd' one dereferenced (V^), 'n' nil (no kind),
+// 'u' a designator that names nothing the run knows (of unknown type).
 struct TArg {
   char Kind;
   int64_t Value = 0;
@@ -178,6 +179,10 @@ TEST(ChooseOverload, Filters) {
       {"a Char constant takes the character overload", {{"string"}, {"Char"}}, {{'c'}}, 1},
       {"a Char constant goes to a string before a PChar", {{"PChar"}, {"string"}}, {{'c'}}, 1},
       {"a literal of other than one character is no character", {{"Char"}, {"string"}}, {{'s'}}, 1},
+      {"an argument of unknown type leaves the overloads the known ones fit alike",
+       {{"Integer", "Double"}, {"Integer", "string"}}, {{'v', 0, "Integer"}, {'u'}}, -1},
+      {"the known arguments choose beside one of unknown type", {{"string", "string"}, {"Integer", "string"}},
+       {{'v', 0, "Integer"}, {'u'}}, 1},
   };
   for (const TChoiceCase& C : Cases) {
     SCOPED_TRACE(C.What);
@@ -200,6 +205,7 @@ TEST(ChooseOverload, Filters) {
           P->ArgKind = oakUnicodeString;
           P->OneChar = true;
           break;
+        case 'u': P->ArgKind = oakDesignator; break;
         case 'v':
         case 'd': {
           P->ArgKind = oakDesignator;

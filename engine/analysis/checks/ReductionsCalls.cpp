@@ -65,6 +65,9 @@ int32_t SingleCallIndex(const TAbsElement& Element) {
   if (Refs == nullptr) return -1;
   const int32_t Call = SingleReadIndex(*Refs);
   if (Call < 0 || IsEventHandlerRoutine(Element)) return -1;
+  // Calls the code does not show (of an overload that a call with arguments
+  // of types not known may mean) may come from anywhere.
+  if (Element.HasFlag(efPossiblyUsed)) return -1;
   if (Refs->Count() == 1 && (*Refs)[0].Flags.Has(TRefFlag::ValP)) return -1;
   if (IsHandedOnAsValue(Element) || LiesInRoutine(Element, (*Refs)[Call].Loc)) return -1;
   return IsPropertyAccessor(Element) ? -1 : Call;
