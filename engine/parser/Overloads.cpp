@@ -865,6 +865,100 @@ void PreferSameStringKind(TCandidates& C, const TCallArgs& Arg, std::vector<int6
   PackWithScores(C, Scores);
 }
 
+// The range of the integer kind Holder holds every value of the integer kind
+// Kind: one of the same signedness at least as wide, or a signed one wider
+// than an unsigned Kind. No unsigned kind holds a signed one.
+bool IntegerKindHolds(int Holder, int Kind, uint8_t Target) {
+  const bool SignedHolder = Holder >= ktInt8 && Holder <= ktInt64;
+  const bool SignedKind = Kind >= ktInt8 && Kind <= ktInt64;
+  const int32_t HolderSize = TypeKindSize(Holder, Target), KindSize = TypeKindSize(Kind, Target);
+  if (SignedHolder == SignedKind) return HolderSize >= KindSize;
+  return SignedHolder && HolderSize > KindSize;
+}
+
+// How a parameter takes a number of kind K: 0 not at all (a real given to
+// an integer parameter), 2 whole (an integer to an integer parameter whose
+// range holds all of K's, a real to a real parameter), 1 by a conversion
+// that may lose part of it (to a narrower integer, an integer to a real or
+// to a parameter of another kind, such as an array of numbers).
+int NumberFit(int K, const TPascalParameter* P, uint8_t Target) {
+  const bool Whole = !P->IsUntypedParam() && !IsArrayKindOf(OwnKind(P));
+  const int PK = Whole ? ParamTypeKind(P) : static_cast<int>(ktUnknown);
+  if (IsRealKind(K)) return IsIntegerKind(PK) ? 0 : IsRealKind(PK) ? 2 : 1;
+  return IsIntegerKind(PK) && IntegerKindHolds(PK, K, Target) ? 2 : 1;
+}
+
+bool SameParameterType(const TPascalParameter* A, const TPascalParameter* B) {
+  if (A == nullptr || B == nullptr) return A == B;
+  return A->PasType == B->PasType && A->PasTypeKind == B->PasTypeKind &&
+         A->IsVarOrOutParam() == B->IsVarOrOutParam() && A->IsUntypedParam() == B->IsUntypedParam();
+}
+
+// A number goes to the overload whose parameter's range holds all of the
+// argument's type, as Delphi's choice does: an integer to a parameter of an
+// integer type that holds it (a Cardinal to an Int64 before an Integer, a
+// Word to an Integer before a SmallInt, whatever their widths; before a
+// real or an untyped parameter), a real to a real parameter and never to an
+// integer one. An overload that takes a real variable as an integer is
+// dropped first; of the others, one is dropped when another takes each
+// number variable or result at least as whole and one of them more so, and
+// has parameters of the same types where anything else is given (a literal
+// fits either). When a parameter given a number is of a type the run does
+// not know, the filters after choose (the smallest range among those that
+// hold, by the size distance).
+void PreferParametersThatHoldNumbers(TCandidates& C, const TCallArgs& Arg, uint8_t Target,
+                                     std::vector<int64_t>& Scores) {
+  if (C.Alive() <= 1) return;
+  constexpr int8_t kOther = -1, kLiteral = -2;
+  const size_t N = C.Items.size();
+  std::vector<std::vector<int8_t>> Fit(N, std::vector<int8_t>(static_cast<size_t>(Arg.Count), kOther));
+  for (int32_t J = 0; J < Arg.Count; ++J) {
+    const TOverloadCallParam* A = Arg(J);
+    const bool Literal = A != nullptr && (A->ArgKind == oakInteger || A->ArgKind == oakReal);
+    const int K = A != nullptr && A->ArgKind == oakDesignator && !A->Operands && A->ArgType != nullptr
+                      ? static_cast<int>(A->ArgType->PasTypeKind)
+                      : static_cast<int>(ktUnknown);
+    const bool Number = IsIntegerKind(K) || IsRealKind(K);
+    for (size_t I = 0; I < N; ++I) {
+      const TPascalParameter* P = ParamOfCandidate(C.Items[I], J);
+      if (P == nullptr || (!Number && !Literal)) continue;
+      if (Literal) {
+        Fit[I][static_cast<size_t>(J)] = kLiteral;
+        continue;
+      }
+      if (!P->IsUntypedParam() && ParamTypeKind(P) == ktUnknown) return;
+      Fit[I][static_cast<size_t>(J)] = static_cast<int8_t>(NumberFit(K, P, Target));
+    }
+  }
+  const auto takes = [&](size_t I) { return std::find(Fit[I].begin(), Fit[I].end(), 0) == Fit[I].end(); };
+  bool AnyTakes = false;
+  for (size_t I = 0; I < N; ++I) AnyTakes = AnyTakes || (C.Items[I] != nullptr && takes(I));
+  if (AnyTakes)
+    for (size_t I = 0; I < N; ++I)
+      if (C.Items[I] != nullptr && !takes(I)) C.DropGuarded(I);
+  const auto dominates = [&](size_t X, size_t Y) {
+    bool Better = false;
+    for (int32_t J = 0; J < Arg.Count; ++J) {
+      const int8_t FX = Fit[X][static_cast<size_t>(J)], FY = Fit[Y][static_cast<size_t>(J)];
+      if (FX == kLiteral || FY == kLiteral) continue;
+      if (FX == kOther || FY == kOther) {
+        if (!SameParameterType(ParamOfCandidate(C.Items[X], J), ParamOfCandidate(C.Items[Y], J))) return false;
+        continue;
+      }
+      if (FX < FY) return false;
+      Better = Better || FX > FY;
+    }
+    return Better;
+  };
+  std::vector<bool> Dominated(N, false);
+  for (size_t Y = 0; Y < N; ++Y)
+    for (size_t X = 0; X < N && C.Items[Y] != nullptr && !Dominated[Y]; ++X)
+      if (X != Y && C.Items[X] != nullptr && dominates(X, Y)) Dominated[Y] = true;
+  for (size_t I = 0; I < N; ++I)
+    if (Dominated[I]) C.DropGuarded(I);
+  PackWithScores(C, Scores);
+}
+
 // Near matches: an integer of the argument's width wins over another width.
 void PreferSameIntegerWidth(TCandidates& C, const TCallArgs& Arg, std::vector<int64_t>& Scores) {
   if (C.Alive() <= 1) return;
@@ -935,6 +1029,7 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
   if (C.Items.empty()) return nullptr;
   PreferIdenticalVarTypes(C, Arg, Scores);
   PreferSameStringKind(C, Arg, Scores);
+  PreferParametersThatHoldNumbers(C, Arg, Target, Scores);
   PreferSameIntegerWidth(C, Arg, Scores);
   KeepSmallestDistance(C, Arg, Scores);
   return C.Items.empty() ? nullptr : C.Items.front();

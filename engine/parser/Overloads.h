@@ -190,7 +190,8 @@ class TOverloadCallsStack {
 // accept its number of arguments (of the named unit's alone for a call
 // qualified by its unit): filters by var and out arguments, by
 // literal values, by type kinds with an early choice of an exact match, by
-// near matches of integer width, and by the smallest size distance; the
+// the ranges of parameters that hold the numbers given, by near matches of
+// integer width, and by the smallest size distance; the
 // first survivor. Nil when none survives. Decided is set when the choice was
 // made before the last filter (a single candidate or an exact match).
 // Target sizes the type kinds.

@@ -103,7 +103,8 @@ struct TChoiceRun {
                                                      {"Double", ktDouble},    {"string", ktUnicodeString},
                                                      {"Char", ktWideChar},    {"TObject", ktClass},
                                                      {"Word", ktUInt16},      {"Pointer", ktPointer},
-                                                     {"PRec", ktPointer},     {"PChar", ktPWideChar}};
+                                                     {"PRec", ktPointer},     {"PChar", ktPWideChar},
+                                                     {"LongInt", ktInt32},    {"SmallInt", ktInt16}};
     for (auto [Name, Kind] : Basic) Types[Name] = R.Type(Name, Kind, TLoc{1, 0});
     // Arrays of an element type, as parameters and variables declare them.
     for (const char* Elem : {"Integer", "string"}) {
@@ -162,9 +163,18 @@ TEST(ChooseOverload, Filters) {
       {"a variable survives the var filter; the exact type decides", {{"var Integer"}, {"Int64"}},
        {{'v', 0, "Integer"}}, 0},
       {"an exact type match decides at once", {{"Int64"}, {"Integer"}}, {{'v', 0, "Integer"}}, 1},
-      {"an integer of the argument's width wins", {{"Int64"}, {"Integer"}}, {{'v', 0, "Cardinal"}}, 1},
+      {"an integer of the argument's width wins", {{"Int64"}, {"Integer"}}, {{'v', 0, "LongInt"}}, 1},
+      {"an unsigned integer goes to a signed one only when it is wider", {{"Integer"}, {"Int64"}},
+       {{'v', 0, "Cardinal"}}, 1},
+      {"a Word goes to an Integer before a SmallInt", {{"SmallInt"}, {"Integer"}}, {{'v', 0, "Word"}}, 1},
+      {"the overload that holds every integer argument", {{"Integer", "Integer"}, {"Int64", "Int64"}},
+       {{'v', 0, "Cardinal"}, {'v', 0, "Integer"}}, 1},
+      {"nor does a real parameter hold it", {{"Double"}, {"Int64"}}, {{'v', 0, "Cardinal"}}, 1},
+      {"a real never goes to an integer parameter", {{"Integer", "Integer"}, {"Double", "Double"}},
+       {{'v', 0, "Double"}, {'v', 0, "Integer"}}, 1},
+      {"no overload holds the integer: the size distance decides", {{"Integer"}, {"Word"}}, {{'v', 0, "Int64"}}, 0},
       {"incompatible kinds drop the overload", {{"TObject"}, {"Double"}}, {{'v', 0, "Int64"}}, 1},
-      {"the smallest size distance wins", {{"Int64"}, {"Byte"}}, {{'v', 0, "Word"}}, 1},
+      {"the smallest size distance wins", {{"Int64"}, {"Word"}}, {{'v', 0, "Byte"}}, 1},
       {"equal scores: the first in candidate order", {{"Integer"}, {"Cardinal"}}, {{'n'}}, 0},
       {"default parameters widen the argument count", {{"Integer", "Integer="}, {"string"}}, {{'i', 1}}, 0},
       {"arrays of different element types differ", {{"array of Integer"}, {"array of string"}},
