@@ -170,6 +170,7 @@ void TExpression::ClassifyTokens(const TKeywords& Keywords, int32_t N) {
   TExprSpan<TExprToken>& Toks = RToks;
   std::vector<TExprToken> Open;  // kinds of the open parentheses
   TExprToken Prev = etNone;
+  bool PrevMerged = false;  // the last position was a merged pair, which left Prev as it was
   const auto TextAt = [&](int32_t K) { return ValueText(Strs[static_cast<size_t>(K)]); };
   for (int32_t K = 0; K < N; ++K) {
     const size_t U = static_cast<size_t>(K);
@@ -180,10 +181,15 @@ void TExpression::ClassifyTokens(const TKeywords& Keywords, int32_t N) {
       case etUnkLeftParen:
         // A call's arguments: after a routine, after a name the run does
         // not know (a routine or a type of a unit it did not find), after
-        // the type arguments of a generic one, or after the "]" of an
-        // element that holds a routine (Handlers[K](Sender)): no set
-        // constructor is followed by "(".
-        if (IsIntrinsicKind(Prev) || Prev == etSubCall || Prev == etSymbol || Prev == etRightBracket ||
+        // the type arguments of a generic one, or right after what ends an
+        // operand that may hold a routine: the "]" of an element
+        // (Handlers[K](Sender)), the ")" of a call or a cast
+        // (GetHandler()(X), TFunc(P)(X)) or the "^" of a dereference
+        // (P^(X)). A group follows an operator or another "(", also a
+        // comparison merged from two characters (F(X) <> (Y)).
+        if (IsIntrinsicKind(Prev) || Prev == etSubCall || Prev == etSymbol ||
+            (!PrevMerged && (Prev == etRightBracket || Prev == etRightParen || Prev == etRightSubParen ||
+                             Prev == etCaret)) ||
             (Prev == etGreater && FindGenericArgumentsOpen(Toks.View().first(U), K - 1) >= 0)) {
           Kind = etLeftSubParen;
           SetFlag(efHasCallParen);
@@ -237,6 +243,7 @@ void TExpression::ClassifyTokens(const TKeywords& Keywords, int32_t N) {
       default: break;
     }
     Toks[U] = Kind;
+    PrevMerged = Merged;
     if (Merged) {
       // The pair is one token; the kind before it stays the previous kind.
       Toks[U + 1] = kDropped;

@@ -571,6 +571,20 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
 bool TCodeParser::ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* MemberBefore) {
   TParserContext& C = *Context;
   if (C.PeekTokenKind() == toRightPar) {
+    // An empty list that another "(" follows (GetHandler()(X),
+    // Obj.Handler()(X)) is the named routine's own: the designator ends
+    // here, its call reads the empty list, and the next one is that of the
+    // routine the call returns.
+    TToken After = toNone;
+    std::string_view AfterText;
+    StatementBuf->LookAhead(1, After, AfterText);
+    if (After == toLeftPar) {
+      if (DesignatorNamePending(S)) {
+        ResolveInDesignator(S, DefaultFilter);
+        return EndDesignator();
+      }
+      if (MemberBefore != nullptr && MemberBefore->IsSubprog()) return EndDesignator();
+    }
     S.Member = MemberBefore;
     NextToken();
     return false;
@@ -1210,8 +1224,16 @@ TAbsSubprog* SignatureOfType(const TAbsTypedElement* Type) {
 
 // CallTail = ["(" [Expression {"," Expression}] ")"]
 TAbsSubprog* TCodeParser::ProcTypeSignatureOf(const TAbsElement* Element) const {
+  // A function is called through what it returns only once its own
+  // arguments are closed (GetHandler()(X), (GetHandler)(X)): without them
+  // its name's "(" opens its own list.
+  if (Element != nullptr && Element->IsSubprog()) {
+    const TPascalFunction* F = Element->IsFunctionOrOperator() ? AsFunction(Element) : nullptr;
+    if (F == nullptr || Context->PrevKind != toRightPar) return nullptr;
+    return SignatureOfType(AsTyped(F->ResultType()));
+  }
   const TAbsTypedElement* Typed = AsTyped(Element);
-  if (Typed == nullptr || Element->IsSubprog()) return nullptr;
+  if (Typed == nullptr) return nullptr;
   // A type is called only through a cast to it, whose ")" the "(" follows,
   // or through an element or the target of the pointer cast to, whose "]"
   // or "^" it follows (PFuncs(P)[I](...), PFunc(P)^(...)).

@@ -275,11 +275,13 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
         if (State.HasDesignator) ParseExpression(0);
         break;
       case toLeftPar:
-        if (AsTyped(State.LastDesignated) != nullptr) {
-          if (TAbsSubprog* Signature = ProcTypeSignatureOf(State.LastDesignated))
-            ParseArgumentList(Signature);
-          else
-            ParseCallTail(nullptr);
+        // A call through what the statement named, or through what the
+        // call it made returns (GetHandler()(X)).
+        if (TAbsSubprog* Signature = ProcTypeSignatureOf(State.LastDesignated)) {
+          ParseArgumentList(Signature);
+          State.LastDesignated = nullptr;
+        } else if (AsTyped(State.LastDesignated) != nullptr) {
+          ParseCallTail(nullptr);
           State.LastDesignated = nullptr;
         } else if (!State.HasDesignator) {
           OpenBareDesignatorGroup();
@@ -645,13 +647,14 @@ void TCodeParser::ParseDesignatorStatement(TStatementState& State) {
   if (E != nullptr && E == C.TargetElement && E->IsFunctionOrOperator() && C.TokenKind != toLeftPar) return;
   if (TAbsSubprog* Routine = AsSubprog(E)) {
     TAbsSubprog* Called = ParseCallTail(Routine);
-    // A call the statement goes on from with a dot, a "^" or an index
-    // hands its result on. After an argument list the parser still stands
-    // on its ")": the dot is the token after it (F(0).M, F(0)^, F(0)[1]).
+    // A call the statement goes on from with a dot, a "^", an index or
+    // another argument list hands its result on. After an argument list
+    // the parser still stands on its ")": the dot is the token after it
+    // (F(0).M, F(0)^, F(0)[1], F()(X)).
     if (TPascalFunction* F = AsFunction(Called); F != nullptr && F->IsFunctionOrOperator()) {
       const bool OnClosingParen = C.TokenKind == toRightPar && C.AdvanceAfterHandler;
       const TToken After = OnClosingParen ? C.PeekTokenKind() : C.TokenKind;
-      if (After == toDot || After == toCaret || After == toLeftBrack)
+      if (After == toDot || After == toCaret || After == toLeftBrack || After == toLeftPar)
         F->SetCalledAsFunc(true);
       else
         F->AddCalledAsProc(CurrentLoc(), Context.get());

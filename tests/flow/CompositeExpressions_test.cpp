@@ -72,6 +72,19 @@ TEST(CompositeExpressions, ClassificationMergesPairsAndRewritesTexts) {
       {{"a", "[", "k", "]", "*", "(", "x", ")"},
        {etSymbol, etLeftBracket, etSymbol, etRightBracket, etMultiply, etLeftParen, etSymbol, etRightParen},
        {"a", "[", "k", "]", "*", "(", "x", ")"}},
+      // So does a "(" after the ")" of a call or a cast, or after a "^".
+      {{"f", "(", ")", "(", "x", ")"},
+       {etSymbol, etLeftSubParen, etRightSubParen, etLeftSubParen, etSymbol, etRightSubParen},
+       {"f", "(", ")", "(", "x", ")"}},
+      {{"string", "(", "p", ")", "(", "x", ")"},
+       {etType, etLeftParen, etSymbol, etRightParen, etLeftSubParen, etSymbol, etRightSubParen},
+       {"string", "(", "p", ")", "(", "x", ")"}},
+      {{"p", "^", "(", "x", ")"}, {etSymbol, etCaret, etLeftSubParen, etSymbol, etRightSubParen},
+       {"p", "^", "(", "x", ")"}},
+      // A comparison merged from two characters between them leaves the "(" a group.
+      {{"a", "[", "k", "]", "<", ">", "(", "x", ")"},
+       {etSymbol, etLeftBracket, etSymbol, etRightBracket, etNotEqual, etLeftParen, etSymbol, etRightParen},
+       {"a", "[", "k", "]", "<>", "(", "x", ")"}},
   };
   for (const TCase& C : Cases) {
     TExpression& E = R.Composite(C.Tokens);
