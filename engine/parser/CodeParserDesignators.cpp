@@ -124,7 +124,8 @@ bool IsExpressionOperand(const TParserContext& C) {
 // A name in an argument of a known routine that is an operand of an
 // expression there: an operator stands before it, or after it once the
 // casts and groups that close after it are passed (PByte(Dest) + Index),
-// within the argument list.
+// within the argument list; or a "^" follows there ((PCells(Row))^[K]):
+// the value is a pointer the argument is reached through.
 bool IsOperandInArgument(const TParserContext& C) {
   if (IsExpressionOperand(C)) return true;
   const int32_t Closers = C.ClosersToArgumentListEnd();
@@ -132,7 +133,8 @@ bool IsOperandInArgument(const TParserContext& C) {
   // LookAheadKind(0) is the token after the current one.
   int32_t N = 0;
   while (N + 1 < Closers && C.LookAheadKind(N) == toRightPar) ++N;
-  return IsOperatorToken(C.LookAheadKind(N));
+  const TToken After = C.LookAheadKind(N);
+  return IsOperatorToken(After) || After == toCaret;
 }
 
 // The part of a dotted name after its last ".".
@@ -930,7 +932,12 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     // (Max(A, 2 * Step), Min(Count + 1, N)) is a value all the same, as in
     // a call of a routine the run does not know: no parameter takes it by
     // reference. The overload chosen gives the read its passing kind.
-    if (P == nullptr && (CopiedIntoConstructor || IsExpressionOperand(C))) {
+    // A function called in a var or out argument (Fill(Cells(0)^[I]),
+    // Fill(Head^.Count)) is no variable the routine writes: it is called,
+    // and what it returns leads to what is written.
+    const bool CalledForReference =
+        P != nullptr && P->IsVarOrOutParam() && B->IsFunctionOrOperator() && !NamesOwnResult(B, S);
+    if ((P == nullptr && (CopiedIntoConstructor || IsExpressionOperand(C))) || CalledForReference) {
       Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
     } else {
       Registrator->RegisterArgument(Loc, B, P != nullptr ? S.ArgIndex : -1, Text, P, OperandOfReference);
@@ -938,8 +945,8 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     }
     // The type of a cast around the argument (Inc(PByte(P))) is not what
     // the routine writes: the name inside the cast is.
-    if (P != nullptr && P->IsVarOrOutParam() && !OperandOfReference && !B->IsType() && C.TokenKind != toDot &&
-        !ArgumentOnLeftSide)
+    if (P != nullptr && P->IsVarOrOutParam() && !OperandOfReference && !CalledForReference && !B->IsType() &&
+        C.TokenKind != toDot && !ArgumentOnLeftSide)
       C.SetTargetElement(B);
   } else if (CopiedIntoConstructor || IsExpressionOperand(C)) {
     // An operand in an argument of a routine the run does not know.

@@ -257,10 +257,11 @@ void TRefRegistrator::RegisterArgument(const TLoc& Loc, TAbsElement* Element, in
     Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::UnkP});
   }
 
-  // The operand itself is only read, as a pointer under "^" is. One that a
-  // ")" closes is cast (PByte(P) + N): the cast value is what the address
-  // is made from, as in PByte(P)^, and the cast marks it.
-  if (ThroughAddress && Flags.Has(TRefFlag::Set)) {
+  // The operand itself is only read, as a pointer under "^" is, also where
+  // an intrinsic would read and then write it whole (Inc((PCells(P))^[K])).
+  // One that a ")" closes is cast (PByte(P) + N): the cast value is what the
+  // address is made from, as in PByte(P)^, and the cast marks it.
+  if (ThroughAddress && (Flags.Has(TRefFlag::Set) || !Second.Empty())) {
     Flags.Exclude(TRefFlag::Set);
     Flags.Include(TRefFlag::Read);
     if (FContext->TokenKind() != toRightPar) Flags.Include(TRefFlag::Dereferenced);
