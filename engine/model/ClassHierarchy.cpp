@@ -135,6 +135,29 @@ bool FindAbstractAncestorMethod(const TAbsElement* Method, const TIdList& List, 
   return false;
 }
 
+namespace {
+
+// Candidate, a method of a generic type, takes Method's parameters, each of
+// the same passing kind and of the same type where no type parameter of
+// the generic (one of TypeParams) stands.
+bool SameSignatureOverTypeParams(const TAbsSubprog& Candidate, const TAbsSubprog& Method,
+                                 const TTypeList& TypeParams) {
+  if (Candidate.NameId != Method.NameId || Candidate.ParamCount() != Method.ParamCount()) return false;
+  for (size_t i = 0; i < static_cast<size_t>(Method.ParamCount()); ++i) {
+    const TPascalParameter* a = Candidate.Params[i];
+    const TPascalParameter* b = Method.Params[i];
+    if (a == nullptr || b == nullptr || a->ParamKind() != b->ParamKind()) return false;
+    const TPascalType* type = AsType(a->PasType);
+    if (type != nullptr && std::find(TypeParams.begin(), TypeParams.end(), type) != TypeParams.end()) continue;
+    if (a->PasTypeKind != b->PasTypeKind ||
+        (a->PasType != b->PasType && (type == nullptr || !type->IsSameTypeAs(AsType(b->PasType)))))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 TAbsElement* FindImplementedInterfaceMethod(const TAbsElement* Method, const TAbsElement* ClassType) {
   const TAbsSubprog* method = AsSubprog(Method);
   const TPascalType* cls = AsType(ClassType);
@@ -153,16 +176,23 @@ TAbsElement* FindImplementedInterfaceMethod(const TAbsElement* Method, const TAb
   // ancestors' methods too) and that has the method's signature. When none
   // has, one whose signature differs only where types of units without
   // source stand (named through an alias, or with their unit's name, on one
-  // side): the run cannot tell those types apart, the compiler could.
+  // side): the run cannot tell those types apart, the compiler could. Last,
+  // one of a generic interface whose type parameters stand where the
+  // method has other types: the heritage list names an instance of it
+  // (ISource<Integer>), whose arguments it does not keep.
   std::vector<TAbsElement*> owned;
-  for (const bool unseenTypesMatch : {false, true}) {
+  for (const int pass : {0, 1, 2}) {
     for (const TPascalType* listed : cls->Interfaces) {
       TChainGuard guard;
       for (const TPascalType* intf = listed; intf != nullptr && guard.Next(intf); intf = intf->Ancestor()) {
+        if (pass == 2 && (intf->GenericParams == nullptr || intf->GenericParams->empty())) continue;
         method->Globals->Indexes.MethodsOwnedBy(*list, which == slMethodFunctions, intf, owned);
         for (TAbsElement* e : owned) {
           const TAbsSubprog* s = AsSubprog(e);
-          if (s && s->HasSameSignature(method, unseenTypesMatch)) return e;
+          if (s == nullptr) continue;
+          if (pass == 2 ? SameSignatureOverTypeParams(*s, *method, *intf->GenericParams)
+                        : s->HasSameSignature(method, pass == 1))
+            return e;
         }
       }
     }
@@ -171,6 +201,9 @@ TAbsElement* FindImplementedInterfaceMethod(const TAbsElement* Method, const TAb
 }
 
 bool MayImplementInterfaceMethod(const TAbsSubprog& Method) {
+  if (Method.ImplementsInterfaceMethod()) return true;
+  // An interface declares no constructors or destructors.
+  if (Method.IsConstructor() || Method.IsDestructor()) return false;
   const TPascalType* cls = AsType(Method.Owner);
   if (cls == nullptr || !cls->HasInterfaces()) return false;
   for (const TPascalType* listed : cls->Interfaces) {
@@ -294,6 +327,26 @@ bool HasOverridingMethod(const TAbsElement* Method, const TIdList& List) {
   TElementList found;
   CollectOverridingMethods(Method, List, found);
   return !found.empty();
+}
+
+void CollectOverridingParams(const TPascalParameter& Param, std::vector<const TPascalParameter*>& Result) {
+  const TAbsSubprog* method = Param.SubprogOwner;
+  if (method == nullptr || method->Globals == nullptr || (!method->IsVirtualOrDynamic() && !method->IsOverride()))
+    return;
+  int index = 0;
+  while (index < method->ParamCount() && method->Params[static_cast<size_t>(index)] != &Param) ++index;
+  if (index == method->ParamCount()) return;
+  const TIdList* list =
+      method->Globals->SymbolLists.Get(method->IsStrucFunction() ? slMethodFunctions : slMethodProcedures);
+  if (list == nullptr) return;
+  TElementList overriders;
+  CollectOverridingMethods(method, *list, overriders);
+  for (const TAbsElement* e : overriders) {
+    const TAbsSubprog* s = AsSubprog(e);
+    if (s != nullptr && s != method && SameParamLists(s, method, false) && index < s->ParamCount() &&
+        s->Params[static_cast<size_t>(index)] != nullptr)
+      Result.push_back(s->Params[static_cast<size_t>(index)]);
+  }
 }
 
 bool HasUnimplementedAbstractMethod(const TPascalType& Class) {

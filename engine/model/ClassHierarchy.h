@@ -81,7 +81,10 @@ int KeptOwnerChainAnswer(const TAbsBaseElement* Start, TOwnerAnswers& Known, TIs
 
 bool FindAbstractAncestorMethod(const TAbsElement* Method, const TIdList& List, TAbsElement*& Found);
 TAbsElement* FindImplementedInterfaceMethod(const TAbsElement* Method, const TAbsElement* ClassType);
-// Method's class lists an interface whose method Method may implement: one
+// Method implements an interface method (one its class or a descendant
+// lists, by its signature or a resolution clause), or it is no constructor
+// or destructor and its class lists an interface whose method it may
+// implement: one
 // FindImplementedInterfaceMethod finds, or any method of an interface the
 // run has no declaration of (of a unit without source, or with such an
 // ancestor), whose methods it cannot name. Its parameters are fixed there.
@@ -112,6 +115,9 @@ void CollectDescendantRedeclarations(const TAbsElement* Element, TElementList& R
 bool OverridesMethod(const TAbsElement* Method, const TAbsElement* AncestorMethod);
 void CollectOverridingMethods(const TAbsElement* Method, const TIdList& List, TElementList& Result);
 bool HasOverridingMethod(const TAbsElement* Method, const TIdList& List);
+// The parameters at Param's place of the methods of the run that override
+// Param's routine (with its parameter list), at any depth below its class.
+void CollectOverridingParams(const TPascalParameter& Param, std::vector<const TPascalParameter*>& Result);
 // The name the checks give HasOverridingMethod when they ask whether an
 // abstract method is implemented in a descendant.
 // Kept without a caller yet: one of this unit's routines, kept with the unit whole.

@@ -6,6 +6,7 @@
 // inline or are declared inline inside a loop.
 #include "analysis/checks/Optimizations.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -35,6 +36,21 @@ bool AnyRefWith(const TRefList* Refs, TRefFlag Flag) {
   for (int32_t I = 0; I < Refs->Count(); ++I)
     if ((*Refs)[I].Has(Flag)) return true;
   return false;
+}
+
+// A suggestion to pass P another way is the routine's own to follow: no
+// ancestor's method that S overrides (an abstract override aside) and no
+// interface method it implements fixes how it takes P, and no override of
+// it in the run does with its parameter at P's place what the other kind
+// forbids (Forbids).
+template <class TForbids>
+bool MayChangeParamKind(const TPascalParameter& P, const TAbsSubprog& S, TForbids&& Forbids) {
+  if (S.IsOverride() && !S.IsAbstract()) return false;
+  if (MayImplementInterfaceMethod(S)) return false;
+  std::vector<const TPascalParameter*> Overriding;
+  CollectOverridingParams(P, Overriding);
+  return std::none_of(Overriding.begin(), Overriding.end(),
+                      [&](const TPascalParameter* O) { return Forbids(*O); });
 }
 
 // --- gates ---
@@ -127,10 +143,9 @@ bool IsUnmodifiedValue(const TAbsElement& Element, TValueKind Kind) {
   // an event, @F, a routine passed for a procedural parameter) has the
   // parameters of its procedural type: a "const" added would not compile.
   if (S != nullptr && (IsComponentEventHandler(S) || IsNamedAsValue(*S))) return false;
-  if (S == nullptr || !S->IsOverride()) return true;
-  // An override keeps its ancestor's signature; only an abstract one is the
-  // author's to change.
-  return S->IsAbstract();
+  // An override that changes its own copy could take no "const".
+  return S == nullptr ||
+         MayChangeParamKind(P, *S, [](const TPascalParameter& O) { return IsChangedInPlace(O, 0); });
 }
 
 bool IsUnmodifiedStringValue(const TAbsElement& Element, TCheckContext&) {
@@ -270,18 +285,10 @@ bool HandsOnUnwritten(const TRef& R, const TAbsSubprog& Caller, TCheckContext& C
   return false;
 }
 
-bool CanBeOutParam(const TAbsElement& Element, TCheckContext& Context) {
-  if (!Element.IsParameter()) return false;
-  const int Kind = Element.ParamKind();
-  if (Kind != efVarParam && Kind != efUntypedVarParam) return false;
-  const auto& P = static_cast<const TPascalParameter&>(Element);
-  if (P.PasTypeKind == ktRecord) return false;
-  const TAbsSubprog* S = P.SubprogOwner;
-  // A handler, or a routine handed on as a value (a callback of a
-  // procedural type): the type it is assigned to fixes its parameters.
-  if (S == nullptr || IsEventHandlerRoutine(*S) || IsHandedOnAsValue(*S)) return false;
+// Every path of S gives P a new value as a whole before it reads it.
+bool SetsBeforeReading(const TPascalParameter& P, const TAbsSubprog& S, TCheckContext& Context) {
   TUsageListsPtr Lists;
-  if (!IsUsageDecided(AnalyzeUsage(Context, Element, Lists, S)) || Lists == nullptr || Lists->Count() == 0)
+  if (!IsUsageDecided(AnalyzeUsage(Context, P, Lists, &S)) || Lists == nullptr || Lists->Count() == 0)
     return false;
   // An array or a string: one element of it can be set or read alone (not
   // a ShortString, whose element 0 is its length: S[0] := #0 empties it).
@@ -291,7 +298,7 @@ bool CanBeOutParam(const TAbsElement& Element, TCheckContext& Context) {
     if (L == nullptr || L->Count() == 0) return false;
     int32_t Si = -1, Ri = -1;
     for (int32_t J = 0; J < L->Count(); ++J) {
-      if (Si < 0 && (*L)[J].Has(TRefFlag::Set) && !HandsOnUnwritten((*L)[J], *S, Context)) Si = J;
+      if (Si < 0 && (*L)[J].Has(TRefFlag::Set) && !HandsOnUnwritten((*L)[J], S, Context)) Si = J;
       if (Ri < 0 && (*L)[J].Has(TRefFlag::Read)) Ri = J;
     }
     if (Si < 0 && Ri < 0) return false;
@@ -312,8 +319,25 @@ bool CanBeOutParam(const TAbsElement& Element, TCheckContext& Context) {
                     (Ri >= 0 && (*L)[Ri].Has(TRefFlag::ElementFollows))))
       return false;
   }
-  if (S->Owner != nullptr && S->IsOverride()) return false;
-  if (MayImplementInterfaceMethod(*S)) return false;
+  return true;
+}
+
+bool CanBeOutParam(const TAbsElement& Element, TCheckContext& Context) {
+  if (!Element.IsParameter()) return false;
+  const int Kind = Element.ParamKind();
+  if (Kind != efVarParam && Kind != efUntypedVarParam) return false;
+  const auto& P = static_cast<const TPascalParameter&>(Element);
+  if (P.PasTypeKind == ktRecord) return false;
+  const TAbsSubprog* S = P.SubprogOwner;
+  // A handler, or a routine handed on as a value (a callback of a
+  // procedural type): the type it is assigned to fixes its parameters.
+  if (S == nullptr || IsEventHandlerRoutine(*S) || IsHandedOnAsValue(*S)) return false;
+  if (!SetsBeforeReading(P, *S, Context)) return false;
+  // An override that reads the old value needs the var.
+  if (!MayChangeParamKind(P, *S, [&](const TPascalParameter& O) {
+        return O.SubprogOwner == nullptr || !SetsBeforeReading(O, *O.SubprogOwner, Context);
+      }))
+    return false;
   if (const TRefList* Refs = S->Refs.get())
     for (int32_t I = 0; I < Refs->Count(); ++I)
       if ((*Refs)[I].Has(TRefFlag::AssignTarget) && (*Refs)[I].Tag4() != nullptr) return false;
