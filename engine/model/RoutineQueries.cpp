@@ -160,9 +160,15 @@ void CollectRoutinesOfSameName(const TAbsElement* Element, std::vector<TAbsEleme
 }
 
 void CollectCallCandidates(const TAbsElement* Element, int GenericArgCount, int ArgCount,
-                           std::vector<TAbsElement*>& Result) {
+                           std::vector<TAbsElement*>& Result, TModIndex From) {
   const TAbsBaseElement* element = AsBase(Element);
   if (element == nullptr) return;
+  if (From < 0) From = element->GetModIdx();
+  // A routine declared in the implementation of another unit than the
+  // call's is no overload the call can mean.
+  auto seenFromCall = [From](const TAbsSubprog* s) {
+    return s->Owner != nullptr || s->GetModIdx() == From || s->IsInterfacedScope() || s->HasFlag(efPredefined);
+  };
   int32_t key = element->NameId;
   if (element->IsGenericInstance() && element->Globals != nullptr && element->Globals->Names != nullptr) {
     // The key the parser interns for generic declarations: name<count>.
@@ -193,7 +199,9 @@ void CollectCallCandidates(const TAbsElement* Element, int GenericArgCount, int 
       const bool ownerFits = SameOwnerAs(s, element) || above;
       // A routine nested in another is a candidate only where that one's
       // locals are seen.
-      if (!ownerFits || s->NumGenericParams != GenericArgCount || !IsSeenWhereDeclared(s, element)) continue;
+      if (!ownerFits || s->NumGenericParams != GenericArgCount || !IsSeenWhereDeclared(s, element) ||
+          !seenFromCall(s))
+        continue;
       const int required = s->RequiredParamCount(), count = s->ParamCount();
       const bool arity = required == count ? ArgCount == count : (required <= ArgCount && ArgCount <= count);
       if (arity) (s->IsOverload() ? Result : plainAbove).push_back(e);
@@ -231,9 +239,9 @@ void CollectCallCandidates(const TAbsElement* Element, int GenericArgCount, int 
 }
 
 void CollectCallCandidatesTyped(const TAbsElement* Element, int GenericArgCount, int ArgCount,
-                                std::vector<TAbsSubprog*>& Result) {
+                                std::vector<TAbsSubprog*>& Result, TModIndex From) {
   std::vector<TAbsElement*> found;
-  CollectCallCandidates(Element, GenericArgCount, ArgCount, found);
+  CollectCallCandidates(Element, GenericArgCount, ArgCount, found, From);
   for (TAbsElement* e : found) Result.push_back(AsSubprog(e));
 }
 

@@ -59,11 +59,13 @@ bool IsDispatchedToOverride(const TAbsSubprog& Method);
 // Kept without a product caller: its tests check the unit's behaviour through it.
 void CollectRoutinesOfSameName(const TAbsElement* Element, std::vector<TAbsElement*>& Result);
 // The overloads of Element (same owner or an ancestor's) that take
-// GenericArgCount generic arguments and accept ArgCount arguments.
+// GenericArgCount generic arguments and accept ArgCount arguments and that a
+// call in unit From sees (-1: Element's own unit). A routine of a unit is
+// seen in that unit and, declared in its interface, in the others.
 void CollectCallCandidates(const TAbsElement* Element, int GenericArgCount, int ArgCount,
-                           std::vector<TAbsElement*>& Result);
+                           std::vector<TAbsElement*>& Result, TModIndex From = -1);
 void CollectCallCandidatesTyped(const TAbsElement* Element, int GenericArgCount, int ArgCount,
-                                std::vector<TAbsSubprog*>& Result);
+                                std::vector<TAbsSubprog*>& Result, TModIndex From = -1);
 // Identifier kind from the exact class: 15, 24, 9, 10, 22, or 0.
 int ElementIdKind(const TAbsElement* Element);
 // Some code path of the function that returns sets Result to nil without overwriting it

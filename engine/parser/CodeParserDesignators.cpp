@@ -908,7 +908,7 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     if (C.CodeRegion == 3) NoteFreeCall(B);
   } else if (R != nullptr) {
     if (R->IsOverload() && !IsOverloadCallPending(*OverloadCalls, R, C.CurrentSubprog()))
-      OverloadCalls->Push(std::make_unique<TOverloadCall>(R, C.CurrentSubprog()));
+      OverloadCalls->Push(std::make_unique<TOverloadCall>(R, C.CurrentSubprog(), C.ModIdx));
     AddDesignatorArg(B, S.ArgIndex, nullptr, false, S.First);
     if (B->IsProperty()) {
       auto* Prop = static_cast<TPascalProperty*>(B);

@@ -365,16 +365,16 @@ bool TypedByStandIn(const TAbsBaseElement* E) {
 }
 
 const std::vector<TAbsSubprog*>& TCallCandidateCache::Collect(const TAbsSubprog* Named, int32_t GenericArgCount,
-                                                              int32_t ArgCount) {
+                                                              int32_t ArgCount, TModIndex From) {
   uint64_t Lengths = 0;
   if (Named->Globals != nullptr)
     for (TSymbolList L : {slConstructors, slDestructors, slFunctions, slOperators, slProcedures, slMethodFunctions,
                           slMethodProcedures})
       if (const TIdList* List = Named->Globals->SymbolLists.Get(L)) Lengths += static_cast<uint64_t>(List->Count());
-  TEntry& E = FEntries[TKey{Named, GenericArgCount, ArgCount}];
+  TEntry& E = FEntries[TKey{Named, GenericArgCount, ArgCount, From}];
   if (E.Lengths != Lengths || Lengths == 0) {
     E.Items.clear();
-    CollectCallCandidatesTyped(Named, GenericArgCount, ArgCount, E.Items);
+    CollectCallCandidatesTyped(Named, GenericArgCount, ArgCount, E.Items, From);
     E.Lengths = Lengths;
   }
   return E.Items;
@@ -1002,9 +1002,9 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
   const int32_t Generic = Named->IsGenericInstance() ? Named->GenericArgCount() : Named->NumGenericParams;
   TCandidates C;
   if (Cache != nullptr)
-    C.Items = Cache->Collect(Named, Generic, N);
+    C.Items = Cache->Collect(Named, Generic, N, Call.ModIdx);
   else
-    CollectCallCandidatesTyped(Named, Generic, N, C.Items);
+    CollectCallCandidatesTyped(Named, Generic, N, C.Items, Call.ModIdx);
   C.Items.erase(std::remove(C.Items.begin(), C.Items.end(), nullptr), C.Items.end());
   if (Call.UnitQualified) {
     const auto OtherUnit = [Named](const TAbsSubprog* S) { return S->GetModIdx() != Named->GetModIdx(); };

@@ -117,8 +117,8 @@ void SetConstantValue(TOverloadCallParam& Param, std::string_view Text);
 // A call of an overloaded routine whose argument list is being read.
 class TOverloadCall {
  public:
-  TOverloadCall(TAbsBaseElement* AElement, TAbsSubprog* ASubprogContext)
-      : SubprogContext(ASubprogContext), Element(AElement) {}
+  TOverloadCall(TAbsBaseElement* AElement, TAbsSubprog* ASubprogContext, TModIndex AModIdx = -1)
+      : SubprogContext(ASubprogContext), Element(AElement), ModIdx(AModIdx) {}
 
   int32_t ParamCount() const { return static_cast<int32_t>(Params.size()); }
 
@@ -126,6 +126,8 @@ class TOverloadCall {
   TAbsBaseElement* Element;     // the overloaded routine as found by name
   // Named with its unit (Unit.Name(...)): one of that unit's routines.
   bool UnitQualified = false;
+  TModIndex ModIdx;  // the unit the call is in; -1: the named routine's
+
   std::vector<std::unique_ptr<TOverloadCallParam>> Params;
 };
 
@@ -136,8 +138,10 @@ class TOverloadCall {
 class TCallCandidateCache {
  public:
   // The overloads of Named that take GenericArgCount generic arguments and
-  // accept ArgCount arguments, in the run's list order (Named excluded).
-  const std::vector<TAbsSubprog*>& Collect(const TAbsSubprog* Named, int32_t GenericArgCount, int32_t ArgCount);
+  // accept ArgCount arguments and that a call in unit From sees, in the run's
+  // list order (Named excluded).
+  const std::vector<TAbsSubprog*>& Collect(const TAbsSubprog* Named, int32_t GenericArgCount, int32_t ArgCount,
+                                           TModIndex From);
   void Clear() { FEntries.clear(); }
 
  private:
@@ -145,12 +149,13 @@ class TCallCandidateCache {
     const TAbsSubprog* Named;
     int32_t GenericArgCount;
     int32_t ArgCount;
+    TModIndex From;
     bool operator==(const TKey&) const = default;
   };
   struct THash {
     size_t operator()(const TKey& K) const noexcept {
       return std::hash<const void*>()(K.Named) ^ (static_cast<size_t>(K.GenericArgCount) * 0x9E3779B1u) ^
-             (static_cast<size_t>(K.ArgCount) << 17);
+             (static_cast<size_t>(K.ArgCount) << 17) ^ (static_cast<size_t>(K.From) << 40);
     }
   };
   struct TEntry {

@@ -158,7 +158,7 @@ void TRefRegistrator::RegisterRead(const TLoc& Loc, TAbsElement* Element, TRefFl
   if (Element->IsOverload() && Element->IsBaseElement() && !FContext->InPropertyDeclaration()) {
     TAbsSubprog* Context = FContext->InnermostSubprog();
     if (!IsOverloadCallPending(*FOverloadCalls, Element, Context))
-      FOverloadCalls->Push(std::make_unique<TOverloadCall>(static_cast<TAbsBaseElement*>(Element), Context));
+      FOverloadCalls->Push(std::make_unique<TOverloadCall>(static_cast<TAbsBaseElement*>(Element), Context, FModIdx));
     // The qualifier reaches the member all the same (P^.Add(X)).
     LinkMemberAccess(Element, true);
     return;

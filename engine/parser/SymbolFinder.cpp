@@ -301,11 +301,11 @@ bool TSymbolFinder::CannotBeCalledHere(const TAbsElement* Outside) const {
 TAbsSubprog* TSymbolFinder::FirstCallCandidate(const TAbsSubprog* Named, int32_t Args) const {
   if (FRegistrator != nullptr) {
     const std::vector<TAbsSubprog*>& Remembered =
-        FRegistrator->OverloadCalls().Candidates.Collect(Named, Named->GenericArgCount(), Args);
+        FRegistrator->OverloadCalls().Candidates.Collect(Named, Named->GenericArgCount(), Args, FSymbolTable->ModIdx());
     return Remembered.empty() ? nullptr : Remembered.front();
   }
   std::vector<TAbsSubprog*> Candidates;
-  CollectCallCandidatesTyped(Named, Named->GenericArgCount(), Args, Candidates);
+  CollectCallCandidatesTyped(Named, Named->GenericArgCount(), Args, Candidates, FSymbolTable->ModIdx());
   return Candidates.empty() ? nullptr : Candidates.front();
 }
 

@@ -38,6 +38,17 @@ TEST(Reductions, FixtureProject) {
   EXPECT_EQ(R.Lines(), kivtest::ReadExpectedFindings(kFixture / "expected.txt"));
 }
 
+// Routines of one name that units declare in their implementations: a call
+// binds an overload of its own unit or an interfaced one of a unit it uses,
+// never one private to another unit.
+TEST(Reductions, OverloadsPrivateToAUnitAreNotSeenFromOthers) {
+  const std::filesystem::path Project = kFixture / "private-overloads";
+  TCheckRun R(Project / "Privates.dpr", AllReductions, {.WholeProject = true});
+  ASSERT_TRUE(R.Result.Ok());
+  R.Check();
+  EXPECT_EQ(R.Lines(), kivtest::ReadExpectedFindings(Project / "expected.txt"));
+}
+
 void PossiblyChecks(TCheckRegistry& Checks) {
   AddRedundantAssignmentChecks(Checks);
   AddWarnVariableChecks(Checks);
