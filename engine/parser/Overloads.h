@@ -155,7 +155,7 @@ class TCallCandidateCache {
   struct THash {
     size_t operator()(const TKey& K) const noexcept {
       return std::hash<const void*>()(K.Named) ^ (static_cast<size_t>(K.GenericArgCount) * 0x9E3779B1u) ^
-             (static_cast<size_t>(K.ArgCount) << 17) ^ (static_cast<size_t>(K.From) << 40);
+             (static_cast<size_t>(K.ArgCount) << 17) ^ (static_cast<size_t>(K.From) * 0x85EBCA77u);
     }
   };
   struct TEntry {
