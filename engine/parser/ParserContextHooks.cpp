@@ -494,8 +494,9 @@ void TParserContext::EndTypecast() {
     // the inner cast's type is the one P is cast to.
     const bool CastInOperand = Top.Operand != 0 && R.Has(TRefFlag::Typecasted);
     // Cast already by an inner cast (Cardinal(PWord(P)^)): P is cast to
-    // PWord, the outer cast takes the value read through it.
-    const bool CastInside = R.Has(TRefFlag::Typecasted) && R.Tag1() != nullptr;
+    // PWord, the outer cast takes the value read through it. A field the
+    // cast passed on to (NativeUInt(@Probe^.Body)) holds this cast itself.
+    const bool CastInside = R.Has(TRefFlag::Typecasted) && R.Tag1() != nullptr && R.Tag1() != Top.Type;
     if (!R.Has(TRefFlag::InTypecast) && !R.Has(TRefFlag::Typecasted)) {
       if (Top.Operand != 0) {
         R.Flags.Include(TRefFlag::InTypecast);

@@ -171,7 +171,7 @@ void TRefRegistrator::RegisterRead(const TLoc& Loc, TAbsElement* Element, TRefFl
     Flags.Include(TRefFlag::CRef);
     MarkClassRefTarget(Element);
   }
-  if (FContext->PrevTokenKind() == toSymbol && FContext->TokenKind() != toRightBrack)
+  if ((FContext->PrevTokenKind() == toSymbol && FContext->TokenKind() != toRightBrack) || PassCastToMember(Element))
     ApplyTypecastFlags(Element, Flags);
   if (GetsReference(Element, *FGlobals)) RecordReference(Loc, Element, Text, Flags);
   LinkMemberAccess(Element);
@@ -542,6 +542,25 @@ void TRefRegistrator::LinkMemberAccess(TAbsElement* Element, bool Pending) {
   Last->ReplaceLastRef(R);
   if (Uncast) UncastReachedThrough(*Last);
   MarkMethodCallOnField(*Last, *Element);
+}
+
+bool TRefRegistrator::PassCastToMember(const TAbsElement* Element) {
+  // A property (Cardinal(Obj.Image)) is left as it is: its reference hands
+  // what it takes on to the field it reads, which is named nowhere there.
+  if (FContext->PrevTokenKind() != toDot || Element == nullptr || Element->IsPropertyInstance() ||
+      !HoldsCastValue(Element) || !FContext->Typecasts().IsNotEmpty())
+    return false;
+  TTypecast& Top = FContext->Typecasts().Peek();
+  const TParserContextBase* Where = FContext->RefContext();
+  // The designator the cast took whole goes on: no operator has come since
+  // (that ends the whole), and the brackets and calls opened after it are
+  // closed (Byte(Self.FCodes[I]), Word(Items[I].Code)).
+  if (Top.Whole == nullptr || Where == nullptr || Top.WholeBrackets != Where->OpenBrackets() ||
+      Top.WholeCallees != Where->OpenSubprogCount())
+    return false;
+  UncastReachedThrough(*Top.Whole);
+  Top.Whole = nullptr;
+  return true;
 }
 
 void TRefRegistrator::UncastReachedThrough(TAbsBaseElement& Element) {

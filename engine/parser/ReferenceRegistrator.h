@@ -96,6 +96,11 @@ class TRefRegistrator {
   // The typecast flags of an element read or written inside a typecast;
   // Element may become the predefined Self.
   void ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags);
+  // A field named after a dot on what the innermost cast took whole
+  // (Byte(Self.FCodes[I]), Word(Rec.Values[I]), PWideChar(@Obj.FLine[I])):
+  // the cast is the field's, the designator's last member, and the head's
+  // reference is no cast any more. True when the field takes the cast.
+  bool PassCastToMember(const TAbsElement* Element);
   // The element reached through the context's last element (Q.M). Pending:
   // the member is an overloaded method whose call is still to choose one.
   void LinkMemberAccess(TAbsElement* Element, bool Pending = false);
