@@ -1141,6 +1141,9 @@ class TAbsSubprog : public TAbsBaseElement {
   void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
   bool IsLocInDeclaration(const TLoc& Loc) const override;
   bool IsUsed() const override;
+  // A method that implements an interface method is used wherever the
+  // interface method is called: a call through the interface runs it.
+  bool IsUsedFromOtherModule() const override;
   void SetOwner(TAbsBaseElement* NewOwner) override;
   void AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) override;
 

@@ -66,6 +66,12 @@ bool TAbsSubprog::IsUsed() const {
   return TAbsBaseElement::IsUsed() || HasFlag(efFormRef) || !CalledBy.empty();
 }
 
+bool TAbsSubprog::IsUsedFromOtherModule() const {
+  if (TAbsBaseElement::IsUsedFromOtherModule()) return true;
+  const TAbsSubprog* Implemented = ImplementedInterfaceMethod();
+  return Implemented != nullptr && Implemented->Refs != nullptr && Implemented->Refs->HasRefOutsideModule(GetModIdx());
+}
+
 void TAbsSubprog::SetOwner(TAbsBaseElement* NewOwner) { LinkOwner(NewOwner, false); }
 
 void TAbsSubprog::AddSubprogReference(const TLoc& Loc, const TRefFlags& RefFlags, TParserContextBase* Context) {
