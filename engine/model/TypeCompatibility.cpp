@@ -194,11 +194,14 @@ bool IsValueSizeCompatible(const TAbsElement* Variable, const TAbsElement* Value
                            const TAbsElement* VariableType) {
   if (Variable == nullptr || Value == nullptr) return false;
   const TAbsElement* valueBottom = BottomOf(Value);
-  if (valueBottom != nullptr && IsPredefinedNamed(valueBottom, "variant")) return true;
+  const TAbsElement* variableType = TypeOrBottom(Variable, VariableType);
+  // A cast to a Variant or an OleVariant, or of one (not of its address),
+  // converts the value: OleVariant(Count), TDateTime(Value), Integer(Ole).
+  if (valueBottom != nullptr && IsVariantKind(TypeKindOf(valueBottom))) return true;
+  if (!AsPointer && IsVariantKind(TypeKindOf(variableType))) return true;
   if (!AsPointer && IsStringKind(TypeKindOf(valueBottom)) &&
       IsCharArray(VariableType != nullptr ? VariableType : Variable))
     return true;
-  const TAbsElement* variableType = TypeOrBottom(Variable, VariableType);
   const bool valueIsPointer = valueBottom != nullptr && IsPredefinedNamed(valueBottom, "pointer");
   if ((AsPointer || (variableType != nullptr && IsPredefinedNamed(variableType, "pointer"))) && valueIsPointer)
     return true;

@@ -19,6 +19,7 @@ bool IsStringKind(int K) {
 bool IsPointerLikeKind(int K) {
   return K == ktPAnsiChar || K == ktPointer || K == ktProceduralType || K == ktPWideChar;
 }
+bool IsVariantKind(int K) { return K == ktVariant || K == ktOleVariant; }
 bool HasCharKind(const TAbsElement* E) {
   const int k = TypeKindOf(E);
   return k == ktAnsiChar || k == ktWideChar;

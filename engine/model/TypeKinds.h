@@ -28,6 +28,7 @@ bool HasStringKind(const TAbsElement* Element);
 bool IsRealKind(int Kind);
 bool IsStringKind(int Kind);
 bool IsPointerLikeKind(int Kind);
+bool IsVariantKind(int Kind);
 
 // --- Predefined types ---------------------------------------------------------
 

@@ -1430,8 +1430,6 @@ void TCodeParser::ParseArgumentList(TAbsSubprog* Routine) {
 
 namespace {
 
-bool IsVariantKind(uint8_t Kind) { return Kind == ktVariant || Kind == ktOleVariant; }
-
 // The operand gives a Variant: a variable, field or property of one, a
 // function returning one, or a cast to one. Indexed, an array gives its
 // element and an object, interface or record the value of its default

@@ -150,8 +150,6 @@ bool IsCharOrStringKind(int K) {
          K == ktUnicodeString || K == ktWideChar || K == ktWideString;
 }
 
-bool IsVariantKind(int K) { return K == ktVariant || K == ktOleVariant; }
-
 // A parameter of this kind never takes a "[...]" constructor, which builds a
 // set or an array.
 bool RefusesBracketConstructor(int K) {

@@ -72,6 +72,14 @@ TEST(ValueSizes, PortabilityOfStoredValues) {
   EXPECT_FALSE(IsValueSizeCompatible(i, pointer, false, nullptr));
   EXPECT_TRUE(IsValueSizeCompatible(i, int64, false, nullptr));
   EXPECT_FALSE(IsValueSizeCompatible(nullptr, int64, false, nullptr));
+  // A Variant or an OleVariant converts, either way round; the address of
+  // one is a pointer like any other.
+  TPascalType* ole = R.Predef("OleVariant", ktOleVariant);
+  TPascalVariable* v = R.Var("V", variant);
+  EXPECT_TRUE(IsValueSizeCompatible(i, ole, false, nullptr));
+  EXPECT_TRUE(IsValueSizeCompatible(v, integer, false, nullptr));
+  EXPECT_TRUE(IsValueSizeCompatible(R.Var("O", ole), integer, false, nullptr));
+  EXPECT_FALSE(IsValueSizeCompatible(v, integer, true, nullptr));
 
   TRefsRun R32(2);
   TPascalType* integer32 = R32.Predef("Integer", ktInt32);
