@@ -303,10 +303,11 @@ bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Path
 // wrap, so a number met again far below is another statement's.
 bool InStatementOf(const TRef& R, const TRef& Start);
 
-// Routine calls another after Given's line and before Write is done: on the
-// lines between the two, or in Write's statement, whose right side runs
-// first. A call there may raise, and then Write never happens.
-bool CallsBetween(const TAbsSubprog& Routine, const TRef& Given, const TRef& Write);
+// Routine may raise after Given's line and before Write is done: a call, a
+// dereference, an integer division or an as cast on the lines between the
+// two or on Write's own, or a call of a routine of the run in Write's
+// statement, whose right side runs first. Then Write never happens.
+bool MayRaiseBetween(const TAbsSubprog& Routine, const TRef& Given, const TRef& Write);
 
 // The value Element holds from Given on may be read by a finally or except
 // part although Write replaces it on the path: Write lies in the protected

@@ -966,7 +966,7 @@ bool IsKeptWhenRaisingBefore(const TAbsElement& Element, const TListOfRefLists& 
 // Width := N).
 bool IsSeenWhenCallRaises(const TAbsPascalVariable& Element, const TRef& Write, const TRef& Next) {
   return Element.IsVarOrOutParam() && Element.SubprogOwner != nullptr &&
-         CallsBetween(*Element.SubprogOwner, Write, Next);
+         MayRaiseBetween(*Element.SubprogOwner, Write, Next);
 }
 
 // The read lies in the then part of an if statement of the loop that asks
