@@ -90,12 +90,8 @@ TRefSummary SummarizeRefs(const TAbsBaseElement& Element) {
     // var parameter (Inc(R.Left)), is written there, as a member written by
     // an assignment counts for the other checks of such a variable.
     const bool MemberWritten = WritesMemberHandedOn(R, Element);
-    // A member of it handed to a routine of unknown parameters
-    // (Invoke(Found.MetaclassType)) is what that routine gets: the variable
-    // itself is read to reach the member, as through a known type.
-    const bool ReadForMember = R.IsUnkP() && R.IsAlsoMemberAccess() && TypeKindOf(&Element) == ktUnknown;
     S.Read = S.Read || (R.IsRead() && !MemberWritten);
-    S.KnownRead = S.KnownRead || (R.IsRead() && (!R.IsUnkP() || ReadForMember) && !MemberWritten);
+    S.KnownRead = S.KnownRead || (R.IsRead() && !R.IsUnkP() && !MemberWritten);
     S.Set = S.Set || R.IsSet() || MemberWritten;
     S.UnkP = S.UnkP || R.IsUnkP();
     S.VarP = S.VarP || R.IsVarP();
