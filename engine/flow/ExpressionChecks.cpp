@@ -65,14 +65,14 @@ void CollectCallPlaces(const TAnalysisGlobals& G, const TExprManager& Manager, s
   }
 }
 
-// The call places, and where an expression divides integers, casts with as
+// The call places, and where an expression divides, casts with as
 // or dereferences, or an element is reached through a pointer.
 void CollectRaisePlaces(const TAnalysisGlobals& G, const TExprManager& Manager, std::vector<TLoc>& Places) {
   CollectCallPlaces(G, Manager, Places);
   for (int32_t I = 0; I < Manager.ExpressionCount(); ++I) {
     const TExpression* X = Manager.Expression(I) != nullptr ? Manager.Expression(I)->AsExpression() : nullptr;
     if (X != nullptr && std::any_of(X->RToks.begin(), X->RToks.end(), [](TExprToken T) {
-          return T == etIntegerDiv || T == etModulus || T == etAs || T == etCaret;
+          return T == etDiv || T == etIntegerDiv || T == etModulus || T == etAs || T == etCaret;
         }))
       Places.push_back(X->Loc);
   }

@@ -46,7 +46,7 @@ TPossibleValuesFn PossibleValuesAlongPaths(IUsageAnalysis& Usage);
 bool CallsBetween(const TAnalysisGlobals& G, const TExprManager& Manager, const TLoc& From, const TLoc& To);
 
 // A statement between From and To may raise: it calls something (as for
-// CallsBetween), dereferences a pointer, divides integers (div, mod) or
+// CallsBetween), dereferences a pointer, divides (/, div, mod) or
 // casts with as.
 bool MayRaiseBetween(const TAnalysisGlobals& G, const TExprManager& Manager, const TLoc& From, const TLoc& To);
 

@@ -200,7 +200,7 @@ class TExprManager final : public IExprManager {
   // Where the run's code may call what changes a unit's variable or a
   // field (the repeated-condition check fills it on its first ask).
   const TLocIndex& CallPlaces() const { return FCallPlaces; }
-  // Where the run's code may raise: its call places, dereferences, integer
+  // Where the run's code may raise: its call places, dereferences,
   // divisions and as casts (the redundant-store checks fill it on their
   // first ask).
   const TLocIndex& RaisePlaces() const { return FRaisePlaces; }
