@@ -65,12 +65,38 @@ void CollectCallPlaces(const TAnalysisGlobals& G, const TExprManager& Manager, s
   }
 }
 
+// The call places, and where an expression divides, casts with as
+// or dereferences, or an element is reached through a pointer.
+void CollectRaisePlaces(const TAnalysisGlobals& G, const TExprManager& Manager, std::vector<TLoc>& Places) {
+  CollectCallPlaces(G, Manager, Places);
+  for (int32_t I = 0; I < Manager.ExpressionCount(); ++I) {
+    const TExpression* X = Manager.Expression(I) != nullptr ? Manager.Expression(I)->AsExpression() : nullptr;
+    if (X != nullptr && std::any_of(X->RToks.begin(), X->RToks.end(), [](TExprToken T) {
+          return T == etDiv || T == etIntegerDiv || T == etModulus || T == etAs || T == etCaret;
+        }))
+      Places.push_back(X->Loc);
+  }
+  for (const TAbsElement* Element : G.Collected.ReferencedElements) {
+    const TAbsBaseElement* Base = AsBase(Element);
+    if (Base == nullptr || Base->Refs == nullptr) continue;
+    const TRefList& Refs = *Base->Refs;
+    for (int32_t K = 0; K < Refs.Count(); ++K)
+      if (Refs[K].IsDereferenced()) Places.push_back(Refs[K].Loc);
+  }
+}
+
 }  // namespace
 
 // A statement between two locations calls something (CollectCallPlaces).
 bool CallsBetween(const TAnalysisGlobals& G, const TExprManager& Manager, const TLoc& From, const TLoc& To) {
   return Manager.CallPlaces()
       .Made([&](std::vector<TLoc>& Places) { CollectCallPlaces(G, Manager, Places); })
+      .AnyInRange(From, To);
+}
+
+bool MayRaiseBetween(const TAnalysisGlobals& G, const TExprManager& Manager, const TLoc& From, const TLoc& To) {
+  return Manager.RaisePlaces()
+      .Made([&](std::vector<TLoc>& Places) { CollectRaisePlaces(G, Manager, Places); })
       .AnyInRange(From, To);
 }
 

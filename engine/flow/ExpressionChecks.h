@@ -45,6 +45,11 @@ TPossibleValuesFn PossibleValuesAlongPaths(IUsageAnalysis& Usage);
 // routine's own, a unit's variable or a field.
 bool CallsBetween(const TAnalysisGlobals& G, const TExprManager& Manager, const TLoc& From, const TLoc& To);
 
+// A statement between From and To may raise: it calls something (as for
+// CallsBetween), dereferences a pointer, divides (/, div, mod) or
+// casts with as.
+bool MayRaiseBetween(const TAnalysisGlobals& G, const TExprManager& Manager, const TLoc& From, const TLoc& To);
+
 // --- facts of the common-subexpression analysis ---
 // Equal texts need not mean equal values: the two name other elements (a
 // with statement around one of them) ...

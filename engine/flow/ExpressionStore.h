@@ -200,6 +200,10 @@ class TExprManager final : public IExprManager {
   // Where the run's code may call what changes a unit's variable or a
   // field (the repeated-condition check fills it on its first ask).
   const TLocIndex& CallPlaces() const { return FCallPlaces; }
+  // Where the run's code may raise: its call places, dereferences,
+  // divisions and as casts (the redundant-store checks fill it on their
+  // first ask).
+  const TLocIndex& RaisePlaces() const { return FRaisePlaces; }
 
   // --- comments ---
   // The seven lists, shared with the store.
@@ -249,6 +253,7 @@ class TExprManager final : public IExprManager {
   mutable int32_t FIndexed = 1;
   mutable const TStructure* FNewestIndexedStructure = nullptr;
   TLocIndex FCallPlaces;
+  TLocIndex FRaisePlaces;
 };
 
 // Makes the run's expression store (Globals.Expressions, shown to the model

@@ -15,6 +15,7 @@
 #include "flow/CompositeExpressions.h"
 #include "flow/ExpressionValues.h"
 #include "flow/ControlStructures.h"
+#include "flow/ExpressionChecks.h"
 #include "model/AnalysisGlobals.h"
 #include "model/ClassHierarchy.h"
 #include "model/RoutineSlots.h"
@@ -2464,9 +2465,14 @@ bool InStatementOf(const TRef& R, const TRef& Start) {
                                 R.Loc.Position - Start.Loc.Position <= kMaxStatementLines);
 }
 
-bool CallsBetween(const TAbsSubprog& Routine, const TRef& Given, const TRef& Write) {
+bool MayRaiseBetween(const TAbsSubprog& Routine, const TRef& Given, const TRef& Write) {
   if (Given.Loc.ModIdx != Write.Loc.ModIdx) return false;
   const TLoc After{Given.Loc.ModIdx, Given.Loc.Position + 1};
+  // Any place that may raise, on the lines from the one after Given's to
+  // Write's; the calls of the run's routines also on the lines Write's
+  // statement goes on over.
+  const TExprManager* Manager = Routine.Globals != nullptr ? RunExprManager(*Routine.Globals) : nullptr;
+  if (Manager != nullptr && MayRaiseBetween(*Routine.Globals, *Manager, After, Write.Loc)) return true;
   const TLoc StatementEnd{Write.Loc.ModIdx, Write.Loc.Position + kMaxStatementLines};
   for (const TAbsSubprog* Called : Routine.Calls) {
     if (Called == nullptr || Called->Refs == nullptr) continue;
@@ -2489,7 +2495,7 @@ bool HandlerMayReadValueBefore(const TAbsBaseElement& Element, const TRef& Given
     if (!Try.InProtectedPart(Write.Loc) || !HandlerReadsFirst(*Element.Refs, Try)) continue;
     if (!StructureContains(&Try, Given.Loc)) return true;
     if (Try.InProtectedPart(Given.Loc) && Element.SubprogOwner != nullptr &&
-        CallsBetween(*Element.SubprogOwner, Given, Write))
+        MayRaiseBetween(*Element.SubprogOwner, Given, Write))
       return true;
   }
   return false;

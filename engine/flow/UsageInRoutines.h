@@ -303,20 +303,22 @@ bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Path
 // wrap, so a number met again far below is another statement's.
 bool InStatementOf(const TRef& R, const TRef& Start);
 
-// Routine calls another after Given's line and before Write is done: on the
-// lines between the two, or in Write's statement, whose right side runs
-// first. A call there may raise, and then Write never happens.
-bool CallsBetween(const TAbsSubprog& Routine, const TRef& Given, const TRef& Write);
+// Routine may raise after Given's line and before Write is done: a call, a
+// dereference, a division or an as cast on the lines between the
+// two or on Write's own, or a call of a routine of the run in Write's
+// statement, whose right side runs first. Then Write never happens.
+bool MayRaiseBetween(const TAbsSubprog& Routine, const TRef& Given, const TRef& Write);
 
 // The value Element holds from Given on may be read by a finally or except
 // part although Write replaces it on the path: Write lies in the protected
 // part of a try statement, and the element's first reference in that
 // statement's finally or except part reads it. Given stands before the try,
-// or in the same protected part with a call between the two. A call in the
-// protected part that raises before Write completes hands the value given
-// before to the handler (X := nil; try X := Make; ... finally X.Free end;
-// try Busy := True; Send; Busy := False; finally if Busy then ... end), a
-// way the code paths, which run the protected part to its end, do not show.
+// or in the same protected part with a statement between the two that may
+// raise (MayRaiseBetween). A statement in the protected part that raises
+// before Write completes hands the value given before to the handler
+// (X := nil; try X := Make; ... finally X.Free end; try Busy := True;
+// Send; Busy := False; finally if Busy then ... end), a way the code paths,
+// which run the protected part to its end, do not show.
 bool HandlerMayReadValueBefore(const TAbsBaseElement& Element, const TRef& Given, const TRef& Write,
                                const TCodeStructures& Structures);
 

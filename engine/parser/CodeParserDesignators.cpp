@@ -106,19 +106,23 @@ TPascalProperty* DefaultPropertyOfResult(const TAbsElement* E) {
   return Default != nullptr && Default->IsProperty() ? static_cast<TPascalProperty*>(Default) : nullptr;
 }
 
-// An operator stands at the current token: what was read before it is an
-// operand (div among the others).
-bool OperatorFollows(const TParserContext& C) {
-  return IsOperatorToken(C.TokenKind) ||
-         (C.TokenKind == toSymbol && (IsOperatorKeyword(C.KeywordId) || C.KeywordId == kwAs || C.KeywordId == kwDiv));
+// A token of the kind and keyword is an operator, a sign or a word (div
+// among the others).
+bool IsOperatorAt(TToken Kind, uint8_t KeywordId) {
+  return IsOperatorToken(Kind) ||
+         (Kind == toSymbol && (IsOperatorKeyword(KeywordId) || KeywordId == kwAs || KeywordId == kwDiv));
 }
 
+// An operator stands at the current token: what was read before it is an
+// operand.
+bool OperatorFollows(const TParserContext& C) { return IsOperatorAt(C.TokenKind, C.KeywordId); }
+
 // A name read with an operator before or after it (Index + 1, 2 * Step,
-// Intf as IFoo) is an operand of an expression, never a variable handed on
-// by reference: what the cast gives, or a member of it, is what is handed
-// on. The context's token is the one after the name.
+// not Done, Mask and Bits, Intf as IFoo) is an operand of an expression,
+// never a variable handed on by reference: what the cast gives, or a member
+// of it, is what is handed on. The context's token is the one after the name.
 bool IsExpressionOperand(const TParserContext& C) {
-  return OperatorFollows(C) || IsOperatorToken(C.PrevPrevKind);
+  return OperatorFollows(C) || IsOperatorAt(C.PrevPrevKind, C.PrevPrevKeywordId);
 }
 
 // A name in an argument of a known routine that is an operand of an

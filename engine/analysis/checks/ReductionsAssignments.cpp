@@ -959,14 +959,13 @@ bool IsKeptWhenRaisingBefore(const TAbsElement& Element, const TListOfRefLists& 
   return false;
 }
 
-// The element is a var or out parameter, and its routine calls another
-// after the write and before Next's write is done (between the two, or in
-// Next's statement, whose right side runs first): when that call raises,
-// the caller's variable keeps the write's value (Width := 0; Resize;
-// Width := N).
+// The element is a var or out parameter, and its routine may raise after
+// the write and before Next's write is done (between the two, or in Next's
+// statement, whose right side runs first): when it raises, the caller's
+// variable keeps the write's value (Width := 0; Resize; Width := N).
 bool IsSeenWhenCallRaises(const TAbsPascalVariable& Element, const TRef& Write, const TRef& Next) {
   return Element.IsVarOrOutParam() && Element.SubprogOwner != nullptr &&
-         CallsBetween(*Element.SubprogOwner, Write, Next);
+         MayRaiseBetween(*Element.SubprogOwner, Write, Next);
 }
 
 // The read lies in the then part of an if statement of the loop that asks
