@@ -80,8 +80,11 @@ void TAbsSubprog::AddSubprogReference(const TLoc& Loc, const TRefFlags& RefFlags
   // declaration, say), is recorded only in parse phase 1.
   // A routine named after `stored` is: no use of the property calls it
   // (streaming does), so the property declaration is where it is used.
+  // So is one named in the initial value of a constant or variable (a table
+  // of handlers declared forward, or implemented in a unit not read that
+  // far): the value holds it, and whoever reads the value calls it.
   if (Context == nullptr || IsImplemented() || Context->ParsePhase == 1 || Context->SubprogStackCount() > 0 ||
-      Context->InDeclarationKind(dkProperty9))
+      Context->InDeclarationKind(dkProperty9) || Context->InDeclarationKind(dkInitialValue))
     TAbsBaseElement::AddReference(Loc, RefFlags, Context);
 }
 

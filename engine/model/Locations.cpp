@@ -107,6 +107,7 @@ const char* RefFlagName(TRefFlag Flag) {
     case TRefFlag::ThroughInterface: return "ThroughInterface";
     case TRefFlag::PointeeToUnknown: return "PointeeToUnknown";
     case TRefFlag::CastOperand: return "CastOperand";
+    case TRefFlag::InitialValue: return "InitialValue";
   }
   return "";
 }

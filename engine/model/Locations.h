@@ -105,6 +105,10 @@ enum class TRefFlag : uint8_t {
   // (PByte(P) + 4), or is indexed (PByteArray(P)[N]): what is assigned or
   // passed is the sum or the element, not the cast.
   CastOperand = 54,
+  // Named in the initial value of a constant or variable (a table of
+  // handlers): a constant expression calls none of the code's routines, so
+  // a routine named there is a value, never a call.
+  InitialValue = 55,
 };
 
 // Highest reference-flag number; every operation ignores numbers above it.

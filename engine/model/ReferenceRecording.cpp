@@ -399,6 +399,7 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
       safe = true;
     }
     if (safe) f.Include(TRefFlag::SafeRead);
+    if (c.InDeclarationKind(dkInitialValue)) f.Include(TRefFlag::InitialValue);
 
     // For-statement parts, except parts.
     if (c.InStatementKind(skForStart))

@@ -490,6 +490,7 @@ bool HandsOnRoutine(const TAbsElement& Routine, const TRef& R) {
 }
 
 bool NamesRoutineAsValue(const TAbsElement& Routine, const TRef& R) {
+  if (R.Has(TRefFlag::InitialValue)) return true;
   // F[I], @F[I]: the routine's result is indexed, so it is called.
   if (R.IsElementFollows()) return false;
   if (R.Has(TRefFlag::AfterAt) || R.Has(TRefFlag::AfterAtBeforeBrackets)) return true;

@@ -101,9 +101,10 @@ bool IsHandedOnAsValue(const TAbsElement& Routine);
 // The reference R of the routine hands it on as such a value.
 bool HandsOnRoutine(const TAbsElement& Routine, const TRef& R);
 // The reference R names the routine as a value and does not call it: its
-// address (@F), or the routine given as above to a procedural variable or
-// parameter. Where the value may also be a result (a read in Assigned or a
-// typecast), it is a call.
+// address (@F), an entry of a constant's or variable's initial value, or the
+// routine given as above to a procedural variable or parameter. Where the
+// value may also be a result (a read in Assigned or a typecast), it is a
+// call.
 bool NamesRoutineAsValue(const TAbsElement& Routine, const TRef& R);
 // Some reference names the routine so.
 bool IsNamedAsValue(const TAbsElement& Routine);
