@@ -366,9 +366,11 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
       const int kind = TypeKindOf(Element);
       // Arguments of SizeOf, High, Low, Length and the like, "@" operands,
       // with-expressions and initial values read no value, also when a
-      // member of a record is named (SizeOf(R.Field)).
-      const bool safeContext = c.InStatementKind(skSafeReadArgs) || c.InStatementKind(skAtOperand) ||
-                               c.InStatementKind(skWithExpression) || c.InDeclarationKind(dkInitialValue);
+      // member of a record is named (SizeOf(R.Field)). A routine named in a
+      // with-expression is called: the with opens what it gives.
+      const bool withValue = c.InStatementKind(skWithExpression) && !Element->IsSubprog();
+      const bool safeContext = c.InStatementKind(skSafeReadArgs) || c.InStatementKind(skAtOperand) || withValue ||
+                               c.InDeclarationKind(dkInitialValue);
       const bool reachesMember =
           f.Has(TRefFlag::AlsoMemberAccess) || f.Has(TRefFlag::Dereferenced) || cur == TCtxToken::ctDot;
       if (reachesMember && c.InStatementKind(skAssignedArgs) && (kind == ktClass || IsPointerTypedElement(Element))) {

@@ -1,5 +1,7 @@
 #include "model/UsagePredicates.h"
 
+#include <algorithm>
+
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/ReferenceList.h"
@@ -113,6 +115,22 @@ bool AllRefsOfMember(const TAbsBaseElement* Element, Fn&& Test) {
     for (int32_t i = 0; i < refs->Count(); ++i)
       if (!Test((*refs)[i])) return false;
   return true;
+}
+
+// Every routine that calls the overloaded method without a reference of it
+// passes Test. A call among overloads that the run could not choose
+// (arguments of types not known) leaves no reference on the candidates, only
+// the link to the caller and the possibly-used mark.
+template <class Fn>
+bool AllUnreferencedCallersPass(const TAbsBaseElement* Element, Fn&& Test) {
+  const TAbsSubprog* routine = AsSubprog(Element);
+  if (routine == nullptr || !routine->HasFlag(efPossiblyUsed)) return true;
+  if (routine->Overloads == nullptr && routine->OverloadedBy == nullptr) return true;
+  const auto referencedIn = [&](const TAbsSubprog* caller) {
+    return AnyRefOf(Element, [&](const TRef& r) { return RoutineAt(Element, r.Loc) == caller; });
+  };
+  return std::all_of(routine->CalledBy.begin(), routine->CalledBy.end(),
+                     [&](const TAbsSubprog* caller) { return referencedIn(caller) || Test(caller); });
 }
 
 // The element whose Owner tells the class From belongs to: From itself, or
@@ -412,11 +430,13 @@ bool ShadowsClassMember(const TAbsBaseElement* Element) {
 bool IsUsedOnlyInOwnClass(const TAbsBaseElement* Element) {
   if (Element == nullptr || Element->GetVisibility() != efPrivate) return false;
   const TModIndex module = Element->GetModIdx();
+  const auto inOwnClass = [&](const TAbsSubprog* at) { return at == nullptr || at->Owner == Element->Owner; };
   return AllRefsOfMember(Element, [&](const TRef& r) {
-    if (r.Loc.ModIdx != module) return false;
-    const TAbsSubprog* at = RoutineAt(Element, r.Loc);
-    return at == nullptr || at->Owner == Element->Owner;
-  });
+           return r.Loc.ModIdx == module && inOwnClass(RoutineAt(Element, r.Loc));
+         }) &&
+         AllUnreferencedCallersPass(Element, [&](const TAbsSubprog* caller) {
+           return caller->GetModIdx() == module && inOwnClass(caller);
+         });
 }
 
 bool IsUsedOnlyInClassFamily(const TAbsBaseElement* Element) {
@@ -424,14 +444,15 @@ bool IsUsedOnlyInClassFamily(const TAbsBaseElement* Element) {
   // An override is called through the method it overrides, whose visibility
   // it keeps: its own references do not show who reaches it.
   if (Element->IsOverride()) return false;
+  const auto inFamily = [&](const TAbsSubprog* at) {
+    return at == nullptr || at->Owner == Element->Owner || IsStrictAncestorOf(Element->Owner, at->Owner);
+  };
   return AllRefsOfMember(Element, [&](const TRef& r) {
-    // A call through an interface reaches the method whatever its
-    // visibility: it asks nothing of the method's section.
-    if (r.Has(TRefFlag::ThroughInterface)) return true;
-    const TAbsSubprog* at = RoutineAt(Element, r.Loc);
-    if (at == nullptr) return true;
-    return at->Owner == Element->Owner || IsStrictAncestorOf(Element->Owner, at->Owner);
-  });
+           // A call through an interface reaches the method whatever its
+           // visibility: it asks nothing of the method's section.
+           return r.Has(TRefFlag::ThroughInterface) || inFamily(RoutineAt(Element, r.Loc));
+         }) &&
+         AllUnreferencedCallersPass(Element, inFamily);
 }
 
 bool CollectFreeAndNilNonObjectArgs(const TAbsBaseElement* Variable, TLocList& Locs, TQbxList& Elems) {

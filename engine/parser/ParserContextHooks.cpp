@@ -136,12 +136,13 @@ void TParserContext::IdentifierResolved(TAbsElement* Element, TAbsBaseElement* T
 
   if (Element != nullptr && Recorder) Recorder->NoteElement(Element, IsSelf != 0);
 
-  // An "is" test reads its operand safely and names the type it tests.
+  // An "is" test reads its operand safely and names the type it tests. A
+  // routine so tested is called: the test asks what it gives.
   if (Element != nullptr && TokenKind == toSymbol && SameTextAscii(Text, "is") && HasRefs(Element)) {
     TAbsBaseElement* B = AsBase(Element);
     TRef R = B->GetLastRef();
     R.Flags.Include(TRefFlag::Is);
-    R.Flags.Include(TRefFlag::SafeRead);
+    if (!Element->IsSubprog()) R.Flags.Include(TRefFlag::SafeRead);
     B->ReplaceLastRef(R);
   }
   if (Element != nullptr && Element->IsType() && HasRefs(LastElement)) {
