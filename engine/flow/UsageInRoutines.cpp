@@ -1183,8 +1183,8 @@ std::vector<int32_t> TUsageInSubAnalyzer::WritesNotMadeOnPath(const TUsagePath& 
     int Value = -2;
     if (R.Has(TRefFlag::InIfCond) || R.Has(TRefFlag::WhileCond)) {
       const bool InIf = R.Has(TRefFlag::InIfCond);
-      // A path below a while loop tested its condition false last, which
-      // may run the operand whatever the earlier tests left (every operand
+      // A path below a while loop tested its condition false last: the
+      // write is made when every false test runs the operand (each operand
       // of an "or"); the one round a path runs the body does not tell what
       // the earlier tests did.
       if (!InIf && Runs(0)) continue;
