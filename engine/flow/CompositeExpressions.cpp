@@ -432,8 +432,9 @@ int32_t CastGroupClose(const TExprSpan<TExprToken>& Toks, int32_t Open) {
 }
 
 // The type a cast to Cast gives, dereferenced when "^" follows its closer
-// at Close: the type pointed to then; nil when that is not known, as for
-// an element or a field of the value ("PRows(P)[I]", "PRec(P)^.Size").
+// at Close (or the closer of a group around it): the type pointed to then;
+// nil when that is not known, as for an element or a field of the value
+// ("PRows(P)[I]", "PRec(P)^.Size", "(PRows(P))^[I]").
 const TAbsElement* CastValueType(const TAbsElement* Cast, const TExprSpan<TExprToken>& Toks, int32_t Close) {
   const int32_t Count = static_cast<int32_t>(Toks.size());
   const auto At = [&](int32_t K) { return K < Count ? Toks[static_cast<size_t>(K)] : etNone; };
@@ -487,7 +488,23 @@ const TAbsElement* TExpression::OutermostCastTypeAt(int32_t Pos, bool* Enclosed)
   int32_t TypePos = -1, Close = -1;
   const bool Found = OutermostCastAt(Pos, TypePos, Close);
   if (Enclosed != nullptr) *Enclosed = Found;
-  return Found ? CastValueType(RObjs[static_cast<size_t>(TypePos)], RToks, Close) : nullptr;
+  return Found ? CastValueType(RObjs[static_cast<size_t>(TypePos)], RToks, GroupedEnd(TypePos, Close)) : nullptr;
+}
+
+int32_t TExpression::GroupedEnd(int32_t First, int32_t Last) const {
+  const int32_t Count = RawCount();
+  const auto HoldsArguments = [this](int32_t Open) {
+    if (Open == 0) return false;
+    const TExprToken Before = RToks[static_cast<size_t>(Open - 1)];
+    return IsCastCloser(Before) || Before == etRightBracket || Before == etCaret ||
+           RObjs[static_cast<size_t>(Open - 1)] != nullptr;
+  };
+  while (First > 0 && Last + 1 < Count && RToks[static_cast<size_t>(First - 1)] == etLeftParen &&
+         RToks[static_cast<size_t>(Last + 1)] == etRightParen && !HoldsArguments(First - 1)) {
+    --First;
+    ++Last;
+  }
+  return Last;
 }
 
 bool TExpression::BindElement(TAbsElement* Element, int32_t NameId) {

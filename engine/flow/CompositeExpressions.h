@@ -275,6 +275,11 @@ class TExpression final : public TBaseExpression {
   // false when no such cast encloses Pos or one is not closed.
   bool OutermostCastAt(int32_t Pos, int32_t& TypePos, int32_t& Close,
                        bool (*Accepts)(const TAbsElement* Type) = nullptr) const;
+  // The last position of the parentheses around the operand First..Last
+  // that hold nothing else ((PCells(P))^[K]: the closer of the group around
+  // the cast), Last when none does. A parenthesis after a name or a closer
+  // holds arguments, not the operand alone.
+  int32_t GroupedEnd(int32_t First, int32_t Last) const;
   // Kept without a product caller: its tests check the class's behaviour through it.
   bool IsBooleanOnly() const;
   bool IsPlainName() const;

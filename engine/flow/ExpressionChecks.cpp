@@ -662,6 +662,31 @@ bool NeverEvaluatedTogether(const TExpression& Earlier, const TExpression& Later
   return true;
 }
 
+int EvaluatedForOutcome(const TExpression& Condition, int32_t At, int Outcome) {
+  const std::span<const TExprToken> Toks = Condition.RToks.View();
+  if (Toks.empty()) return -1;
+  TBoolSkeleton Skeleton(Toks);
+  TCondition C;
+  C.Top = &Condition;
+  if (!Skeleton.Parse(0, static_cast<int32_t>(Toks.size()) - 1, C.Root) ||
+      Skeleton.Operands() > kMaxShortCircuitOperands)
+    return -1;
+  CollectOperands(C.Root, C.Operands);
+  const int Mine = OperandAt(C.Operands, At, At);
+  if (Mine < 0) return -1;
+  TSlots Slots;
+  AssignSlots(C, Slots);
+  if (Slots.Count() > kMaxShortCircuitOperands) return -1;
+  for (uint32_t Values = 0; Values < (1u << Slots.Count()); ++Values) {
+    if (!Slots.Possible(Values)) continue;
+    uint32_t Evaluated = 0;
+    const bool Result = EvaluateCondition(C, Values, Evaluated);
+    if (Outcome >= 0 && Result != (Outcome == 1)) continue;
+    if ((Evaluated >> Mine & 1u) == 0) return 0;
+  }
+  return 1;
+}
+
 void ForEachRoutineBatch(TExprManager& Manager, const TRoutineBatchFn& Judge) {
   const TRawExpressions& List = Manager.Expressions();
   TRoutineFinder Finder(Manager.Globals());

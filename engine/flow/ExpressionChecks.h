@@ -139,6 +139,12 @@ bool InBranchNotHolding(const TStructure* Innermost, const TLoc& Earlier, const 
 // of one value against different constants are not both true. False when
 // the conditions are too large to tell.
 bool NeverEvaluatedTogether(const TExpression& Earlier, const TExpression& Later);
+// Every evaluation of Condition (an outermost expression) that gives
+// Outcome (1 true, 0 false, -1 either) evaluates its operand that holds the
+// raw position At, as "and", "or" and "not" short-circuit: 1 when each
+// does, 0 when one skips it, -1 when the condition is too large to tell or
+// no Boolean skeleton over operands.
+int EvaluatedForOutcome(const TExpression& Condition, int32_t At, int Outcome);
 // The run's reported composite expressions inside routines, in list order,
 // handed to Judge one routine's at a time. Runs on one thread.
 using TRoutineBatchFn = std::function<void(const std::vector<const TExpression*>& Expressions)>;

@@ -123,8 +123,18 @@ const TBaseExpression* AssignedValue(const TAnalysisGlobals& G, const TRef& Set)
 }
 
 // The reference hands the element to a routine that may write it: a var,
-// out or untyped var argument, or one of a routine not known.
-bool WritesAsArgument(const TRef& R) { return R.IsSet() && IsArgRefFlags(R.Flags); }
+// out or untyped var argument, or the whole argument of a routine not known
+// (its parameter may be a var one: S.Read(N, 4) of a stream class the run
+// lacks).
+bool WritesAsArgument(const TRef& R) { return R.IsUnkP() || (R.IsSet() && IsArgRefFlags(R.Flags)); }
+
+// Of the references after Start and before Stop, one hands the element to
+// a routine that may write it.
+bool ArgumentWriteBetween(const TRefList& Refs, int32_t Start, int32_t Stop) {
+  for (int32_t K = std::max(Start + 1, 0); K < Stop && K < Refs.Count(); ++K)
+    if (WritesAsArgument(Refs[K])) return true;
+  return false;
+}
 
 // The reference belongs to the expression with that index.
 bool BelongsTo(const TRef& R, int32_t ExprIndex) {
@@ -372,6 +382,8 @@ void TExpression::FoldVariables() {
     // Its address taken in between (handed to a routine, kept in a
     // pointer): a write through that address may have replaced the value.
     if (Refs.HasAddressTakenBetween(Prev, At)) continue;
+    // Handed in between to a routine that may write it.
+    if (ArgumentWriteBetween(Refs, Prev, At)) continue;
     if (const TBaseExpression* Source = AssignedValue(*Globals, Set)) SubstituteValue(E, *Source);
   }
 }
@@ -631,9 +643,10 @@ bool TExpression::WrittenByCallBefore(const TRefList& Path, int32_t First, const
   std::vector<bool> Writes;
   for (int32_t K = First; K < Path.Count() && BelongsTo(Path[K], ExprIndex); ++K) {
     const TRef& R = Path[K];
-    const bool PassedThenWritten = IsArgRefFlags(R.Flags) && !R.IsSet() && K + 1 < Path.Count() &&
+    const bool Written = WritesAsArgument(R);
+    const bool PassedThenWritten = !Written && IsArgRefFlags(R.Flags) && K + 1 < Path.Count() &&
                                    BelongsTo(Path[K + 1], ExprIndex) && WritesAsArgument(Path[K + 1]);
-    Writes.push_back(PassedThenWritten || WritesAsArgument(R));
+    Writes.push_back(PassedThenWritten || Written);
     if (PassedThenWritten) ++K;
   }
   // The places before the last one of this sub-expression run before it.
@@ -700,9 +713,10 @@ bool TExpression::ApplyPath(TPathVariable& P, int Index, TValueCopies& X) const 
   for (int32_t K = First; K >= Stop; --K) {
     const TRef& R = (*L)[K];
     // After the set, given a value the path shows no write of (its address
-    // handed to a receiver that may write through it, or named by asm code,
-    // which may write it): unknown here.
-    if (K > Stop && (GetsUnseenValueAt(*L, K) || R.IsInAsm())) {
+    // handed to a receiver that may write through it, named by asm code or
+    // handed whole to a routine not known, which may write it): unknown
+    // here.
+    if (K > Stop && (GetsUnseenValueAt(*L, K) || R.IsInAsm() || (K < First && R.IsUnkP()))) {
       X.C1->SubstituteUnknown(P.Element);
       return false;
     }

@@ -10,6 +10,7 @@
 #include "flow/CaseStructures.h"
 #include "flow/CodeStructures.h"
 #include "foundation/EngineErrors.h"
+#include "flow/ExpressionChecks.h"
 #include "flow/ExpressionStore.h"
 #include "flow/ExpressionTokens.h"
 #include "flow/CompositeExpressions.h"
@@ -1093,29 +1094,11 @@ void PruneByConstantCondition(TRefList& L, int32_t At, const TAbsElement* Elemen
   }
 }
 
-// The operator that joins Condition at its top level when every one of its
-// joints is the same short-circuit "and" (or "or") and Element stands only
-// after the first: etAnd, etOr, or etNone for any other condition.
-TExprToken LaterOperandJoiner(const TExpression& Condition, const TAbsElement* Element) {
-  TExprToken Joiner = etNone;
-  int32_t FirstJoint = -1;
-  for (const int32_t I : FindTopLevelTokens(Condition.RToks)) {
-    const TExprToken K = Condition.RToks[static_cast<size_t>(I)];
-    if (K == etAnd || K == etOr) {
-      if (Joiner != etNone && Joiner != K) return etNone;
-      Joiner = K;
-      if (FirstJoint < 0) FirstJoint = I;
-    } else if (K == etXor || IsRelationalExprToken(K)) {
-      return etNone;
-    }
-  }
-  bool Named = false;
-  for (int32_t I = 0; I < Condition.RawCount(); ++I) {
-    if (Condition.RObjs[static_cast<size_t>(I)] != Element) continue;
-    if (FirstJoint < 0 || I < FirstJoint) return etNone;
-    Named = true;
-  }
-  return Named ? Joiner : etNone;
+// The first raw position of Condition that names Element, or -1.
+int32_t FirstPlaceOf(const TExpression& Condition, const TAbsElement* Element) {
+  for (int32_t I = 0; I < Condition.RawCount(); ++I)
+    if (Condition.RObjs[static_cast<size_t>(I)] == Element) return I;
+  return -1;
 }
 
 // The line of Loc holds Keyword (lower case) as a word of its own.
@@ -1190,18 +1173,22 @@ std::vector<int32_t> TUsageInSubAnalyzer::WritesNotMadeOnPath(const TUsagePath& 
     if (!R.IsSet() || !(R.IsVarP() || R.IsOutP())) continue;
     const TExpression* C = RecordedExpression(*G, R.ExprIndex1());
     if (C == nullptr) continue;
-    const TExprToken Joiner = LaterOperandJoiner(*C, Element);
-    if (Joiner == etNone) continue;
+    // The operand that first names the element makes the write; "and",
+    // "or" and "not" may skip it.
+    const int32_t At = FirstPlaceOf(*C, Element);
+    if (At < 0) continue;
+    const auto Runs = [&](int Outcome) { return EvaluatedForOutcome(*C, At, Outcome) != 0; };
     // The value the expression has on the path: 1 or 0, -1 where the
     // path's lines do not tell, -2 where no statement decides on it (an
     // assigned value, an argument), so that both values may come.
     int Value = -2;
     if (R.Has(TRefFlag::InIfCond) || R.Has(TRefFlag::WhileCond)) {
       const bool InIf = R.Has(TRefFlag::InIfCond);
-      // A path below a while loop tested its condition false last, when
-      // every operand of an "or" ran; the one round a path runs the body
-      // does not tell what the earlier tests left.
-      if (!InIf && Joiner == etOr) continue;
+      // A path below a while loop tested its condition false last: the
+      // write is made when every false test runs the operand (each operand
+      // of an "or"); the one round a path runs the body does not tell what
+      // the earlier tests did.
+      if (!InIf && Runs(0)) continue;
       const TStructure* S = FindStructureAt(R.Loc, InIf ? skIf : skWhile, *Rec);
       if (S == nullptr || StructureExpression(S) != C) continue;
       Value = TakesThenPart(*static_cast<const TCondStructure*>(S), P, R.Loc.Position,
@@ -1211,7 +1198,7 @@ std::vector<int32_t> TUsageInSubAnalyzer::WritesNotMadeOnPath(const TUsagePath& 
       if (C->ContextKind != ecUntilCond || C->HasParent()) continue;
       Value = 1;
     }
-    if (Value == -1 || (Value >= 0 && (Value == 1) == (Joiner == etAnd))) continue;
+    if (Value == -1 || Runs(Value >= 0 ? Value : -1)) continue;
     if (Value == -2 && ReadUnderLaterTest(L, I, *Rec)) continue;
     Result.push_back(I);
   }
