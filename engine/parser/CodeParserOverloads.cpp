@@ -427,6 +427,21 @@ void TCodeParser::MarkDereferencedArg(int32_t ArgIndex) {
     Call->Params[static_cast<size_t>(ArgIndex)]->Dereferenced = true;
 }
 
+// Self names the type of the method it stands in, and is a value of it: an
+// instance of the class, the record itself, a value of the type a helper
+// helps; in a class method a reference to the class.
+void TCodeParser::TypeSelfArg(TOverloadCallParam& Param, TAbsBaseElement* Owner) {
+  TPascalType* Type = AsType(Owner);
+  if (Type == nullptr) return;
+  if (Type->IsHelper()) Type = Type->Helps;
+  const TCurrentSubProg* Method = Context->OutermostSubprogEntry();
+  Param.Designated = Type;
+  if (Method != nullptr && Method->Subprog->IsClassMethod() && Type->PasTypeKind == ktClass)
+    Param.ReferencedClass = Type;
+  else
+    Param.ArgType = Type;
+}
+
 void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsBaseElement* Type, bool CallResult,
                                    bool StartsDesignator) {
   TOverloadCall* Call = PendingCallOfOpenArgs();
@@ -468,6 +483,8 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
                                              Param.Elements.empty() && TypeKindOf(BottomOf(B)) == ktInterface &&
                                              (Context->TokenKind == toComma || Context->TokenKind == toRightPar))
     Param.InterfaceTypeName = B;
+  if (TAbsBaseElement* B = AsBase(Element); B != nullptr && B->IsType() && StartsDesignator && Context->IsSelf != 0)
+    TypeSelfArg(Param, B);
   if (TAbsBaseElement* B = AsBase(Element); B != nullptr && !B->IsType()) {
     Param.AddElement(B, B->RefCount());
     Param.Address = Context->InStatementKind(skAtOperand);
