@@ -429,14 +429,18 @@ void TCodeParser::MarkDereferencedArg(int32_t ArgIndex) {
 
 // Self names the type of the method it stands in, and is a value of it: an
 // instance of the class, the record itself, a value of the type a helper
-// helps; in a class method a reference to the class.
+// helps; in a class method a reference to the class. Its address (@Self)
+// is a pointer.
 void TCodeParser::TypeSelfArg(TOverloadCallParam& Param, TAbsBaseElement* Owner) {
   TPascalType* Type = AsType(Owner);
   if (Type == nullptr) return;
   if (Type->IsHelper()) Type = Type->Helps;
   const TCurrentSubProg* Method = Context->OutermostSubprogEntry();
   Param.Designated = Type;
-  if (Method != nullptr && Method->Subprog->IsClassMethod() && Type->PasTypeKind == ktClass)
+  Param.Address = Context->InStatementKind(skAtOperand);
+  if (Param.Address)
+    Param.ArgType = PredefinedTypeOfKind(Globals(), ktPointer);
+  else if (Method != nullptr && Method->Subprog->IsClassMethod() && Type->PasTypeKind == ktClass)
     Param.ReferencedClass = Type;
   else
     Param.ArgType = Type;
