@@ -487,6 +487,10 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
                                              Param.Elements.empty() && TypeKindOf(BottomOf(B)) == ktInterface &&
                                              (Context->TokenKind == toComma || Context->TokenKind == toRightPar))
     Param.InterfaceTypeName = B;
+  // A cast that began the argument gives what is passed its type, also
+  // around another cast (TNode(Pointer(P)) is a TNode).
+  TAbsTypedElement* const BeganCast =
+      Param.CastDepth > 0 && Context->Typecasts.Count() >= Param.CastDepth ? Param.ArgType : nullptr;
   if (TAbsBaseElement* B = AsBase(Element); B != nullptr && B->IsType() && StartsDesignator && Context->IsSelf != 0)
     TypeSelfArg(Param, B);
   if (TAbsBaseElement* B = AsBase(Element); B != nullptr && !B->IsType()) {
@@ -504,7 +508,9 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
   // A type that stands in for one the tables declare later is none the
   // argument has; a cast around the argument gives it one.
   const bool StandIn = TypedByStandIn(AsBase(Element));
-  if (Type != nullptr)
+  if (BeganCast != nullptr)
+    Param.ArgType = BeganCast;
+  else if (Type != nullptr)
     Param.ArgType = StandIn ? nullptr : AsTyped(Type);
   else if (Context->Typecasts.IsNotEmpty())
     Param.ArgType = AsTyped(Context->Typecasts.Peek().Type);
