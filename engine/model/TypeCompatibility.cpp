@@ -66,6 +66,8 @@ bool AreKindsAssignable(int A, int B) {
     const bool longString = B == ktAnsiString || B == ktUnicodeString || B == ktWideString;
     if (arrayKind || longString || IsPointerLikeKind(B) || B == ktInterface) return true;
   }
+  // An untyped pointer takes an object or a class reference as it is.
+  if (A == ktPointer && (B == ktClass || B == ktClassRef)) return true;
   return false;
 }
 

@@ -854,6 +854,7 @@ class TCodeParser : public TBaseCodeParser {
   // A designator argument: the element it resolved to (may be nil) and the
   // type it was found to have (nil when unknown).
   // CallResult: Element is a function called there, the argument its result.
+  void TypeSelfArg(TOverloadCallParam& Param, TAbsBaseElement* Owner);
   void AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsBaseElement* Type, bool CallResult = false,
                         bool StartsDesignator = false);
   // An anonymous method as argument ArgIndex, of the kind the current word

@@ -427,6 +427,25 @@ void TCodeParser::MarkDereferencedArg(int32_t ArgIndex) {
     Call->Params[static_cast<size_t>(ArgIndex)]->Dereferenced = true;
 }
 
+// Self names the type of the method it stands in, and is a value of it: an
+// instance of the class, the record itself, a value of the type a helper
+// helps; in a class method a reference to the class. Its address (@Self)
+// is a pointer.
+void TCodeParser::TypeSelfArg(TOverloadCallParam& Param, TAbsBaseElement* Owner) {
+  TPascalType* Type = AsType(Owner);
+  if (Type == nullptr) return;
+  if (Type->IsHelper()) Type = Type->Helps;
+  const TCurrentSubProg* Method = Context->OutermostSubprogEntry();
+  Param.Designated = Type;
+  Param.Address = Context->InStatementKind(skAtOperand);
+  if (Param.Address)
+    Param.ArgType = PredefinedTypeOfKind(Globals(), ktPointer);
+  else if (Method != nullptr && Method->Subprog->IsClassMethod() && Type->PasTypeKind == ktClass)
+    Param.ReferencedClass = Type;
+  else
+    Param.ArgType = Type;
+}
+
 void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsBaseElement* Type, bool CallResult,
                                    bool StartsDesignator) {
   TOverloadCall* Call = PendingCallOfOpenArgs();
@@ -468,6 +487,12 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
                                              Param.Elements.empty() && TypeKindOf(BottomOf(B)) == ktInterface &&
                                              (Context->TokenKind == toComma || Context->TokenKind == toRightPar))
     Param.InterfaceTypeName = B;
+  // A cast that began the argument gives what is passed its type, also
+  // around another cast (TNode(Pointer(P)) is a TNode).
+  TAbsTypedElement* const BeganCast =
+      Param.CastDepth > 0 && Context->Typecasts.Count() >= Param.CastDepth ? Param.ArgType : nullptr;
+  if (TAbsBaseElement* B = AsBase(Element); B != nullptr && B->IsType() && StartsDesignator && Context->IsSelf != 0)
+    TypeSelfArg(Param, B);
   if (TAbsBaseElement* B = AsBase(Element); B != nullptr && !B->IsType()) {
     Param.AddElement(B, B->RefCount());
     Param.Address = Context->InStatementKind(skAtOperand);
@@ -483,7 +508,9 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
   // A type that stands in for one the tables declare later is none the
   // argument has; a cast around the argument gives it one.
   const bool StandIn = TypedByStandIn(AsBase(Element));
-  if (Type != nullptr)
+  if (BeganCast != nullptr)
+    Param.ArgType = BeganCast;
+  else if (Type != nullptr)
     Param.ArgType = StandIn ? nullptr : AsTyped(Type);
   else if (Context->Typecasts.IsNotEmpty())
     Param.ArgType = AsTyped(Context->Typecasts.Peek().Type);

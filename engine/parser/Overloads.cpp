@@ -594,6 +594,7 @@ void PreferLiteralsOwnIntegerType(TCandidates& C, const TCallArgs& Arg) {
 
 int DesignatedKind(const TOverloadCallParam& A) {
   if (A.ArgType != nullptr) return A.ArgType->PasTypeKind;
+  if (A.ReferencedClass != nullptr) return ktClassRef;
   const TAbsTypedElement* V = DesignatedValue(A.Designated);
   return V != nullptr ? V->PasTypeKind : static_cast<int>(ktUnknown);
 }
@@ -627,6 +628,14 @@ int CompareStaticArrays(const TPascalParameter* P, const TAbsTypedElement* Arg) 
   const TAbsBaseElement* Given = StaticArrayIdentity(Arg);
   if (Own == nullptr || Given == nullptr) return 0;
   return Own == Given ? 1 : -1;
+}
+
+// A parameter of a class reference type takes a reference to its very
+// class (Self in a class method) as a value of its type.
+bool ReferencesClassOf(const TPascalParameter* P, const TOverloadCallParam& A) {
+  const TAbsTypedElement* T = AsTyped(P->PasType);
+  return A.ReferencedClass != nullptr && T != nullptr && T->PasTypeKind == ktClassRef &&
+         T->Owner == A.ReferencedClass;
 }
 
 // How one candidate's parameters match the call's arguments by type kind.
@@ -735,7 +744,7 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
       }
     }
     if ((A->ArgType != nullptr && (A->ArgType == P->PasType || IsSameUnseenType(A->ArgType, P->PasType))) ||
-        ArrayMatch > 0)
+        ArrayMatch > 0 || ReferencesClassOf(P, *A))
       continue;
     if (A->ArgType != nullptr && SameIntegerWidth(A->ArgType->PasTypeKind, PK, Target)) P->SetFlag2(true);
     M.Exact = false;

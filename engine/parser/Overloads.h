@@ -101,6 +101,9 @@ class TOverloadCallParam {
   // A "[...]" whose first value is a literal (a number, a string, nil): no
   // record, whatever else it lists.
   bool ListsLiteral = false;
+  // Self in a class method: a reference to this class, of no type the run
+  // declares.
+  const TAbsBaseElement* ReferencedClass = nullptr;
   // The argument is the name of an interface type alone, which stands for
   // its GUID.
   const TAbsBaseElement* InterfaceTypeName = nullptr;

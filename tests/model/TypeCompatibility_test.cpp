@@ -47,6 +47,8 @@ TEST(TypeRanges, ValuesAndKinds) {
       {ktSingle, ktExtended, true},  {ktShortString, ktWideString, true}, {ktPointer, ktArrayDyn, true},
       {ktPAnsiChar, ktInterface, true}, {ktArrayDyn, ktPointer, false}, {ktPointer, ktShortString, false},
       {ktClass, ktClass, true},      {ktClass, ktInterface, false},
+      {ktPointer, ktClass, true},    {ktPointer, ktClassRef, true},  {ktPAnsiChar, ktClass, false},
+      {ktClass, ktPointer, false},   {ktProceduralType, ktClassRef, false},
   };
   for (const auto& c : assign) EXPECT_EQ(AreKindsAssignable(c.A, c.B), c.Assignable) << c.A << " " << c.B;
 }
