@@ -852,8 +852,9 @@ bool LeadsWithGenericType(const TExpression& E) {
 // object, whose member may as well be a method called without arguments (a
 // new object each time) as a field or a property.
 bool IsValueOfUnknownMember(const TExpression& E) {
+  if (E.RToks.size() < 3) return false;
   const size_t Last = E.RToks.size() - 1;
-  if (Last < 2 || E.RToks[Last - 1] != etDot || !IsUnknownName(E, Last)) return false;
+  if (E.RToks[Last - 1] != etDot || !IsUnknownName(E, Last)) return false;
   const TAbsElement* Owner = Last - 2 < E.RObjs.size() ? E.RObjs[Last - 2] : nullptr;
   if (Owner == nullptr || !(Owner->IsProperty() || Owner->IsPropertyInstance())) return false;
   return !AnyUngrouped(E.RToks.View(), [](TExprToken T) { return ExprTokenPrecedence(T) > 0; });
