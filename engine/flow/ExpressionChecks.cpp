@@ -127,9 +127,26 @@ TLoc AvailableUntil(const TExpression& Earlier, const TExpression& Later) {
   return To;
 }
 
+namespace {
+
+// The element at raw token K is indexed or dereferenced: E reads what it
+// points at or holds.
+bool ReadsThrough(const TExpression& E, size_t K) {
+  return K + 1 < E.RToks.size() && (E.RToks[K + 1] == etLeftBracket || E.RToks[K + 1] == etCaret);
+}
+
+}  // namespace
+
+bool IsReadWrittenBetween(const TExpression& E, size_t K, const TLoc& From, const TLoc& To) {
+  const TAbsElement* Element = K < E.RObjs.size() ? E.RObjs[K] : nullptr;
+  if (IsWrittenBetweenOrThroughField(Element, From, To)) return true;
+  const TAbsBaseElement* Base = AsBase(Element);
+  return Base != nullptr && ReadsThrough(E, K) && Base->IsTargetWrittenBetween(From, To);
+}
+
 bool NamedValueWrittenBetween(const TExpression& Earlier, const TLoc& To) {
-  for (const TAbsElement* Element : Earlier.RObjs)
-    if (IsWrittenBetweenOrThroughField(Element, Earlier.Loc, To)) return true;
+  for (size_t K = 0; K < Earlier.RObjs.size(); ++K)
+    if (IsReadWrittenBetween(Earlier, K, Earlier.Loc, To)) return true;
   return false;
 }
 

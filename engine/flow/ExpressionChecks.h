@@ -123,6 +123,10 @@ class TCallsThatWrite {
 // The element, or the field a property of it reads, is assigned between
 // From and To.
 bool IsWrittenBetweenOrThroughField(const TAbsElement* Element, const TLoc& From, const TLoc& To);
+// What E reads through the element at raw token K changes between From and
+// To: the element is written (IsWrittenBetweenOrThroughField), or, read
+// through (P[I], P^), what it points at or holds is (IsTargetWrittenBetween).
+bool IsReadWrittenBetween(const TExpression& E, size_t K, const TLoc& From, const TLoc& To);
 // The innermost control structure around an expression: a sub-expression
 // stands where its outermost expression stands.
 const TStructure* StructureAround(const TBaseExpression& Expression);

@@ -10,6 +10,7 @@
 #include "model/FormObjects.h"
 #include "model/ClassHierarchy.h"
 #include "model/FindingTexts.h"
+#include "model/TypeKinds.h"
 
 namespace kiv {
 
@@ -942,6 +943,27 @@ bool TAbsBaseElement::IsWrittenBetween(const TLoc& From, const TLoc& To) const {
     // Handed to a call the run cannot resolve: the parameter may be a var
     // or an untyped one that the call writes.
     return R.IsSet() || WrittenThrough || MemberWritten || OwnAddress || MethodCalled || R.IsUnkP();
+  });
+}
+
+bool TAbsBaseElement::IsTargetWrittenBetween(const TLoc& From, const TLoc& To) const {
+  // Its value is a reference (a pointer, a dynamic array, or of a type the
+  // run did not find): a copy handed on reaches the same memory.
+  const int Kind = TypeKindOf(this);
+  const bool ValueReaches = IsPointerLikeKind(Kind) || Kind == ktArrayDyn || Kind == ktUnknown;
+  return Refs != nullptr && Refs->AnyInRange(From, To, [ValueReaches](int32_t, const TRef& R) {
+    // Stored to through an address made from it (a cast, a sum, an
+    // element's address), not in an index of the designator. A store to an
+    // element or a member of it (P[I] := X, P^.F := X) is the element's or
+    // the member's own write.
+    const bool Made = R.Has(TRefFlag::InTypecast) || R.IsAddressTaken() ||
+                      !(R.IsElementFollows() || R.IsDereferenced() || R.IsAlsoMemberAccess());
+    if (R.IsInAssignLeftSide() && !R.Has(TRefFlag::InBrackets) && Made) return true;
+    // A member handed on (F(P^.F), a method called on an element, which
+    // takes it as Self) is the member's own write, or the method's.
+    if (!IsArgRefFlags(R.Flags) || R.IsAlsoMemberAccess()) return false;
+    const bool ByReference = R.IsVarP() || R.IsOutP() || R.IsUnkP() || R.IsAddressTaken();
+    return ByReference || (ValueReaches && !R.IsElementFollows() && !R.IsDereferenced() && !R.IsSafeRead());
   });
 }
 

@@ -602,6 +602,13 @@ class TAbsBaseElement : public TAbsElement {
   // change the record or object it holds; or handed to a call the run
   // cannot resolve, which may take it by reference and write it.
   bool IsWrittenBetween(const TLoc& From, const TLoc& To) const;
+  // What it points at or holds by reference (a pointer's target, the
+  // elements of a dynamic array) is written between From and To through a
+  // value made from it: stored to through a cast, a sum or an element's
+  // address (PInt64(P + 16)^ := X, PInteger(@A[8])^ := 0), or handed to a
+  // routine by reference or as a pointer, which may write through it
+  // (Move(X, P[4], 4), F(P + 16), F(@S[1])). Its own value may stay.
+  bool IsTargetWrittenBetween(const TLoc& From, const TLoc& To) const;
   void SetForLoopVar(bool Value);
 
   // --- member tests ---

@@ -682,7 +682,7 @@ void CheckRepeatedCondition(const TExpression& E, TExprCommentLists& Comments, c
       if (Element->IsFunctionOrOperator() || E.CallsThroughVariableAt(K)) return;
       const TAbsBaseElement* Base = AsBase(Element);
       if (Base == nullptr) continue;
-      if (IsWrittenBetweenOrThroughField(Base, Cond->Loc, E.Loc)) return;
+      if (IsReadWrittenBetween(E, K, Cond->Loc, E.Loc)) return;
       // What a local reaches through (a field of the object it holds, what
       // it points to) is shared like a unit's variable.
       const bool ReachesThrough = K + 1 < E.RToks.size() && (E.RToks[K + 1] == etDot || E.RToks[K + 1] == etCaret);
@@ -704,24 +704,31 @@ void CollectCommonSubexpressions(const TExpression& E, TSubexprCandidates& Strin
 
 namespace {
 
-// A comma outside every pair of parentheses or brackets.
-bool HasUngroupedComma(std::span<const TExprToken> Tokens) {
+// A token outside every pair of parentheses or brackets that Test takes.
+template <class TTest>
+bool AnyUngrouped(std::span<const TExprToken> Tokens, TTest Test) {
   int32_t Depth = 0;
   for (const TExprToken T : Tokens) {
     switch (T) {
       case etLeftParen:
       case etLeftSubParen:
+      case etUnkLeftParen:
       case etLeftBracket: ++Depth; break;
       case etRightParen:
       case etRightSubParen:
+      case etUnkRightParen:
       case etRightBracket: --Depth; break;
-      case etComma:
-        if (Depth == 0) return true;
+      default:
+        if (Depth == 0 && Test(T)) return true;
         break;
-      default: break;
     }
   }
   return false;
+}
+
+// A comma outside every pair of parentheses or brackets.
+bool HasUngroupedComma(std::span<const TExprToken> Tokens) {
+  return AnyUngrouped(Tokens, [](TExprToken T) { return T == etComma; });
 }
 
 // The raw token at K is the ".." of a range.
@@ -839,6 +846,20 @@ bool LeadsWithGenericType(const TExpression& E) {
   return false;
 }
 
+// The expression is a designator that ends in a member the run does not
+// know of what a property gives (Context.Response.Cookies.Add): its value is
+// that member's. A property of a type the run did not find mostly gives an
+// object, whose member may as well be a method called without arguments (a
+// new object each time) as a field or a property.
+bool IsValueOfUnknownMember(const TExpression& E) {
+  if (E.RToks.size() < 3) return false;
+  const size_t Last = E.RToks.size() - 1;
+  if (E.RToks[Last - 1] != etDot || !IsUnknownName(E, Last)) return false;
+  const TAbsElement* Owner = Last - 2 < E.RObjs.size() ? E.RObjs[Last - 2] : nullptr;
+  if (Owner == nullptr || !(Owner->IsProperty() || Owner->IsPropertyInstance())) return false;
+  return !AnyUngrouped(E.RToks.View(), [](TExprToken T) { return ExprTokenPrecedence(T) > 0; });
+}
+
 }  // namespace
 
 bool QualifiesForCommonSubexpression(const TExpression& E) {
@@ -867,6 +888,7 @@ bool QualifiesForCommonSubexpression(const TExpression& E) {
     if (E.RToks[K] == etSymbol && E.RObjs[K] == nullptr &&
         (E.RToks[K + 1] == etLeftParen || E.RToks[K + 1] == etLeftSubParen || E.RToks[K + 1] == etUnkLeftParen))
       return false;
+  if (IsValueOfUnknownMember(E)) return false;
   // "System.High(Byte)" is High(Byte): the unit's name only qualifies the
   // element that follows.
   const size_t FirstAt = QualifiesBySystemName(E) ? 2 : 0;
