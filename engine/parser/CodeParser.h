@@ -870,8 +870,6 @@ class TCodeParser : public TBaseCodeParser {
   // an index gave (Bags[0][1]): the argument is what the element's default
   // array property Default gives.
   void ExtendDesignatorArgThroughElement(TPascalProperty& Default, int32_t ArgIndex);
-  // A "^" in the argument: what it passes may be what a pointer points to.
-  void MarkDereferencedArg(int32_t ArgIndex);
   // Of the array properties of Found's name in Found's type, the one whose
   // first index parameter takes the index just read (IndexStart its first
   // token, MetBefore the count of the statement's elements before it);

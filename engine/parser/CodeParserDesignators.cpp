@@ -664,7 +664,6 @@ void TCodeParser::ReadDesignatorCaret(TDesignatorState& S) {
       RecordWithObject(Computed ? C.SteeringType() : Pointer, C.SteeringType(), 0);
     }
   }
-  if (S.ArgIndex >= 0 && OverloadCallPending()) MarkDereferencedArg(S.ArgIndex);
 }
 
 // ".": the name before it is resolved, and the word after it is a member.

@@ -188,9 +188,13 @@ void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgInd
     // Dereferenced: of the type the pointer points at, unknown for an
     // untyped pointer. An address cast to a pointer type and dereferenced
     // after the cast (PString(@P)^) is of the type that one points at.
+    // Where the type tells what the pointer points at, the value is of
+    // that type (PPointer(P)^ gives a Pointer); else it may be of any.
     const bool OfAddress = Param.Address && Context->InStatementKind(skAtOperand);
-    if (!OfAddress && !Param.Operands && Param.ArgType != nullptr && Param.ArgType->IsPointerType())
-      Param.ArgType = AsTyped(Param.ArgType->BaseType);
+    const bool Pointee =
+        !OfAddress && !Param.Operands && Param.ArgType != nullptr && Param.ArgType->IsPointerType();
+    if (Pointee) Param.ArgType = AsTyped(Param.ArgType->BaseType);
+    Param.Dereferenced = !Pointee || Param.ArgType == nullptr;
     Param.Address = false;
     return;
   }
@@ -421,12 +425,6 @@ void TCodeParser::ChooseDefaultPropertyOfValue(TPascalProperty& Default, TToken 
     RebindIndexedProperty(&Default, Chosen, Loc);
 }
 
-void TCodeParser::MarkDereferencedArg(int32_t ArgIndex) {
-  TOverloadCall* Call = PendingCallOfOpenArgs();
-  if (Call != nullptr && ArgIndex >= 0 && ArgIndex < Call->ParamCount())
-    Call->Params[static_cast<size_t>(ArgIndex)]->Dereferenced = true;
-}
-
 void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsBaseElement* Type, bool CallResult,
                                    bool StartsDesignator) {
   TOverloadCall* Call = PendingCallOfOpenArgs();
@@ -482,11 +480,17 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
   }
   // A type that stands in for one the tables declare later is none the
   // argument has; a cast around the argument gives it one.
+  // A name read inside casts is of the type of the one the argument began
+  // with, while that one is open (PPointer(PtrUInt(P) + 4)^ casts an
+  // address to a PPointer), else of the innermost.
   const bool StandIn = TypedByStandIn(AsBase(Element));
+  const TTypecastStack& Casts = Context->Typecasts;
   if (Type != nullptr)
     Param.ArgType = StandIn ? nullptr : AsTyped(Type);
-  else if (Context->Typecasts.IsNotEmpty())
-    Param.ArgType = AsTyped(Context->Typecasts.Peek().Type);
+  else if (Param.CastDepth > 0 && Casts.Count() >= Param.CastDepth)
+    Param.ArgType = AsTyped(Casts.Items()[static_cast<size_t>(Param.CastDepth - 1)].Type);
+  else if (Casts.IsNotEmpty())
+    Param.ArgType = AsTyped(Casts.Peek().Type);
   else if (StandIn)
     Param.ArgType = nullptr;
 }
