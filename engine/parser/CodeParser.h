@@ -862,6 +862,9 @@ class TCodeParser : public TBaseCodeParser {
   // The designator argument ArgIndex is a cast to Type (Int64(2), Byte(N)):
   // the argument is of that type, whatever is cast.
   void AddCastArg(TAbsBaseElement* Type, int32_t ArgIndex);
+  // The cast to Type, Depth casts deep, ends: when the argument began with
+  // it, the argument is of its type, whatever its operand was.
+  void EndCastArg(TAbsBaseElement* Type, int32_t ArgIndex, int32_t Depth);
   // The designator argument ArgIndex goes on past its last element: an index
   // of the array Indexed (the argument is an element of it) or, with nil, a
   // dereference.

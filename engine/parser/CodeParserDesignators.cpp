@@ -623,6 +623,7 @@ bool TCodeParser::ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* Me
     if (S.ArgIndex >= 0 && OverloadCallPending()) AddCastArg(T, S.ArgIndex);
   }
   ParseExpression(1, S.Routine, false, T, S.ArgIndex);
+  if (Pushed && S.ArgIndex >= 0 && OverloadCallPending()) EndCastArg(T, S.ArgIndex, OpenCasts + 1);
   S.CastRead = true;
   // A call in the operand ends the cast, and every cast around it, as its
   // arguments begin (they are no part of what is cast); the cast then steers

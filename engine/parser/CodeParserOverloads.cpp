@@ -175,6 +175,14 @@ void TCodeParser::AddCastArg(TAbsBaseElement* Type, int32_t ArgIndex) {
   Param.CastDepth = Context->Typecasts.Count();
 }
 
+void TCodeParser::EndCastArg(TAbsBaseElement* Type, int32_t ArgIndex, int32_t Depth) {
+  TOverloadCall* Call = PendingCallOfOpenArgs();
+  if (Call == nullptr || ArgIndex < 0 || ArgIndex >= Call->ParamCount()) return;
+  TOverloadCallParam& Param = *Call->Params[static_cast<size_t>(ArgIndex)];
+  // A call in the operand (Pointer(Value(Name))) gave its result's type.
+  if (Param.ArgKind == oakDesignator && Param.CastDepth == Depth) Param.ArgType = AsTyped(Type);
+}
+
 void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgIndex) {
   TOverloadCall* Call = PendingCallOfOpenArgs();
   if (Call == nullptr || ArgIndex < 0 || ArgIndex >= Call->ParamCount()) return;
