@@ -863,6 +863,9 @@ class TCodeParser : public TBaseCodeParser {
   // The designator argument ArgIndex is a cast to Type (Int64(2), Byte(N)):
   // the argument is of that type, whatever is cast.
   void AddCastArg(TAbsBaseElement* Type, int32_t ArgIndex);
+  // The cast to Type, Depth casts deep, ends: when the argument began with
+  // it, the argument is of its type, whatever its operand was.
+  void EndCastArg(TAbsBaseElement* Type, int32_t ArgIndex, int32_t Depth);
   // The designator argument ArgIndex goes on past its last element: an index
   // of the array Indexed (the argument is an element of it) or, with nil, a
   // dereference.
@@ -871,8 +874,6 @@ class TCodeParser : public TBaseCodeParser {
   // an index gave (Bags[0][1]): the argument is what the element's default
   // array property Default gives.
   void ExtendDesignatorArgThroughElement(TPascalProperty& Default, int32_t ArgIndex);
-  // A "^" in the argument: what it passes may be what a pointer points to.
-  void MarkDereferencedArg(int32_t ArgIndex);
   // Of the array properties of Found's name in Found's type, the one whose
   // first index parameter takes the index just read (IndexStart its first
   // token, MetBefore the count of the statement's elements before it);

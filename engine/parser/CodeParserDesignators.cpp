@@ -627,6 +627,7 @@ bool TCodeParser::ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* Me
     if (S.ArgIndex >= 0 && OverloadCallPending()) AddCastArg(T, S.ArgIndex);
   }
   ParseExpression(1, S.Routine, false, T, S.ArgIndex);
+  if (Pushed && S.ArgIndex >= 0 && OverloadCallPending()) EndCastArg(T, S.ArgIndex, OpenCasts + 1);
   S.CastRead = true;
   // A call in the operand ends the cast, and every cast around it, as its
   // arguments begin (they are no part of what is cast); the cast then steers
@@ -668,7 +669,6 @@ void TCodeParser::ReadDesignatorCaret(TDesignatorState& S) {
       RecordWithObject(Computed ? C.SteeringType() : Pointer, C.SteeringType(), 0);
     }
   }
-  if (S.ArgIndex >= 0 && OverloadCallPending()) MarkDereferencedArg(S.ArgIndex);
 }
 
 // ".": the name before it is resolved, and the word after it is a member.

@@ -257,7 +257,7 @@ void TCodeParser::ReadExpressionBracket(TExpressionState& S, TFormatCallCollecto
 void TCodeParser::ReadExpressionCaret(TExpressionState& S, TFormatCallCollector& Format) {
   TParserContext& C = *Context;
   if (S.Collect && S.ArgIndex == 1) Format.AddToken(toCaret, nullptr);
-  if (S.ArgIndex >= 0 && OverloadCallPending()) MarkDereferencedArg(S.ArgIndex);
+  if (S.ArgIndex >= 0 && OverloadCallPending()) ExtendDesignatorArg(nullptr, S.ArgIndex);
   const bool AfterCall = S.AfterDesignator;
   S.AfterDesignator = false;
   if (TAbsTypedElement* Steer = AsTyped(C.SteeringType()))

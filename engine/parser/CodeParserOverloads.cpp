@@ -175,6 +175,14 @@ void TCodeParser::AddCastArg(TAbsBaseElement* Type, int32_t ArgIndex) {
   Param.CastDepth = Context->Typecasts.Count();
 }
 
+void TCodeParser::EndCastArg(TAbsBaseElement* Type, int32_t ArgIndex, int32_t Depth) {
+  TOverloadCall* Call = PendingCallOfOpenArgs();
+  if (Call == nullptr || ArgIndex < 0 || ArgIndex >= Call->ParamCount()) return;
+  TOverloadCallParam& Param = *Call->Params[static_cast<size_t>(ArgIndex)];
+  // A call in the operand (Pointer(Value(Name))) gave its result's type.
+  if (Param.ArgKind == oakDesignator && Param.CastDepth == Depth) Param.ArgType = AsTyped(Type);
+}
+
 void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgIndex) {
   TOverloadCall* Call = PendingCallOfOpenArgs();
   if (Call == nullptr || ArgIndex < 0 || ArgIndex >= Call->ParamCount()) return;
@@ -188,9 +196,13 @@ void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgInd
     // Dereferenced: of the type the pointer points at, unknown for an
     // untyped pointer. An address cast to a pointer type and dereferenced
     // after the cast (PString(@P)^) is of the type that one points at.
+    // Where the type tells what the pointer points at, the value is of
+    // that type (PPointer(P)^ gives a Pointer); else it may be of any.
     const bool OfAddress = Param.Address && Context->InStatementKind(skAtOperand);
-    if (!OfAddress && !Param.Operands && Param.ArgType != nullptr && Param.ArgType->IsPointerType())
-      Param.ArgType = AsTyped(Param.ArgType->BaseType);
+    const bool Pointee =
+        !OfAddress && !Param.Operands && Param.ArgType != nullptr && Param.ArgType->IsPointerType();
+    if (Pointee) Param.ArgType = AsTyped(Param.ArgType->BaseType);
+    Param.Dereferenced = !Pointee || Param.ArgType == nullptr;
     Param.Address = false;
     return;
   }
@@ -421,12 +433,6 @@ void TCodeParser::ChooseDefaultPropertyOfValue(TPascalProperty& Default, TToken 
     RebindIndexedProperty(&Default, Chosen, Loc);
 }
 
-void TCodeParser::MarkDereferencedArg(int32_t ArgIndex) {
-  TOverloadCall* Call = PendingCallOfOpenArgs();
-  if (Call != nullptr && ArgIndex >= 0 && ArgIndex < Call->ParamCount())
-    Call->Params[static_cast<size_t>(ArgIndex)]->Dereferenced = true;
-}
-
 // Self names the type of the method it stands in, and is a value of it: an
 // instance of the class, the record itself, a value of the type a helper
 // helps; in a class method a reference to the class. Its address (@Self)
@@ -487,10 +493,6 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
                                              Param.Elements.empty() && TypeKindOf(BottomOf(B)) == ktInterface &&
                                              (Context->TokenKind == toComma || Context->TokenKind == toRightPar))
     Param.InterfaceTypeName = B;
-  // A cast that began the argument gives what is passed its type, also
-  // around another cast (TNode(Pointer(P)) is a TNode).
-  TAbsTypedElement* const BeganCast =
-      Param.CastDepth > 0 && Context->Typecasts.Count() >= Param.CastDepth ? Param.ArgType : nullptr;
   if (TAbsBaseElement* B = AsBase(Element); B != nullptr && B->IsType() && StartsDesignator && Context->IsSelf != 0)
     TypeSelfArg(Param, B);
   if (TAbsBaseElement* B = AsBase(Element); B != nullptr && !B->IsType()) {
@@ -507,13 +509,17 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
   }
   // A type that stands in for one the tables declare later is none the
   // argument has; a cast around the argument gives it one.
+  // A name read inside casts is of the type of the one the argument began
+  // with, while that one is open (PPointer(PtrUInt(P) + 4)^ casts an
+  // address to a PPointer), else of the innermost.
   const bool StandIn = TypedByStandIn(AsBase(Element));
-  if (BeganCast != nullptr)
-    Param.ArgType = BeganCast;
-  else if (Type != nullptr)
+  const TTypecastStack& Casts = Context->Typecasts;
+  if (Type != nullptr)
     Param.ArgType = StandIn ? nullptr : AsTyped(Type);
-  else if (Context->Typecasts.IsNotEmpty())
-    Param.ArgType = AsTyped(Context->Typecasts.Peek().Type);
+  else if (Param.CastDepth > 0 && Casts.Count() >= Param.CastDepth)
+    Param.ArgType = AsTyped(Casts.Items()[static_cast<size_t>(Param.CastDepth - 1)].Type);
+  else if (Casts.IsNotEmpty())
+    Param.ArgType = AsTyped(Casts.Peek().Type);
   else if (StandIn)
     Param.ArgType = nullptr;
 }

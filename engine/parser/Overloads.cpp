@@ -638,6 +638,30 @@ bool ReferencesClassOf(const TPascalParameter* P, const TOverloadCallParam& A) {
          T->Owner == A.ReferencedClass;
 }
 
+// A string given as it is (a variable, a typed constant, a function's
+// result) is no pointer: a Pointer, a pointer to characters or a procedural
+// parameter takes it only through a cast. A string constant is one a
+// pointer to characters takes; a function named where a procedural
+// parameter of its own form stands may be passed itself, not called.
+bool RefusesStringValue(const TPascalParameter* P, const TOverloadCallParam& A, int K) {
+  const int PK = P->PasTypeKind;
+  if (A.Address || !IsStringKind(K) || !IsPointerLikeKind(PK)) return false;
+  if (PK == ktPAnsiChar || PK == ktPWideChar) {
+    const auto UntypedConstant = [](const TAbsBaseElement* E) {
+      return E != nullptr && E->IsConstant() && !E->IsTypedConstant();
+    };
+    return A.Elements.empty() || !std::all_of(A.Elements.begin(), A.Elements.end(), UntypedConstant);
+  }
+  if (PK == ktProceduralType) {
+    const TAbsSubprog* Named = AsSubprog(A.Designated);
+    const TAbsSubprog* Sig = ProcTypeSignature(P);
+    if (Named != nullptr &&
+        (Sig == nullptr || (Sig->IsFunctionOrDescendant() && Sig->ParamCount() == Named->ParamCount())))
+      return false;
+  }
+  return true;
+}
+
 // How one candidate's parameters match the call's arguments by type kind.
 // Converted: a Char constant goes to a string or a Variant parameter, which
 // takes it only by conversion; an overload that takes it as a character is
@@ -735,7 +759,8 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
       const bool PointerValue = A->Address || (K == ktPointer && !A->Dereferenced);
       const bool PointerRefused = PointerValue && (IsStringKind(PK) || PK == ktInterface);
       const bool Difference = A->Operands && IsPointerLikeKind(K) && IsIntegerKind(PK) && !ByReference;
-      const bool Assignable = (Passable || Difference) && ArrayMatch >= 0 && !PointerRefused;
+      const bool Assignable =
+          (Passable || Difference) && ArrayMatch >= 0 && !PointerRefused && !RefusesStringValue(P, *A, K);
       if (!Assignable && !P->IsUntypedParam() && K != ktUnknown && PK != ktUnknown) {
         if (C.DropGuarded(I)) {
           M.Dropped = true;

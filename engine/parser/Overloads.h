@@ -86,8 +86,9 @@ class TOverloadCallParam {
   TAbsBaseElement* Designated = nullptr;
   // More than one designator was read in the argument (an expression).
   bool Operands = false;
-  // A "^" was read in the argument's designator: its type may be what a
-  // pointer points to, not the pointer's.
+  // A "^" was read in the argument's designator whose pointer's type tells
+  // not what it points to: its type may be what a pointer points to, not
+  // the pointer's.
   bool Dereferenced = false;
   TAbsTypedElement* ArgType = nullptr;
   // The casts open when a cast began the argument, that one included; 0

@@ -104,7 +104,8 @@ struct TChoiceRun {
                                                      {"Char", ktWideChar},    {"TObject", ktClass},
                                                      {"Word", ktUInt16},      {"Pointer", ktPointer},
                                                      {"PRec", ktPointer},     {"PChar", ktPWideChar},
-                                                     {"LongInt", ktInt32},    {"SmallInt", ktInt16}};
+                                                     {"LongInt", ktInt32},    {"SmallInt", ktInt16},
+                                                     {"AnsiString", ktAnsiString}, {"TProc", ktProceduralType}};
     for (auto [Name, Kind] : Basic) Types[Name] = R.Type(Name, Kind, TLoc{1, 0});
     // Arrays of an element type, as parameters and variables declare them.
     for (const char* Elem : {"Integer", "string"}) {
@@ -136,8 +137,9 @@ struct TChoiceRun {
 
 // One argument: 'i' integer literal (Value), 'r' real literal, 's' string
 // literal, 'c' a Char constant (a string literal of one character), 'v' a
-// variable of type TypeName, 'd' one dereferenced (V^), 'n' nil (no kind),
-// 'u' a designator that names nothing the run knows (of unknown type).
+// variable of type TypeName, 'd' one dereferenced (V^), 'k' an untyped
+// constant of type TypeName, 'n' nil (no kind), 'u' a designator that names
+// nothing the run knows (of unknown type).
 struct TArg {
   char Kind;
   int64_t Value = 0;
@@ -185,6 +187,11 @@ TEST(ChooseOverload, Filters) {
       {"nor does a typed pointer", {{"string"}, {"Pointer"}}, {{'v', 0, "PRec"}}, 1},
       {"a PChar goes to a string parameter", {{"string"}, {"Integer"}}, {{'v', 0, "PChar"}}, 0},
       {"what a pointer points to may be a string", {{"string"}, {"TObject"}}, {{'d', 0, "PRec"}}, 0},
+      {"a string variable never goes to a Pointer parameter", {{"Pointer"}, {"string"}}, {{'v', 0, "AnsiString"}}, 1},
+      {"nor to a PChar parameter", {{"PChar"}, {"string"}}, {{'v', 0, "AnsiString"}}, 1},
+      {"nor to a procedural parameter", {{"TProc"}, {"string"}}, {{'v', 0, "AnsiString"}}, 1},
+      {"a string constant goes to a PChar parameter, not to a Pointer", {{"Pointer"}, {"PChar"}}, {{'k', 0, "string"}},
+       1},
       {"no overload of the argument count", {{"Integer"}, {"string"}}, {{'i', 1}, {'i', 2}}, -1},
       {"a Char constant takes the character overload", {{"string"}, {"Char"}}, {{'c'}}, 1},
       {"a Char constant goes to a string before a PChar", {{"PChar"}, {"string"}}, {{'c'}}, 1},
@@ -223,6 +230,15 @@ TEST(ChooseOverload, Filters) {
           TPascalVariable* V = T.R.Var("V", T.Types.at(A.TypeName), TLoc{0, 40}, efLocal_Scope);
           P->AddElement(V, 0);
           P->ArgType = AsTyped(V->PasType);
+          break;
+        }
+        case 'k': {
+          P->ArgKind = oakDesignator;
+          TPascalType* Type = T.Types.at(A.TypeName);
+          TPascalConstant* K = T.R.G.Pools.TakePascalConstant("K", TLoc{0, 40}, efLocal_Scope, Type->PasTypeKind);
+          K->SetPasType(Type);
+          P->AddElement(K, 0);
+          P->ArgType = Type;
           break;
         }
         default: break;
