@@ -722,7 +722,6 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
       M.Unknown = true;
       continue;
     }
-    // A member that was not found: of unknown type.
     const TAbsBaseElement* Last = A->Designated;
     // A value of a type the run does not see given to a parameter of such a
     // type (a TRect of a unit not read, named through another unit or an
@@ -733,7 +732,13 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
         M.Unknown = true;
       continue;
     }
-    if (Last == nullptr || (A->ArgType == nullptr && TypedByStandIn(Last))) {
+    // A member that was not found (Dst.Handle of a class of a unit not
+    // read) is of a type the run cannot tell: it tells no overload apart.
+    if (Last == nullptr) {
+      M.Unknown = true;
+      continue;
+    }
+    if (A->ArgType == nullptr && TypedByStandIn(Last)) {
       M.Exact = false;
       continue;
     }
