@@ -787,15 +787,6 @@ int TCodePathsHandler::TwinRuns(const TCondStructure* T, const TCodePath& P) con
   return IsValidStatus(StatusAt(P.Lines, FBeginLine, Body.Position)) ? 1 : 0;
 }
 
-bool TCodePathsHandler::IfStartsOnLine(int From, int32_t Line) const {
-  for (size_t J = static_cast<size_t>(std::max(From, 0)); J < FStructures.size(); ++J) {
-    const TCondStructure* S = FStructures[J];
-    if (S->StartLoc.Position > Line) break;
-    if (S->StartLoc.Position == Line && S->IsIfStructure()) return true;
-  }
-  return false;
-}
-
 void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray& Lines, int Level, int FromIndex) {
   TCodePath* P = NewPath(Lines);
   if (static_cast<int>(FPaths.size()) > kMaxCodePaths) throw ETooManyPaths();
@@ -824,11 +815,9 @@ void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray
           Skip = vsValidIfCond;
         SkipMainBlock(W, FBeginLine, *T, Skip);
         // The line the main branch ends on runs with the statement that
-        // follows the else there (end else for ...), as at the level of the
-        // path. An else-if chain keeps its lines as they are: taking each of
-        // its branches on its own would multiply the paths.
-        if (Skip == vsInvalid && SharesStopLine(T) && IsLocDefined(T->MainBlock->StopLoc) &&
-            !IfStartsOnLine(I + 1, T->MainBlock->StopLoc.Position))
+        // follows the else there (end else for ..., end else if ...), as at
+        // the level of the path.
+        if (Skip == vsInvalid && SharesStopLine(T) && IsLocDefined(T->MainBlock->StopLoc))
           SetStatus(W, FBeginLine, T->MainBlock->StopLoc.Position, vsValidIfElse);
         EnumeratePaths(T, W, TLevel, I + 1);
         // P goes on as the path that takes the main branch.

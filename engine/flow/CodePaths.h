@@ -146,8 +146,6 @@ class TCodePathsHandler : public ICodePathsHandler {
   // Whether the earlier loop over the same range as T ran on P: 1 it ran,
   // 0 it was reached and skipped, -1 when T has no such loop or P does not
   // tell.
-  // Structure From or a later one of the list is an if that starts on Line.
-  bool IfStartsOnLine(int From, int32_t Line) const;
   int TwinRuns(const TCondStructure* T, const TCodePath& P) const;
   void AdjustForTry(const std::vector<TTryStructure*>& TryList, bool& HasFinally, int& Count);
   void ResetFinallyParts(TCodePath& Path, const std::vector<TTryStructure*>& TryList) const;
