@@ -62,6 +62,7 @@ enum TStatementKind : uint8_t {
   skWithExpression = 30,      // expression of a with statement
   skWithBody = 31,            // body of a with statement
   skAssignedArgs = 32,        // argument of the intrinsic Assigned
+  skCallingSafeReadArgs = 33, // safe-read arguments that call a routine named there (Length, High)
 };
 
 // Declaration kinds on the context's declaration-kind stack that the model tests.

@@ -367,10 +367,13 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
       // Arguments of SizeOf, High, Low, Length and the like, "@" operands,
       // with-expressions and initial values read no value, also when a
       // member of a record is named (SizeOf(R.Field)). A routine named in a
-      // with-expression is called: the with opens what it gives.
-      const bool withValue = c.InStatementKind(skWithExpression) && !Element->IsSubprog();
-      const bool safeContext = c.InStatementKind(skSafeReadArgs) || c.InStatementKind(skAtOperand) || withValue ||
-                               c.InDeclarationKind(dkInitialValue);
+      // with-expression or in the argument of Length or High is called: the
+      // with opens what it gives, Length counts it.
+      const bool called =
+          Element->IsSubprog() && (c.InStatementKind(skWithExpression) || c.InStatementKind(skCallingSafeReadArgs));
+      const bool safeContext =
+          !called && (c.InStatementKind(skSafeReadArgs) || c.InStatementKind(skAtOperand) ||
+                      c.InStatementKind(skWithExpression) || c.InDeclarationKind(dkInitialValue));
       const bool reachesMember =
           f.Has(TRefFlag::AlsoMemberAccess) || f.Has(TRefFlag::Dereferenced) || cur == TCtxToken::ctDot;
       if (reachesMember && c.InStatementKind(skAssignedArgs) && (kind == ktClass || IsPointerTypedElement(Element))) {

@@ -939,9 +939,13 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     // A function called in a var or out argument (Fill(Cells(0)^[I]),
     // Fill(Head^.Count)) is no variable the routine writes: it is called,
     // and what it returns leads to what is written.
-    const bool CalledForReference =
-        P != nullptr && P->IsVarOrOutParam() && B->IsFunctionOrOperator() && !NamesOwnResult(B, S);
-    if ((P == nullptr && (CopiedIntoConstructor || IsExpressionOperand(C))) || CalledForReference) {
+    // A function named in the argument of a compiler routine that takes
+    // its value (Length(Items), Ord(Kind), Trunc(Ratio)) is called there
+    // as well: no routine is handed on.
+    const bool Called = B->IsFunctionOrOperator() && !NamesOwnResult(B, S);
+    const bool CalledForReference = P != nullptr && P->IsVarOrOutParam() && Called;
+    const bool CalledForValue = Called && IsValueTakingIntrinsic(R);
+    if ((P == nullptr && (CopiedIntoConstructor || IsExpressionOperand(C))) || CalledForReference || CalledForValue) {
       Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
     } else {
       Registrator->RegisterArgument(Loc, B, P != nullptr ? S.ArgIndex : -1, Text, P, OperandOfReference);
@@ -1293,6 +1297,8 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   if (IntrinsicKind != 0) C.PushStatementKind(IntrinsicKind);
   const bool SafeRead = IsSafeReadIntrinsic(Routine);
   if (SafeRead) C.PushStatementKind(skSafeReadArgs);
+  const bool CallingSafeRead = SafeRead && IsValueTakingIntrinsic(Routine);
+  if (CallingSafeRead) C.PushStatementKind(skCallingSafeReadArgs);
   const bool AssignedTest = IsIntrinsicAssigned(Routine);
   if (AssignedTest) C.PushStatementKind(skAssignedArgs);
 
@@ -1371,6 +1377,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   }
   if (IntrinsicKind != 0) C.PopStatementKind(IntrinsicKind);
   if (AssignedTest) C.PopStatementKind(skAssignedArgs);
+  if (CallingSafeRead) C.PopStatementKind(skCallingSafeReadArgs);
   if (SafeRead) C.PopStatementKind(skSafeReadArgs);
   C.PopArgIndex();
   C.PopCallee();

@@ -93,6 +93,13 @@ bool IsSafeReadIntrinsic(const TAbsElement* Element) {
          IsSysUtilsSupports(Element);
 }
 
+bool IsValueTakingIntrinsic(const TAbsElement* Element) {
+  return Element != nullptr && Element->HasFlag(efIntrinsic) && Element->IsFunctionOrDescendant() &&
+         !InSlots(Element, {rsAddr, rsAssigned, rsDefault, rsGetTypeKind, rsHasWeakRef, rsIsConstValue,
+                            rsIsManagedType, rsSizeOf, rsTypeHandle}) &&
+         !SameText(Element->GetName(), "TypeInfo") && !SameText(Element->GetName(), "TypeOf");
+}
+
 bool IsIntegerResultIntrinsic(const TAbsElement* Element) {
   return InSlots(Element, {rsHi, rsHigh, rsLength, rsLo, rsLow, rsOrd, rsSizeOf});
 }

@@ -34,6 +34,11 @@ bool IsIntrinsicRead(const TAbsElement* Element);
 // Addr, Assigned, GetMem, GetMemory, High, Length, Low, both SetLength,
 // SizeOf, or SysUtils' Supports: reads inside their arguments are safe reads.
 bool IsSafeReadIntrinsic(const TAbsElement* Element);
+// A compiler function that takes the value of what it is given (Length,
+// High, Ord, Succ, Abs, Trunc): a function named there is called.
+// Addr and Assigned take a routine's address, SizeOf, TypeInfo, Default and
+// the type queries only its type.
+bool IsValueTakingIntrinsic(const TAbsElement* Element);
 // Hi, High, Length, Lo, Low, Ord, SizeOf.
 bool IsIntegerResultIntrinsic(const TAbsElement* Element);
 
