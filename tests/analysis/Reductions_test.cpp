@@ -288,9 +288,10 @@ TEST(Reductions, AssignmentsCallsFieldsAndCasts) {
   EXPECT_EQ(Module.Of("REDU10"), (Found{"S : UnicodeString@114"}));
   // The function passed by address is not called as a procedure only.
   EXPECT_EQ(Module.Of("REDU12"), (Found{"Twice@97"}));
-  // Countdown's one call is recursive: nothing to inline.
-  EXPECT_EQ(Module.Of("REDU13"),
-            (Found{"Change@92", "Apply@107", "Assign@111", "Later@170", "Widen@188", "Step@487"}));
+  // Countdown's one call is recursive: nothing to inline. PickStep and
+  // PickCalc are called once, for a result that an argument compares.
+  EXPECT_EQ(Module.Of("REDU13"), (Found{"PickStep@296", "PickCalc@301", "Change@92", "Apply@107", "Assign@111",
+                                         "Later@170", "Widen@188", "Step@487"}));
   // Second is called once too, but from another class; the accessors of
   // TTitled's property are called through it.
   EXPECT_EQ(Module.Of("REDU14"), (Found{"Helper@33"}));
