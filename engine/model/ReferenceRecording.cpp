@@ -365,10 +365,12 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
     if (f.Has(TRefFlag::Read)) {
       const int kind = TypeKindOf(Element);
       // Arguments of SizeOf, High, Low, Length and the like, "@" operands,
-      // with-expressions and initial values read no value, also when a
-      // member of a record is named (SizeOf(R.Field)).
+      // the object a with header opens and initial values read no value,
+      // also when a member of a record is named (SizeOf(R.Field)); an
+      // argument of a call in the with header is read as anywhere else
+      // (with TWriter.Create(Buffer) do).
       const bool safeContext = c.InStatementKind(skSafeReadArgs) || c.InStatementKind(skAtOperand) ||
-                               c.InStatementKind(skWithExpression) || c.InDeclarationKind(dkInitialValue);
+                               c.InWithObjectExpression() || c.InDeclarationKind(dkInitialValue);
       const bool reachesMember =
           f.Has(TRefFlag::AlsoMemberAccess) || f.Has(TRefFlag::Dereferenced) || cur == TCtxToken::ctDot;
       if (reachesMember && c.InStatementKind(skAssignedArgs) && (kind == ktClass || IsPointerTypedElement(Element))) {
