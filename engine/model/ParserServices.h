@@ -129,6 +129,9 @@ class TParserContextBase {
   virtual bool InAssignmentRightSide() const = 0;
   // Open "[" where the current token stands, the current one included.
   virtual int32_t OpenBrackets() const { return InStatementKind(skBrackets) ? 1 : 0; }
+  // In a with header, outside the argument lists of its calls: what is read
+  // here may be the object that the with opens.
+  virtual bool InWithObjectExpression() const { return InStatementKind(skWithExpression); }
 
   // Kept without a caller yet (these four): a member of this class's interface, kept with the interface whole.
   bool InAnonymousMethod() const { return InStatementKind(skAnonMethod); }

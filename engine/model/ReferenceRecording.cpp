@@ -365,15 +365,17 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
     if (f.Has(TRefFlag::Read)) {
       const int kind = TypeKindOf(Element);
       // Arguments of SizeOf, High, Low, Length and the like, "@" operands,
-      // with-expressions and initial values read no value, also when a
-      // member of a record is named (SizeOf(R.Field)). A routine named in a
-      // with-expression or in the argument of Length or High is called: the
-      // with opens what it gives, Length counts it.
+      // the object a with header opens and initial values read no value,
+      // also when a member of a record is named (SizeOf(R.Field)); an
+      // argument of a call in the with header is read as anywhere else
+      // (with TWriter.Create(Buffer) do). A routine named in a with header
+      // or in the argument of Length or High is called: the with opens what
+      // it gives, Length counts it.
       const bool called =
           Element->IsSubprog() && (c.InStatementKind(skWithExpression) || c.InStatementKind(skCallingSafeReadArgs));
       const bool safeContext =
           !called && (c.InStatementKind(skSafeReadArgs) || c.InStatementKind(skAtOperand) ||
-                      c.InStatementKind(skWithExpression) || c.InDeclarationKind(dkInitialValue));
+                      c.InWithObjectExpression() || c.InDeclarationKind(dkInitialValue));
       const bool reachesMember =
           f.Has(TRefFlag::AlsoMemberAccess) || f.Has(TRefFlag::Dereferenced) || cur == TCtxToken::ctDot;
       if (reachesMember && c.InStatementKind(skAssignedArgs) && (kind == ktClass || IsPointerTypedElement(Element))) {

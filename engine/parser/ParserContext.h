@@ -382,9 +382,7 @@ class TParserContext : public TParserContextBase {
   void CloseFreeAndNilArgument();
   // The scope a with header's element opens; false outside a with header.
   bool WithScopeOf(TAbsElement* Element, uint8_t& IsTypeScope, TAbsBaseElement*& ScopeType);
-  // In a with header, outside the argument lists of its calls: what is read
-  // here may be the object that the with opens.
-  bool InWithObjectExpression() const {
+  bool InWithObjectExpression() const override {
     return InStatementKind(skWithExpression) && OpenSubprogCount() <= WithHeaderCallees;
   }
   // A typecast's closing parenthesis: the flags of the cast element's last
