@@ -131,9 +131,14 @@ bool WritesAsArgument(const TRef& R) { return R.IsUnkP() || (R.IsSet() && IsArgR
 // Of the references after Start and before Stop, one hands the element to
 // a routine that may write it.
 bool ArgumentWriteBetween(const TRefList& Refs, int32_t Start, int32_t Stop) {
-  for (int32_t K = std::max(Start + 1, 0); K < Stop && K < Refs.Count(); ++K)
-    if (WritesAsArgument(Refs[K])) return true;
-  return false;
+  if (Refs.HasUnknownArgumentBetween(Start, Stop)) return true;
+  bool Written = false;
+  Refs.AnySetAfter(Start, [&](int32_t K, const TRef& R) {
+    if (K >= Stop) return true;
+    Written = WritesAsArgument(R);
+    return Written;
+  });
+  return Written;
 }
 
 // The reference belongs to the expression with that index.

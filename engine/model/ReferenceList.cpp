@@ -130,12 +130,14 @@ void TRefList::IndexSets() {
     const TRef& r = FItems[static_cast<size_t>(i)];
     if (r.IsSet()) FIndexes->Sets.push_back(i);
     if (r.IsAddressTaken()) FIndexes->Addresses.push_back(i);
+    if (r.IsUnkP()) FIndexes->Handovers.push_back(i);
   }
 }
 
-void TRefList::NoteIndexedChanged(int32_t Index, const TRefFlags& Old, bool Set, bool Address) {
+void TRefList::NoteIndexedChanged(int32_t Index, const TRefFlags& Old, bool Set, bool Address, bool Handed) {
   if (Old.Has(TRefFlag::Set) != Set) NoteMember(FIndexes->Sets, Index, Set);
   if (TakesAddress(Old) != Address) NoteMember(FIndexes->Addresses, Index, Address);
+  if (Old.Has(TRefFlag::UnkP) != Handed) NoteMember(FIndexes->Handovers, Index, Handed);
 }
 
 void TRefList::NoteCountGrew(int32_t Index, const TRefFlags& Flags) {
@@ -146,6 +148,7 @@ void TRefList::NoteCountGrew(int32_t Index, const TRefFlags& Flags) {
   }
   NoteEntryCameIn(FIndexes->Sets, Index, Flags.Has(TRefFlag::Set));
   NoteEntryCameIn(FIndexes->Addresses, Index, TakesAddress(Flags));
+  NoteEntryCameIn(FIndexes->Handovers, Index, Flags.Has(TRefFlag::UnkP));
 }
 
 int32_t TRefList::FirstInOrderNotBefore(const TLoc& Loc) const {
@@ -226,6 +229,7 @@ void TRefList::Delete(int32_t Index) {
   if (FIndexes) {
     NoteEntryWentOut(FIndexes->Sets, Index);
     NoteEntryWentOut(FIndexes->Addresses, Index);
+    NoteEntryWentOut(FIndexes->Handovers, Index);
   }
   std::move(FItems.begin() + Index + 1, FItems.begin() + FCount, FItems.begin() + Index);
   --FCount;
@@ -239,6 +243,7 @@ void TRefList::Exchange(int32_t I, int32_t J) {
   if (FIndexes) {
     NoteEntriesExchanged(FIndexes->Sets, I, J, a.IsSet(), b.IsSet());
     NoteEntriesExchanged(FIndexes->Addresses, I, J, a.IsAddressTaken(), b.IsAddressTaken());
+    NoteEntriesExchanged(FIndexes->Handovers, I, J, a.IsUnkP(), b.IsUnkP());
   }
   std::swap(a, b);
   ++FWriteLayoutEdits;
@@ -463,6 +468,19 @@ bool TRefList::HasAddressTakenBetween(int32_t Start, int32_t Stop) const {
   }
   for (int32_t i = first; i < stop; ++i)
     if (FItems[static_cast<size_t>(i)].IsAddressTaken()) return true;
+  return false;
+}
+
+bool TRefList::HasUnknownArgumentBetween(int32_t Start, int32_t Stop) const {
+  const int32_t first = std::max(Start + 1, 0), stop = std::min(Stop, FCount);
+  if (first >= stop) return false;
+  if (FIndexes) {
+    const std::vector<int32_t>& handovers = FIndexes->Handovers;
+    const auto at = std::lower_bound(handovers.begin(), handovers.end(), first);
+    return at != handovers.end() && *at < stop;
+  }
+  for (int32_t i = first; i < stop; ++i)
+    if (FItems[static_cast<size_t>(i)].IsUnkP()) return true;
   return false;
 }
 

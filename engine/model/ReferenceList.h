@@ -170,6 +170,9 @@ class TRefList {
   // Some entry with Start < index < Stop takes the element's address
   // (IsAddressTaken).
   bool HasAddressTakenBetween(int32_t Start, int32_t Stop) const;
+  // An entry after Start and before Stop is an argument of unknown passing
+  // kind (UnkP).
+  bool HasUnknownArgumentBetween(int32_t Start, int32_t Stop) const;
   int32_t ReadCount() const { return CountFlag(TRefFlag::Read); }
   int32_t SetCount() const {
     return FIndexes ? static_cast<int32_t>(FIndexes->Sets.size()) : CountFlag(TRefFlag::Set);
@@ -210,19 +213,21 @@ class TRefList {
   void SetListFlag(int Bit, bool Value);
   void NoteEdit(int32_t Index, const TRefFlags& Flags) {
     const TRefFlags& Old = FItems[static_cast<size_t>(Index)].Flags;
-    const bool Set = Flags.Has(TRefFlag::Set), Address = TakesAddress(Flags);
+    const bool Set = Flags.Has(TRefFlag::Set), Address = TakesAddress(Flags), Handed = Flags.Has(TRefFlag::UnkP);
     if (Old.Has(TRefFlag::Set) != Set && Index + 1 < FCount) ++FWriteLayoutEdits;
-    if (FIndexes) NoteIndexedChanged(Index, Old, Set, Address);
+    if (FIndexes) NoteIndexedChanged(Index, Old, Set, Address, Handed);
   }
-  // The indexes of the writes and of the address operands: made once the
+  // The indexes of the writes, of the address operands and of the
+  // arguments of routines whose parameters are not known: made once the
   // list holds kSetIndexFrom entries, then kept up to date by every change.
   static constexpr int32_t kSetIndexFrom = 64;
   struct TIndexes {
     std::vector<int32_t> Sets;       // the writes' indexes, ascending
     std::vector<int32_t> Addresses;  // those of the entries that take the address, ascending
+    std::vector<int32_t> Handovers;  // those of the arguments of unknown passing kind (UnkP), ascending
   };
   void IndexSets();
-  void NoteIndexedChanged(int32_t Index, const TRefFlags& Old, bool Set, bool Address);
+  void NoteIndexedChanged(int32_t Index, const TRefFlags& Old, bool Set, bool Address, bool Handed);
   void NoteCountGrew(int32_t Index, const TRefFlags& Flags);
   // Keeps the ordered part right when the entry at Index takes Loc: on an
   // append, in an insert, or in a replacement.

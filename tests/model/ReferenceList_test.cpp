@@ -144,6 +144,8 @@ TEST(RefList, RangeWriteAndAddressQuestionsMatchAFullScanAfterEdits) {
       if (operand == 0) r.Flags.Include(TRefFlag::AfterAt);
       if (operand == 1 || operand == 2) r.Flags.Include(TRefFlag::AfterAtBeforeBrackets);
       if (operand == 1) r.Flags.Include(TRefFlag::ElementFollows);
+      // Now and then an argument of a routine whose parameters are not known.
+      if (rng() % 8 == 0) r.Flags.Include(TRefFlag::UnkP);
       const uint32_t kind = rng() % 20;
       const int32_t at = mirror.empty() ? 0 : static_cast<int32_t>(rng() % mirror.size());
       if (kind == 0) {
@@ -163,6 +165,11 @@ TEST(RefList, RangeWriteAndAddressQuestionsMatchAFullScanAfterEdits) {
       } else if (kind == 5 && !mirror.empty()) {
         TRefFlags flags = mirror[static_cast<size_t>(at)].Flags;
         if (flags.Has(TRefFlag::Set)) flags.Exclude(TRefFlag::Set); else flags.Include(TRefFlag::Set);
+        list.PutRefFlags(at, flags);
+        mirror[static_cast<size_t>(at)].Flags = flags;
+      } else if (kind == 8 && !mirror.empty()) {
+        TRefFlags flags = mirror[static_cast<size_t>(at)].Flags;
+        if (flags.Has(TRefFlag::UnkP)) flags.Exclude(TRefFlag::UnkP); else flags.Include(TRefFlag::UnkP);
         list.PutRefFlags(at, flags);
         mirror[static_cast<size_t>(at)].Flags = flags;
       } else if (kind == 7 && !mirror.empty()) {
@@ -222,6 +229,10 @@ TEST(RefList, RangeWriteAndAddressQuestionsMatchAFullScanAfterEdits) {
         for (int32_t i = std::max(start + 1, 0); i < std::min(stop, static_cast<int32_t>(mirror.size())); ++i)
           taken = taken || mirror[static_cast<size_t>(i)].IsAddressTaken();
         ASSERT_EQ(list.HasAddressTakenBetween(start, stop), taken) << "round " << round << " step " << step;
+        bool handed = false;
+        for (int32_t i = std::max(start + 1, 0); i < std::min(stop, static_cast<int32_t>(mirror.size())); ++i)
+          handed = handed || mirror[static_cast<size_t>(i)].IsUnkP();
+        ASSERT_EQ(list.HasUnknownArgumentBetween(start, stop), handed) << "round " << round << " step " << step;
       }
       const auto sets = std::count_if(mirror.begin(), mirror.end(), [](const TRef& m) { return m.IsSet(); });
       ASSERT_EQ(list.SetCount(), sets);
