@@ -206,7 +206,12 @@ void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgInd
     Param.Address = false;
     return;
   }
-  if (Param.Designated != Indexed) return;
+  // A property without index parameters gave its accessor last (Values,
+  // read FValues): the index is then one into the property's value.
+  const auto* Plain = Indexed->IsProperty() ? static_cast<const TPascalProperty*>(Indexed) : nullptr;
+  const bool ThroughAccessor = Plain != nullptr && !Plain->HasIndexParams && Param.Designated != nullptr &&
+                               (Param.Designated == Plain->ReadObj || Param.Designated == Plain->WriteObj);
+  if (Param.Designated != Indexed && !ThroughAccessor) return;
   const TAbsTypedElement* Array = AsTyped(Indexed);
   if (Array == nullptr) return;
   // An index after an object goes to its default array property (List[I]
