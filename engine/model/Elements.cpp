@@ -947,10 +947,12 @@ bool TAbsBaseElement::IsWrittenBetween(const TLoc& From, const TLoc& To) const {
 }
 
 bool TAbsBaseElement::IsTargetWrittenBetween(const TLoc& From, const TLoc& To) const {
-  // Its value is a reference (a pointer, a dynamic array, or of a type the
-  // run did not find): a copy handed on reaches the same memory.
+  // Its value is a reference (a pointer, a dynamic array, an object or an
+  // interface, or of a type the run did not find): a copy handed on reaches
+  // the same memory, and a routine given an object may change its items.
   const int Kind = TypeKindOf(this);
-  const bool ValueReaches = IsPointerLikeKind(Kind) || Kind == ktArrayDyn || Kind == ktUnknown;
+  const bool ValueReaches = IsPointerLikeKind(Kind) || Kind == ktArrayDyn || Kind == ktClass ||
+                            Kind == ktInterface || Kind == ktUnknown;
   return Refs != nullptr && Refs->AnyInRange(From, To, [ValueReaches](int32_t, const TRef& R) {
     // Stored to through an address made from it (a cast, a sum, an
     // element's address), not in an index of the designator. A store to an

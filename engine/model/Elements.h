@@ -607,7 +607,8 @@ class TAbsBaseElement : public TAbsElement {
   // value made from it: stored to through a cast, a sum or an element's
   // address (PInt64(P + 16)^ := X, PInteger(@A[8])^ := 0), or handed to a
   // routine by reference or as a pointer, which may write through it
-  // (Move(X, P[4], 4), F(P + 16), F(@S[1])). Its own value may stay.
+  // (Move(X, P[4], 4), F(P + 16), F(@S[1])), or an object whose items
+  // L[I] reads handed to a routine (F(L)). Its own value may stay.
   bool IsTargetWrittenBetween(const TLoc& From, const TLoc& To) const;
   void SetForLoopVar(bool Value);
 
