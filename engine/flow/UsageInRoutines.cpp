@@ -16,7 +16,6 @@
 #include "flow/CompositeExpressions.h"
 #include "flow/ExpressionValues.h"
 #include "flow/ControlStructures.h"
-#include "flow/ExpressionChecks.h"
 #include "model/AnalysisGlobals.h"
 #include "model/ClassHierarchy.h"
 #include "model/RoutineSlots.h"
