@@ -644,7 +644,14 @@ void TCodeParser::PassOverloadArg(const TOverloadCallParam& A, TAbsSubprog* Chos
   for (size_t K = 0; K < A.Elements.size(); ++K) {
     TAbsBaseElement* E = A.Elements[K];
     // The argument's reference is the first one made after it was recorded.
-    const int32_t RefIndex = K < A.RefCounts.size() ? A.RefCounts[K] : -1;
+    // The first reference of a field instance brings the earlier writes of
+    // its owner to the front of its list (FillChar(D, ...); Get(I, D.Name)):
+    // they push the argument's reference back.
+    int32_t RefIndex = K < A.RefCounts.size() ? A.RefCounts[K] : -1;
+    if (E != nullptr && RefIndex >= 0)
+      while (RefIndex < E->RefCount() - 1 && (*E->Refs)[RefIndex].Has(TRefFlag::Implicit) &&
+             LocBefore((*E->Refs)[RefIndex].Loc, A.Loc))
+        ++RefIndex;
     if (E != nullptr && RefIndex >= 0 && RefIndex < E->RefCount())
       ReregisterOverloadArg(E, RefIndex, Chosen, ArgIndex, A.ArgKind == oakDesignator && A.Elements.size() == 1,
                             A.Operands);
