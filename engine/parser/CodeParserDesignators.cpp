@@ -967,8 +967,13 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
   } else if (C.OpenSubprogCount() == ExitArgumentCallees) {
     // Exit(Value) copies the value out as the result, as a value
-    // parameter takes it.
-    Registrator->RegisterRead(Loc, B, MakeRefFlags({TRefFlag::Read, TRefFlag::ValP}), C.LastElement, Text);
+    // parameter takes it. A function named there is called for the value,
+    // unless the result may be a routine itself.
+    const TPascalFunction* Own = AsFunction(C.CurrentSubprog());
+    const TAbsTypedElement* Result = Own != nullptr ? Own->ResultVar.get() : nullptr;
+    const bool Called = B->IsFunctionOrOperator() && !NamesOwnResult(B, S) && Result != nullptr && !MayHoldRoutine(*Result);
+    Registrator->RegisterRead(Loc, B, Called ? TRefFlags{} : MakeRefFlags({TRefFlag::Read, TRefFlag::ValP}),
+                              C.LastElement, Text);
   } else {
     Registrator->RegisterArgument(Loc, B, -1, Text, nullptr);
     NoteUnknownKindArgument(B);

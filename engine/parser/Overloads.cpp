@@ -355,7 +355,11 @@ const TAbsTypedElement* CalledFunctionResult(const TAbsBaseElement* E) {
 
 bool PassesFunctionResult(const TPascalParameter& P) {
   if (P.IsVarOrOutParam()) return true;
-  return P.ParamKind() == efValParam && P.PasTypeKind != ktUnknown && P.PasTypeKind != ktProceduralType;
+  return P.ParamKind() == efValParam && !MayHoldRoutine(P);
+}
+
+bool MayHoldRoutine(const TAbsTypedElement& T) {
+  return T.PasTypeKind == ktUnknown || T.PasTypeKind == ktProceduralType;
 }
 
 const TAbsTypedElement* DesignatedValue(const TAbsBaseElement* E) {

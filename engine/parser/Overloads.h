@@ -224,6 +224,9 @@ const TAbsTypedElement* CalledFunctionResult(const TAbsBaseElement* E);
 // the argument as its own (one declared [ref], as FreeAndNil's, takes where
 // the value lies, which the checks ask of the argument).
 bool PassesFunctionResult(const TPascalParameter& P);
+// A value of T's type may be a routine itself: T is of a procedural type,
+// or of one the run does not know.
+bool MayHoldRoutine(const TAbsTypedElement& T);
 
 // What gives the type of the value an argument naming E has: the result of
 // a function called there, else E itself when it is typed (a variable,
