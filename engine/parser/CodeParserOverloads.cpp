@@ -694,6 +694,14 @@ void TCodeParser::ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefInd
   const bool MaybeWithMember = MayBeUnknownWithMember(Element);
   for (TRefFlag F : {TRefFlag::ConstP, TRefFlag::OutP, TRefFlag::UnkP, TRefFlag::ValP, TRefFlag::VarP})
     R.Flags.Exclude(F);
+  // A function named there, other than the one whose body names its own
+  // result, is called: what the parameter takes is its result, as in a call
+  // of a routine without overloads.
+  if (Element->IsFunctionOrOperator() && !IsOpenRoutine(Element) && PassesFunctionResult(*P)) {
+    R.Flags.Include(TRefFlag::Read);
+    Element->Refs->PutRef(RefIndex, R);
+    return;
+  }
   if (MaybeWithMember && R.Has(TRefFlag::Read)) R.Flags.Include(TRefFlag::SafeRead);
   bool WinApiInfo = false;
   const TBufferRoutineNames* Names = Registrator ? Registrator->BufferRoutineNames() : nullptr;
