@@ -76,9 +76,7 @@ TAbsElement* DeclaredMember(TAbsElement* Member) {
 bool LeadsThroughReference(const TAbsElement* Element, TToken Next) {
   if (Next != toDot && Next != toCaret && Next != toLeftBrack) return false;
   if (Element->IsExceptionVar()) return true;
-  const int Kind = TypeKindOf(Element);
-  return Kind == ktClass || Kind == ktClassRef || Kind == ktInterface || Kind == ktDispInterface ||
-         IsPointerLikeKind(Kind);
+  return IsReferenceKind(TypeKindOf(Element));
 }
 
 // A cast of a variable to a type of its size names the variable itself
