@@ -129,10 +129,12 @@ TLoc AvailableUntil(const TExpression& Earlier, const TExpression& Later) {
 
 namespace {
 
-// The element at raw token K is indexed or dereferenced: E reads what it
-// points at or holds.
+// The element at raw token K is indexed, dereferenced or has a member
+// named on it (L.Items[I], L.Count): E reads what it points at or holds.
 bool ReadsThrough(const TExpression& E, size_t K) {
-  return K + 1 < E.RToks.size() && (E.RToks[K + 1] == etLeftBracket || E.RToks[K + 1] == etCaret);
+  if (K + 1 >= E.RToks.size()) return false;
+  const TExprToken Next = E.RToks[K + 1];
+  return Next == etLeftBracket || Next == etCaret || Next == etDot;
 }
 
 }  // namespace
