@@ -146,11 +146,13 @@ bool IsReadWrittenBetween(const TExpression& E, size_t K, const TLoc& From, cons
   const TAbsBaseElement* Base = AsBase(Element);
   const TExprToken Through = ReadThrough(E, K);
   if (Base == nullptr || Through == etNone) return false;
-  // A member named on it: the later read's own line hands on what the
+  // A member named on it: the lines of the two reads hand on what the
   // chain reaches (Use(TSocket(C.Handler).Peer), F(J.Values['a'].Text) of
-  // a type not found, whose member the run cannot tell), not the object.
-  const bool OwnLineOut = Through == etDot && From.ModIdx == To.ModIdx && From.Position < To.Position;
-  return Base->IsTargetWrittenBetween(From, OwnLineOut ? TLoc{To.ModIdx, To.Position - 1} : To);
+  // a type not found, whose member the run cannot tell), not the object;
+  // the lines between them may hand on the object.
+  if (Through == etDot && From.ModIdx == To.ModIdx && From.Position < To.Position)
+    return Base->IsTargetWrittenBetween({From.ModIdx, From.Position + 1}, {To.ModIdx, To.Position - 1});
+  return Base->IsTargetWrittenBetween(From, To);
 }
 
 bool NamedValueWrittenBetween(const TExpression& Earlier, const TLoc& To) {
