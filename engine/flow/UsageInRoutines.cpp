@@ -2011,9 +2011,7 @@ class TWriteThroughFacts {
     }
     // Handed, or what it points at (FileRead(F, P^, N)), to a routine
     // the run does not know: that may write it, and read it as well.
-    if (R.IsUnkP() || R.Has(TRefFlag::PointeeToUnknown)) {
-      return TWriteThrough::Unknown;
-    }
+    if (R.IsUnkP() || R.Has(TRefFlag::PointeeToUnknown)) return TWriteThrough::Unknown;
     // Handed on, as it is or by its address, to a routine that may write
     // through it; the storage it stands for (the whole of a parameter
     // passed by reference, what a pointer points at) given to a parameter
