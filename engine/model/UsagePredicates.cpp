@@ -117,15 +117,19 @@ bool AllRefsOfMember(const TAbsBaseElement* Element, Fn&& Test) {
   return true;
 }
 
-// Every routine that calls the overloaded method without a reference of it
-// passes Test. A call among overloads that the run could not choose
-// (arguments of types not known) leaves no reference on the candidates, only
-// the link to the caller and the possibly-used mark.
+// Every routine that calls the method without a reference of it passes
+// Test. A call among overloads that the run could not choose (arguments of
+// types not known) leaves no reference on the candidates, only the link to
+// the caller and the possibly-used mark; an abstract declaration loses its
+// references after the parse (a call reaches an override) and keeps only the
+// links to its callers.
 template <class Fn>
 bool AllUnreferencedCallersPass(const TAbsBaseElement* Element, Fn&& Test) {
   const TAbsSubprog* routine = AsSubprog(Element);
-  if (routine == nullptr || !routine->HasFlag(efPossiblyUsed)) return true;
-  if (routine->Overloads == nullptr && routine->OverloadedBy == nullptr) return true;
+  if (routine == nullptr) return true;
+  const bool unchosen = routine->HasFlag(efPossiblyUsed) &&
+                        (routine->Overloads != nullptr || routine->OverloadedBy != nullptr);
+  if (!unchosen && !routine->IsAbstract()) return true;
   const auto referencedIn = [&](const TAbsSubprog* caller) {
     return AnyRefOf(Element, [&](const TRef& r) { return RoutineAt(Element, r.Loc) == caller; });
   };
