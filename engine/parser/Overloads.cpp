@@ -797,9 +797,11 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
       // interface: an interface parameter takes no address and no pointer
       // (PEntry(Obj) goes to a Pointer beside an IInterface). An expression
       // that starts with a pointer may be the distance of two
-      // (P - Start), a number.
+      // (P - Start), a number. Nor is it an object or a class reference
+      // (C.ClassInfo goes to a PTypeInfo beside a TClass).
       const bool PointerValue = A->Address || (K == ktPointer && !A->Dereferenced);
-      const bool PointerRefused = PointerValue && (IsStringKind(PK) || PK == ktInterface);
+      const bool PointerRefused =
+          PointerValue && (IsStringKind(PK) || PK == ktInterface || PK == ktClass || PK == ktClassRef);
       const bool Difference = A->Operands && IsPointerLikeKind(K) && IsIntegerKind(PK) && !ByReference;
       const bool Assignable =
           (Passable || Difference) && ArrayMatch >= 0 && !PointerRefused && !RefusesStringValue(P, *A, K);
