@@ -1773,13 +1773,13 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
         // is, to a parameter of unknown kind, which may read what it is
         // given as well as write it.
         Keep = false;
-      } else if (R.IsTypecasted() &&
-                 (R.Has(TRefFlag::InIfCond) || R.Has(TRefFlag::WhileCond) || R.Has(TRefFlag::RepeatCond)) &&
-                 !R.IsAlsoMemberAccess() && !R.Has(TRefFlag::Implicit)) {
-        // An address no routine receives, cast to a pointer in a condition:
-        // what it points at is read there (PCardinal(@X)^ > 0), and nothing
-        // is written. Elsewhere a call through it (PBits(@X)^.Clear) may
-        // write there, as a store through it (PInt64(@X)^ := 0) does.
+      } else if ((R.Has(TRefFlag::InIfCond) || R.Has(TRefFlag::WhileCond) || R.Has(TRefFlag::RepeatCond)) &&
+                 !R.IsAlsoMemberAccess() && !R.Has(TRefFlag::Implicit) && !R.Has(TRefFlag::AssignSource)) {
+        // An address no routine receives and nothing stores, in a condition:
+        // compared (@X = @Y, P <> @X), or cast to a pointer and what it
+        // points at read (PCardinal(@X)^ > 0); nothing is written. Elsewhere
+        // a call through it (PBits(@X)^.Clear) may write there, as a store
+        // through it (PInt64(@X)^ := 0) does.
         Keep = false;
       }
       if (Keep) {
