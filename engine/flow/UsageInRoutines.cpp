@@ -1776,10 +1776,15 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
       } else if ((R.Has(TRefFlag::InIfCond) || R.Has(TRefFlag::WhileCond) || R.Has(TRefFlag::RepeatCond)) &&
                  !R.IsAlsoMemberAccess() && !R.Has(TRefFlag::Implicit) && !R.Has(TRefFlag::AssignSource)) {
         // An address no routine receives and nothing stores, in a condition:
-        // compared (@X = @Y, P <> @X), or cast to a pointer and what it
-        // points at read (PCardinal(@X)^ > 0); nothing is written. Elsewhere
-        // a call through it (PBits(@X)^.Clear) may write there, as a store
-        // through it (PInt64(@X)^ := 0) does.
+        // cast to a pointer, what it points at is read (PCardinal(@X)^ > 0);
+        // only compared (@X = @Y, P <> @X), nothing of the element is used.
+        // Neither writes. Elsewhere a call through it (PBits(@X)^.Clear) may
+        // write there, as a store through it (PInt64(@X)^ := 0) does.
+        if (!R.IsTypecasted()) {
+          L->Delete(J);
+          --J;
+          continue;
+        }
         Keep = false;
       }
       if (Keep) {
