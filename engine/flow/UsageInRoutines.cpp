@@ -1778,13 +1778,18 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
         // is, to a parameter of unknown kind, which may read what it is
         // given as well as write it.
         Keep = false;
-      } else if (R.IsTypecasted() &&
-                 (R.Has(TRefFlag::InIfCond) || R.Has(TRefFlag::WhileCond) || R.Has(TRefFlag::RepeatCond)) &&
-                 !R.IsAlsoMemberAccess() && !R.Has(TRefFlag::Implicit)) {
-        // An address no routine receives, cast to a pointer in a condition:
-        // what it points at is read there (PCardinal(@X)^ > 0), and nothing
-        // is written. Elsewhere a call through it (PBits(@X)^.Clear) may
+      } else if ((R.Has(TRefFlag::InIfCond) || R.Has(TRefFlag::WhileCond) || R.Has(TRefFlag::RepeatCond)) &&
+                 !R.IsAlsoMemberAccess() && !R.Has(TRefFlag::Implicit) && !R.Has(TRefFlag::AssignSource)) {
+        // An address no routine receives and nothing stores, in a condition:
+        // cast to a pointer, what it points at is read (PCardinal(@X)^ > 0);
+        // only compared (@X = @Y, P <> @X), nothing of the element is used.
+        // Neither writes. Elsewhere a call through it (PBits(@X)^.Clear) may
         // write there, as a store through it (PInt64(@X)^ := 0) does.
+        if (!R.IsTypecasted()) {
+          L->Delete(J);
+          --J;
+          continue;
+        }
         Keep = false;
       }
       if (Keep) {

@@ -611,13 +611,17 @@ void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Cho
   // A method reached through a qualifier: the qualifier's reference names it.
   // A qualifier cast to the method's own type (TRec(V).Init(...)) reaches it
   // on the variable, as a method that is no overload does; an argument's
-  // reference names its parameter instead.
+  // reference names its parameter instead. The qualifier's reference is the
+  // one the call kept: the arguments may have referenced it since
+  // (R.Done(R.Init(4))), and those references come after it.
   if (Chosen->Owner != nullptr && Chosen->Owner->IsType()) {
     const std::vector<TAbsElement*>& Met = G.Scratch().StatementElements;
     for (auto It = Met.rbegin(); It != Met.rend(); ++It) {
       TAbsBaseElement* E = AsBase(*It);
       if (E == nullptr || !HasRefs(E)) continue;
-      TRef R = E->GetLastRef();
+      const int32_t At =
+          E == Call.Qualifier && Call.QualifierRef < E->RefCount() ? Call.QualifierRef : E->RefCount() - 1;
+      TRef R = (*E->Refs)[At];
       const bool CastToOwner = R.Has(TRefFlag::Typecasted) && R.Tag1() == Chosen->Owner && R.Tag3() == nullptr;
       if ((!R.Has(TRefFlag::AlsoMemberAccess) && !CastToOwner) || R.Tag2() != nullptr) continue;
       R.Flags.Include(TRefFlag::AlsoMemberAccess);
@@ -629,7 +633,7 @@ void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Cho
           X->ReplaceLastRef(XR);
         }
       }
-      E->ReplaceLastRef(R);
+      E->Refs->PutRef(At, R);
       break;
     }
   }

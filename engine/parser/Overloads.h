@@ -132,6 +132,10 @@ class TOverloadCall {
   // Named with its unit (Unit.Name(...)): one of that unit's routines.
   bool UnitQualified = false;
   TModIndex ModIdx;  // the unit the call is in; -1: the named routine's
+  // The element the method is reached through (R in R.Done(...)) and the
+  // index of its reference there; nil and -1 for a call without one.
+  TAbsBaseElement* Qualifier = nullptr;
+  int32_t QualifierRef = -1;
 
   std::vector<std::unique_ptr<TOverloadCallParam>> Params;
 };

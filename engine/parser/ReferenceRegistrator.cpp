@@ -157,10 +157,20 @@ void TRefRegistrator::RegisterRead(const TLoc& Loc, TAbsElement* Element, TRefFl
   // is no call: the lookup has chosen it by its argument count already.
   if (Element->IsOverload() && Element->IsBaseElement() && !FContext->InPropertyDeclaration()) {
     TAbsSubprog* Context = FContext->InnermostSubprog();
-    if (!IsOverloadCallPending(*FOverloadCalls, Element, Context))
-      FOverloadCalls->Push(std::make_unique<TOverloadCall>(static_cast<TAbsBaseElement*>(Element), Context, FModIdx));
-    // The qualifier reaches the member all the same (P^.Add(X)).
-    LinkMemberAccess(Element, true);
+    TOverloadCall* Opened = nullptr;
+    if (!IsOverloadCallPending(*FOverloadCalls, Element, Context)) {
+      auto Call = std::make_unique<TOverloadCall>(static_cast<TAbsBaseElement*>(Element), Context, FModIdx);
+      Opened = Call.get();
+      FOverloadCalls->Push(std::move(Call));
+    }
+    // The qualifier reaches the member all the same (P^.Add(X)). The call
+    // keeps which of its references that is: the arguments may reference
+    // the qualifier again (R.Done(R.Init(4))) before the call is bound.
+    TAbsBaseElement* Reached = LinkMemberAccess(Element, true);
+    if (Opened != nullptr && Reached != nullptr && HasRefs(Reached)) {
+      Opened->Qualifier = Reached;
+      Opened->QualifierRef = Reached->RefCount() - 1;
+    }
     return;
   }
   Flags.Include(TRefFlag::Read);
@@ -518,14 +528,14 @@ TAbsBaseElement* TRefRegistrator::MemberQualifier(TAbsElement* Element, bool& On
   return Last;
 }
 
-void TRefRegistrator::LinkMemberAccess(TAbsElement* Element, bool Pending) {
+TAbsBaseElement* TRefRegistrator::LinkMemberAccess(TAbsElement* Element, bool Pending) {
   bool OnElement = false;
   TAbsBaseElement* Last = MemberQualifier(Element, OnElement);
-  if (Last == nullptr) return;
+  if (Last == nullptr) return nullptr;
   TRef R = Last->GetLastRef();
   // A member not yet referenced (an overload still to be chosen) has no
   // reference to match; the chosen one names itself in R when it is known.
-  if (!Pending && !RefsCompatible(R, AsBase(Element)->GetLastRef())) return;
+  if (!Pending && !RefsCompatible(R, AsBase(Element)->GetLastRef())) return nullptr;
   // A member reached inside a cast (PByte(P^.Next)): the cast is the
   // member's. One reached on what a cast gives (TRec(V).Field) keeps it.
   const bool Uncast = !R.Has(TRefFlag::Is) && !FContext->FollowsCloseParen();
@@ -542,6 +552,7 @@ void TRefRegistrator::LinkMemberAccess(TAbsElement* Element, bool Pending) {
   Last->ReplaceLastRef(R);
   if (Uncast) UncastReachedThrough(*Last);
   MarkMethodCallOnField(*Last, *Element);
+  return Last;
 }
 
 bool TRefRegistrator::PassCastToMember(const TAbsElement* Element) {

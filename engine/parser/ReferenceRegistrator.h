@@ -103,7 +103,8 @@ class TRefRegistrator {
   bool PassCastToMember(const TAbsElement* Element);
   // The element reached through the context's last element (Q.M). Pending:
   // the member is an overloaded method whose call is still to choose one.
-  void LinkMemberAccess(TAbsElement* Element, bool Pending = false);
+  // Returns the element whose last reference reaches the member, or nil.
+  TAbsBaseElement* LinkMemberAccess(TAbsElement* Element, bool Pending = false);
   // The context's last element when Element is a member reached through it
   // (Q.M, P^.M, TRec(V).M); nil otherwise. OnElement: the member is a method
   // run on an element of an array of records held in it (Items[I].Clear).
