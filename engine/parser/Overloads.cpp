@@ -662,6 +662,43 @@ bool RefusesStringValue(const TPascalParameter* P, const TOverloadCallParam& A, 
   return true;
 }
 
+// A class type the run has the declaration of, as a parameter's or an
+// argument's type: nil for another kind, a class of a unit it does not read,
+// and a generic class or an instance of one (instances made apart may stand
+// for one type).
+const TPascalType* DeclaredClassOf(const TAbsBaseElement* Type) {
+  const TPascalType* T = AsType(TypeIdentityOf(Type));
+  if (T == nullptr || T->PasTypeKind != ktClass || T->StandsForTypeNotFound() || T->IsGenericInstance() ||
+      T->NumGenericParams != 0)
+    return nullptr;
+  return T;
+}
+
+inline constexpr int kClassNotTaken = -1;
+
+// How a parameter of a class type takes an object: the number of steps from
+// the object's class up its ancestry to the parameter's class (0 for that
+// class itself, and where the run cannot tell), or kClassNotTaken when the
+// parameter's class is none of them. A var or out parameter takes its very
+// class only. An ancestry that runs into a class of a unit the run does not
+// read goes on among classes of such units, and the predefined classes:
+// none of the units it reads.
+int ClassStepsTo(const TPascalParameter* P, const TAbsTypedElement* Arg) {
+  if (P->IsUntypedParam() || Arg == nullptr) return 0;
+  const TPascalType* Own = DeclaredClassOf(P->PasType);
+  const TPascalType* Given = DeclaredClassOf(Arg->IsType() ? Arg : Arg->PasType);
+  if (Own == nullptr || Given == nullptr) return 0;
+  int Steps = 0;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* E = Given; E != nullptr && Guard.Next(E); E = E->Owner, ++Steps) {
+    if (E == Own) return Steps == 0 || !P->IsVarOrOutParam() ? Steps : kClassNotTaken;
+    const TPascalType* T = AsType(E);
+    if (T == nullptr) break;
+    if (T->StandsForTypeNotFound()) return Own->IsPredefined() ? 0 : kClassNotTaken;
+  }
+  return kClassNotTaken;
+}
+
 // How one candidate's parameters match the call's arguments by type kind.
 // Converted: a Char constant goes to a string or a Variant parameter, which
 // takes it only by conversion; an overload that takes it as a character is
@@ -749,8 +786,11 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
     const int ArrayMatch = StaticMatch != 0                          ? StaticMatch
                            : IsArrayKindOf(PK) && IsArrayKindOf(K) ? CompareArrayElements(P, ArgTyped)
                                                                    : 0;
+    // An object goes to a parameter of its class or of the nearest ancestor.
+    const int ClassSteps = K == ktClass && PK == ktClass ? ClassStepsTo(P, ArgTyped) : 0;
     if (A->ArgType != nullptr || K != ktUnknown) {
       Score += std::llabs(static_cast<long long>(TypeKindSize(K, Target)) - TypeKindSize(PK, Target));
+      if (ClassSteps > 0) Score += ClassSteps;
       const bool ByReference = P->IsVarOrOutParam() && !P->IsUntypedParam();
       const bool Passable = ByReference ? AreKindsPassableByReference(PK, K)
                                         : AreKindsAssignable(PK, K) || AreKindsAssignable(K, PK);
@@ -764,8 +804,8 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
       const bool PointerValue = A->Address || (K == ktPointer && !A->Dereferenced);
       const bool PointerRefused = PointerValue && (IsStringKind(PK) || PK == ktInterface);
       const bool Difference = A->Operands && IsPointerLikeKind(K) && IsIntegerKind(PK) && !ByReference;
-      const bool Assignable =
-          (Passable || Difference) && ArrayMatch >= 0 && !PointerRefused && !RefusesStringValue(P, *A, K);
+      const bool Assignable = (Passable || Difference) && ArrayMatch >= 0 && ClassSteps != kClassNotTaken &&
+                              !PointerRefused && !RefusesStringValue(P, *A, K);
       if (!Assignable && !P->IsUntypedParam() && K != ktUnknown && PK != ktUnknown) {
         if (C.DropGuarded(I)) {
           M.Dropped = true;
