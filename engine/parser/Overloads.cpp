@@ -662,6 +662,13 @@ bool RefusesStringValue(const TPascalParameter* P, const TOverloadCallParam& A, 
   return true;
 }
 
+// A type of a unit the run does not read, whatever kind its uses gave it (a
+// class named as an ancestor).
+bool IsOfUnitNotRead(const TAbsBaseElement* Type) {
+  const TPascalType* T = AsType(TypeIdentityOf(Type));
+  return T != nullptr ? T->StandsForTypeNotFound() : IsTypeNotSeen(Type);
+}
+
 // A class type the run has the declaration of, as a parameter's or an
 // argument's type: nil for another kind, a class of a unit it does not read,
 // and a generic class or an instance of one (instances made apart may stand
@@ -685,18 +692,54 @@ inline constexpr int kClassNotTaken = -1;
 // none of the units it reads.
 int ClassStepsTo(const TPascalParameter* P, const TAbsTypedElement* Arg) {
   if (P->IsUntypedParam() || Arg == nullptr) return 0;
-  const TPascalType* Own = DeclaredClassOf(P->PasType);
   const TPascalType* Given = DeclaredClassOf(Arg->IsType() ? Arg : Arg->PasType);
-  if (Own == nullptr || Given == nullptr) return 0;
+  if (Given == nullptr) return 0;
+  const TPascalType* Own = DeclaredClassOf(P->PasType);
+  // A class of a unit the run does not read lies above every class of the
+  // ancestry that the run knows: at least as far as the first such class.
+  const bool OwnNotRead = Own == nullptr && IsOfUnitNotRead(P->PasType);
+  if (Own == nullptr && !OwnNotRead) return 0;
   int Steps = 0;
   TChainGuard Guard;
   for (const TAbsBaseElement* E = Given; E != nullptr && Guard.Next(E); E = E->Owner, ++Steps) {
     if (E == Own) return Steps == 0 || !P->IsVarOrOutParam() ? Steps : kClassNotTaken;
     const TPascalType* T = AsType(E);
     if (T == nullptr) break;
-    if (T->StandsForTypeNotFound()) return Own->IsPredefined() ? 0 : kClassNotTaken;
+    if (T->StandsForTypeNotFound()) return OwnNotRead ? Steps : Own->IsPredefined() ? 0 : kClassNotTaken;
   }
-  return kClassNotTaken;
+  return OwnNotRead ? 0 : kClassNotTaken;
+}
+
+// The ancestry of the object's class, which the run knows, runs into a
+// class of a unit it does not read.
+bool RunsIntoClassNotSeen(const TAbsTypedElement* Arg) {
+  const TPascalType* Given = Arg != nullptr ? DeclaredClassOf(Arg->IsType() ? Arg : Arg->PasType) : nullptr;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* E = Given; E != nullptr && Guard.Next(E); E = E->Owner) {
+    const TPascalType* T = AsType(E);
+    if (T == nullptr) return false;
+    if (T->StandsForTypeNotFound()) return true;
+  }
+  return false;
+}
+
+// Some candidate's parameter at J takes the object as a class the run knows:
+// its own, or an ancestor below those of units it does not read.
+bool TakenAsDeclaredClass(const TCandidates& C, int32_t J, const TAbsTypedElement* Arg) {
+  return std::any_of(C.Items.begin(), C.Items.end(), [&](const TAbsSubprog* S) {
+    const TPascalParameter* P = ParamOfCandidate(S, J);
+    return P != nullptr && !P->IsUntypedParam() && DeclaredClassOf(P->PasType) != nullptr &&
+           ClassStepsTo(P, Arg) != kClassNotTaken;
+  });
+}
+
+// The value an argument that is one designator gives, whose class the
+// parameters' classes are judged by; nil for an expression (X as TClass
+// names its class after the operator), an address or what a pointer points
+// to.
+const TAbsTypedElement* ObjectGiven(const TOverloadCallParam& A, const TAbsBaseElement* Last) {
+  if (A.Operands || A.Address || A.Dereferenced) return nullptr;
+  return A.ArgType != nullptr ? A.ArgType : AsTyped(Last);
 }
 
 // How one candidate's parameters match the call's arguments by type kind.
@@ -769,6 +812,19 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
         M.Unknown = true;
       continue;
     }
+    // An object of a class whose ancestry runs into classes of units the run
+    // does not read, given to a parameter of a class of such a unit (one the
+    // units it reads name as an ancestor), may be one of that class (a
+    // TFileStream's descendant given where overloads take a TStrings or a
+    // TStream): it tells no such overload apart, unless one takes it as a
+    // class the run knows, which is nearer in its ancestry.
+    if (Last != nullptr && !P->IsUntypedParam() && ParamTypeKind(P) == ktClass && IsOfUnitNotRead(P->PasType)) {
+      const TAbsTypedElement* Given = ObjectGiven(*A, Last);
+      if (RunsIntoClassNotSeen(Given) && !TakenAsDeclaredClass(C, J, Given)) {
+        M.Unknown = true;
+        continue;
+      }
+    }
     // A member that was not found (Dst.Handle of a class of a unit not
     // read) is of a type the run cannot tell: it tells no overload apart.
     if (Last == nullptr) {
@@ -787,7 +843,7 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
                            : IsArrayKindOf(PK) && IsArrayKindOf(K) ? CompareArrayElements(P, ArgTyped)
                                                                    : 0;
     // An object goes to a parameter of its class or of the nearest ancestor.
-    const int ClassSteps = K == ktClass && PK == ktClass ? ClassStepsTo(P, ArgTyped) : 0;
+    const int ClassSteps = K == ktClass && PK == ktClass ? ClassStepsTo(P, ObjectGiven(*A, Last)) : 0;
     if (A->ArgType != nullptr || K != ktUnknown) {
       Score += std::llabs(static_cast<long long>(TypeKindSize(K, Target)) - TypeKindSize(PK, Target));
       if (ClassSteps > 0) Score += ClassSteps;
