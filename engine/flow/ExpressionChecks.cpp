@@ -129,10 +129,13 @@ TLoc AvailableUntil(const TExpression& Earlier, const TExpression& Later) {
 
 namespace {
 
-// The element at raw token K is indexed or dereferenced: E reads what it
-// points at or holds.
-bool ReadsThrough(const TExpression& E, size_t K) {
-  return K + 1 < E.RToks.size() && (E.RToks[K + 1] == etLeftBracket || E.RToks[K + 1] == etCaret);
+// The token after the element at raw token K: an index or a caret (E
+// reads what it points at or holds), a dot (a member named on it: L.Count,
+// L.Items[I]), or none of these (etNone).
+TExprToken ReadThrough(const TExpression& E, size_t K) {
+  if (K + 1 >= E.RToks.size()) return etNone;
+  const TExprToken Next = E.RToks[K + 1];
+  return Next == etLeftBracket || Next == etCaret || Next == etDot ? Next : etNone;
 }
 
 }  // namespace
@@ -141,7 +144,15 @@ bool IsReadWrittenBetween(const TExpression& E, size_t K, const TLoc& From, cons
   const TAbsElement* Element = K < E.RObjs.size() ? E.RObjs[K] : nullptr;
   if (IsWrittenBetweenOrThroughField(Element, From, To)) return true;
   const TAbsBaseElement* Base = AsBase(Element);
-  return Base != nullptr && ReadsThrough(E, K) && Base->IsTargetWrittenBetween(From, To);
+  const TExprToken Through = ReadThrough(E, K);
+  if (Base == nullptr || Through == etNone) return false;
+  // A member named on it: the lines of the two reads hand on what the
+  // chain reaches (Use(TSocket(C.Handler).Peer), F(J.Values['a'].Text) of
+  // a type not found, whose member the run cannot tell), not the object;
+  // the lines between them may hand on the object.
+  if (Through == etDot && From.ModIdx == To.ModIdx && From.Position < To.Position)
+    return Base->IsTargetWrittenBetween({From.ModIdx, From.Position + 1}, {To.ModIdx, To.Position - 1});
+  return Base->IsTargetWrittenBetween(From, To);
 }
 
 bool NamedValueWrittenBetween(const TExpression& Earlier, const TLoc& To) {

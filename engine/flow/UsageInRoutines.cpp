@@ -16,7 +16,6 @@
 #include "flow/CompositeExpressions.h"
 #include "flow/ExpressionValues.h"
 #include "flow/ControlStructures.h"
-#include "flow/ExpressionChecks.h"
 #include "model/AnalysisGlobals.h"
 #include "model/ClassHierarchy.h"
 #include "model/RoutineSlots.h"
@@ -1680,6 +1679,7 @@ bool HandsOnRecordHolding(const TAbsPascalVariable& Field, const TLoc& Loc) {
 bool TUsageInSubAnalyzer::WrittenThroughAlias(const TRef& R, const TAbsElement* Element) {
   const TAbsPascalVariable* Alias = AliasOf(R, Element);
   if (Alias == nullptr) return false;
+  const TAbsSubprog* Owner = Alias->IsLocalScope() ? Alias->SubprogOwner : nullptr;
   const TRefList& Refs = *Alias->Refs;
   for (int32_t I = 0; I < Refs.Count(); ++I) {
     const TRef& A = Refs[I];
@@ -1688,6 +1688,11 @@ bool TUsageInSubAnalyzer::WrittenThroughAlias(const TRef& R, const TAbsElement* 
     TPascalParameter* Param = A.IsRead() && (A.IsValP() || A.Has(TRefFlag::ConstP)) ? A.Tag3() : nullptr;
     TAbsSubprog* Q = Param != nullptr ? Param->SubprogOwner : nullptr;
     if (Q != nullptr && MayWriteThrough(*Param, FCache) != TWriteThrough::No) return true;
+    // Copied on, as it is or moved (Q := P + 4, Q := PByte(P) + 1; Inc(Q)),
+    // into a local pointer written through: what the pointer facts tell.
+    if (Owner != nullptr && LocInSubprogCode(A.Loc, Owner) &&
+        MayWriteThroughRef(A, *Alias, *Owner, FCache) != TWriteThrough::No)
+      return true;
   }
   return HandsOnRecordHolding(*Alias, R.Loc);
 }
@@ -1941,96 +1946,94 @@ class TWriteThroughFacts {
     return W;
   }
 
-  TWriteThrough OfRefs(const TRefList& Refs, const TAbsBaseElement& Element, const TAbsSubprog& Q) {
-    TWriteThrough Result = TWriteThrough::No;
-    const auto Note = [&Result](TWriteThrough W) {
-      if (W == TWriteThrough::Unknown) Result = W;
-      return W == TWriteThrough::Yes;
-    };
+ public:
+  // What R, a reference in Q's code of Element (a parameter or a local
+  // pointer), does with the address Element holds: writes through it, may
+  // (handed to code the run does not read), or neither.
+  TWriteThrough OfRef(const TRef& R, const TAbsBaseElement& Element, const TAbsSubprog& Q) {
     const TAbsTypedElement* Typed = AsTyped(&Element);
     const bool ByReference = Element.IsParameter() && Typed != nullptr && !Typed->IsPointerType() &&
                              TakesStorage(static_cast<const TPascalParameter&>(Element));
-    for (int32_t I = 0; I < Refs.Count(); ++I) {
-      const TRef& R = Refs[I];
-      if (!LocInSubprogCode(R.Loc, &Q)) continue;
-      if (R.IsVarP() || R.IsOutP()) {
-        // Moved on itself (Inc(PByte(P))): nothing is written through it.
-        if (SetsOwnValue(R)) continue;
-        // Handed by reference, what it points at (Move(X, P^, N)) or the
-        // whole of a parameter passed by reference (Fill(Buf)): the
-        // receiver decides; an intrinsic, external code or a routine
-        // without code of its own may write it.
-        const TPascalParameter* Next = R.Tag3();
-        const TAbsSubprog* NextQ = Next != nullptr ? Next->SubprogOwner : nullptr;
-        // What a pointer points at given to a var parameter (Move(X, P^, N),
-        // MoveFast(S^, D^, N)) is written unless the receiver's own code
-        // shows it only reads it.
-        if (!ByReference && (R.IsDereferenced() || R.Has(TRefFlag::Typecasted))) {
-          if (Next != nullptr && Next != &Element && NextQ != nullptr && HasBody(NextQ) &&
-              OfParam(*Next) == TWriteThrough::No)
-            continue;
-          return TWriteThrough::Yes;
-        }
-        if (NextQ == nullptr || (!HasBody(NextQ) && !NextQ->IsProcTypeSub() && !NextQ->IsAbstract() &&
-                                 !NextQ->IsExternal())) {
-          // Unless the intrinsic tables know the argument as only read.
-          if (R.IsSet() || !R.IsHandled()) return TWriteThrough::Yes;
-          continue;
-        }
-        if (Next == &Element) continue;
-        if (Note(OfParam(*Next))) return TWriteThrough::Yes;
-        continue;
-      }
-      // A var, out or untyped parameter set: the caller's variable is
-      // written. A constant parameter takes no value of its own: a write on
-      // it goes through what it holds (PInteger(Args[0])^ := N, an open
-      // array of the addresses given). A pointer's write that is not a
-      // value of its own is a buffer routine filling what it points at.
-      if (R.IsSet()) {
-        if (ByReference || Element.ParamKind() == efConstParam || !SetsOwnValue(R)) return TWriteThrough::Yes;
-        continue;
-      }
-      if (!R.IsRead()) continue;
-      // Written through: P^ := ..., P[I] := ..., PT(P)^ := ...
-      if (R.Has(TRefFlag::InAssignLeftSide) && !R.Has(TRefFlag::AssignTarget)) return TWriteThrough::Yes;
-      // Copied: into a local pointer whose own references may write
-      // through it; anywhere else (a field, a global, the result) it is
-      // kept for writes the analysis cannot follow, as a buffer handed to
-      // a writer object is. A pointer that takes a value made from its own
-      // (P := PByte(P) + 1) is the same element. An element read through
-      // it (Dest[0] := Source[0], D^ := P[I]) is a value it points at, no
-      // copy of the address.
-      const bool ElementRead = R.IsElementFollows() && !R.IsAddressTaken() && !R.IsAfterAt();
-      if (R.Has(TRefFlag::AssignSource) && R.Tag4() != nullptr && !R.IsDereferenced() && !ElementRead) {
-        // A value computed from it (P - Start) or a string made of what it
-        // points at holds no address.
-        const TAbsTypedElement* Target = AsTyped(R.Tag4());
-        if (Target == nullptr || !Target->IsPointerType()) continue;
-        const TAbsPascalVariable* Copy = LocalCopyOf(R, &Q);
-        if (Copy == nullptr) return TWriteThrough::Yes;
-        if (Copy == &Element) continue;
-        if (Note(Of(*Copy, Q))) return TWriteThrough::Yes;
-        continue;
-      }
-      // Handed, or what it points at (FileRead(F, P^, N)), to a routine
-      // the run does not know: that may write it, and read it as well.
-      if (R.IsUnkP() || R.Has(TRefFlag::PointeeToUnknown)) {
-        Result = TWriteThrough::Unknown;
-        continue;
-      }
-      // Handed on, as it is or by its address, to a routine that may write
-      // through it; the storage it stands for (the whole of a parameter
-      // passed by reference, what a pointer points at) given to a parameter
-      // that takes it by address (an untyped constant one, a static array
-      // given to foreign code) goes there by its address as well.
-      if (!(R.IsValP() || R.Has(TRefFlag::ConstP))) continue;
+    if (R.IsVarP() || R.IsOutP()) {
+      // Moved on itself (Inc(PByte(P))): nothing is written through it.
+      if (SetsOwnValue(R)) return TWriteThrough::No;
+      // Handed by reference, what it points at (Move(X, P^, N)) or the
+      // whole of a parameter passed by reference (Fill(Buf)): the
+      // receiver decides; an intrinsic, external code or a routine
+      // without code of its own may write it.
       const TPascalParameter* Next = R.Tag3();
-      const bool Storage = Next != nullptr && TakesStorageByAddress(*Next) && !R.IsAlsoMemberAccess() &&
-                           !R.IsElementFollows() && R.IsDereferenced() != ByReference;
-      if (!Storage && (R.IsDereferenced() || (ByReference && !R.IsAddressTaken()))) continue;
       const TAbsSubprog* NextQ = Next != nullptr ? Next->SubprogOwner : nullptr;
-      if (NextQ == nullptr || Next == &Element) continue;
-      if (Note(OfParam(*Next))) return TWriteThrough::Yes;
+      // What a pointer points at given to a var parameter (Move(X, P^, N),
+      // MoveFast(S^, D^, N)) is written unless the receiver's own code
+      // shows it only reads it.
+      if (!ByReference && (R.IsDereferenced() || R.Has(TRefFlag::Typecasted))) {
+        const bool OnlyRead = Next != nullptr && Next != &Element && NextQ != nullptr && HasBody(NextQ) &&
+                              OfParam(*Next) == TWriteThrough::No;
+        return OnlyRead ? TWriteThrough::No : TWriteThrough::Yes;
+      }
+      if (NextQ == nullptr || (!HasBody(NextQ) && !NextQ->IsProcTypeSub() && !NextQ->IsAbstract() &&
+                               !NextQ->IsExternal())) {
+        // Unless the intrinsic tables know the argument as only read.
+        return R.IsSet() || !R.IsHandled() ? TWriteThrough::Yes : TWriteThrough::No;
+      }
+      return Next == &Element ? TWriteThrough::No : OfParam(*Next);
+    }
+    // A var, out or untyped parameter set: the caller's variable is
+    // written. A constant parameter takes no value of its own: a write on
+    // it goes through what it holds (PInteger(Args[0])^ := N, an open
+    // array of the addresses given). A pointer's write that is not a
+    // value of its own is a buffer routine filling what it points at.
+    if (R.IsSet()) {
+      const bool Through = ByReference || Element.ParamKind() == efConstParam || !SetsOwnValue(R);
+      return Through ? TWriteThrough::Yes : TWriteThrough::No;
+    }
+    if (!R.IsRead()) return TWriteThrough::No;
+    // Written through: P^ := ..., P[I] := ..., PT(P)^ := ...
+    if (R.Has(TRefFlag::InAssignLeftSide) && !R.Has(TRefFlag::AssignTarget)) return TWriteThrough::Yes;
+    // Copied: into a local pointer whose own references may write
+    // through it; anywhere else (a field, a global, the result) it is
+    // kept for writes the analysis cannot follow, as a buffer handed to
+    // a writer object is. A pointer that takes a value made from its own
+    // (P := PByte(P) + 1) is the same element. An element read through
+    // it (Dest[0] := Source[0], D^ := P[I]) is a value it points at, no
+    // copy of the address.
+    const bool ElementRead = R.IsElementFollows() && !R.IsAddressTaken() && !R.IsAfterAt();
+    if (R.Has(TRefFlag::AssignSource) && R.Tag4() != nullptr && !R.IsDereferenced() && !ElementRead) {
+      // A value computed from it (P - Start) or a string made of what it
+      // points at holds no address.
+      const TAbsTypedElement* Target = AsTyped(R.Tag4());
+      if (Target == nullptr || !Target->IsPointerType()) return TWriteThrough::No;
+      const TAbsPascalVariable* Copy = LocalCopyOf(R, &Q);
+      if (Copy == nullptr) return TWriteThrough::Yes;
+      if (Copy == &Element) return TWriteThrough::No;
+      return Of(*Copy, Q);
+    }
+    // Handed, or what it points at (FileRead(F, P^, N)), to a routine
+    // the run does not know: that may write it, and read it as well.
+    if (R.IsUnkP() || R.Has(TRefFlag::PointeeToUnknown)) return TWriteThrough::Unknown;
+    // Handed on, as it is or by its address, to a routine that may write
+    // through it; the storage it stands for (the whole of a parameter
+    // passed by reference, what a pointer points at) given to a parameter
+    // that takes it by address (an untyped constant one, a static array
+    // given to foreign code) goes there by its address as well.
+    if (!(R.IsValP() || R.Has(TRefFlag::ConstP))) return TWriteThrough::No;
+    const TPascalParameter* Next = R.Tag3();
+    const bool Storage = Next != nullptr && TakesStorageByAddress(*Next) && !R.IsAlsoMemberAccess() &&
+                         !R.IsElementFollows() && R.IsDereferenced() != ByReference;
+    if (!Storage && (R.IsDereferenced() || (ByReference && !R.IsAddressTaken()))) return TWriteThrough::No;
+    const TAbsSubprog* NextQ = Next != nullptr ? Next->SubprogOwner : nullptr;
+    if (NextQ == nullptr || Next == &Element) return TWriteThrough::No;
+    return OfParam(*Next);
+  }
+
+ private:
+  TWriteThrough OfRefs(const TRefList& Refs, const TAbsBaseElement& Element, const TAbsSubprog& Q) {
+    TWriteThrough Result = TWriteThrough::No;
+    for (int32_t I = 0; I < Refs.Count(); ++I) {
+      if (!LocInSubprogCode(Refs[I].Loc, &Q)) continue;
+      const TWriteThrough W = OfRef(Refs[I], Element, Q);
+      if (W == TWriteThrough::Yes) return W;
+      if (W == TWriteThrough::Unknown) Result = W;
     }
     return Result;
   }
@@ -2050,6 +2053,11 @@ bool RunsAsmCode(const TAbsSubprog& Subprog) {
 
 TWriteThrough MayWriteThrough(const TPascalParameter& Param, TRefListCache* Cache) {
   return TWriteThroughFacts(Cache).OfParam(Param);
+}
+
+TWriteThrough MayWriteThroughRef(const TRef& R, const TAbsPascalVariable& Pointer, const TAbsSubprog& Q,
+                                 TRefListCache* Cache) {
+  return TWriteThroughFacts(Cache).OfRef(R, Pointer, Q);
 }
 
 namespace {

@@ -187,6 +187,10 @@ bool RunsAsmCode(const TAbsSubprog& Subprog);
 // whole run, kept in Cache (when given) for every worker.
 enum class TWriteThrough : uint8_t { No, Yes, Unknown };
 TWriteThrough MayWriteThrough(const TPascalParameter& Param, TRefListCache* Cache);
+// The same for one reference R, in Q's code, of Pointer, a local pointer
+// of Q or a parameter: written through there, maybe, or not.
+TWriteThrough MayWriteThroughRef(const TRef& R, const TAbsPascalVariable& Pointer, const TAbsSubprog& Q,
+                                 TRefListCache* Cache);
 // The routine of Param reads what the parameter points at before it writes
 // there, in the order of its code.
 bool ReadsThroughFirst(const TPascalParameter& Param, TRefListCache* Cache);

@@ -24,11 +24,16 @@ TAbsBaseElement* OwnerOf(const TAbsElement* Element) {
 // --- Class hierarchy ---------------------------------------------------------------------
 
 bool IsStrictAncestorOf(const TAbsElement* Ancestor, const TAbsElement* Type) {
-  if (Type == nullptr || Ancestor == nullptr) return false;
+  return AncestorDistance(Ancestor, Type) > 0;
+}
+
+int32_t AncestorDistance(const TAbsElement* Ancestor, const TAbsElement* Type) {
+  if (Type == nullptr || Ancestor == nullptr) return -1;
   TChainGuard guard;
-  for (const TAbsElement* e = OwnerOf(Type); e != nullptr && guard.Next(e); e = OwnerOf(e))
-    if (e == Ancestor) return true;
-  return false;
+  int32_t Steps = 1;
+  for (const TAbsElement* e = OwnerOf(Type); e != nullptr && guard.Next(e); e = OwnerOf(e), ++Steps)
+    if (e == Ancestor) return Steps;
+  return Type == Ancestor ? 0 : -1;
 }
 
 bool IsSameOrAncestor(const TAbsElement* Candidate, const TAbsElement* Type) {

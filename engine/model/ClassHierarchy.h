@@ -23,6 +23,10 @@ using TElementList = std::vector<TAbsElement*>;
 
 // Ancestor occurs in Type's Owner chain (Type excluded); false for nil Type.
 bool IsStrictAncestorOf(const TAbsElement* Ancestor, const TAbsElement* Type);
+// How many steps up Type's Owner chain Ancestor stands (Type excluded, as
+// above); 0 for Type itself when its chain does not lead back to it, -1
+// where Ancestor is not in the chain (or either is nil).
+int32_t AncestorDistance(const TAbsElement* Ancestor, const TAbsElement* Type);
 // Candidate is Type or occurs in its Owner chain; false for nil Type.
 bool IsSameOrAncestor(const TAbsElement* Candidate, const TAbsElement* Type);
 // Candidate may be Type or an ancestor of it: it is one, or it is a class

@@ -692,7 +692,7 @@ bool TAbsBaseElement::IsInCallersVariable() const {
   TChainGuard Guard;
   for (const TAbsBaseElement* O = Owner; O != nullptr && Guard.Next(O); O = O->Owner) {
     if (O->HasFlag(efResultVar)) return true;
-    if (O->IsParameter()) return O->IsVarOrOutParam();
+    if (O->IsParameter()) return O->IsVarOrOutParam() || IsReferenceKind(TypeKindOf(O));
   }
   return false;
 }

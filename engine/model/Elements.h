@@ -549,9 +549,10 @@ class TAbsBaseElement : public TAbsElement {
   TAbsSubprog* OutermostSubprogOwner() const;
   bool HasParameterOwner() const;
   bool IsInParameter() const;
-  // The Owner chain holds a var or out parameter or the routine's result:
-  // the element is memory the caller reads (a field of such a variable),
-  // not a local of the routine.
+  // The Owner chain holds the routine's result, a var or out parameter, or
+  // a parameter that refers to the caller's object or memory: the element
+  // is memory the caller reads (a member of such a variable), not a local of
+  // the routine.
   bool IsInCallersVariable() const;
   bool PasTypeHasField() const;
   bool HasUsedOwner() const;

@@ -19,6 +19,9 @@ bool IsStringKind(int K) {
 bool IsPointerLikeKind(int K) {
   return K == ktPAnsiChar || K == ktPointer || K == ktProceduralType || K == ktPWideChar;
 }
+bool IsReferenceKind(int K) {
+  return K == ktClass || K == ktClassRef || K == ktInterface || K == ktDispInterface || IsPointerLikeKind(K);
+}
 bool IsVariantKind(int K) { return K == ktVariant || K == ktOleVariant; }
 bool HasCharKind(const TAbsElement* E) {
   const int k = TypeKindOf(E);

@@ -28,6 +28,9 @@ bool HasStringKind(const TAbsElement* Element);
 bool IsRealKind(int Kind);
 bool IsStringKind(int Kind);
 bool IsPointerLikeKind(int Kind);
+// A value of the kind refers to memory kept elsewhere: an object, a class,
+// an interface or a pointer.
+bool IsReferenceKind(int Kind);
 bool IsVariantKind(int Kind);
 
 // --- Predefined types ---------------------------------------------------------

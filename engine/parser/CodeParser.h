@@ -795,6 +795,8 @@ class TCodeParser : public TBaseCodeParser {
   bool ReadDesignatorGenericArgs(TDesignatorState& S, int32_t Arity);
   bool ReadDesignatorOperator(TDesignatorState& S);
   bool NamesOwnResult(const TAbsBaseElement* Function, const TDesignatorState& S) const;
+  // The routine's body, or that of a routine it holds, is being read.
+  bool IsOpenRoutine(const TAbsBaseElement* Routine) const;
   TAbsElement* EndCallAtDot(TAbsElement* Named, TDesignatorState& S);
   TModIndex ReadUnitQualifier(TDesignatorState& S);
   bool QualifiedNameInUnit(TModIndex Unit);

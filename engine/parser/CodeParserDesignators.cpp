@@ -790,8 +790,12 @@ TAbsElement* TCodeParser::EndCallAtDot(TAbsElement* Named, TDesignatorState& S) 
 // else a target that begins with it is reached through what a call returns.
 bool TCodeParser::NamesOwnResult(const TAbsBaseElement* Function, const TDesignatorState& S) const {
   if (!S.First || S.QualifierModule >= 0 || Context->TokenKind == toLeftPar) return false;
+  return IsOpenRoutine(Function);
+}
+
+bool TCodeParser::IsOpenRoutine(const TAbsBaseElement* Routine) const {
   for (const std::unique_ptr<TCurrentSubProg>& Open : Context->SubprogStack.Items())
-    if (Open != nullptr && Open->Subprog == Function) return true;
+    if (Open != nullptr && Open->Subprog == Routine) return true;
   return false;
 }
 
@@ -940,11 +944,13 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     // Fill(Head^.Count)) is no variable the routine writes: it is called,
     // and what it returns leads to what is written.
     // A function named in the argument of a compiler routine that takes
-    // its value (Length(Items), Ord(Kind), Trunc(Ratio)) is called there
-    // as well: no routine is handed on.
+    // its value (Length(Items), Ord(Kind), Trunc(Ratio), Writeln(Count)),
+    // or of a parameter that takes no procedural value (Use(Count),
+    // Use(Twice(N))), is called there as well: no routine is handed on.
     const bool Called = B->IsFunctionOrOperator() && !NamesOwnResult(B, S);
     const bool CalledForReference = P != nullptr && P->IsVarOrOutParam() && Called;
-    const bool CalledForValue = Called && IsValueTakingIntrinsic(R);
+    const bool CalledForValue =
+        Called && (IsValueTakingIntrinsic(R) || IsIntrinsicReadWrite(R) || (P != nullptr && PassesFunctionResult(*P)));
     if ((P == nullptr && (CopiedIntoConstructor || IsExpressionOperand(C))) || CalledForReference || CalledForValue) {
       Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
     } else {
@@ -961,8 +967,13 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
   } else if (C.OpenSubprogCount() == ExitArgumentCallees) {
     // Exit(Value) copies the value out as the result, as a value
-    // parameter takes it.
-    Registrator->RegisterRead(Loc, B, MakeRefFlags({TRefFlag::Read, TRefFlag::ValP}), C.LastElement, Text);
+    // parameter takes it. A function named there is called for the value,
+    // unless the result may be a routine itself.
+    const TPascalFunction* Own = AsFunction(C.CurrentSubprog());
+    const TAbsTypedElement* Result = Own != nullptr ? Own->ResultVar.get() : nullptr;
+    const bool Called = B->IsFunctionOrOperator() && !NamesOwnResult(B, S) && Result != nullptr && !MayHoldRoutine(*Result);
+    Registrator->RegisterRead(Loc, B, Called ? TRefFlags{} : MakeRefFlags({TRefFlag::Read, TRefFlag::ValP}),
+                              C.LastElement, Text);
   } else {
     Registrator->RegisterArgument(Loc, B, -1, Text, nullptr);
     NoteUnknownKindArgument(B);

@@ -644,7 +644,14 @@ void TCodeParser::PassOverloadArg(const TOverloadCallParam& A, TAbsSubprog* Chos
   for (size_t K = 0; K < A.Elements.size(); ++K) {
     TAbsBaseElement* E = A.Elements[K];
     // The argument's reference is the first one made after it was recorded.
-    const int32_t RefIndex = K < A.RefCounts.size() ? A.RefCounts[K] : -1;
+    // The first reference of a field instance brings the earlier writes of
+    // its owner to the front of its list (FillChar(D, ...); Get(I, D.Name)):
+    // they push the argument's reference back.
+    int32_t RefIndex = K < A.RefCounts.size() ? A.RefCounts[K] : -1;
+    if (E != nullptr && RefIndex >= 0)
+      while (RefIndex < E->RefCount() - 1 && (*E->Refs)[RefIndex].Has(TRefFlag::Implicit) &&
+             LocBefore((*E->Refs)[RefIndex].Loc, A.Loc))
+        ++RefIndex;
     if (E != nullptr && RefIndex >= 0 && RefIndex < E->RefCount())
       ReregisterOverloadArg(E, RefIndex, Chosen, ArgIndex, A.ArgKind == oakDesignator && A.Elements.size() == 1,
                             A.Operands);
@@ -687,6 +694,14 @@ void TCodeParser::ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefInd
   const bool MaybeWithMember = MayBeUnknownWithMember(Element);
   for (TRefFlag F : {TRefFlag::ConstP, TRefFlag::OutP, TRefFlag::UnkP, TRefFlag::ValP, TRefFlag::VarP})
     R.Flags.Exclude(F);
+  // A function named there, other than the one whose body names its own
+  // result, is called: what the parameter takes is its result, as in a call
+  // of a routine without overloads.
+  if (Element->IsFunctionOrOperator() && !IsOpenRoutine(Element) && PassesFunctionResult(*P)) {
+    R.Flags.Include(TRefFlag::Read);
+    Element->Refs->PutRef(RefIndex, R);
+    return;
+  }
   if (MaybeWithMember && R.Has(TRefFlag::Read)) R.Flags.Include(TRefFlag::SafeRead);
   bool WinApiInfo = false;
   const TBufferRoutineNames* Names = Registrator ? Registrator->BufferRoutineNames() : nullptr;

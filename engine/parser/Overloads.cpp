@@ -8,6 +8,7 @@
 
 #include "flow/NumericEvaluator.h"
 #include "model/AnalysisGlobals.h"
+#include "model/ClassHierarchy.h"
 #include "model/ElementLookups.h"
 #include "model/Elements.h"
 #include "model/RoutineQueries.h"
@@ -350,6 +351,15 @@ bool OfTypeNotSeen(const TOverloadCallParam& A, const TAbsBaseElement* Last) {
 const TAbsTypedElement* CalledFunctionResult(const TAbsBaseElement* E) {
   if (E == nullptr || !E->IsFunctionOrDescendant() || E->IsConstructor()) return nullptr;
   return static_cast<const TPascalFunction*>(E)->ResultVar.get();
+}
+
+bool PassesFunctionResult(const TPascalParameter& P) {
+  if (P.IsVarOrOutParam()) return true;
+  return P.ParamKind() == efValParam && !MayHoldRoutine(P);
+}
+
+bool MayHoldRoutine(const TAbsTypedElement& T) {
+  return T.PasTypeKind == ktUnknown || T.PasTypeKind == ktProceduralType;
 }
 
 const TAbsTypedElement* DesignatedValue(const TAbsBaseElement* E) {
@@ -1027,6 +1037,40 @@ bool SameParameterType(const TPascalParameter* A, const TPascalParameter* B) {
          A->IsVarOrOutParam() == B->IsVarOrOutParam() && A->IsUntypedParam() == B->IsUntypedParam();
 }
 
+// How closely each candidate's parameters take the arguments, by candidate
+// and argument position: a fit of 0 or more (the larger, the closer), or
+// kOtherFit where the position is not weighed (the candidates must then have
+// parameters of the same type there), kLiteralFit where a literal fits
+// either.
+using TFitTable = std::vector<std::vector<int8_t>>;
+constexpr int8_t kOtherFit = -1, kLiteralFit = -2;
+
+// Drops every candidate another one dominates: one that takes each weighed
+// argument at least as closely and one of them more so.
+void DropDominated(TCandidates& C, const TCallArgs& Arg, const TFitTable& Fit) {
+  const size_t N = C.Items.size();
+  const auto dominates = [&](size_t X, size_t Y) {
+    bool Better = false;
+    for (int32_t J = 0; J < Arg.Count; ++J) {
+      const int8_t FX = Fit[X][static_cast<size_t>(J)], FY = Fit[Y][static_cast<size_t>(J)];
+      if (FX == kLiteralFit || FY == kLiteralFit) continue;
+      if (FX == kOtherFit || FY == kOtherFit) {
+        if (!SameParameterType(ParamOfCandidate(C.Items[X], J), ParamOfCandidate(C.Items[Y], J))) return false;
+        continue;
+      }
+      if (FX < FY) return false;
+      Better = Better || FX > FY;
+    }
+    return Better;
+  };
+  std::vector<bool> Dominated(N, false);
+  for (size_t Y = 0; Y < N; ++Y)
+    for (size_t X = 0; X < N && C.Items[Y] != nullptr && !Dominated[Y]; ++X)
+      if (X != Y && C.Items[X] != nullptr && dominates(X, Y)) Dominated[Y] = true;
+  for (size_t I = 0; I < N; ++I)
+    if (Dominated[I]) C.DropGuarded(I);
+}
+
 // A number goes to the overload whose parameter's range holds all of the
 // argument's type, as Delphi's choice does: an integer to a parameter of an
 // integer type that holds it (a Cardinal to an Int64 before an Integer, a
@@ -1042,9 +1086,8 @@ bool SameParameterType(const TPascalParameter* A, const TPascalParameter* B) {
 void PreferParametersThatHoldNumbers(TCandidates& C, const TCallArgs& Arg, uint8_t Target,
                                      std::vector<int64_t>& Scores) {
   if (C.Alive() <= 1) return;
-  constexpr int8_t kOther = -1, kLiteral = -2;
   const size_t N = C.Items.size();
-  std::vector<std::vector<int8_t>> Fit(N, std::vector<int8_t>(static_cast<size_t>(Arg.Count), kOther));
+  TFitTable Fit(N, std::vector<int8_t>(static_cast<size_t>(Arg.Count), kOtherFit));
   for (int32_t J = 0; J < Arg.Count; ++J) {
     const TOverloadCallParam* A = Arg(J);
     const bool Literal = A != nullptr && (A->ArgKind == oakInteger || A->ArgKind == oakReal);
@@ -1056,7 +1099,7 @@ void PreferParametersThatHoldNumbers(TCandidates& C, const TCallArgs& Arg, uint8
       const TPascalParameter* P = ParamOfCandidate(C.Items[I], J);
       if (P == nullptr || (!Number && !Literal)) continue;
       if (Literal) {
-        Fit[I][static_cast<size_t>(J)] = kLiteral;
+        Fit[I][static_cast<size_t>(J)] = kLiteralFit;
         continue;
       }
       if (!P->IsUntypedParam() && ParamTypeKind(P) == ktUnknown) return;
@@ -1069,26 +1112,47 @@ void PreferParametersThatHoldNumbers(TCandidates& C, const TCallArgs& Arg, uint8
   if (AnyTakes)
     for (size_t I = 0; I < N; ++I)
       if (C.Items[I] != nullptr && !takes(I)) C.DropGuarded(I);
-  const auto dominates = [&](size_t X, size_t Y) {
-    bool Better = false;
-    for (int32_t J = 0; J < Arg.Count; ++J) {
-      const int8_t FX = Fit[X][static_cast<size_t>(J)], FY = Fit[Y][static_cast<size_t>(J)];
-      if (FX == kLiteral || FY == kLiteral) continue;
-      if (FX == kOther || FY == kOther) {
-        if (!SameParameterType(ParamOfCandidate(C.Items[X], J), ParamOfCandidate(C.Items[Y], J))) return false;
-        continue;
-      }
-      if (FX < FY) return false;
-      Better = Better || FX > FY;
+  DropDominated(C, Arg, Fit);
+  PackWithScores(C, Scores);
+}
+
+// The class an object value or a class reference given as an argument is
+// of, or that a parameter takes: for a class reference, the class it refers
+// to. Nil for a value of any other kind, or where the type is not known.
+const TAbsBaseElement* ClassOfValue(const TAbsTypedElement* Type) {
+  const TAbsTypedElement* T = AsTyped(const_cast<TAbsBaseElement*>(KnownTypeIdentity(Type)));
+  if (T == nullptr) return nullptr;
+  if (T->PasTypeKind == ktClass) return T;
+  return T->PasTypeKind == ktClassRef ? KnownTypeIdentity(T->Owner) : nullptr;
+}
+
+// An object goes to the overload whose parameter is of the nearest class
+// its class descends from, as Delphi's choice does (a TDerived to a TBase
+// before a TObject), and so does a class reference; a class that is no
+// ancestor of the argument's, or one of a type the run does not know,
+// leaves the position unweighed.
+void PreferNearestAncestors(TCandidates& C, const TCallArgs& Arg, std::vector<int64_t>& Scores) {
+  if (C.Alive() <= 1) return;
+  const size_t N = C.Items.size();
+  TFitTable Fit(N, std::vector<int8_t>(static_cast<size_t>(Arg.Count), kOtherFit));
+  bool Weighed = false;
+  for (int32_t J = 0; J < Arg.Count; ++J) {
+    const TOverloadCallParam* A = Arg(J);
+    if (A == nullptr || A->ArgKind != oakDesignator || A->Address || A->Operands) continue;
+    const TAbsBaseElement* Given = A->ReferencedClass != nullptr ? A->ReferencedClass : ClassOfValue(A->ArgType);
+    if (Given == nullptr) continue;
+    const bool GivenReference = A->ReferencedClass != nullptr || TypeKindOf(A->ArgType) == ktClassRef;
+    for (size_t I = 0; I < N; ++I) {
+      const TPascalParameter* P = ParamOfCandidate(C.Items[I], J);
+      if (P == nullptr || P->IsUntypedParam() || (ParamTypeKind(P) == ktClassRef) != GivenReference) continue;
+      const int32_t Steps = AncestorDistance(ClassOfValue(AsTyped(P->PasType)), Given);
+      if (Steps < 0) continue;
+      Fit[I][static_cast<size_t>(J)] = static_cast<int8_t>(std::max(0, 100 - Steps));
+      Weighed = true;
     }
-    return Better;
-  };
-  std::vector<bool> Dominated(N, false);
-  for (size_t Y = 0; Y < N; ++Y)
-    for (size_t X = 0; X < N && C.Items[Y] != nullptr && !Dominated[Y]; ++X)
-      if (X != Y && C.Items[X] != nullptr && dominates(X, Y)) Dominated[Y] = true;
-  for (size_t I = 0; I < N; ++I)
-    if (Dominated[I]) C.DropGuarded(I);
+  }
+  if (!Weighed) return;
+  DropDominated(C, Arg, Fit);
   PackWithScores(C, Scores);
 }
 
@@ -1163,6 +1227,7 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
   PreferIdenticalVarTypes(C, Arg, Scores);
   PreferSameStringKind(C, Arg, Scores);
   PreferParametersThatHoldNumbers(C, Arg, Target, Scores);
+  PreferNearestAncestors(C, Arg, Scores);
   PreferSameIntegerWidth(C, Arg, Scores);
   KeepSmallestDistance(C, Arg, Scores);
   return C.Items.empty() ? nullptr : C.Items.front();

@@ -28,6 +28,7 @@ namespace kiv {
 
 class TAbsBaseElement;
 class TAbsTypedElement;
+class TPascalParameter;
 
 // An integer literal as the tokenizer gives it: decimal, "$" hexadecimal or
 // "%" binary, digit separators "_" allowed. False on overflow or any other
@@ -214,6 +215,18 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
 // A function named in an argument is called there: the argument is its
 // result. Nil for anything else.
 const TAbsTypedElement* CalledFunctionResult(const TAbsBaseElement* E);
+
+// A function named alone as the argument of P is called, and its result
+// passed: P takes no procedural value. So does a var or out parameter (what
+// the result leads to is passed) and a value parameter of a known type
+// other than a procedural one. An untyped parameter, or one of a type the
+// run does not know, may take the routine itself; a const parameter keeps
+// the argument as its own (one declared [ref], as FreeAndNil's, takes where
+// the value lies, which the checks ask of the argument).
+bool PassesFunctionResult(const TPascalParameter& P);
+// A value of T's type may be a routine itself: T is of a procedural type,
+// or of one the run does not know.
+bool MayHoldRoutine(const TAbsTypedElement& T);
 
 // What gives the type of the value an argument naming E has: the result of
 // a function called there, else E itself when it is typed (a variable,

@@ -71,12 +71,12 @@ TAbsElement* DeclaredMember(TAbsElement* Member) {
 // reference it holds (Obj.Field, Intf.Prop, P^, Obj[I]): what a routine is
 // handed is that member, which leaves the element itself as it was. A
 // record or an array holds its members, and a type the run does not know
-// may be either.
+// may be either; but an exception handler's variable holds an object, of
+// whatever class its on clause names.
 bool LeadsThroughReference(const TAbsElement* Element, TToken Next) {
   if (Next != toDot && Next != toCaret && Next != toLeftBrack) return false;
-  const int Kind = TypeKindOf(Element);
-  return Kind == ktClass || Kind == ktClassRef || Kind == ktInterface || Kind == ktDispInterface ||
-         IsPointerLikeKind(Kind);
+  if (Element->IsExceptionVar()) return true;
+  return IsReferenceKind(TypeKindOf(Element));
 }
 
 // A cast of a variable to a type of its size names the variable itself

@@ -68,12 +68,6 @@ int32_t SingleCallIndex(const TAbsElement& Element) {
   // Calls the code does not show (of an overload that a call with arguments
   // of types not known may mean) may come from anywhere.
   if (Element.HasFlag(efPossiblyUsed)) return -1;
-  // A sole reference passed to a value parameter names the routine as a
-  // procedural value, unless it calls the function for its result (with
-  // arguments, or inside a cast: Pointer(Name(X))).
-  const TAbsBaseElement* Base = AsBase(&Element);
-  const bool CallsForResult = Base != nullptr && Base->IsCalledAsFunction();
-  if (Refs->Count() == 1 && (*Refs)[0].Flags.Has(TRefFlag::ValP) && !CallsForResult) return -1;
   if (IsHandedOnAsValue(Element) || LiesInRoutine(Element, (*Refs)[Call].Loc)) return -1;
   return IsPropertyAccessor(Element) ? -1 : Call;
 }

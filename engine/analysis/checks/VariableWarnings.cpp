@@ -405,28 +405,14 @@ bool IsSetButPossiblyNeverReferenced(const TAbsElement& Variable) {
   return !V->IsForLoopVar() && !V->HasFormRefFlag() && !V->IsVariantField();
 }
 
-bool PathReadsBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
-  const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
-  for (int32_t I = 0; I < Path.Count(); ++I) {
-    const TRef& R = Path[I];
-    if (R.IsSet() || R.IsInAsm() || R.IsInitialized() || R.IsOutP() || R.IsUnkP() ||
-        R.Has(TRefFlag::InAnonMethod) || IsMemberOfUnknownType(R, Variable))
-      return false;
-    if (!R.IsPlainRead() || ReadsMemberAssignedBefore(Path, I, IsRecord) ||
-        HandsOnlyMembersAssignedBefore(Path, I, IsRecord))
-      continue;
-    return true;
-  }
-  return false;
-}
-
 namespace {
 
 // Entry I hands the whole record, cast to another type, to a known
 // routine's var or constant parameter after an earlier entry wrote one of
 // its members: the members written lay out the value the routine takes
 // (Fields.VType := ...; Find(Variant(Fields))), whose parts the run does
-// not map to the record's.
+// not map to the record's: no unset part is known to be read, and the
+// record counts as set.
 bool HandsCastRecordSetInPart(const TRefList& Path, int32_t I, bool IsRecord) {
   const TRef& R = Path[I];
   const bool ByReference = (R.IsVarP() || R.Has(TRefFlag::ConstP)) && R.Tag3() != nullptr;
@@ -435,6 +421,21 @@ bool HandsCastRecordSetInPart(const TRefList& Path, int32_t I, bool IsRecord) {
 }
 
 }  // namespace
+
+bool PathReadsBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
+  const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
+  for (int32_t I = 0; I < Path.Count(); ++I) {
+    const TRef& R = Path[I];
+    if (R.IsSet() || R.IsInAsm() || R.IsInitialized() || R.IsOutP() || R.IsUnkP() ||
+        R.Has(TRefFlag::InAnonMethod) || IsMemberOfUnknownType(R, Variable))
+      return false;
+    if (!R.IsPlainRead() || ReadsMemberAssignedBefore(Path, I, IsRecord) ||
+        HandsOnlyMembersAssignedBefore(Path, I, IsRecord) || HandsCastRecordSetInPart(Path, I, IsRecord))
+      continue;
+    return true;
+  }
+  return false;
+}
 
 bool PathMayReadBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
   const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
@@ -447,8 +448,7 @@ bool PathMayReadBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
     // SizeOf, High, Low, Length of a static array and "@" use no value, nor
     // does a write of a member, a read of a member written before, or a
     // routine given the record that reads only such members, or the record
-    // given as another type after members were written (a value set,
-    // though perhaps not in full: the plain check says whether it is).
+    // given as another type after members were written.
     ValueUsed = ValueUsed || (!R.IsSafeRead() && !R.IsInAssignLeftSide() && !ReadsMemberAssignedBefore(Path, I, IsRecord) &&
                               !HandsOnlyMembersAssignedBefore(Path, I, IsRecord) &&
                               !HandsCastRecordSetInPart(Path, I, IsRecord));
