@@ -691,46 +691,62 @@ const TPascalType* DeclaredClassOf(const TAbsBaseElement* Type) {
   return T;
 }
 
-inline constexpr int kClassNotTaken = -1;
+inline constexpr int32_t kClassNotTaken = -1, kClassNotJudged = -2;
 
-// How a parameter of a class type takes an object: the number of steps from
-// the object's class up its ancestry to the parameter's class (0 for that
-// class itself, and where the run cannot tell), or kClassNotTaken when the
-// parameter's class is none of them. A var or out parameter takes its very
-// class only. An ancestry that runs into a class of a unit the run does not
-// read goes on among classes of such units, and the predefined classes:
-// none of the units it reads.
-int ClassStepsTo(const TPascalParameter* P, const TAbsTypedElement* Arg) {
-  if (P->IsUntypedParam() || Arg == nullptr) return 0;
-  const TPascalType* Given = DeclaredClassOf(Arg->IsType() ? Arg : Arg->PasType);
-  if (Given == nullptr) return 0;
-  const TPascalType* Own = DeclaredClassOf(P->PasType);
-  // A class of a unit the run does not read lies above every class of the
-  // ancestry that the run knows: at least as far as the first such class.
-  const bool OwnNotRead = Own == nullptr && IsOfUnitNotRead(P->PasType);
-  if (Own == nullptr && !OwnNotRead) return 0;
-  int Steps = 0;
-  TChainGuard Guard;
-  for (const TAbsBaseElement* E = Given; E != nullptr && Guard.Next(E); E = E->Owner, ++Steps) {
-    if (E == Own) return Steps == 0 || !P->IsVarOrOutParam() ? Steps : kClassNotTaken;
-    const TPascalType* T = AsType(E);
-    if (T == nullptr) break;
-    if (T->StandsForTypeNotFound()) return OwnNotRead ? Steps : Own->IsPredefined() ? 0 : kClassNotTaken;
+// The class a parameter takes an object of, or the one its class reference
+// refers to, whether the run reads its unit or not.
+const TAbsBaseElement* ClassTakenBy(const TPascalParameter* P) {
+  const TAbsTypedElement* T = AsTyped(TypeIdentityOf(P->PasType));
+  return T != nullptr && T->PasTypeKind == ktClassRef ? TypeIdentityOf(T->Owner) : T;
+}
+
+// How many steps up a class's ancestry the first class of a unit the run
+// does not read stands; -1 where it runs into none.
+int32_t StepsToClassNotRead(const TAbsBaseElement* Class) {
+  return StepsToAncestor(Class, [](const TAbsBaseElement& E) {
+    const TPascalType* T = AsType(&E);
+    return T != nullptr && T->StandsForTypeNotFound();
+  });
+}
+
+// How many steps up the ancestry of the class Given the class Own stands (0
+// for Given itself); kClassNotTaken when Own is a class the run knows that
+// is none of them, kClassNotJudged where the run cannot tell (a generic
+// class or an instance of one, whose instances made apart may stand for one
+// type). An ancestry that runs into a class of a unit the run does not read
+// goes on among classes of such units and the predefined ones, none of the
+// units it reads: a class of such a unit stands at least as far as the
+// first of them.
+int32_t ClassStepsTo(const TAbsBaseElement* Own, const TAbsBaseElement* Given) {
+  const TPascalType* Object = DeclaredClassOf(Given);
+  if (Object == nullptr) return kClassNotJudged;
+  const int32_t NotRead = StepsToClassNotRead(Object);
+  if (const TPascalType* Known = DeclaredClassOf(Own)) {
+    const int32_t Steps = AncestorDistance(Known, Object);
+    if (Steps >= 0 && (NotRead < 0 || Steps < NotRead)) return Steps;
+    return NotRead >= 0 && Known->IsPredefined() ? kClassNotJudged : kClassNotTaken;
   }
-  return OwnNotRead ? 0 : kClassNotTaken;
+  return NotRead >= 0 && IsOfUnitNotRead(Own) ? NotRead : kClassNotJudged;
+}
+
+// The class of the object an argument gives, by its value or its type.
+const TAbsBaseElement* ClassOfObject(const TAbsTypedElement* Arg) {
+  return Arg != nullptr ? TypeIdentityOf(Arg->IsType() ? Arg : Arg->PasType) : nullptr;
+}
+
+// A parameter of a class type takes an object of its class or of a
+// descendant; a var or out parameter one of its very class only.
+bool RefusesObject(const TPascalParameter* P, const TAbsTypedElement* Arg) {
+  if (P->IsUntypedParam()) return false;
+  const int32_t Steps = ClassStepsTo(ClassTakenBy(P), ClassOfObject(Arg));
+  return Steps == kClassNotTaken || (Steps > 0 && P->IsVarOrOutParam());
 }
 
 // The ancestry of the object's class, which the run knows, runs into a
 // class of a unit it does not read.
 bool RunsIntoClassNotSeen(const TAbsTypedElement* Arg) {
-  const TPascalType* Given = Arg != nullptr ? DeclaredClassOf(Arg->IsType() ? Arg : Arg->PasType) : nullptr;
-  TChainGuard Guard;
-  for (const TAbsBaseElement* E = Given; E != nullptr && Guard.Next(E); E = E->Owner) {
-    const TPascalType* T = AsType(E);
-    if (T == nullptr) return false;
-    if (T->StandsForTypeNotFound()) return true;
-  }
-  return false;
+  const TAbsBaseElement* Class = ClassOfObject(Arg);
+  return DeclaredClassOf(Class) != nullptr && StepsToClassNotRead(Class) >= 0;
 }
 
 // Some candidate's parameter at J takes the object as a class the run knows:
@@ -738,8 +754,7 @@ bool RunsIntoClassNotSeen(const TAbsTypedElement* Arg) {
 bool TakenAsDeclaredClass(const TCandidates& C, int32_t J, const TAbsTypedElement* Arg) {
   return std::any_of(C.Items.begin(), C.Items.end(), [&](const TAbsSubprog* S) {
     const TPascalParameter* P = ParamOfCandidate(S, J);
-    return P != nullptr && !P->IsUntypedParam() && DeclaredClassOf(P->PasType) != nullptr &&
-           ClassStepsTo(P, Arg) != kClassNotTaken;
+    return P != nullptr && !P->IsUntypedParam() && ClassStepsTo(DeclaredClassOf(P->PasType), ClassOfObject(Arg)) >= 0;
   });
 }
 
@@ -852,11 +867,9 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
     const int ArrayMatch = StaticMatch != 0                          ? StaticMatch
                            : IsArrayKindOf(PK) && IsArrayKindOf(K) ? CompareArrayElements(P, ArgTyped)
                                                                    : 0;
-    // An object goes to a parameter of its class or of the nearest ancestor.
-    const int ClassSteps = K == ktClass && PK == ktClass ? ClassStepsTo(P, ObjectGiven(*A, Last)) : 0;
+    const bool ObjectRefused = K == ktClass && PK == ktClass && RefusesObject(P, ObjectGiven(*A, Last));
     if (A->ArgType != nullptr || K != ktUnknown) {
       Score += std::llabs(static_cast<long long>(TypeKindSize(K, Target)) - TypeKindSize(PK, Target));
-      if (ClassSteps > 0) Score += ClassSteps;
       const bool ByReference = P->IsVarOrOutParam() && !P->IsUntypedParam();
       const bool Passable = ByReference ? AreKindsPassableByReference(PK, K)
                                         : AreKindsAssignable(PK, K) || AreKindsAssignable(K, PK);
@@ -870,7 +883,7 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
       const bool PointerValue = A->Address || (K == ktPointer && !A->Dereferenced);
       const bool PointerRefused = PointerValue && (IsStringKind(PK) || PK == ktInterface);
       const bool Difference = A->Operands && IsPointerLikeKind(K) && IsIntegerKind(PK) && !ByReference;
-      const bool Assignable = (Passable || Difference) && ArrayMatch >= 0 && ClassSteps != kClassNotTaken &&
+      const bool Assignable = (Passable || Difference) && ArrayMatch >= 0 && !ObjectRefused &&
                               !PointerRefused && !RefusesStringValue(P, *A, K);
       if (!Assignable && !P->IsUntypedParam() && K != ktUnknown && PK != ktUnknown) {
         if (C.DropGuarded(I)) {
@@ -1128,8 +1141,10 @@ const TAbsBaseElement* ClassOfValue(const TAbsTypedElement* Type) {
 
 // An object goes to the overload whose parameter is of the nearest class
 // its class descends from, as Delphi's choice does (a TDerived to a TBase
-// before a TObject), and so does a class reference; a class that is no
-// ancestor of the argument's, or one of a type the run does not know,
+// before a TObject), and so does a class reference; a class of a unit the
+// run does not read stands as far as the first such class of the ancestry
+// (a TPacket of the units read before a TStream). A class that is no
+// ancestor of the argument's, or one the run cannot place in its ancestry,
 // leaves the position unweighed.
 void PreferNearestAncestors(TCandidates& C, const TCallArgs& Arg, std::vector<int64_t>& Scores) {
   if (C.Alive() <= 1) return;
@@ -1145,7 +1160,7 @@ void PreferNearestAncestors(TCandidates& C, const TCallArgs& Arg, std::vector<in
     for (size_t I = 0; I < N; ++I) {
       const TPascalParameter* P = ParamOfCandidate(C.Items[I], J);
       if (P == nullptr || P->IsUntypedParam() || (ParamTypeKind(P) == ktClassRef) != GivenReference) continue;
-      const int32_t Steps = AncestorDistance(ClassOfValue(AsTyped(P->PasType)), Given);
+      const int32_t Steps = ClassStepsTo(ClassTakenBy(P), Given);
       if (Steps < 0) continue;
       Fit[I][static_cast<size_t>(J)] = static_cast<int8_t>(std::max(0, 100 - Steps));
       Weighed = true;
