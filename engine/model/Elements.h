@@ -1049,6 +1049,9 @@ class TPascalProperty : public TPascalField {
   // ancestor's property, whose accessors serve it where it names none of
   // its own (RedeclaredProperty).
   bool IsRedeclaration = false;
+  // A descendant redeclares this property (property Size;): the
+  // redeclaration names it and needs it declared.
+  bool IsRedeclaredBelow = false;
 
   TPascalProperty* RedeclaredProperty() const;
   // Hands a reference of this redeclaration on to the ancestor's property.

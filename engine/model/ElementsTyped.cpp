@@ -1495,6 +1495,7 @@ void TPascalProperty::Clear() {
   UsedFromOtherUnit = false;
   HasIndexParams = false;
   IsRedeclaration = false;
+  IsRedeclaredBelow = false;
 }
 
 void TPascalProperty::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
@@ -1506,6 +1507,7 @@ void TPascalProperty::Assign(TAbsElement* Source, IObjectHandler* Handler, const
   ReadObj = Src->ReadObj;
   WriteObj = Src->WriteObj;
   IsRedeclaration = Src->IsRedeclaration;
+  IsRedeclaredBelow = Src->IsRedeclaredBelow;
   HasIndexParams = Src->HasIndexParams;
   const TAbsBaseElement* SrcOwner = Src->Owner;
   if (SrcOwner != nullptr && SrcOwner->GenericParams && Owner != nullptr) {

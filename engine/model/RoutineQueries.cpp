@@ -50,15 +50,19 @@ TAbsSubprog* FindSubprogAt(const TAnalysisGlobals& Globals, const TLoc& Loc) {
   return Globals.Modules->SubprogBodyAt(Loc.ModIdx, Loc.Position);
 }
 
-const TPascalType* SelfClassAt(const TAnalysisGlobals& Globals, const TLoc& Loc) {
+const TAbsSubprog* MethodAt(const TAnalysisGlobals& Globals, const TLoc& Loc) {
   TChainGuard Guard;
-  for (const TAbsSubprog* S = FindSubprogAt(Globals, Loc); S != nullptr && Guard.Next(S); S = S->SubprogOwner) {
-    const TPascalType* Class = AsType(S->Owner);
-    if (Class == nullptr) continue;
-    if (!Class->IsClassType() || Class->IsHelper() || S->IsClassMethod()) return nullptr;
-    return Class;
-  }
+  for (const TAbsSubprog* S = FindSubprogAt(Globals, Loc); S != nullptr && Guard.Next(S); S = S->SubprogOwner)
+    if (AsType(S->Owner) != nullptr) return S;
   return nullptr;
+}
+
+const TPascalType* SelfClassAt(const TAnalysisGlobals& Globals, const TLoc& Loc) {
+  const TAbsSubprog* Method = MethodAt(Globals, Loc);
+  if (Method == nullptr) return nullptr;
+  const TPascalType* Class = AsType(Method->Owner);
+  if (!Class->IsClassType() || Class->IsHelper() || Method->IsClassMethod()) return nullptr;
+  return Class;
 }
 
 bool IsWithinRoutine(const TAbsSubprog* Routine, const TAbsSubprog* Outer) {

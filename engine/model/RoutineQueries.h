@@ -23,6 +23,9 @@ class ICodeStructures;
 // The routine whose body holds the location (the first in begin order of its
 // module's routine bodies); nil for module -1 or when none does.
 TAbsSubprog* FindSubprogAt(const TAnalysisGlobals& Globals, const TLoc& Loc);
+// The method whose body holds the location, also from a routine nested in
+// it; nil outside a method.
+const TAbsSubprog* MethodAt(const TAnalysisGlobals& Globals, const TLoc& Loc);
 // The class whose object Self stands for at the location: that of the
 // method whose body holds it, also from a routine nested in that method.
 // Nil outside a method of a class, and in a class method (where Self is the

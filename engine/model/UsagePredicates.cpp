@@ -117,20 +117,30 @@ bool AllRefsOfMember(const TAbsBaseElement* Element, Fn&& Test) {
   return true;
 }
 
-// Every routine that calls the overloaded method without a reference of it
-// passes Test. A call among overloads that the run could not choose
-// (arguments of types not known) leaves no reference on the candidates, only
-// the link to the caller and the possibly-used mark.
+// Every routine that calls the method without a reference of it passes
+// Test. A call among overloads that the run could not choose (arguments of
+// types not known) leaves no reference on the candidates, only the link to
+// the caller and the possibly-used mark; an abstract declaration loses its
+// references after the parse (a call reaches an override) and keeps only the
+// links to its callers.
 template <class Fn>
 bool AllUnreferencedCallersPass(const TAbsBaseElement* Element, Fn&& Test) {
   const TAbsSubprog* routine = AsSubprog(Element);
-  if (routine == nullptr || !routine->HasFlag(efPossiblyUsed)) return true;
-  if (routine->Overloads == nullptr && routine->OverloadedBy == nullptr) return true;
+  if (routine == nullptr) return true;
+  const bool unchosen = routine->HasFlag(efPossiblyUsed) &&
+                        (routine->Overloads != nullptr || routine->OverloadedBy != nullptr);
+  if (!unchosen && !routine->IsAbstract()) return true;
   const auto referencedIn = [&](const TAbsSubprog* caller) {
     return AnyRefOf(Element, [&](const TRef& r) { return RoutineAt(Element, r.Loc) == caller; });
   };
   return std::all_of(routine->CalledBy.begin(), routine->CalledBy.end(),
                      [&](const TAbsSubprog* caller) { return referencedIn(caller) || Test(caller); });
+}
+
+// A routine nested in a method reaches what the method reaches.
+const TAbsSubprog* EnclosingMethod(const TAbsSubprog* Routine) {
+  const TAbsSubprog* outermost = OutermostSubprogOwnerOf(Routine);
+  return outermost != nullptr ? outermost : Routine;
 }
 
 // The element whose Owner tells the class From belongs to: From itself, or
@@ -430,7 +440,9 @@ bool ShadowsClassMember(const TAbsBaseElement* Element) {
 bool IsUsedOnlyInOwnClass(const TAbsBaseElement* Element) {
   if (Element == nullptr || Element->GetVisibility() != efPrivate) return false;
   const TModIndex module = Element->GetModIdx();
-  const auto inOwnClass = [&](const TAbsSubprog* at) { return at == nullptr || at->Owner == Element->Owner; };
+  const auto inOwnClass = [&](const TAbsSubprog* at) {
+    return at == nullptr || EnclosingMethod(at)->Owner == Element->Owner;
+  };
   return AllRefsOfMember(Element, [&](const TRef& r) {
            return r.Loc.ModIdx == module && inOwnClass(RoutineAt(Element, r.Loc));
          }) &&
@@ -445,7 +457,9 @@ bool IsUsedOnlyInClassFamily(const TAbsBaseElement* Element) {
   // it keeps: its own references do not show who reaches it.
   if (Element->IsOverride()) return false;
   const auto inFamily = [&](const TAbsSubprog* at) {
-    return at == nullptr || at->Owner == Element->Owner || IsStrictAncestorOf(Element->Owner, at->Owner);
+    if (at == nullptr) return true;
+    const TAbsBaseElement* owner = EnclosingMethod(at)->Owner;
+    return owner == Element->Owner || IsStrictAncestorOf(Element->Owner, owner);
   };
   return AllRefsOfMember(Element, [&](const TRef& r) {
            // A call through an interface reaches the method whatever its

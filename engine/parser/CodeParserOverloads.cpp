@@ -494,10 +494,18 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
     Param.ArgType = nullptr;
     return;
   }
+  // A type named alone as the argument: an interface's stands for its
+  // GUID; a class's (Make(TCircle)) is a reference to the class.
   if (TAbsBaseElement* B = AsBase(Element); B != nullptr && B->IsType() && StartsDesignator &&
-                                             Param.Elements.empty() && TypeKindOf(BottomOf(B)) == ktInterface &&
-                                             (Context->TokenKind == toComma || Context->TokenKind == toRightPar))
-    Param.InterfaceTypeName = B;
+                                             Param.Elements.empty() &&
+                                             (Context->TokenKind == toComma || Context->TokenKind == toRightPar)) {
+    TAbsBaseElement* Named = BottomOf(B);
+    if (TypeKindOf(Named) == ktInterface) Param.InterfaceTypeName = B;
+    if (TypeKindOf(Named) == ktClass && Context->IsSelf == 0) {
+      Param.Designated = Named;
+      Param.ReferencedClass = Named;
+    }
+  }
   if (TAbsBaseElement* B = AsBase(Element); B != nullptr && B->IsType() && StartsDesignator && Context->IsSelf != 0)
     TypeSelfArg(Param, B);
   if (TAbsBaseElement* B = AsBase(Element); B != nullptr && !B->IsType()) {

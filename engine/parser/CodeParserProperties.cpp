@@ -72,7 +72,10 @@ TPascalProperty* TCodeParser::ParseProperty(uint8_t OwnerKind, TPascalType* Owne
   }
   // Without a type the declaration redeclares the ancestor's property
   // (property Size; or property Size default 1;).
-  if (!State.Typed && Owner != nullptr) Prop->IsRedeclaration = true;
+  if (!State.Typed && Owner != nullptr) {
+    Prop->IsRedeclaration = true;
+    if (TPascalProperty* Redeclared = Prop->RedeclaredProperty()) Redeclared->IsRedeclaredBelow = true;
+  }
   Context->ClearSteeringTypes(true);
   Context->ClearTypecasts();
   Context->DeclaringProperty = nullptr;

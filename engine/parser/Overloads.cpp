@@ -767,6 +767,31 @@ const TAbsTypedElement* ObjectGiven(const TOverloadCallParam& A, const TAbsBaseE
   return A.ArgType != nullptr ? A.ArgType : AsTyped(Last);
 }
 
+// The class an object value or a class reference given as an argument is
+// of, or that a parameter takes: for a class reference, the class it refers
+// to. Nil for a value of any other kind, or where the type is not known.
+const TAbsBaseElement* ClassOfValue(const TAbsTypedElement* Type) {
+  const TAbsTypedElement* T = AsTyped(const_cast<TAbsBaseElement*>(KnownTypeIdentity(Type)));
+  if (T == nullptr) return nullptr;
+  if (T->PasTypeKind == ktClass) return T;
+  return T->PasTypeKind == ktClassRef ? KnownTypeIdentity(T->Owner) : nullptr;
+}
+
+// How many steps up from the class of an object or class reference given
+// as A the class of P stands: 0 for the same class, below 0 where P takes no
+// such argument as one of its class (a class of no ancestor, an object
+// where P takes a class reference or the other way round, an untyped
+// parameter) or where a type is not known; a class of a unit the run does
+// not read stands as ClassStepsTo tells.
+int32_t ClassStepsUp(const TPascalParameter* P, const TOverloadCallParam& A) {
+  if (P == nullptr || P->IsUntypedParam() || A.ArgKind != oakDesignator || A.Address || A.Operands) return -1;
+  const TAbsBaseElement* Given = A.ReferencedClass != nullptr ? A.ReferencedClass : ClassOfValue(A.ArgType);
+  if (Given == nullptr) return -1;
+  const bool GivenReference = A.ReferencedClass != nullptr || TypeKindOf(A.ArgType) == ktClassRef;
+  if ((ParamTypeKind(P) == ktClassRef) != GivenReference) return -1;
+  return ClassStepsTo(ClassTakenBy(P), Given);
+}
+
 // How one candidate's parameters match the call's arguments by type kind.
 // Converted: a Char constant goes to a string or a Variant parameter, which
 // takes it only by conversion; an overload that takes it as a character is
@@ -776,6 +801,9 @@ struct TKindMatch {
   bool Unknown = false;
   bool Dropped = false;
   bool Converted = false;
+  // Exact but for objects or class references of classes that descend from
+  // their parameters' classes, which the nearest ancestor then tells apart.
+  bool Widened = false;
 };
 
 // Matches the candidate at I against the arguments by type kind: adds the
@@ -879,9 +907,11 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
       // interface: an interface parameter takes no address and no pointer
       // (PEntry(Obj) goes to a Pointer beside an IInterface). An expression
       // that starts with a pointer may be the distance of two
-      // (P - Start), a number.
+      // (P - Start), a number. Nor is it an object or a class reference
+      // (C.ClassInfo goes to a PTypeInfo beside a TClass).
       const bool PointerValue = A->Address || (K == ktPointer && !A->Dereferenced);
-      const bool PointerRefused = PointerValue && (IsStringKind(PK) || PK == ktInterface);
+      const bool PointerRefused =
+          PointerValue && (IsStringKind(PK) || PK == ktInterface || PK == ktClass || PK == ktClassRef);
       const bool Difference = A->Operands && IsPointerLikeKind(K) && IsIntegerKind(PK) && !ByReference;
       const bool Assignable = (Passable || Difference) && ArrayMatch >= 0 && !ObjectRefused &&
                               !PointerRefused && !RefusesStringValue(P, *A, K);
@@ -895,6 +925,10 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
     if ((A->ArgType != nullptr && (A->ArgType == P->PasType || IsSameUnseenType(A->ArgType, P->PasType))) ||
         ArrayMatch > 0 || ReferencesClassOf(P, *A))
       continue;
+    if (ClassStepsUp(P, *A) > 0) {
+      M.Widened = true;
+      continue;
+    }
     if (A->ArgType != nullptr && SameIntegerWidth(A->ArgType->PasTypeKind, PK, Target)) P->SetFlag2(true);
     M.Exact = false;
   }
@@ -930,7 +964,7 @@ TAbsSubprog* ChooseByTypeKinds(TCandidates& C, const TCallArgs& Arg, uint8_t Tar
     TAbsSubprog* S = C.Items[I];
     if (S == nullptr) continue;
     const TKindMatch M = MatchTypeKinds(C, I, Arg, Target, Scores[I]);
-    if (!M.Dropped && M.Exact && !M.Unknown && !M.Converted) {
+    if (!M.Dropped && M.Exact && !M.Unknown && !M.Converted && !M.Widened) {
       const bool NamedUnit = Named == nullptr || S->GetModIdx() == Named->GetModIdx();
       if (Exact == nullptr) {
         Exact = S;
@@ -940,7 +974,7 @@ TAbsSubprog* ChooseByTypeKinds(TCandidates& C, const TCallArgs& Arg, uint8_t Tar
         break;
       }
     }
-    if (!M.Dropped && M.Exact) {
+    if (!M.Dropped && M.Exact && (!M.Widened || M.Unknown)) {
       ExactButUnknown.push_back(S);
       UnknownArgs = UnknownArgs || M.Unknown;
     }
@@ -1129,16 +1163,6 @@ void PreferParametersThatHoldNumbers(TCandidates& C, const TCallArgs& Arg, uint8
   PackWithScores(C, Scores);
 }
 
-// The class an object value or a class reference given as an argument is
-// of, or that a parameter takes: for a class reference, the class it refers
-// to. Nil for a value of any other kind, or where the type is not known.
-const TAbsBaseElement* ClassOfValue(const TAbsTypedElement* Type) {
-  const TAbsTypedElement* T = AsTyped(const_cast<TAbsBaseElement*>(KnownTypeIdentity(Type)));
-  if (T == nullptr) return nullptr;
-  if (T->PasTypeKind == ktClass) return T;
-  return T->PasTypeKind == ktClassRef ? KnownTypeIdentity(T->Owner) : nullptr;
-}
-
 // An object goes to the overload whose parameter is of the nearest class
 // its class descends from, as Delphi's choice does (a TDerived to a TBase
 // before a TObject), and so does a class reference; a class of a unit the
@@ -1153,14 +1177,9 @@ void PreferNearestAncestors(TCandidates& C, const TCallArgs& Arg, std::vector<in
   bool Weighed = false;
   for (int32_t J = 0; J < Arg.Count; ++J) {
     const TOverloadCallParam* A = Arg(J);
-    if (A == nullptr || A->ArgKind != oakDesignator || A->Address || A->Operands) continue;
-    const TAbsBaseElement* Given = A->ReferencedClass != nullptr ? A->ReferencedClass : ClassOfValue(A->ArgType);
-    if (Given == nullptr) continue;
-    const bool GivenReference = A->ReferencedClass != nullptr || TypeKindOf(A->ArgType) == ktClassRef;
+    if (A == nullptr) continue;
     for (size_t I = 0; I < N; ++I) {
-      const TPascalParameter* P = ParamOfCandidate(C.Items[I], J);
-      if (P == nullptr || P->IsUntypedParam() || (ParamTypeKind(P) == ktClassRef) != GivenReference) continue;
-      const int32_t Steps = ClassStepsTo(ClassTakenBy(P), Given);
+      const int32_t Steps = ClassStepsUp(ParamOfCandidate(C.Items[I], J), *A);
       if (Steps < 0) continue;
       Fit[I][static_cast<size_t>(J)] = static_cast<int8_t>(std::max(0, 100 - Steps));
       Weighed = true;

@@ -170,7 +170,9 @@ TPascalType* TPredefinedBuilder::DeclarePredefinedType(std::string_view Name, ui
   TPascalType* T = FGlobals.Pools.TakePascalType(Name, kPredefinedLoc, efSystem_Scope, Kind, 0);
   MarkPredefined(T, Intrinsic);
   // IEnumerator<T> = interface(IEnumerator): its plain form's methods are
-  // its own too.
+  // its own too. A class reference whose row names no class (TClass) is
+  // one of the root class, which every class it holds descends from.
+  if (Ancestor == nullptr && Kind == ktClassRef) Ancestor = FGlobals.PredefinedTypeRegister.RootClass;
   if (Ancestor != nullptr) T->SetOwner(Ancestor);
   if (GenericParamCount > 0) {
     // The count comes before the parameters: the type takes the name id

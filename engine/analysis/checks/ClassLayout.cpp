@@ -34,7 +34,8 @@ const TAbsBaseElement* JudgedClassField(const TAbsElement& Element) {
 }
 
 // A protected or strict protected field that a descendant uses: through a
-// variable or field of another class type, or inside one of its methods.
+// variable or field of another class type, or inside one of its methods
+// (a routine nested in such a method too).
 bool IsUsedByDescendant(const TAbsBaseElement& Field, const TCheckContext& Context) {
   const TAbsBaseElement* Class = Field.Owner;
   if (const TIdList* Instances = Context.Globals.SymbolLists.Get(slFieldInstances)) {
@@ -47,7 +48,7 @@ bool IsUsedByDescendant(const TAbsBaseElement& Field, const TCheckContext& Conte
   }
   if (const TRefList* Refs = Field.Refs.get()) {
     for (int32_t I = 0; I < Refs->Count(); ++I) {
-      const TAbsSubprog* At = FindSubprogAt(Context.Globals, (*Refs)[I].Loc);
+      const TAbsSubprog* At = MethodAt(Context.Globals, (*Refs)[I].Loc);
       if (At != nullptr && At->Owner != nullptr && IsStrictAncestorOf(Class, At->Owner)) return true;
     }
   }

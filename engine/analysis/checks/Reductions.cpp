@@ -75,15 +75,18 @@ bool UsedInSeveralLocalRoutines(const TAbsElement& Element, TCheckContext&) {
   return IsUsedOnlyInNestedSubprogs(AsBase(&Element), true);
 }
 
-// A property redeclared without a type or accessors of its own (property
-// Size; in a descendant, published there, or given a new default) is the
-// ancestor's property under another visibility: used where that property is
-// used, by the ancestor's own code too. One whose ancestor's property is out
+// A property and its redeclarations without a type (property Size; in a
+// descendant, published there, or given a new default) are one property
+// under several visibilities. The ancestor's property is used by each
+// redeclaration, which names it and cannot stand without it. A
+// redeclaration without accessors of its own is used where that property is
+// used, by the ancestor's own code too; one whose ancestor's property is out
 // of sight (a class of a unit without source) is used by code out of sight
 // as well.
-bool RedeclaresUsedProperty(const TAbsBaseElement& Element) {
+bool IsUsedAsRedeclaredProperty(const TAbsBaseElement& Element) {
   if (!Element.IsProperty()) return false;
   const TPascalProperty* P = static_cast<const TPascalProperty*>(&Element);
+  if (P->IsRedeclaredBelow) return true;
   if (P->ReadObj != nullptr || P->WriteObj != nullptr) return false;
   TChainGuard Guard;
   while (P->IsRedeclaration && Guard.Next(P)) {
@@ -121,7 +124,7 @@ bool IsNeverUsed(const TAbsBaseElement* Element) {
     }
   }
   if (IsExemptFromUnused(Element) || HoldsEnumerationPosition(Element) || HoldsRecordLayoutPlace(Element) ||
-      RedeclaresUsedProperty(*Element))
+      IsUsedAsRedeclaredProperty(*Element))
     return false;
 
   if (Element->IsParameter() && Element->SubprogOwner != nullptr) {

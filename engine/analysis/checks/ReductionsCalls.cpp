@@ -366,6 +366,12 @@ bool TakesInterface(const TAbsTypedElement& Target, const TPascalType& Interface
          (Type->PasType != nullptr && IsSameOrAncestor(Type->PasType, &Interface));
 }
 
+// R is an element of the constructor [..] handed to the open array Param
+// (array of const, array of T).
+bool IsOpenArrayElement(const TRef& R, const TPascalParameter& Param) {
+  return R.Flags.Has(TRefFlag::InBrackets) && Param.PasType == nullptr && Param.PasTypeKind == ktArrayDyn;
+}
+
 // R hands the variable to a target that the interface Interface does not
 // fit: a parameter of a known type that is not an interface (an object, a
 // value that wraps one) or an interface that Interface does not inherit
@@ -388,8 +394,7 @@ bool HandsOnToNonInterface(const TRef& R, const TPascalType& Interface) {
   if (R.IsUnkP() && Whole) return true;
   const TPascalParameter* Param = IsArgRefFlags(R.Flags) ? R.Tag3() : nullptr;
   if (Param == nullptr) return false;
-  if (R.Flags.Has(TRefFlag::InBrackets) && Param->PasType == nullptr && Param->PasTypeKind == ktArrayDyn)
-    return Param->BaseTypeKind != ktInterface;
+  if (IsOpenArrayElement(R, *Param)) return Param->BaseTypeKind != ktInterface;
   return Param->PasType != nullptr && (Param->PasTypeKind != ktInterface || !TakesInterface(*Param, Interface));
 }
 
@@ -494,10 +499,12 @@ bool ConvertsCodePage(const TAbsPascalVariable& E, const TAbsTypedElement& Cast,
 }
 
 // A cast to another type of an argument of an overloaded routine chooses
-// the overload that is called (IsZero(THash256(Key))).
+// the overload that is called (IsZero(THash256(Key))). An element of an
+// array of const chooses nothing: every overload takes it as it is.
 bool ChoosesOverload(const TRef& R) {
   const TPascalParameter* Param = R.Tag3();
-  return Param != nullptr && Param->SubprogOwner != nullptr && Param->SubprogOwner->IsOverload();
+  if (Param == nullptr || Param->SubprogOwner == nullptr || !Param->SubprogOwner->IsOverload()) return false;
+  return !IsOpenArrayElement(R, *Param) || Param->BaseTypeKind != ktUnknown;
 }
 
 }  // namespace
