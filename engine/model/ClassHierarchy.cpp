@@ -29,11 +29,8 @@ bool IsStrictAncestorOf(const TAbsElement* Ancestor, const TAbsElement* Type) {
 
 int32_t AncestorDistance(const TAbsElement* Ancestor, const TAbsElement* Type) {
   if (Type == nullptr || Ancestor == nullptr) return -1;
-  TChainGuard guard;
-  int32_t Steps = 1;
-  for (const TAbsElement* e = OwnerOf(Type); e != nullptr && guard.Next(e); e = OwnerOf(e), ++Steps)
-    if (e == Ancestor) return Steps;
-  return Type == Ancestor ? 0 : -1;
+  const int32_t Steps = StepsToAncestor(Type, [Ancestor](const TAbsBaseElement& E) { return &E == Ancestor; });
+  return Steps < 0 && Type == Ancestor ? 0 : Steps;
 }
 
 bool IsSameOrAncestor(const TAbsElement* Candidate, const TAbsElement* Type) {
@@ -54,10 +51,7 @@ bool IsUndeclaredType(const TAbsElement* E) {
 bool MayBeSameOrAncestor(const TAbsElement* Candidate, const TAbsElement* Type) {
   if (IsSameOrAncestor(Candidate, Type)) return true;
   if (Type == nullptr || !IsUndeclaredType(Candidate)) return false;
-  TChainGuard guard;
-  for (const TAbsElement* e = OwnerOf(Type); e != nullptr && guard.Next(e); e = OwnerOf(e))
-    if (IsUndeclaredType(e)) return true;
-  return false;
+  return StepsToAncestor(Type, [](const TAbsBaseElement& E) { return IsUndeclaredType(&E); }) >= 0;
 }
 
 bool InheritsFromNameId(int32_t NameId, const TAbsElement* Type) {

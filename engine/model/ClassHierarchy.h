@@ -27,6 +27,18 @@ bool IsStrictAncestorOf(const TAbsElement* Ancestor, const TAbsElement* Type);
 // above); 0 for Type itself when its chain does not lead back to it, -1
 // where Ancestor is not in the chain (or either is nil).
 int32_t AncestorDistance(const TAbsElement* Ancestor, const TAbsElement* Type);
+// How many steps up Type's Owner chain (Type excluded) the first element
+// that Is holds for stands; -1 where none does (or Type is nil).
+template <class TIs>
+int32_t StepsToAncestor(const TAbsElement* Type, TIs Is) {
+  const TAbsBaseElement* B = AsBase(Type);
+  if (B == nullptr) return -1;
+  TChainGuard Guard;
+  int32_t Steps = 1;
+  for (const TAbsBaseElement* E = B->Owner; E != nullptr && Guard.Next(E); E = E->Owner, ++Steps)
+    if (Is(*E)) return Steps;
+  return -1;
+}
 // Candidate is Type or occurs in its Owner chain; false for nil Type.
 bool IsSameOrAncestor(const TAbsElement* Candidate, const TAbsElement* Type);
 // Candidate may be Type or an ancestor of it: it is one, or it is a class

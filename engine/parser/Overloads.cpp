@@ -672,6 +672,101 @@ bool RefusesStringValue(const TPascalParameter* P, const TOverloadCallParam& A, 
   return true;
 }
 
+// A type of a unit the run does not read, whatever kind its uses gave it (a
+// class named as an ancestor).
+bool IsOfUnitNotRead(const TAbsBaseElement* Type) {
+  const TPascalType* T = AsType(TypeIdentityOf(Type));
+  return T != nullptr ? T->StandsForTypeNotFound() : IsTypeNotSeen(Type);
+}
+
+// A class type the run has the declaration of, as a parameter's or an
+// argument's type: nil for another kind, a class of a unit it does not read,
+// and a generic class or an instance of one (instances made apart may stand
+// for one type).
+const TPascalType* DeclaredClassOf(const TAbsBaseElement* Type) {
+  const TPascalType* T = AsType(TypeIdentityOf(Type));
+  if (T == nullptr || T->PasTypeKind != ktClass || T->StandsForTypeNotFound() || T->IsGenericInstance() ||
+      T->NumGenericParams != 0)
+    return nullptr;
+  return T;
+}
+
+inline constexpr int32_t kClassNotTaken = -1, kClassNotJudged = -2;
+
+// The class a parameter takes an object of, or the one its class reference
+// refers to, whether the run reads its unit or not.
+const TAbsBaseElement* ClassTakenBy(const TPascalParameter* P) {
+  const TAbsTypedElement* T = AsTyped(TypeIdentityOf(P->PasType));
+  return T != nullptr && T->PasTypeKind == ktClassRef ? TypeIdentityOf(T->Owner) : T;
+}
+
+// How many steps up a class's ancestry the first class of a unit the run
+// does not read stands; -1 where it runs into none.
+int32_t StepsToClassNotRead(const TAbsBaseElement* Class) {
+  return StepsToAncestor(Class, [](const TAbsBaseElement& E) {
+    const TPascalType* T = AsType(&E);
+    return T != nullptr && T->StandsForTypeNotFound();
+  });
+}
+
+// How many steps up the ancestry of the class Given the class Own stands (0
+// for Given itself); kClassNotTaken when Own is a class the run knows that
+// is none of them, kClassNotJudged where the run cannot tell (a generic
+// class or an instance of one, whose instances made apart may stand for one
+// type). An ancestry that runs into a class of a unit the run does not read
+// goes on among classes of such units and the predefined ones, none of the
+// units it reads: a class of such a unit stands at least as far as the
+// first of them.
+int32_t ClassStepsTo(const TAbsBaseElement* Own, const TAbsBaseElement* Given) {
+  const TPascalType* Object = DeclaredClassOf(Given);
+  if (Object == nullptr) return kClassNotJudged;
+  const int32_t NotRead = StepsToClassNotRead(Object);
+  if (const TPascalType* Known = DeclaredClassOf(Own)) {
+    const int32_t Steps = AncestorDistance(Known, Object);
+    if (Steps >= 0 && (NotRead < 0 || Steps < NotRead)) return Steps;
+    return NotRead >= 0 && Known->IsPredefined() ? kClassNotJudged : kClassNotTaken;
+  }
+  return NotRead >= 0 && IsOfUnitNotRead(Own) ? NotRead : kClassNotJudged;
+}
+
+// The class of the object an argument gives, by its value or its type.
+const TAbsBaseElement* ClassOfObject(const TAbsTypedElement* Arg) {
+  return Arg != nullptr ? TypeIdentityOf(Arg->IsType() ? Arg : Arg->PasType) : nullptr;
+}
+
+// A parameter of a class type takes an object of its class or of a
+// descendant; a var or out parameter one of its very class only.
+bool RefusesObject(const TPascalParameter* P, const TAbsTypedElement* Arg) {
+  if (P->IsUntypedParam()) return false;
+  const int32_t Steps = ClassStepsTo(ClassTakenBy(P), ClassOfObject(Arg));
+  return Steps == kClassNotTaken || (Steps > 0 && P->IsVarOrOutParam());
+}
+
+// The ancestry of the object's class, which the run knows, runs into a
+// class of a unit it does not read.
+bool RunsIntoClassNotSeen(const TAbsTypedElement* Arg) {
+  const TAbsBaseElement* Class = ClassOfObject(Arg);
+  return DeclaredClassOf(Class) != nullptr && StepsToClassNotRead(Class) >= 0;
+}
+
+// Some candidate's parameter at J takes the object as a class the run knows:
+// its own, or an ancestor below those of units it does not read.
+bool TakenAsDeclaredClass(const TCandidates& C, int32_t J, const TAbsTypedElement* Arg) {
+  return std::any_of(C.Items.begin(), C.Items.end(), [&](const TAbsSubprog* S) {
+    const TPascalParameter* P = ParamOfCandidate(S, J);
+    return P != nullptr && !P->IsUntypedParam() && ClassStepsTo(DeclaredClassOf(P->PasType), ClassOfObject(Arg)) >= 0;
+  });
+}
+
+// The value an argument that is one designator gives, whose class the
+// parameters' classes are judged by; nil for an expression (X as TClass
+// names its class after the operator), an address or what a pointer points
+// to.
+const TAbsTypedElement* ObjectGiven(const TOverloadCallParam& A, const TAbsBaseElement* Last) {
+  if (A.Operands || A.Address || A.Dereferenced) return nullptr;
+  return A.ArgType != nullptr ? A.ArgType : AsTyped(Last);
+}
+
 // The class an object value or a class reference given as an argument is
 // of, or that a parameter takes: for a class reference, the class it refers
 // to. Nil for a value of any other kind, or where the type is not known.
@@ -683,17 +778,18 @@ const TAbsBaseElement* ClassOfValue(const TAbsTypedElement* Type) {
 }
 
 // How many steps up from the class of an object or class reference given
-// as A the class of P stands: 0 for the same class, -1 where P takes no
+// as A the class of P stands: 0 for the same class, below 0 where P takes no
 // such argument as one of its class (a class of no ancestor, an object
 // where P takes a class reference or the other way round, an untyped
-// parameter) or where a type is not known.
+// parameter) or where a type is not known; a class of a unit the run does
+// not read stands as ClassStepsTo tells.
 int32_t ClassStepsUp(const TPascalParameter* P, const TOverloadCallParam& A) {
   if (P == nullptr || P->IsUntypedParam() || A.ArgKind != oakDesignator || A.Address || A.Operands) return -1;
   const TAbsBaseElement* Given = A.ReferencedClass != nullptr ? A.ReferencedClass : ClassOfValue(A.ArgType);
   if (Given == nullptr) return -1;
   const bool GivenReference = A.ReferencedClass != nullptr || TypeKindOf(A.ArgType) == ktClassRef;
   if ((ParamTypeKind(P) == ktClassRef) != GivenReference) return -1;
-  return AncestorDistance(ClassOfValue(AsTyped(P->PasType)), Given);
+  return ClassStepsTo(ClassTakenBy(P), Given);
 }
 
 // How one candidate's parameters match the call's arguments by type kind.
@@ -769,6 +865,19 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
         M.Unknown = true;
       continue;
     }
+    // An object of a class whose ancestry runs into classes of units the run
+    // does not read, given to a parameter of a class of such a unit (one the
+    // units it reads name as an ancestor), may be one of that class (a
+    // TFileStream's descendant given where overloads take a TStrings or a
+    // TStream): it tells no such overload apart, unless one takes it as a
+    // class the run knows, which is nearer in its ancestry.
+    if (Last != nullptr && !P->IsUntypedParam() && ParamTypeKind(P) == ktClass && IsOfUnitNotRead(P->PasType)) {
+      const TAbsTypedElement* Given = ObjectGiven(*A, Last);
+      if (RunsIntoClassNotSeen(Given) && !TakenAsDeclaredClass(C, J, Given)) {
+        M.Unknown = true;
+        continue;
+      }
+    }
     // A member that was not found (Dst.Handle of a class of a unit not
     // read) is of a type the run cannot tell: it tells no overload apart.
     if (Last == nullptr) {
@@ -786,6 +895,7 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
     const int ArrayMatch = StaticMatch != 0                          ? StaticMatch
                            : IsArrayKindOf(PK) && IsArrayKindOf(K) ? CompareArrayElements(P, ArgTyped)
                                                                    : 0;
+    const bool ObjectRefused = K == ktClass && PK == ktClass && RefusesObject(P, ObjectGiven(*A, Last));
     if (A->ArgType != nullptr || K != ktUnknown) {
       Score += std::llabs(static_cast<long long>(TypeKindSize(K, Target)) - TypeKindSize(PK, Target));
       const bool ByReference = P->IsVarOrOutParam() && !P->IsUntypedParam();
@@ -803,8 +913,8 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
       const bool PointerRefused =
           PointerValue && (IsStringKind(PK) || PK == ktInterface || PK == ktClass || PK == ktClassRef);
       const bool Difference = A->Operands && IsPointerLikeKind(K) && IsIntegerKind(PK) && !ByReference;
-      const bool Assignable =
-          (Passable || Difference) && ArrayMatch >= 0 && !PointerRefused && !RefusesStringValue(P, *A, K);
+      const bool Assignable = (Passable || Difference) && ArrayMatch >= 0 && !ObjectRefused &&
+                              !PointerRefused && !RefusesStringValue(P, *A, K);
       if (!Assignable && !P->IsUntypedParam() && K != ktUnknown && PK != ktUnknown) {
         if (C.DropGuarded(I)) {
           M.Dropped = true;
@@ -1055,8 +1165,10 @@ void PreferParametersThatHoldNumbers(TCandidates& C, const TCallArgs& Arg, uint8
 
 // An object goes to the overload whose parameter is of the nearest class
 // its class descends from, as Delphi's choice does (a TDerived to a TBase
-// before a TObject), and so does a class reference; a class that is no
-// ancestor of the argument's, or one of a type the run does not know,
+// before a TObject), and so does a class reference; a class of a unit the
+// run does not read stands as far as the first such class of the ancestry
+// (a TPacket of the units read before a TStream). A class that is no
+// ancestor of the argument's, or one the run cannot place in its ancestry,
 // leaves the position unweighed.
 void PreferNearestAncestors(TCandidates& C, const TCallArgs& Arg, std::vector<int64_t>& Scores) {
   if (C.Alive() <= 1) return;
