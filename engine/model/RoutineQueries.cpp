@@ -50,11 +50,15 @@ TAbsSubprog* FindSubprogAt(const TAnalysisGlobals& Globals, const TLoc& Loc) {
   return Globals.Modules->SubprogBodyAt(Loc.ModIdx, Loc.Position);
 }
 
-const TAbsSubprog* MethodAt(const TAnalysisGlobals& Globals, const TLoc& Loc) {
+const TAbsSubprog* MethodOf(const TAbsSubprog* Routine) {
   TChainGuard Guard;
-  for (const TAbsSubprog* S = FindSubprogAt(Globals, Loc); S != nullptr && Guard.Next(S); S = S->SubprogOwner)
+  for (const TAbsSubprog* S = Routine; S != nullptr && Guard.Next(S); S = S->SubprogOwner)
     if (AsType(S->Owner) != nullptr) return S;
   return nullptr;
+}
+
+const TAbsSubprog* MethodAt(const TAnalysisGlobals& Globals, const TLoc& Loc) {
+  return MethodOf(FindSubprogAt(Globals, Loc));
 }
 
 const TPascalType* SelfClassAt(const TAnalysisGlobals& Globals, const TLoc& Loc) {

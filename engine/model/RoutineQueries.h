@@ -23,6 +23,10 @@ class ICodeStructures;
 // The routine whose body holds the location (the first in begin order of its
 // module's routine bodies); nil for module -1 or when none does.
 TAbsSubprog* FindSubprogAt(const TAnalysisGlobals& Globals, const TLoc& Loc);
+// The method Routine is, or the one it is nested in at any depth: a routine
+// nested in a method reaches what the method reaches. Nil for a routine
+// outside any method.
+const TAbsSubprog* MethodOf(const TAbsSubprog* Routine);
 // The method whose body holds the location, also from a routine nested in
 // it; nil outside a method.
 const TAbsSubprog* MethodAt(const TAnalysisGlobals& Globals, const TLoc& Loc);

@@ -137,12 +137,6 @@ bool AllUnreferencedCallersPass(const TAbsBaseElement* Element, Fn&& Test) {
                      [&](const TAbsSubprog* caller) { return referencedIn(caller) || Test(caller); });
 }
 
-// A routine nested in a method reaches what the method reaches.
-const TAbsSubprog* EnclosingMethod(const TAbsSubprog* Routine) {
-  const TAbsSubprog* outermost = OutermostSubprogOwnerOf(Routine);
-  return outermost != nullptr ? outermost : Routine;
-}
-
 // The element whose Owner tells the class From belongs to: From itself, or
 // for a local element the routine it is declared in.
 const TAbsBaseElement* AccessAnchor(const TAbsElement* From) {
@@ -441,7 +435,9 @@ bool IsUsedOnlyInOwnClass(const TAbsBaseElement* Element) {
   if (Element == nullptr || Element->GetVisibility() != efPrivate) return false;
   const TModIndex module = Element->GetModIdx();
   const auto inOwnClass = [&](const TAbsSubprog* at) {
-    return at == nullptr || EnclosingMethod(at)->Owner == Element->Owner;
+    if (at == nullptr) return true;
+    const TAbsSubprog* method = MethodOf(at);
+    return method != nullptr && method->Owner == Element->Owner;
   };
   return AllRefsOfMember(Element, [&](const TRef& r) {
            return r.Loc.ModIdx == module && inOwnClass(RoutineAt(Element, r.Loc));
@@ -458,8 +454,9 @@ bool IsUsedOnlyInClassFamily(const TAbsBaseElement* Element) {
   if (Element->IsOverride()) return false;
   const auto inFamily = [&](const TAbsSubprog* at) {
     if (at == nullptr) return true;
-    const TAbsBaseElement* owner = EnclosingMethod(at)->Owner;
-    return owner == Element->Owner || IsStrictAncestorOf(Element->Owner, owner);
+    const TAbsSubprog* method = MethodOf(at);
+    if (method == nullptr) return false;
+    return method->Owner == Element->Owner || IsStrictAncestorOf(Element->Owner, method->Owner);
   };
   return AllRefsOfMember(Element, [&](const TRef& r) {
            // A call through an interface reaches the method whatever its

@@ -5,6 +5,7 @@
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
+#include "model/RoutineQueries.h"
 #include "parser/AbstractParser.h"
 #include "parser/BaseParser.h"
 #include "parser/CloneTokens.h"
@@ -241,9 +242,13 @@ void TParserContext::SetKeywordId(uint8_t Id) {
                                                                      NextId == kwFinally));
       // A constructor or destructor notes any inherited call; another method
       // one that names the routine, which may be the ancestor's constructor
-      // or destructor called for the one that calls this method.
+      // or destructor called for the one that calls this method. So does a
+      // routine nested in a method: the named routine is one of the class
+      // above the method's (a bare call there names the nested routine's
+      // namesake).
+      const TAbsSubprog* Method = MethodOf(Routine);
       if (Routine != nullptr && (Routine->IsConstructor() || Routine->IsDestructor() ||
-                                 (!Bare && Routine->IsMethod() && !Routine->IsClassMethod())))
+                                 (!Bare && Method != nullptr && !Method->IsClassMethod())))
         Routine->SetInheritedCalled(true);
       if (Bare) StatementKinds.Remove(skInheritedCall);
       break;

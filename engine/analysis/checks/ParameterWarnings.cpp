@@ -2,6 +2,9 @@
 // destructors, function results and recursion.
 #include "analysis/checks/ParameterWarnings.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "analysis/checks/CheckAdmission.h"
 #include "analysis/checks/CheckConditions.h"
 #include "analysis/checks/VariableWarnings.h"
@@ -136,18 +139,41 @@ bool BuildsSelfThrough(const TAbsSubprog& S, const TAbsSubprog& C) {
   return false;
 }
 
+// The routine and the routines nested in it that it calls, at any depth: a
+// call or an inherited call written in one of those is the routine's own.
+std::vector<const TAbsSubprog*> OwnBodies(const TAbsSubprog& S) {
+  std::vector<const TAbsSubprog*> Own{&S};
+  for (size_t I = 0; I < Own.size(); ++I)
+    for (const TAbsSubprog* C : Own[I]->Calls)
+      if (IsWithinRoutine(C, &S) && std::find(Own.begin(), Own.end(), C) == Own.end()) Own.push_back(C);
+  return Own;
+}
+
+// Some call that S makes as its own passes Test.
+template <class Fn>
+bool AnyOwnCall(const TAbsSubprog& S, Fn&& Test) {
+  for (const TAbsSubprog* Body : OwnBodies(S))
+    for (const TAbsSubprog* C : Body->Calls)
+      if (C != nullptr && Test(*C)) return true;
+  return false;
+}
+
+bool CallsInherited(const TAbsSubprog& S) {
+  const std::vector<const TAbsSubprog*> Own = OwnBodies(S);
+  return std::any_of(Own.begin(), Own.end(), [](const TAbsSubprog* B) { return B->HasFlag(efInheritedCalled); });
+}
+
 // A method of S's class that S calls and that calls the constructor
 // (destructor) of a class above by name: S's inherited call goes through it.
 bool CallsInheritedThroughMethod(const TAbsSubprog& S) {
-  for (const TAbsSubprog* C : S.Calls) {
-    if (C == nullptr || C->IsConstructor() || C->IsDestructor() || C->IsClassMethod() ||
-        !C->HasFlag(efInheritedCalled) || !SameOrCompatibleClass(C->Owner, S.Owner))
-      continue;
-    for (const TAbsSubprog* Callee : C->Calls)
-      if (Callee != nullptr && Callee->ElemClass() == S.ElemClass() && IsStrictAncestorOf(Callee->Owner, S.Owner))
-        return true;
-  }
-  return false;
+  return AnyOwnCall(S, [&](const TAbsSubprog& C) {
+    if (C.IsConstructor() || C.IsDestructor() || C.IsClassMethod() || !CallsInherited(C) ||
+        !SameOrCompatibleClass(C.Owner, S.Owner))
+      return false;
+    return AnyOwnCall(C, [&](const TAbsSubprog& Callee) {
+      return Callee.ElemClass() == S.ElemClass() && IsStrictAncestorOf(Callee.Owner, S.Owner);
+    });
+  });
 }
 
 bool ParamGate(const TAbsElement& E, const TCheckContext&) { return E.IsParameter() && !IsGenericInstanceCopy(E); }
@@ -213,7 +239,7 @@ bool IsVariableWithAbsolute(const TAbsElement& Variable) { return Variable.HasAb
 bool LacksInheritedCall(const TAbsElement& Subprog) {
   const TAbsSubprog* S = AsSubprog(&Subprog);
   if (S == nullptr || (!S->IsConstructor() && !S->IsDestructor())) return false;
-  if (S->IsClassMethod() || S->HasFlag(efInheritedCalled)) return false;
+  if (S->IsClassMethod() || CallsInherited(*S)) return false;
   const bool Constructor = S->IsConstructor();
   if (Constructor && S->IsAbstract()) return false;
   const TAnalysisGlobals& Globals = *S->Globals;
@@ -221,15 +247,15 @@ bool LacksInheritedCall(const TAbsElement& Subprog) {
   // inherited call to that one, which is judged on its own. A constructor
   // that the class inherits, called by its plain name, is the inherited
   // call itself.
-  for (const TAbsSubprog* C : S->Calls) {
-    if (C == nullptr || C->ElemClass() != S->ElemClass() || !SameOrCompatibleClass(C->Owner, S->Owner)) continue;
-    if (C->HasFlag(efInheritedCalled) ||
-        (Constructor && C != S &&
-         (C->Owner == S->Owner || (IsStrictAncestorOf(C->Owner, S->Owner) && BuildsSelfThrough(*S, *C)))))
-      return false;
-    if (Constructor && C->Owner != nullptr && IsRootAncestor(Globals, C->Owner->Owner)) return false;
-  }
-  if (!IsDerivableOwner(S->Owner) || CallsInheritedThroughMethod(*S)) return false;
+  const bool HandsOver = AnyOwnCall(*S, [&](const TAbsSubprog& C) {
+    if (C.ElemClass() != S->ElemClass() || !SameOrCompatibleClass(C.Owner, S->Owner)) return false;
+    if (CallsInherited(C) ||
+        (Constructor && &C != S &&
+         (C.Owner == S->Owner || (IsStrictAncestorOf(C.Owner, S->Owner) && BuildsSelfThrough(*S, C)))))
+      return true;
+    return Constructor && C.Owner != nullptr && IsRootAncestor(Globals, C.Owner->Owner);
+  });
+  if (HandsOver || !IsDerivableOwner(S->Owner) || CallsInheritedThroughMethod(*S)) return false;
   return !Constructor || InheritsWorkingConstructor(Globals, *S);
 }
 
