@@ -313,7 +313,10 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
             const uint8_t Least = Module != nullptr ? Module->MinEnumSizeAt(Opening) : uint8_t{1};
             Type->SetEnumSize(std::max(Least, Ordinals.Size()));
           }
+          // The token after ")" is current and not yet read: the "=" of an
+          // initial value, the "of" of a variant part, or the ";".
           NextToken();
+          Context->AdvanceAfterHandler = false;
           return;
         }
         --Depth;
