@@ -616,11 +616,18 @@ bool ReadsFirstOnlyBy(const TListOfRefLists& Lists, bool Record, TQualifies Qual
   return Any;
 }
 
-// The element is read first only possibly (handed on to a routine called
+// The parameter is read first only possibly (handed on to a routine called
 // through a procedural type, or by its address to code the analysis cannot
-// follow, the read marked as where it gets a value unseen).
-bool ReadsFirstOnlyPossibly(const TListOfRefLists& Lists, bool Record) {
-  return ReadsFirstOnlyBy(Lists, Record, [](const TRef& R) { return R.IsSafeRead() || R.IsInitialized(); });
+// follow, the read marked as where it gets a value unseen), or, an untyped
+// one, only under a cast to a managed type (RawUtf8(Dest) handed to a var
+// parameter that reads it): such a read reads a variable of that type,
+// which is never unset; an argument of another type is not read there.
+bool ReadsFirstOnlyPossibly(const TListOfRefLists& Lists, const TPascalParameter& Param) {
+  const bool Untyped = Param.IsUntypedParam();
+  return ReadsFirstOnlyBy(Lists, TypeKindOf(&Param) == ktRecord, [Untyped](const TRef& R) {
+    const TAbsTypedElement* Cast = R.IsTypecasted() ? AsTyped(R.Tag1()) : nullptr;
+    return R.IsSafeRead() || R.IsInitialized() || (Untyped && Cast != nullptr && Cast->IsManaged());
+  });
 }
 
 // The element (Param) is first handed on to routines whose parameter kinds
@@ -761,7 +768,7 @@ void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubp
       // set it as well.
       TRef Copy = R;
       if ((F & kUsageReadFirstSome) == 0 || RunsUnnamedCode(*Receiver) || Overridden ||
-          (ReceiverLists && ReadsFirstOnlyPossibly(*ReceiverLists, TypeKindOf(Param) == ktRecord)))
+          (ReceiverLists && ReadsFirstOnlyPossibly(*ReceiverLists, *Param)))
         Copy.Flags.Include(TRefFlag::SafeRead);
       if (ReceiverLists && ReadsFirstOnlyThroughUnknown(*ReceiverLists, *Param))
         Copy.Flags.Include(TRefFlag::UnkP);
