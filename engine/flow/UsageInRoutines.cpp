@@ -20,6 +20,7 @@
 #include "model/ClassHierarchy.h"
 #include "model/RoutineSlots.h"
 #include "model/RoutineQueries.h"
+#include "model/TypeKinds.h"
 #include "model/UsagePredicates.h"
 #include "predefined/IntrinsicRoutines.h"
 #include "source/SourceModules.h"
@@ -616,11 +617,25 @@ bool ReadsFirstOnlyBy(const TListOfRefLists& Lists, bool Record, TQualifies Qual
   return Any;
 }
 
-// The element is read first only possibly (handed on to a routine called
+// The parameter is read first only possibly (handed on to a routine called
 // through a procedural type, or by its address to code the analysis cannot
-// follow, the read marked as where it gets a value unseen).
-bool ReadsFirstOnlyPossibly(const TListOfRefLists& Lists, bool Record) {
-  return ReadsFirstOnlyBy(Lists, Record, [](const TRef& R) { return R.IsSafeRead() || R.IsInitialized(); });
+// follow, the read marked as where it gets a value unseen), or, an untyped
+// one, only under a cast to a managed type (RawUtf8(Dest) handed to a var
+// parameter that reads it) while the Argument holds no reference: such a
+// read reads a variable of that type, which is never unset, and a number,
+// a set or a record given there is not read as one (the receiver fills it
+// on a branch of its own). A pointer, an object or a value of a type the
+// run does not know may be the string read (string(P) := '' releases what
+// P holds).
+bool ReadsFirstOnlyPossibly(const TListOfRefLists& Lists, const TPascalParameter& Param,
+                            const TAbsElement* Argument) {
+  const int ArgumentKind = TypeKindOf(Argument);
+  const bool CastsReadNothing =
+      Param.IsUntypedParam() && ArgumentKind != ktUnknown && !IsReferenceKind(ArgumentKind);
+  return ReadsFirstOnlyBy(Lists, TypeKindOf(&Param) == ktRecord, [CastsReadNothing](const TRef& R) {
+    const TAbsTypedElement* Cast = R.IsTypecasted() ? AsTyped(R.Tag1()) : nullptr;
+    return R.IsSafeRead() || R.IsInitialized() || (CastsReadNothing && Cast != nullptr && Cast->IsManaged());
+  });
 }
 
 // The element (Param) is first handed on to routines whose parameter kinds
@@ -761,7 +776,7 @@ void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubp
       // set it as well.
       TRef Copy = R;
       if ((F & kUsageReadFirstSome) == 0 || RunsUnnamedCode(*Receiver) || Overridden ||
-          (ReceiverLists && ReadsFirstOnlyPossibly(*ReceiverLists, TypeKindOf(Param) == ktRecord)))
+          (ReceiverLists && ReadsFirstOnlyPossibly(*ReceiverLists, *Param, Element)))
         Copy.Flags.Include(TRefFlag::SafeRead);
       if (ReceiverLists && ReadsFirstOnlyThroughUnknown(*ReceiverLists, *Param))
         Copy.Flags.Include(TRefFlag::UnkP);

@@ -398,9 +398,13 @@ TCodeParser::TStatementStep TCodeParser::ParseStatementKeyword(TStatementState& 
     case kwOr:
     case kwShl:
     case kwShr:
-    case kwString:
     case kwThen:
     case kwXor:
+      break;
+    case kwString:
+      // A cast that begins the statement (string(P) := S) stands for its
+      // operand, as a cast to a named string type does.
+      if (C.PeekTokenKind() == toLeftPar) return TStatementStep::Designator;
       break;
     case kwAs:
     case kwIn:
