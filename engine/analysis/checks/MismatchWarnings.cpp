@@ -15,6 +15,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/RoutineSlots.h"
+#include "model/TypeKinds.h"
 
 namespace kiv {
 
@@ -160,7 +161,9 @@ void TMismatchScan::ScanOther(const TRef& Ref) {
       // (NativeUInt(100 * N) div D), a cast around the one its reference
       // names (Integer(UInt64(A) - UInt64(B))) or around a call
       // (Integer(Ticks)). Named there without a cast as well, it stands for
-      // itself.
+      // itself. Around the cast its reference names, a cast to a pointer
+      // type converts no integer: what it points at (PLen(PAnsiChar(P) -
+      // 8)^) is judged as PLen(P)^ is.
       if (Read != TSourceRead::Plain && Source != nullptr && IsCompositeExpression(Source)) {
         const TExpression& Expression = *Source->AsExpression();
         const TAbsElement* Around = nullptr;
@@ -170,7 +173,9 @@ void TMismatchScan::ScanOther(const TRef& Ref) {
           const auto Pos = static_cast<int32_t>(K);
           int32_t TypePos = -1, Close = -1;
           Uncast = !Expression.OutermostCastAt(Pos, TypePos, Close);
-          if (!Uncast && !Seen && (Read != TSourceRead::Cast || Expression.RObjs[static_cast<size_t>(TypePos)] != Cast))
+          const TAbsElement* Type = Uncast ? nullptr : Expression.RObjs[static_cast<size_t>(TypePos)];
+          if (!Seen && Type != nullptr &&
+              (Read != TSourceRead::Cast || (Type != Cast && !IsPointerLikeKind(TypeKindOf(Type)))))
             Around = Expression.OutermostCastTypeAt(Pos);
           Seen = true;
         }
