@@ -172,8 +172,11 @@ void TMismatchScan::ScanOther(const TRef& Ref) {
           if (Expression.RObjs[K] != From) continue;
           const auto Pos = static_cast<int32_t>(K);
           int32_t TypePos = -1, Close = -1;
-          Uncast = !Expression.OutermostCastAt(Pos, TypePos, Close);
-          const TAbsElement* Type = Uncast ? nullptr : Expression.RObjs[static_cast<size_t>(TypePos)];
+          const bool Enclosed = Expression.OutermostCastAt(Pos, TypePos, Close);
+          // Whether it is named without a cast as well, only the expression
+          // tells where the references do not.
+          Uncast = !Enclosed && Read == TSourceRead::Untold;
+          const TAbsElement* Type = Enclosed ? Expression.RObjs[static_cast<size_t>(TypePos)] : nullptr;
           if (!Seen && Type != nullptr &&
               (Read != TSourceRead::Cast || (Type != Cast && !IsPointerLikeKind(TypeKindOf(Type)))))
             Around = Expression.OutermostCastTypeAt(Pos);
