@@ -15,6 +15,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/RoutineSlots.h"
+#include "model/TypeKinds.h"
 
 namespace kiv {
 
@@ -90,31 +91,37 @@ class TMismatchScan {
   bool FFound = false;
 };
 
-// The value a source element gives at Loc when it stands under an explicit
-// typecast there: the cast's type, which is what the cast converts it to.
-// Sets Cast to nil when the element is not cast there; Unknown when it is
-// an operand of a cast whose type the reference does not name. An element
-// read there without a cast as well (X := X xor Word(X)) stands for itself.
-void CastOfSourceAt(const TAbsElement& Source, const TLoc& Loc, const TAbsElement*& Cast, bool& Unknown) {
+// How a source element is read at Loc, as its references there tell.
+enum class TSourceRead : uint8_t {
+  Untold,   // the references do not tell: none there, or a call's
+  Plain,    // read without a cast as well (X := X xor Word(X)): it stands for itself
+  Cast,     // under an explicit cast whose type the reference names
+  Operand,  // an operand of a cast whose type the reference does not name
+};
+
+// The cast's type, which is what the cast converts the element to, goes
+// into Cast when the answer is TSourceRead::Cast. Only what holds a value
+// carries the marks of a cast: a call's reference tells nothing of one.
+TSourceRead SourceReadAt(const TAbsElement& Source, const TLoc& Loc, const TAbsElement*& Cast) {
   Cast = nullptr;
-  Unknown = false;
   const TAbsBaseElement* Base = AsBase(&Source);
-  if (Base == nullptr || Base->Refs == nullptr) return;
-  const TRefList& Refs = *Base->Refs;
-  const TAbsElement* Found = nullptr;
+  if (Base == nullptr || Base->Refs == nullptr || Source.IsFunctionOrDescendant()) return TSourceRead::Untold;
   bool Operand = false;
-  const bool Plain = Refs.AnyAt(Loc, [&](int32_t, const TRef& R) {
+  const bool Plain = Base->Refs->AnyAt(Loc, [&](int32_t, const TRef& R) {
     if (!R.IsRead()) return false;
     if (!R.IsTypecasted() && !R.Has(TRefFlag::InTypecast)) return true;
     if (R.Has(TRefFlag::InTypecast))
       Operand = true;
     else if (R.Tag1() != nullptr && R.Tag1()->IsType())
-      Found = R.Tag1();
+      Cast = R.Tag1();
     return false;
   });
-  if (Plain) return;
-  Cast = Operand ? nullptr : Found;
-  Unknown = Operand;
+  if (Plain) return TSourceRead::Plain;
+  if (Operand) {
+    Cast = nullptr;
+    return TSourceRead::Operand;
+  }
+  return Cast != nullptr ? TSourceRead::Cast : TSourceRead::Untold;
 }
 
 void TMismatchScan::ScanArgument(const TRef& Ref) {
@@ -148,22 +155,36 @@ void TMismatchScan::ScanOther(const TRef& Ref) {
     const TAbsElement* From = Ref.Tag4();
     if (Ref.IsAssignTarget() && From != nullptr) {
       const TAbsElement* Cast = nullptr;
-      bool Unknown = false;
-      CastOfSourceAt(*From, Ref.Loc, Cast, Unknown);
-      // An operand of a cast that opens a computation (NativeUInt(100 * N)
-      // div D): the value it gives there has the type of the outermost cast
-      // around it.
-      if (Unknown && Source != nullptr && IsCompositeExpression(Source)) {
+      const TSourceRead Read = SourceReadAt(*From, Ref.Loc, Cast);
+      // Not read plainly, the element gives the right side the type of the
+      // outermost cast around it: the cast of a computation that opens it
+      // (NativeUInt(100 * N) div D), a cast around the one its reference
+      // names (Integer(UInt64(A) - UInt64(B))) or around a call
+      // (Integer(Ticks)). Named there without a cast as well, it stands for
+      // itself. Around the cast its reference names, a cast to a pointer
+      // type converts no integer: what it points at (PLen(PAnsiChar(P) -
+      // 8)^) is judged as PLen(P)^ is.
+      if (Read != TSourceRead::Plain && Source != nullptr && IsCompositeExpression(Source)) {
         const TExpression& Expression = *Source->AsExpression();
-        for (size_t K = 0; K < Expression.RObjs.size(); ++K) {
+        const TAbsElement* Around = nullptr;
+        bool Seen = false, Uncast = false;
+        for (size_t K = 0; K < Expression.RObjs.size() && !Uncast; ++K) {
           if (Expression.RObjs[K] != From) continue;
-          if (const TAbsElement* Around = Expression.OutermostCastTypeAt(static_cast<int32_t>(K)); Around != nullptr) {
-            Cast = Around;
-            Unknown = false;
-          }
-          break;
+          const auto Pos = static_cast<int32_t>(K);
+          int32_t TypePos = -1, Close = -1;
+          const bool Enclosed = Expression.OutermostCastAt(Pos, TypePos, Close);
+          // Whether it is named without a cast as well, only the expression
+          // tells where the references do not.
+          Uncast = !Enclosed && Read == TSourceRead::Untold;
+          const TAbsElement* Type = Enclosed ? Expression.RObjs[static_cast<size_t>(TypePos)] : nullptr;
+          if (!Seen && Type != nullptr &&
+              (Read != TSourceRead::Cast || (Type != Cast && !IsPointerLikeKind(TypeKindOf(Type)))))
+            Around = Expression.OutermostCastTypeAt(Pos);
+          Seen = true;
         }
+        if (!Uncast && Around != nullptr) Cast = Around;
       }
+      const bool Unknown = Read == TSourceRead::Operand && Cast == nullptr;
       if (Cast != nullptr ? IsNarrowing(Cast, &FElement) : !Unknown && IsNarrowing(From, &FElement))
         Add(Ref.Loc, Cast != nullptr && SideKind(Cast) != SideKind(From) ? *Cast : *From, mkAssigned);
     }
