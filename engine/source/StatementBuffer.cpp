@@ -463,6 +463,46 @@ bool TStatementBuf::FollowsCloseParen() const {
   return false;
 }
 
+TToken TStatementBuf::KindBeyond(int32_t Index, uint8_t& KeywordId) const {
+  if (Index < FCount) {
+    KeywordId = FW->KeywordIds[Idx(Index)];
+    return FW->Kinds[Idx(Index)];
+  }
+  KeywordId = 0;
+  const int32_t At = FStreamPos + (Index - FCount);
+  if (FStream == nullptr || Index - FCount >= kLookBeyondWindow || At >= FStream->Count()) return toNone;
+  KeywordId = FStream->KeywordIdAt(At);
+  return FStream->KindAt(At);
+}
+
+int32_t TStatementBuf::AnonymousMethodEnd(int32_t Heading) const {
+  int32_t Depth = 0;
+  for (int32_t I = Heading + 1;; ++I) {
+    uint8_t Keyword;
+    const TToken Kind = KindBeyond(I, Keyword);
+    if (Kind == toNone || Kind == toEndOfFile) return -1;
+    switch (Keyword) {
+      case kwAsm:
+      case kwBegin:
+      case kwCase:
+      case kwRecord:
+      case kwTry:
+        ++Depth;
+        break;
+      case kwEnd: {
+        if (--Depth > 0) break;
+        // A routine declared in the method's heading ends at "end;"; the
+        // method's own body ends the method.
+        uint8_t After;
+        if (Depth < 0 || KindBeyond(I + 1, After) != toSemicolon) return I;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
 int32_t TStatementBuf::CountCallArguments() {
   if (FCurrent < 0) {
     // The call begins at the window's first token, which counts as delivered.
@@ -484,12 +524,21 @@ int32_t TStatementBuf::CountCallArguments() {
   int32_t Brack = 0;
   int32_t Chev = 0;
   int32_t Args = 0;
-  for (int32_t I = Name == FCurrent ? FCurrent : Name + 1; I < FCount; ++I) {
-    switch (W.Kinds[Idx(I)]) {
-      case toLeftPar:
-        if (Paren == 0 && Brack == 0 && Chev == 0 && I + 1 < FCount && W.Kinds[Idx(I + 1)] != toRightPar) ++Args;
+  // The window ends inside the argument list where an argument holds an
+  // anonymous method's body (its "begin" ends the window) or a conditional
+  // expression: the count goes on in the tokens after the window.
+  for (int32_t I = Name == FCurrent ? FCurrent : Name + 1; I < FCount || Paren > 0; ++I) {
+    uint8_t Keyword;
+    switch (KindBeyond(I, Keyword)) {
+      case toNone:
+      case toEndOfFile:
+        return Args;
+      case toLeftPar: {
+        uint8_t Next;
+        if (Paren == 0 && Brack == 0 && Chev == 0 && I + 1 < FCount && KindBeyond(I + 1, Next) != toRightPar) ++Args;
         ++Paren;
         break;
+      }
       case toComma:
         if (Paren == 0) return 0;
         if (Paren == 1 && Brack == 0 && Chev == 0) ++Args;
@@ -508,7 +557,13 @@ int32_t TStatementBuf::CountCallArguments() {
         if (Paren == 0) return 0;
         break;
       case toSymbol:
-        if (W.KeywordIds[Idx(I)] != 0 && Args == 0) return 0;
+        if (Keyword != 0 && Args == 0) return 0;
+        // An anonymous method is one argument: what its heading and body
+        // hold is its own.
+        if ((Keyword == kwProcedure || Keyword == kwFunction) && Paren > 0) {
+          I = AnonymousMethodEnd(I);
+          if (I < 0) return Args;
+        }
         break;
       case toLeftBrack: ++Brack; break;
       case toRightBrack: --Brack; break;

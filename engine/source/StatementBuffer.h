@@ -229,6 +229,15 @@ class TStatementBuf {
   // Start (after its "<"), -1 when the tokens are no such list; Arity is its
   // number of entries.
   int32_t GenericArgListEnd(int32_t Start, int32_t& Arity) const;
+  // The kind (and keyword id) of the token at window index Index, which may
+  // lie past the window's end: the stream replayed holds the tokens after
+  // it, up to kLookBeyondWindow of them. toNone past what can be seen.
+  TToken KindBeyond(int32_t Index, uint8_t& KeywordId) const;
+  static constexpr int32_t kLookBeyondWindow = 16 * kWindowSize;
+  // The index (as KindBeyond counts) of the "end" that closes the anonymous
+  // method whose "function" or "procedure" is at Heading; -1 when it cannot
+  // be seen.
+  int32_t AnonymousMethodEnd(int32_t Heading) const;
 
   // A window's room grows with the longest statement it has held (up to
   // kWindowSize tokens), so that a buffer costs little while its module

@@ -274,6 +274,24 @@ TEST_P(StatementBufTest, CountCallArguments) {
   Load("Foo<string>(a);");
   DeliverThrough("<");
   EXPECT_EQ(Buf->CountCallArguments(), 1);
+  // An anonymous method's body ends the window inside the list: a replayed
+  // stream shows the arguments after it, the tokenizer only those before.
+  const struct {
+    const char* Source;
+    int32_t Replayed;
+    int32_t Read;
+  } Beyond[] = {
+      {"Foo(procedure begin Bar(x, y); end, a);", 2, 1},
+      {"Foo(function: Integer begin case k of 1, 2: Result := 0; end; end, a, b);", 3, 1},
+      {"Foo(procedure procedure Inner; begin end; begin try Inner; finally end; end, a);", 2, 1},
+      {"Foo(a, procedure begin end, b);", 3, 2},
+      {"Foo(procedure begin", 1, 1},
+  };
+  for (const auto& C : Beyond) {
+    Load(C.Source);
+    DeliverThrough("Foo");
+    EXPECT_EQ(Buf->CountCallArguments(), GetParam() ? C.Replayed : C.Read) << C.Source;
+  }
   // Right after a fill the call begins at the first token.
   Load("Foo(a, b);");
   Buf->Fill();
