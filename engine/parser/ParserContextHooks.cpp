@@ -393,7 +393,13 @@ void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
     if (Made != nullptr) return Made;
     TAbsBaseElement* Steer = SteeringTypeOf(Source);
     if (GenericAround(Source) == nullptr) return Steer;
+    // A member after a call's result is resolved once the name behind it
+    // is read: the result's type is still the steering type, where it
+    // names the generic's arguments.
     const TAbsBaseElement* Through = Prefix;
+    if (Through == nullptr && HasSteeringType() && SteeringKindOrZero() != stkWithScope &&
+        !ArgumentsSeenFrom(Parser->Globals(), *GenericAround(Source), SteeringType()).empty())
+      Through = SteeringType();
     TChainGuard Guard;
     for (const TAbsSubprog* S = CurrentSubprog(); Through == nullptr && S != nullptr && Guard.Next(S);
          S = S->SubprogOwner)
