@@ -410,13 +410,19 @@ class TAnalysisGlobals {
     TPascalType* Constraint = nullptr;
   };
   std::unordered_map<const TAbsBaseElement*, std::vector<TConstrainedParam>> GenericConstraints;
-  // A class whose ancestor is named with arguments (TCase = class(TBase<TItem>)):
-  // the ancestor stays the generic, and the arguments are kept here.
-  struct THeritageArgs {
+  // A generic named with arguments where no instance is made of it.
+  struct TNamedGeneric {
     const TAbsBaseElement* Generic = nullptr;
     std::vector<TPascalType*> Args;
   };
-  std::unordered_map<const TAbsBaseElement*, THeritageArgs> HeritageArgs;
+  // A type whose ancestor is named with arguments (TCase = class(TBase<TItem>),
+  // TBox<T> = class(TBase<T>)): the ancestor stays the generic, and the
+  // arguments are kept here.
+  std::unordered_map<const TAbsBaseElement*, TNamedGeneric> HeritageArgs;
+  // A member of a generic declared with a generic type named with the
+  // declaration's parameters (function Box: TBox<T>): the type stays the
+  // generic, and the arguments are kept here.
+  std::unordered_map<const TAbsElement*, TNamedGeneric> OpenGenericTypes;
   // Case-sensitive: the display names cached by elements (see Threads).
   std::unique_ptr<TStringTable> DisplayNames;
   // The epoch of the bottom types that types keep (GetBottomType): a new

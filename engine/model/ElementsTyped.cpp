@@ -454,31 +454,25 @@ bool MatchesLookup(const TAbsBaseElement* E, int32_t NameId, int32_t GenericKey,
 
 }  // namespace
 
-// The last member of the list (declaration order) that answers the lookup:
-// the name's atom, or the atom of the name of a one-parameter generic.
+// The last member of the list (declaration order) that answers the lookup
+// by the name's atom, else the last one that answers it by the atom of the
+// name of a one-parameter generic: a name written without type arguments
+// is the plain member where there is one (Instance beside Instance<I>).
 TAbsBaseElement* TMembers::LastMatch(int32_t NameId, uint8_t Kind, int ArgCount) const {
   // No element holds -2 as the base name of a generic: a nameless lookup
   // matches nameless members only.
   const int32_t GenericKey = NameId != 0 ? NameId : -2;
   if (FIndex == nullptr || FIndex->Indexed != Items.size()) {
-    for (auto It = Items.rbegin(); It != Items.rend(); ++It)
-      if (MatchesLookup(*It, NameId, GenericKey, Kind, ArgCount)) return *It;
+    for (const auto& [Named, Based] : {std::pair{NameId, -2}, std::pair{-2, GenericKey}})
+      for (auto It = Items.rbegin(); It != Items.rend(); ++It)
+        if (MatchesLookup(*It, Named, Based, Kind, ArgCount)) return *It;
     return nullptr;
   }
-  // The two position lists, merged from their ends.
-  static const std::vector<uint32_t> kNone;
-  const auto Named = FIndex->ByName.find(NameId);
-  const auto Based = FIndex->ByGenericBase.find(GenericKey);
-  const std::vector<uint32_t>& A = Named != FIndex->ByName.end() ? Named->second : kNone;
-  const std::vector<uint32_t>& B = Based != FIndex->ByGenericBase.end() ? Based->second : kNone;
-  auto IA = A.rbegin(), IB = B.rbegin();
-  while (IA != A.rend() || IB != B.rend()) {
-    uint32_t P;
-    if (IB == B.rend() || (IA != A.rend() && *IA > *IB))
-      P = *IA++;
-    else
-      P = *IB++;
-    if (TAbsBaseElement* E = Items[P]; MatchesLookup(E, NameId, GenericKey, Kind, ArgCount)) return E;
+  for (const auto* Index : {&FIndex->ByName, &FIndex->ByGenericBase}) {
+    const auto Listed = Index->find(Index == &FIndex->ByName ? NameId : GenericKey);
+    if (Listed == Index->end()) continue;
+    for (auto It = Listed->second.rbegin(); It != Listed->second.rend(); ++It)
+      if (TAbsBaseElement* E = Items[*It]; MatchesLookup(E, NameId, GenericKey, Kind, ArgCount)) return E;
   }
   return nullptr;
 }

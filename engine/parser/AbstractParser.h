@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/CompilerTargets.h"
 #include "model/Locations.h"
@@ -28,7 +29,9 @@
 
 namespace kiv {
 
+class TAbsBaseElement;
 class TAnalysisGlobals;
+class TPascalType;
 class TParserContext;
 class TSymbolFinder;
 class TSourceModuleList;
@@ -62,6 +65,11 @@ class TAbstractParser {
   [[noreturn]] virtual void RaiseSyntaxError(TSyntaxError Code);
   // An attribute is being parsed (a code parser's switch).
   virtual bool InAttribute() const { return false; }
+  // The instance of a generic type for these arguments, found or made; nil
+  // from a parser that makes none.
+  virtual TAbsBaseElement* GenericInstance(TAbsBaseElement* /*Generic*/, const std::vector<TPascalType*>& /*Args*/) {
+    return nullptr;
+  }
 
   // --- input ---
   // Reads Text (not copied; it must outlive the pass) through the tokenizer.

@@ -408,6 +408,9 @@ class TCodeParser : public TBaseCodeParser {
   // list.
   const TAbsBaseElement* HeritageGeneric = nullptr;
   std::vector<TPascalType*> HeritageGenericArgs;
+  // The generic and the arguments of the list last read that named
+  // parameters of the declaration around.
+  TAnalysisGlobals::TNamedGeneric OpenGeneric;
   // Method resolution clauses of the class or object body being read.
   std::vector<TMethodResolution> MethodResolutions;
 
@@ -570,6 +573,8 @@ class TCodeParser : public TBaseCodeParser {
   void NoteGenericConstraint(TAbsBaseElement& Element, TPascalType* Constraint);
   bool IsGenericParamName(std::string_view Name) const;
   TAbsBaseElement* FindOrMakeGenericInstance(TAbsBaseElement* Generic, const std::vector<TPascalType*>& Args);
+  TAbsBaseElement* GenericInstance(TAbsBaseElement* Generic, const std::vector<TPascalType*>& Args) override;
+  void NoteOpenGenericType(const TAbsElement* Element, const TAbsBaseElement* Generic);
 
  public:
   // ==== end [types2] ====

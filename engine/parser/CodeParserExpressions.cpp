@@ -899,6 +899,9 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
   // handed to: a name there is no argument of that call.
   const TGrowableStack<TAbsSubprog*> EnclosingCallees = C.CalleeStack;
   const TGrowableStack<int32_t> EnclosingArgIndexes = C.ArgIndexStack;
+  // Nor do its statements, which end by clearing the steering types, leave
+  // the call without the type its routine's result stands for there.
+  const TSteerTypeStack EnclosingSteering = C.SteeringTypes;
   const int32_t EnclosingTargetCallees = C.TargetCallees;
   C.CalleeStack.Clear();
   C.ArgIndexStack.Clear();
@@ -967,6 +970,7 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
   C.StatementKinds = Enclosing;
   C.CalleeStack = EnclosingCallees;
   C.ArgIndexStack = EnclosingArgIndexes;
+  C.SteeringTypes = EnclosingSteering;
   C.TargetCallees = EnclosingTargetCallees;
   if (OverloadCalls) OverloadCalls->Restore(std::move(EnclosingCalls));
   AnonymousMethodHeading = EnclosingHeading;

@@ -226,16 +226,23 @@ void TCodeParser::ParseGenericArgs(TAbsBaseElement*& Element) {
   // Ancestors and interfaces in a heritage list stay the generic types; the
   // heritage list keeps the arguments of its ancestor.
   if (Context->InDeclarationKind(HeritageDeclKind)) {
+    // The arguments may be parameters of the type being declared
+    // (TBox<T> = class(TBase<T>)): its instances' arguments stand for them.
     const bool Known = Element != nullptr && !Args.empty() &&
-                       std::none_of(Args.begin(), Args.end(), [this](const TPascalType* A) {
-                         return A == nullptr || IsGenericParamName(A->GetDisplayName());
-                       });
+                       std::none_of(Args.begin(), Args.end(), [](const TPascalType* A) { return A == nullptr; });
     HeritageGeneric = Known ? Element : nullptr;
     HeritageGenericArgs = Known ? Args : std::vector<TPascalType*>{};
     return;
   }
   if (Element == nullptr || Args.empty()) return;
   if (TAbsBaseElement* Instance = FindOrMakeGenericInstance(Element, Args)) Element = Instance;
+}
+
+// Element is declared with the generic type Generic that the list just read
+// named with parameters of the declaration around (IWhen<T>, TBox<T>).
+void TCodeParser::NoteOpenGenericType(const TAbsElement* Element, const TAbsBaseElement* Generic) {
+  if (Element != nullptr && Generic != nullptr && OpenGeneric.Generic == Generic)
+    Globals().OpenGenericTypes[Element] = OpenGeneric;
 }
 
 void TCodeParser::ParseGenericArgs() {
@@ -268,11 +275,18 @@ TAbsBaseElement* TCodeParser::FindOrMakeGenericInstance(TAbsBaseElement* Generic
   TAbsBaseElement* Found = AsBase(Finder->FindGenericInstance(Generic, Args));
   if (IsInstanceOf(Found, Generic, Args)) return Found;
 
+  // A list that names parameters of the declaration being read is kept for
+  // the element declared with it: the instances of that declaration give
+  // the parameters their arguments.
+  const auto Open = [&]() -> TAbsBaseElement* {
+    OpenGeneric = TAnalysisGlobals::TNamedGeneric{Generic, Args};
+    return nullptr;
+  };
   const std::string Name = GenericInstanceName(Generic, Args);
   if (SameText(Name, std::string(BeforeLt(Generic->GetDisplayName())) + Generic->GetGenericParamsText()))
-    return nullptr;
+    return Open();
   for (const TPascalType* Arg : Args)
-    if (Arg != nullptr && IsGenericParamName(Arg->GetDisplayName())) return nullptr;
+    if (Arg != nullptr && IsGenericParamName(Arg->GetDisplayName())) return Open();
 
   const TLoc Loc = CurrentLoc();
   TPascalType* Instance = AsType(Handler->AddObject(TElemClass::PascalType, Name, Loc, Generic->GetScope(),
@@ -303,6 +317,15 @@ TAbsBaseElement* TCodeParser::FindOrMakeGenericInstance(TAbsBaseElement* Generic
     Instance->BaseTypeKind = Args[0]->PasTypeKind;
   }
   Finder->AddSymbol(Instance);
+  return Instance;
+}
+
+// Asked while a statement is read (what a member of an instance gives): a
+// list it refuses leaves the one a declaration has just read alone.
+TAbsBaseElement* TCodeParser::GenericInstance(TAbsBaseElement* Generic, const std::vector<TPascalType*>& Args) {
+  const TAnalysisGlobals::TNamedGeneric Kept = OpenGeneric;
+  TAbsBaseElement* Instance = FindOrMakeGenericInstance(Generic, Args);
+  OpenGeneric = Kept;
   return Instance;
 }
 

@@ -559,9 +559,11 @@ bool TCodeParser::ParseNamedType(TTypeStepState& State) {
     }
   }
   const std::string Name(Context->Text);
+  OpenGeneric = {};
   TAbsElement* Found = ParseDesignator(MakeIdKindFilter({ikConst, ikType}));
   State.Result = Found != nullptr && (Found->IsType() || Found->IsConstant()) ? static_cast<TAbsBaseElement*>(Found)
                                                                               : nullptr;
+  for (const TAbsElement* Declared : Context->DeclaredConstants) NoteOpenGenericType(Declared, State.Result);
   if (State.PointerMark && State.Result == nullptr) PendingPointerTargets.emplace_back(Name, State.Data);
   if (State.PointerMark && State.Data != nullptr && State.Result != nullptr && State.Result->IsType() &&
       SameText(State.Result->GetDisplayName(), Name))
@@ -704,7 +706,9 @@ void TCodeParser::ParseResultType(TAbsBaseElement* Function) {
   } else if (Context->KeywordId != 0) {
     SyntaxError(seResultTypeKeyword);
   } else {
+    OpenGeneric = {};
     Found = AsBase(ParseDesignator(TypesOnlyFilter));
+    NoteOpenGenericType(Function, Found);
     if (Untyped && Found != nullptr && Found->IsType()) {
       ResultVar->SetPasType(Found);
       ResultVar->SetPasTypeKind(static_cast<TPascalType*>(Found)->PasTypeKind);

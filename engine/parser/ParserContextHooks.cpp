@@ -38,14 +38,31 @@ bool TakesRoutineValues(const TAbsTypedElement& Param) {
   return Element != nullptr && Element->PasTypeKind == ktProceduralType;
 }
 
+// The member that a variable's field or property instance stands for, or
+// the element itself.
+const TAbsBaseElement* DeclaredMember(const TAbsElement* Element) {
+  if (Element != nullptr && Element->IsFieldInstance())
+    return static_cast<const TPascalFieldInstance*>(Element)->StrucField;
+  if (Element != nullptr && Element->IsPropertyInstance())
+    return static_cast<const TPascalPropertyInstance*>(Element)->Prop;
+  return AsBase(Element);
+}
+
+// The member of the generic that declares Element's type as written.
+const TAbsBaseElement* OpenTypeKey(const TAbsElement* Element) {
+  const TAbsBaseElement* B = DeclaredMember(Element);
+  return B != nullptr && B->GenericMember() != nullptr ? B->GenericMember() : B;
+}
+
 // The generic declaration whose type parameters the element's type may be:
-// the generic type that declares it, or, for a local or a parameter, the
-// generic type of its method.
+// the generic type that declares it (or whose instance holds its copy), or,
+// for a local or a parameter, the generic type of its method.
 const TPascalType* GenericAround(const TAbsElement* Element) {
-  const TAbsBaseElement* B = AsBase(Element);
+  const TAbsBaseElement* B = DeclaredMember(Element);
   if (B == nullptr) return nullptr;
   auto Generic = [](const TAbsBaseElement* O) -> const TPascalType* {
     const TPascalType* T = AsType(O);
+    if (T != nullptr && T->IsGenericInstance()) T = AsType(T->BaseGenericType);
     return T != nullptr && !T->IsGenericInstance() && T->GenericParams != nullptr && !T->GenericParams->empty()
                ? T
                : nullptr;
@@ -54,36 +71,112 @@ const TPascalType* GenericAround(const TAbsElement* Element) {
   return B->SubprogOwner != nullptr ? Generic(B->SubprogOwner->Owner) : nullptr;
 }
 
-// What a type parameter of Element's generic (Steer) stands for where
-// Element is reached through Through: the argument of the ancestor that
-// Through, or a class it descends from, names with arguments (TCase =
-// class(TBase<TItem>)); else the parameter's constraint (T: IFoo), all that
-// is known of it. Any other type is answered as it is.
-TAbsBaseElement* TypeParameterSteering(const TAnalysisGlobals& G, const TAbsElement* Element, TAbsBaseElement* Steer,
+// The position of Type among Generic's type parameters (the list holds a
+// constrained parameter's constraint), or the list's length when it is none
+// of them; Constraint is the constraint of the parameter found, if any.
+size_t TypeParamIndex(const TAnalysisGlobals& G, const TPascalType& Generic, const TAbsBaseElement* Type,
+                      const TAnalysisGlobals::TConstrainedParam*& Constraint) {
+  Constraint = nullptr;
+  size_t Index = Generic.GenericParams->size();
+  if (Type == nullptr) return Index;
+  for (size_t I = 0; I < Generic.GenericParams->size(); ++I)
+    if ((*Generic.GenericParams)[I] == Type) Index = I;
+  const auto Constrained = G.GenericConstraints.find(&Generic);
+  if (Constrained != G.GenericConstraints.end())
+    for (const TAnalysisGlobals::TConstrainedParam& P : Constrained->second)
+      if (P.Param == Type || (P.Index == Index && P.Constraint == Type)) {
+        Index = P.Index;
+        Constraint = &P;
+      }
+  return Index;
+}
+
+// The argument that Type takes among Args, given for the parameters of
+// Generic: Type itself when it is none of them.
+TPascalType* ArgumentFor(const TAnalysisGlobals& G, const TPascalType& Generic, TPascalType* Type,
+                         const std::vector<TPascalType*>& Args) {
+  const TAnalysisGlobals::TConstrainedParam* Constraint = nullptr;
+  const size_t Index = TypeParamIndex(G, Generic, Type, Constraint);
+  return Index < Args.size() ? Args[Index] : Type;
+}
+
+// The arguments of Generic's type parameters where a member of it is reached
+// through Through: those of Through when it is an instance of Generic, else
+// those that the heritage lists from Through up to Generic name, where a
+// parameter of a generic on the way stands for the argument its instance or
+// its own heritage gives (TBox<T> = class(TBase<T>) reached through
+// TBox<THandler>). Empty when nothing names them.
+std::vector<TPascalType*> ArgumentsSeenFrom(const TAnalysisGlobals& G, const TPascalType& Generic,
+                                            const TAbsBaseElement* Through) {
+  std::vector<TPascalType*> Args;
+  const TPascalType* ArgsOf = nullptr;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* C = Through; C != nullptr && Guard.Next(C); C = C->Owner) {
+    const TPascalType* T = AsType(C);
+    const bool Instance = T != nullptr && T->IsGenericInstance();
+    if (Instance) {
+      ArgsOf = AsType(T->BaseGenericType);
+      Args = *T->GenericArgs;
+    }
+    if (ArgsOf == &Generic) return Args;
+    const auto Named = G.HeritageArgs.find(Instance ? T->BaseGenericType : C);
+    if (Named == G.HeritageArgs.end()) {
+      ArgsOf = nullptr;
+      Args.clear();
+      continue;
+    }
+    std::vector<TPascalType*> Next;
+    for (TPascalType* A : Named->second.Args) Next.push_back(ArgsOf != nullptr ? ArgumentFor(G, *ArgsOf, A, Args) : A);
+    Args = std::move(Next);
+    ArgsOf = AsType(Named->second.Generic);
+    if (ArgsOf == &Generic) return Args;
+  }
+  return {};
+}
+
+// What the type Steer of Element, a member of a generic (or its copy in an
+// instance), stands for where Element is reached through Through. A type
+// parameter: its argument there (TypeParamIndex, ArgumentsSeenFrom), else
+// its constraint (T: IFoo), all that is known of it. A generic named with
+// the parameters (function Box: TBox<T>): the instance of their arguments.
+// Any other type is answered as it is.
+TAbsBaseElement* TypeParameterSteering(TAbstractParser& Parser, const TAbsElement* Element, TAbsBaseElement* Steer,
                                        const TAbsBaseElement* Through) {
   if (Steer == nullptr) return Steer;
   const TPascalType* Generic = GenericAround(Element);
   if (Generic == nullptr) return Steer;
-  const auto Constrained = G.GenericConstraints.find(Generic);
+  const TAnalysisGlobals& G = Parser.Globals();
   const TAnalysisGlobals::TConstrainedParam* Constraint = nullptr;
-  size_t Index = Generic->GenericParams->size();
-  for (size_t I = 0; I < Generic->GenericParams->size(); ++I)
-    if ((*Generic->GenericParams)[I] == Steer) Index = I;
-  if (Constrained != G.GenericConstraints.end())
-    for (const TAnalysisGlobals::TConstrainedParam& P : Constrained->second)
-      if (P.Param == Steer || (P.Index == Index && P.Constraint == Steer)) {
-        Index = P.Index;
-        Constraint = &P;
-      }
-  if (Index >= Generic->GenericParams->size()) return Steer;
-  TChainGuard Guard;
-  for (const TAbsBaseElement* C = Through; C != nullptr && Guard.Next(C); C = C->Owner) {
-    const auto Named = G.HeritageArgs.find(C);
-    if (Named != G.HeritageArgs.end() && Named->second.Generic == Generic && Index < Named->second.Args.size() &&
-        Named->second.Args[Index] != nullptr)
-      return Named->second.Args[Index];
+  const size_t Index = TypeParamIndex(G, *Generic, Steer, Constraint);
+  if (Index >= Generic->GenericParams->size()) {
+    const auto Open = G.OpenGenericTypes.find(OpenTypeKey(Element));
+    if (Open == G.OpenGenericTypes.end() || Open->second.Generic != Steer) return Steer;
+    const std::vector<TPascalType*> Args = ArgumentsSeenFrom(G, *Generic, Through);
+    if (Args.empty()) return Steer;
+    std::vector<TPascalType*> Named;
+    for (TPascalType* A : Open->second.Args) {
+      TPascalType* Given = ArgumentFor(G, *Generic, A, Args);
+      if (Given == nullptr || Given == A) return Steer;
+      Named.push_back(Given);
+    }
+    TAbsBaseElement* Instance = Parser.GenericInstance(Steer, Named);
+    return Instance != nullptr ? Instance : Steer;
   }
+  const std::vector<TPascalType*> Args = ArgumentsSeenFrom(G, *Generic, Through);
+  if (Index < Args.size() && Args[Index] != nullptr) return Args[Index];
   return Constraint != nullptr && Constraint->Constraint != nullptr ? Constraint->Constraint : Steer;
+}
+
+// Element's type Steer stands for another where the member is reached
+// through an instance: a type parameter of its generic, or a generic named
+// with the parameters.
+bool TakesTypeArguments(const TAnalysisGlobals& G, const TAbsElement* Element, const TAbsBaseElement* Steer) {
+  const TPascalType* Generic = GenericAround(Element);
+  if (Generic == nullptr || Steer == nullptr) return false;
+  const TAnalysisGlobals::TConstrainedParam* Constraint = nullptr;
+  if (TypeParamIndex(G, *Generic, Steer, Constraint) < Generic->GenericParams->size()) return true;
+  const auto Open = G.OpenGenericTypes.find(OpenTypeKey(Element));
+  return Open != G.OpenGenericTypes.end() && Open->second.Generic == Steer;
 }
 
 TAbsBaseElement* SteeringTypeOf(const TAbsElement* E) {
@@ -271,6 +364,11 @@ void TParserContext::PushCallResultSteering(const TPascalFunction& F) {
   if (Steer == nullptr) return;
   if (F.IsConstructor() && HasSteeringType() && SteeringKind() == stkResult && IsStrictAncestorOf(Steer, SteeringType()))
     return;
+  // The name steered to what the type stands for where the member was
+  // reached (SteerFromIdentifier): that stays.
+  if (HasSteeringType() && SteeringKind() == stkResult && SteeringType() != Steer &&
+      TakesTypeArguments(Parser->Globals(), &F, Steer))
+    return;
   PushSteeringType(Steer, stkResult);
 }
 
@@ -295,19 +393,28 @@ void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
     if (Made != nullptr) return Made;
     TAbsBaseElement* Steer = SteeringTypeOf(Source);
     if (GenericAround(Source) == nullptr) return Steer;
+    // A member after a call's result is resolved once the name behind it
+    // is read: the result's type is still the steering type, where it
+    // names the generic's arguments.
     const TAbsBaseElement* Through = Prefix;
+    if (Through == nullptr && HasSteeringType() && SteeringKindOrZero() != stkWithScope &&
+        !ArgumentsSeenFrom(Parser->Globals(), *GenericAround(Source), SteeringType()).empty())
+      Through = SteeringType();
     TChainGuard Guard;
     for (const TAbsSubprog* S = CurrentSubprog(); Through == nullptr && S != nullptr && Guard.Next(S);
          S = S->SubprogOwner)
       if (AsType(S->Owner) != nullptr) Through = S->Owner;
-    return TypeParameterSteering(Parser->Globals(), Source, Steer, Through);
+    return TypeParameterSteering(*Parser, Source, Steer, Through);
   };
   const TToken Next = PeekTokenKind();
   if (Next == toSemicolon || Next == toRightBrack || TokenKind == toComma || TokenKind == toEquals) return;
 
   if (const TAbsTypedElement* Typed = AsTyped(Element)) {
     if (Typed->PasType != nullptr && Typed->PasType->IsGeneric()) {
-      PushSteeringType(Typed->PasType, stkIdentifier);
+      // Named with the parameters of the generic it belongs to: their
+      // arguments' instance where it is reached through one.
+      TAbsBaseElement* T = ResultSteering(Element);
+      PushSteeringType(T != nullptr && T->IsGenericInstance() ? T : Typed->PasType, stkIdentifier);
     } else if (TokenKind != toRightChevron && !IsStrictAncestorOf(Typed->GetSteeringType(), SteeringType())) {
       const TAbsElement* Source = Element;
       if (Element->IsProperty()) {
