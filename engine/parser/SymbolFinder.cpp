@@ -309,16 +309,6 @@ TAbsSubprog* TSymbolFinder::FirstCallCandidate(const TAbsSubprog* Named, int32_t
   return Candidates.empty() ? nullptr : Candidates.front();
 }
 
-TAbsSubprog* TSymbolFinder::PlainMethodTakingCall(const TPascalType& Type, const TAbsBaseElement* M,
-                                                   int32_t NameId) const {
-  if (M == nullptr || !M->IsSubprog() || M->NameId == NameId) return nullptr;
-  TAbsSubprog* Plain = AsSubprog(PlainMethodOf(Type, NameId, 0, false));
-  if (Plain == nullptr) return nullptr;
-  const int32_t Args = FContext->CountCallArguments();
-  if (AcceptsArgCount(Plain, Args)) return Plain;
-  return Plain->IsOverload() ? FirstCallCandidate(Plain, Args) : nullptr;
-}
-
 TAbsElement* TSymbolFinder::FindInMethodClass(int32_t NameId, TAbsSubprog* Method, TAbsElement* R, bool& IsSelf) {
   TPascalType* C = AsType(Method->Owner);
   if (FSelfId < 0) FSelfId = FGlobals->LookupName("self");
@@ -343,13 +333,15 @@ TAbsElement* TSymbolFinder::FindInMethodClass(int32_t NameId, TAbsSubprog* Metho
   if (M == nullptr)
     return Outside != nullptr && HasAncestorNotSeen(*C) && CannotBeCalledHere(Outside) ? nullptr : Outside;
   if (M->IsSubprog() && M->IsOverload()) {
-    if (TAbsSubprog* Plain = PlainMethodTakingCall(*C, M, NameId)) return Plain;
     const int32_t Args = FContext->CountCallArguments();
     if (AcceptsArgCount(static_cast<TAbsSubprog*>(M), Args)) return M;
     // A plain name may have found a generic method of that name: a call
     // without type arguments is as much the plain methods'.
     if (M->NameId != NameId)
-      if (TAbsBaseElement* Plain = PlainMethodOf(*C, NameId, 0, false)) M = Plain;
+      if (TAbsBaseElement* Plain = PlainMethodOf(*C, NameId, 0, false)) {
+        if (AcceptsArgCount(static_cast<TAbsSubprog*>(Plain), Args)) return Plain;
+        M = Plain;
+      }
     TAbsSubprog* First = FirstCallCandidate(static_cast<TAbsSubprog*>(M), Args);
     return First != nullptr ? First : R;
   }
@@ -458,8 +450,6 @@ TAbsElement* TSymbolFinder::FindMember(int32_t NameId, TAbsSubprog* Method, bool
   FSteeredStandIn = nullptr;
   FSteeredStandsFor = nullptr;
   TAbsBaseElement* M = MemberWithHelpers(NameId, Method, InType, MemberArgCount());
-  if (const TPascalType* Type = AsType(InType))
-    if (TAbsSubprog* Plain = PlainMethodTakingCall(*Type, M, NameId)) M = Plain;
   if (TAbsBaseElement* Declared = DeclaredTypeBehindLastSet(InType)) {
     if (M == nullptr) {
       M = MemberWithHelpers(NameId, Method, Declared, MemberArgCount());

@@ -228,10 +228,6 @@ class TSymbolFinder {
   // The first of the overloads of Named that take Args arguments (Named
   // excluded, of its count of type parameters); nil when none does.
   TAbsSubprog* FirstCallCandidate(const TAbsSubprog* Named, int32_t Args) const;
-  // A plain name that found M, a generic method of that name, calls a plain
-  // method of Type that takes the call's arguments where there is one: the
-  // compiler prefers it to an instance it would infer. Nil when none does.
-  TAbsSubprog* PlainMethodTakingCall(const TPascalType& Type, const TAbsBaseElement* M, int32_t NameId) const;
   // The members of the method's class (and its ancestor in an inherited call).
   TAbsElement* FindInMethodClass(int32_t NameId, TAbsSubprog* Method, TAbsElement* R, bool& IsSelf);
   bool NameFollowsDot() const;
