@@ -274,6 +274,7 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
   int Depth = 1;
   TPascalConstant* Value = nullptr;
   TEnumOrdinals Ordinals;
+  uint16_t Places = 0;
   for (;;) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(seEnumEof);
     const uint64_t Before = TokenCount;
@@ -284,6 +285,9 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
         if (TPascalConstant* Added = Handler->AddEnumValue(CurrentLoc(), Data); Depth == 1) {
           Value = Added;
           Ordinals.Begin(Context->Text);
+          // Values written in place of a type (V: (a, b), array of (a, b))
+          // have no type of theirs that numbers them as its members.
+          if (AsType(Data) == nullptr) Added->EnumOrdinal = Places++;
         }
         break;
       case toAnsiString:
@@ -314,6 +318,7 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
             Type->SetEnumSize(std::max(Least, Ordinals.Size()));
           }
           NextToken();
+          Context->AdvanceAfterHandler = false;
           return;
         }
         --Depth;
