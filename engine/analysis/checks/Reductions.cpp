@@ -77,13 +77,15 @@ bool UsedInSeveralLocalRoutines(const TAbsElement& Element, TCheckContext&) {
 
 // A property and its redeclarations without a type (property Size; in a
 // descendant, published there, or given a new default) are one property
-// under several visibilities. A redeclaration adds no identifier: it names
-// the ancestor's property, which is used by it and cannot be removed while
-// it stands.
+// under several visibilities. Such a redeclaration adds no identifier: it
+// names the ancestor's property, which is used by it and cannot be removed
+// while it stands. One that names accessors of its own (property Size read
+// GetSize;) is judged by its own uses, which reach those accessors.
 bool IsUsedAsRedeclaredProperty(const TAbsBaseElement& Element) {
   if (!Element.IsProperty()) return false;
   const TPascalProperty& P = static_cast<const TPascalProperty&>(Element);
-  return P.IsRedeclaration || P.IsRedeclaredBelow;
+  if (P.IsRedeclaredBelow) return true;
+  return P.IsRedeclaration && P.ReadObj == nullptr && P.WriteObj == nullptr;
 }
 
 }  // namespace
