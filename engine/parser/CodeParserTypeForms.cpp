@@ -317,7 +317,10 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
             const uint8_t Least = Module != nullptr ? Module->MinEnumSizeAt(Opening) : uint8_t{1};
             Type->SetEnumSize(std::max(Least, Ordinals.Size()));
           }
+          // The token after the list is the next one: an initial value's
+          // "=", or a hint of the declaration (TE = (a, b) deprecated;).
           NextToken();
+          ParseHintDirectives(nullptr);
           Context->AdvanceAfterHandler = false;
           return;
         }
