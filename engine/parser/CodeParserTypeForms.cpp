@@ -274,6 +274,7 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
   int Depth = 1;
   TPascalConstant* Value = nullptr;
   TEnumOrdinals Ordinals;
+  uint16_t Places = 0;
   for (;;) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(seEnumEof);
     const uint64_t Before = TokenCount;
@@ -284,6 +285,9 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
         if (TPascalConstant* Added = Handler->AddEnumValue(CurrentLoc(), Data); Depth == 1) {
           Value = Added;
           Ordinals.Begin(Context->Text);
+          // Values written in place of a type (V: (a, b), array of (a, b))
+          // have no type of theirs that numbers them as its members.
+          if (AsType(Data) == nullptr) Added->EnumOrdinal = Places++;
         }
         break;
       case toAnsiString:
@@ -313,9 +317,10 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
             const uint8_t Least = Module != nullptr ? Module->MinEnumSizeAt(Opening) : uint8_t{1};
             Type->SetEnumSize(std::max(Least, Ordinals.Size()));
           }
-          // The token after ")" is current and not yet read: the "=" of an
-          // initial value, the "of" of a variant part, or the ";".
+          // The token after the list is the next one: an initial value's
+          // "=", or a hint of the declaration (TE = (a, b) deprecated;).
           NextToken();
+          ParseHintDirectives(nullptr);
           Context->AdvanceAfterHandler = false;
           return;
         }

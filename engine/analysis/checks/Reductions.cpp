@@ -77,23 +77,15 @@ bool UsedInSeveralLocalRoutines(const TAbsElement& Element, TCheckContext&) {
 
 // A property and its redeclarations without a type (property Size; in a
 // descendant, published there, or given a new default) are one property
-// under several visibilities. The ancestor's property is used by each
-// redeclaration, which names it and cannot stand without it. A
-// redeclaration without accessors of its own is used where that property is
-// used, by the ancestor's own code too; one whose ancestor's property is out
-// of sight (a class of a unit without source) is used by code out of sight
-// as well.
+// under several visibilities. Such a redeclaration adds no identifier: it
+// names the ancestor's property, which is used by it and cannot be removed
+// while it stands. One that names accessors of its own (property Size read
+// GetSize;) is judged by its own uses, which reach those accessors.
 bool IsUsedAsRedeclaredProperty(const TAbsBaseElement& Element) {
   if (!Element.IsProperty()) return false;
-  const TPascalProperty* P = static_cast<const TPascalProperty*>(&Element);
-  if (P->IsRedeclaredBelow) return true;
-  if (P->ReadObj != nullptr || P->WriteObj != nullptr) return false;
-  TChainGuard Guard;
-  while (P->IsRedeclaration && Guard.Next(P)) {
-    P = P->RedeclaredProperty();
-    if (P == nullptr || P->IsUsed()) return true;
-  }
-  return false;
+  const TPascalProperty& P = static_cast<const TPascalProperty&>(Element);
+  if (P.IsRedeclaredBelow) return true;
+  return P.IsRedeclaration && P.ReadObj == nullptr && P.WriteObj == nullptr;
 }
 
 }  // namespace
