@@ -1320,6 +1320,9 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   // How the tail ended: 0 read arguments or stopped at a keyword or ",",
   // 1 stopped at a value or an operator, 2 at ":".
   int Stop = 0;
+  // A "^" after the name or after the arguments (Data^, Data(I)^)
+  // dereferences the result: what it points at is a variable.
+  bool Dereferenced = !Signature && C.PrevKind == toCaret;
   bool Done = false;
   while (!Done) {
     C.AdvanceAfterHandler = true;
@@ -1347,6 +1350,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
         break;
       }
       case toCaret:
+        Dereferenced = true;
         NextToken();
         break;
       default:
@@ -1401,6 +1405,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
     TAbsBaseElement* ValueType = ResolvedType != nullptr ? ResolvedType : F != nullptr ? F->ResultType() : nullptr;
     AddDesignatorArg(Named->IsOverload() && Resolved == nullptr ? C.LastElement : Called, C.CurrentArgIndex(),
                      ValueType, F != nullptr && !F->IsConstructor());
+    if (Dereferenced) ExtendDesignatorArg(nullptr, C.CurrentArgIndex());
   }
   if (Stop == 0) {
     if (TPascalFunction* F = AsFunction(Routine)) C.PushCallResultSteering(*F);

@@ -693,10 +693,11 @@ const TPascalType* DeclaredClassOf(const TAbsBaseElement* Type) {
 
 inline constexpr int32_t kClassNotTaken = -1, kClassNotJudged = -2;
 
-// The class a parameter takes an object of, or the one its class reference
-// refers to, whether the run reads its unit or not.
-const TAbsBaseElement* ClassTakenBy(const TPascalParameter* P) {
-  const TAbsTypedElement* T = AsTyped(TypeIdentityOf(P->PasType));
+// The class of an object of the type, or the one a class reference type
+// refers to, whether the run reads its unit or not (a parameter's type, or
+// an argument's): the type itself for one of another kind.
+const TAbsBaseElement* ClassOfType(const TAbsBaseElement* Type) {
+  const TAbsTypedElement* T = AsTyped(TypeIdentityOf(Type));
   return T != nullptr && T->PasTypeKind == ktClassRef ? TypeIdentityOf(T->Owner) : T;
 }
 
@@ -738,8 +739,21 @@ const TAbsBaseElement* ClassOfObject(const TAbsTypedElement* Arg) {
 // descendant; a var or out parameter one of its very class only.
 bool RefusesObject(const TPascalParameter* P, const TAbsTypedElement* Arg) {
   if (P->IsUntypedParam()) return false;
-  const int32_t Steps = ClassStepsTo(ClassTakenBy(P), ClassOfObject(Arg));
+  const int32_t Steps = ClassStepsTo(ClassOfType(P->PasType), ClassOfObject(Arg));
   return Steps == kClassNotTaken || (Steps > 0 && P->IsVarOrOutParam());
+}
+
+// An interface parameter takes an object whose class implements the
+// interface, itself or through an ancestor. A class of a unit the run does
+// not read, or one whose ancestry runs into such a class, may implement a
+// predefined interface there (a TComponent given for an IInterface), but
+// none that only the units it reads declare.
+bool TakesObjectAsInterface(const TPascalParameter* P, const TAbsTypedElement* Arg) {
+  const TPascalType* Class = AsType(ClassOfObject(Arg));
+  const TPascalType* Interface = AsType(KnownTypeIdentity(P->PasType));
+  if (Class == nullptr || Interface == nullptr || Interface->PasTypeKind != ktInterface) return false;
+  if (Class->ImplementsInterface(Interface)) return true;
+  return Interface->IsPredefined() && (Class->StandsForTypeNotFound() || StepsToClassNotRead(Class) >= 0);
 }
 
 // The ancestry of the object's class, which the run knows, runs into a
@@ -767,16 +781,6 @@ const TAbsTypedElement* ObjectGiven(const TOverloadCallParam& A, const TAbsBaseE
   return A.ArgType != nullptr ? A.ArgType : AsTyped(Last);
 }
 
-// The class an object value or a class reference given as an argument is
-// of, or that a parameter takes: for a class reference, the class it refers
-// to. Nil for a value of any other kind, or where the type is not known.
-const TAbsBaseElement* ClassOfValue(const TAbsTypedElement* Type) {
-  const TAbsTypedElement* T = AsTyped(const_cast<TAbsBaseElement*>(KnownTypeIdentity(Type)));
-  if (T == nullptr) return nullptr;
-  if (T->PasTypeKind == ktClass) return T;
-  return T->PasTypeKind == ktClassRef ? KnownTypeIdentity(T->Owner) : nullptr;
-}
-
 // How many steps up from the class of an object or class reference given
 // as A the class of P stands: 0 for the same class, below 0 where P takes no
 // such argument as one of its class (a class of no ancestor, an object
@@ -785,11 +789,11 @@ const TAbsBaseElement* ClassOfValue(const TAbsTypedElement* Type) {
 // not read stands as ClassStepsTo tells.
 int32_t ClassStepsUp(const TPascalParameter* P, const TOverloadCallParam& A) {
   if (P == nullptr || P->IsUntypedParam() || A.ArgKind != oakDesignator || A.Address || A.Operands) return -1;
-  const TAbsBaseElement* Given = A.ReferencedClass != nullptr ? A.ReferencedClass : ClassOfValue(A.ArgType);
+  const TAbsBaseElement* Given = A.ReferencedClass != nullptr ? A.ReferencedClass : ClassOfType(A.ArgType);
   if (Given == nullptr) return -1;
   const bool GivenReference = A.ReferencedClass != nullptr || TypeKindOf(A.ArgType) == ktClassRef;
   if ((ParamTypeKind(P) == ktClassRef) != GivenReference) return -1;
-  return ClassStepsTo(ClassTakenBy(P), Given);
+  return ClassStepsTo(ClassOfType(P->PasType), Given);
 }
 
 // How one candidate's parameters match the call's arguments by type kind.
@@ -899,8 +903,10 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
     if (A->ArgType != nullptr || K != ktUnknown) {
       Score += std::llabs(static_cast<long long>(TypeKindSize(K, Target)) - TypeKindSize(PK, Target));
       const bool ByReference = P->IsVarOrOutParam() && !P->IsUntypedParam();
+      const bool ObjectAsInterface =
+          !ByReference && K == ktClass && PK == ktInterface && TakesObjectAsInterface(P, ObjectGiven(*A, Last));
       const bool Passable = ByReference ? AreKindsPassableByReference(PK, K)
-                                        : AreKindsAssignable(PK, K) || AreKindsAssignable(K, PK);
+                                        : AreKindsAssignable(PK, K) || AreKindsAssignable(K, PK) || ObjectAsInterface;
       // An address or a pointer is never a string: a string parameter
       // takes a PChar, but a Pointer or a PRecord only through a cast.
       // What a pointer points to (P^.Name^) may be one. Nor is it an

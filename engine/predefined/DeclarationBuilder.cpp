@@ -116,9 +116,28 @@ void TPredefinedBuilder::MarkPredefined(TAbsElement* Element, bool Intrinsic) {
 void TPredefinedBuilder::SetTypeOf(TAbsTypedElement* Element, std::string_view TypeName) {
   TPascalType* Type = nullptr;
   uint8_t Kind = ktUnknown;
-  if (!ResolvePredefinedTypeName(TypeName, Type, Kind)) Element->SetStandInType();
+  if (!ResolvePredefinedTypeName(TypeName, Type, Kind)) {
+    Element->SetStandInType();
+    FForwardTyped.emplace_back(Element, std::string(TypeName));
+  }
   Element->SetPasType(Type);
   Element->SetPasTypeKind(Kind);
+}
+
+void TPredefinedBuilder::ResolveForwardTypeNames() {
+  std::vector<std::pair<TAbsTypedElement*, std::string>> Pending = std::move(FForwardTyped);
+  FForwardTyped.clear();
+  for (auto& [Element, TypeName] : Pending) {
+    TPascalType* Type = nullptr;
+    uint8_t Kind = ktUnknown;
+    if (!ResolvePredefinedTypeName(TypeName, Type, Kind)) {
+      FForwardTyped.emplace_back(Element, std::move(TypeName));
+      continue;
+    }
+    Element->SetFlag(efStandInType, false);
+    Element->SetPasType(Type);
+    Element->SetPasTypeKind(Kind);
+  }
 }
 
 TPascalConstant* TPredefinedBuilder::DeclarePredefinedConstant(std::string_view Name, uint8_t Kind, bool Intrinsic,
@@ -639,6 +658,7 @@ void RunPredefinedTable(TPredefinedBuilder& Builder, const TDecodedTable& Table,
     if (Slot.Keep != TDecodedTable::TKeep::None) Builder.CountSlot();
     if (Trace != nullptr && *Trace) (*Trace)({Step, &R, TableOpWord(R.op), R.name, R.typeName, E});
   }
+  Builder.ResolveForwardTypeNames();
 }
 
 }  // namespace kiv

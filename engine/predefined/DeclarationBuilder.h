@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/EngineErrors.h"
@@ -141,6 +142,10 @@ class TPredefinedBuilder {
   // in for it: false then. Raises EPredefinedTypeMissing when the types
   // list is empty.
   bool ResolvePredefinedTypeName(std::string_view Name, TPascalType*& TypeElement, uint8_t& Kind);
+  // Gives each element typed by a stand-in the type its name stands for,
+  // where a row after its own declared that type (TObject.ClassType's
+  // TClass); an element whose type no row declared keeps its stand-in.
+  void ResolveForwardTypeNames();
 
  private:
   void Index(TAbsElement* Element);
@@ -159,6 +164,8 @@ class TPredefinedBuilder {
   std::unordered_map<int32_t, TPascalType*> FTypeIndex;
   int32_t FIndexedTypes = 0;      // entries of the types list indexed so far
   bool FIndexShowsParams = false;  // the generic-text switch when they were indexed
+  // The elements typed by a stand-in, with the type names they were given.
+  std::vector<std::pair<TAbsTypedElement*, std::string>> FForwardTyped;
 };
 
 // --- Tables ------------------------------------------------------------------

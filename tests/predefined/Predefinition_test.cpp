@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "foundation/CompilerTargets.h"
@@ -203,7 +204,8 @@ TEST(Predefinition, SystemDeclarationsReplaceIntrinsicOnesOfTheSameName) {
 }
 
 // The type names of the System tables resolve when their row is declared,
-// against the types declared before it. A generic type displays its plain
+// against the types declared before it; a name no type bore yet takes the
+// type it names once the table has declared it. A generic type displays its plain
 // name: "IEnumerator" finds the first IEnumerator declared, while names with
 // a count or with arguments ("IEnumerator<1>", "TArray<Byte>") find none.
 TEST(Predefinition, TypeNamesResolveInTableOrder) {
@@ -212,11 +214,19 @@ TEST(Predefinition, TypeNamesResolveInTableOrder) {
     TPredefinedRun R(t);
     ASSERT_TRUE(R.Build()) << R.Error;
     const TPascalType* TObject = R.G.PredefinedTypeRegister.RootClass;
-    // Forward names in TObject's methods take TObject, declared just before.
-    for (std::string_view M : {"ClassType", "ClassParent", "GetInterfaceEntry", "GetInterfaceTable"})
-      EXPECT_EQ(TypeOf(R.Member(TObject, M)), TObject) << M;
+    // Forward names in TObject's methods take the types the table declares
+    // after TObject: ClassType gives a class reference, no object.
+    const std::pair<std::string_view, std::string_view> Forward[] = {{"ClassType", "TClass"},
+                                                                     {"ClassParent", "TClass"},
+                                                                     {"GetInterfaceEntry", "PInterfaceEntry"},
+                                                                     {"GetInterfaceTable", "PInterfaceTable"}};
+    for (const auto& [M, Type] : Forward) {
+      ASSERT_NE(R.TypeNamed(Type), nullptr) << Type;
+      EXPECT_EQ(TypeOf(R.Member(TObject, M)), R.TypeNamed(Type)) << M;
+    }
+    EXPECT_EQ(KindOf(R.Member(TObject, "ClassType")), ktClassRef);
     const TAbsSubprog* InheritsFrom = AsSubprog(R.Member(TObject, "InheritsFrom"));
-    EXPECT_EQ(InheritsFrom->Params[0]->PasType, TObject);
+    EXPECT_EQ(InheritsFrom->Params[0]->PasType, R.TypeNamed("TClass"));
     const TAbsElement* ToString = R.Member(TObject, "ToString");
     EXPECT_EQ(TypeOf(ToString), nullptr);
     EXPECT_EQ(KindOf(ToString), ktUnicodeString);

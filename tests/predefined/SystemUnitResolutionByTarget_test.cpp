@@ -22,10 +22,10 @@ TEST(SystemUnitResolutionByTarget, TypeNamesBindAsTheTablesOrderMakesThem) {
   TRuns RunOf;
   const TResolutionCase Cases[] = {
       // Names used in TObject's methods before their types are declared take
-      // TObject, the type declared last.
-      {kEveryFamily, "TObject.ClassType/result", "TObject", ktClass},
-      {kEveryFamily, "TObject.InheritsFrom/AClass", "TObject", ktClass},
-      {{47, 35, 54}, "TObject.GetInterface/IID", "TObject", ktClass},
+      // those types once the table has declared them.
+      {kEveryFamily, "TObject.ClassType/result", "TClass", ktClassRef},
+      {kEveryFamily, "TObject.InheritsFrom/AClass", "TClass", ktClassRef},
+      {{47, 35, 54}, "TObject.GetInterface/IID", "TGUID", ktRecord},
       {{31}, "TObject.FieldAddress#1/Name", "TObject", ktClass},  // "_ShortStr": no alias outside fields
       {{47, 54}, "TObject.ToString/result", "-", ktUnicodeString},
       {{13}, "TObject.ClassName/result", "ShortString", ktShortString},
@@ -41,7 +41,7 @@ TEST(SystemUnitResolutionByTarget, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{47}, "FindHInstance/result", "HINST", ktUnknown},
       {{35}, "TLibModule.Instance", "HINST", ktUnknown},
       {{37}, "TLibModule.Instance", "HINST", ktUInt32},
-      {{38, 40}, "VclInit/hInst", "PackageInfo", ktUnknown},
+      {{38, 40}, "VclInit/hInst", "HINST", ktUnknown},
       {{36, 55}, "VclInit/hInst", "HINST", ktUnknown},
       {{55}, "TInitContext.OuterContext", "PInitContext", ktUnknown},
       {{54}, "TInitContext.OuterContext", "PInitContext", ktPointer},
@@ -61,7 +61,7 @@ TEST(SystemUnitResolutionByTarget, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{59}, "VclInit/hInst", "LongInt", ktInt32},
       {{65}, "TInterfaceEntry._Filler", "uint32", ktUnknown},
       {{33}, "TVarRec.VObject", "Pointer", ktPointer},
-      {{68, 69, 70}, "TObject.ClassType/result", "TObject", ktClass},
+      {{68, 69, 70}, "TObject.ClassType/result", "TClass", ktClassRef},
       {{69}, "VclInit/hInst", "HINST", ktUnknown},
       {{70}, "TVarData.VUInt32", "uint32", ktUnknown},
       {{68, 69}, "TVarData.VUInt32", "UInt32", ktUInt32},
@@ -77,7 +77,7 @@ TEST(SystemUnitResolutionByTarget, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{34}, "pthread_attr_t.stack_size", "TSize_T", ktUInt32},
       // Delphi 12: forward names, "uint32" before "UInt32" on the Apple
       // targets, and the Android 64-bit and Linux64 rows.
-      {kDelphi12, "TObject.ClassType/result", "TObject", ktClass},
+      {kDelphi12, "TObject.ClassType/result", "TClass", ktClassRef},
       {{111, 112, 116, 117}, "TVarData.VUInt32", "uint32", ktUnknown},
       {{107, 108, 113, 114}, "TVarData.VUInt32", "UInt32", ktUInt32},
       {{114}, "TVarRec.VString", "PShortString", ktPointer},
@@ -87,7 +87,7 @@ TEST(SystemUnitResolutionByTarget, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{114}, "Pos#1/SubStr", "OpenString", ktUnknown},
       {{114}, "StringOfChar#2/result", "OpenString", ktUnknown},
       {{114}, "UniqueString#3/Str", "TGetExceptionObject", ktProceduralType},
-      {{115}, "VclInit/hInst", "PackageInfo", ktUnknown},
+      {{115}, "VclInit/hInst", "HINST", ktUnknown},
       {{115}, "TLibModule.Instance", "HINST", ktUnknown},
       {{115}, "pthread_attr_t.__stacksize", "TSize_T", ktUInt32},
       {{108, 111, 112, 113, 116, 117}, "TInitContext.OuterContext", "PInitContext", ktUnknown},
@@ -118,14 +118,14 @@ TEST(SystemUnitResolutionByTarget, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{97}, "RaiseExceptionProc", "TRaiseExceptionProc", ktProceduralType},
       {{97}, "Pos#1/SubStr", "TExceptionPointers", ktRecord},
       // Delphi 11 Apple, Android and Linux targets.
-      {{105}, "TMachEHData.Get/task", "TMachEHData", ktRecord},
+      {{105}, "TMachEHData.Get/task", "uint32", ktUnknown},
       {{105}, "TInterfaceEntry._Filler", "uint32", ktUnknown},
       {{105}, "TLibModule.Instance", "HINST", ktUInt32},
       {{105}, "ArgValues", "TRaiseExceptionProc", ktProceduralType},
       {{105}, "TUnwindException.exception_cleanup", "TUnwindException", ktRecord},
       {{105}, "GetThisModuleHandle/result", "-", ktUnknown},
       {{105}, "TVarRec.VChar", "AnsiChar", ktAnsiChar},
-      {{106}, "VclInit/hInst", "PackageInfo", ktUnknown},
+      {{106}, "VclInit/hInst", "HINST", ktUnknown},
       {{106}, "DefaultFPSCR", "uint32", ktUnknown},
       {{106}, "TPackageTypeInfo.UnitNames", "PShortString", ktPointer},
       {{100}, "TResStringRec.Key", "MarshaledAString", ktPAnsiChar},
@@ -134,7 +134,7 @@ TEST(SystemUnitResolutionByTarget, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{100}, "TFileRec.BufPtr", "TFileRec", ktRecord},
       {{100}, "TVarRec.VObject", "Pointer", ktPointer},
       {{102}, "pthread_attr_t.flags", "UInt32", ktUInt32},
-      {{102}, "VclInit/hInst", "PackageInfo", ktUnknown},
+      {{102}, "VclInit/hInst", "HINST", ktUnknown},
       {{104}, "pthread_attr_t.__schedparam", "TSchedParam", ktRecord},
       // Delphi 10.4.
       {{86}, "TVarRec.VString", "PShortString", ktPointer},
@@ -144,7 +144,7 @@ TEST(SystemUnitResolutionByTarget, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{87}, "TInitContext.OuterContext", "PInitContext", ktUnknown},
       {{95}, "TInterfaceEntry._Filler", "uint32", ktUnknown},
       {{95}, "GetThisModuleHandle/result", "-", ktUnknown},
-      {{90}, "VclInit/hInst", "PackageInfo", ktUnknown},
+      {{90}, "VclInit/hInst", "HINST", ktUnknown},
       {{90}, "SetFPSCR/NewFlag", "uint32", ktUnknown},
       {{94}, "MainThreadID", "TThreadID", ktUInt64},
       {{94}, "TUnwindException.exception_cleanup", "TUnwindException", ktRecord},
@@ -152,7 +152,7 @@ TEST(SystemUnitResolutionByTarget, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{92}, "TVarRec.VObject", "Pointer", ktPointer},
       {{92}, "pthread_attr_t.sched_priority", "Int32", ktInt32},
       // Delphi 10.3.
-      {{76}, "TObject.InheritsFrom/AClass", "TObject", ktClass},
+      {{76}, "TObject.InheritsFrom/AClass", "TClass", ktClassRef},
       {{76}, "TLibModule.Instance", "HINST", ktUnknown},
       {{78}, "RTLExceptionPort", "uint32", ktUnknown},
       {{78}, "TVarData.VUInt32", "uint32", ktUnknown},
@@ -160,7 +160,7 @@ TEST(SystemUnitResolutionByTarget, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{78}, "TInitContext.OuterContext", "PInitContext", ktUnknown},
       {{78}, "ArgValues", "TRaiseExceptionProc", ktProceduralType},
       {{78}, "GetThisModuleHandle/result", "-", ktUnknown},
-      {{79}, "VclInit/hInst", "PackageInfo", ktUnknown},
+      {{79}, "VclInit/hInst", "HINST", ktUnknown},
       {{79}, "TLibModule.Instance", "HINST", ktUnknown},
       {{79}, "DefaultFPSCR", "uint32", ktUnknown},
       {{79}, "GetFPSCR/result", "uint32", ktUnknown},

@@ -24,18 +24,19 @@ const std::vector<int> kAll = {118, 119, 120, 121, 122, 123, 124, 125, 126, 127}
 TEST(SystemUnitResolution, TypeNamesBindAsTheTablesOrderMakesThem) {
   TRuns RunOf;
   const TResolutionCase Cases[] = {
-      // Names used before their type is declared take the type declared last.
-      {kAll, "TObject.ClassType/result", "TObject", ktClass},
-      {kAll, "TObject.InheritsFrom/AClass", "TObject", ktClass},
-      {kAll, "TObject.SafeCallException/result", "TObject", ktClass},
-      {kAll, "TObject.GetInterface/IID", "TObject", ktClass},
+      // Names used before their type is declared take that type once the
+      // table has declared it.
+      {kAll, "TObject.ClassType/result", "TClass", ktClassRef},
+      {kAll, "TObject.InheritsFrom/AClass", "TClass", ktClassRef},
+      {kAll, "TObject.SafeCallException/result", "HRESULT", ktInt32},
+      {kAll, "TObject.GetInterface/IID", "TGUID", ktRecord},
       {kAll, "TObject.FieldAddress#1/Name", "TObject", ktClass},  // "_ShortStr": no alias outside fields
       {kAll, "TObject.FieldAddress#2/Name", "UnicodeString", ktUnicodeString},
       {kAll, "TObject.ToString/result", "-", ktUnicodeString},
       {kAll, "TGUID.Equal/Left", "TGUID", ktRecord},
       {kAll, "TGUID.Empty/result", "TGUID", ktRecord},
       {kAll, "TInterfaceEntry.IID", "TGUID", ktRecord},
-      {{120, 121, 125, 126}, "TMachEHData.Get/task", "TMachEHData", ktRecord},
+      {{120, 121, 125, 126}, "TMachEHData.Get/task", "uint32", ktUnknown},
       {{120, 121, 125, 126}, "TMachEHData.Get/result", "Integer", ktInt32},
       {{120, 121, 125, 126}, "TMachEHData.eh_portcnt", "-", ktUnknown},
       // "uint32" comes before "UInt32" on the Apple targets: letter case is
@@ -49,7 +50,7 @@ TEST(SystemUnitResolution, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{126}, "FGetRound/result", "uint32", ktUnknown},
       {{122}, "FGetRound/result", "UInt32", ktUInt32},
       // Names declared twice: the first declaration is found.
-      {{120, 122, 123, 124, 126}, "VclInit/hInst", "PackageInfo", ktUnknown},
+      {{120, 122, 123, 124, 126}, "VclInit/hInst", "HINST", ktUnknown},
       {{121}, "VclInit/hInst", "LongInt", ktInt64},
       {{118}, "VclInit/hInst", "LongInt", ktInt32},
       {{119, 127}, "VclInit/hInst", "HINST", ktUnknown},
