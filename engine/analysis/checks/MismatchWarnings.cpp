@@ -102,13 +102,15 @@ enum class TSourceRead : uint8_t {
 // The cast's type, which is what the cast converts the element to, goes
 // into Cast when the answer is TSourceRead::Cast. Only what holds a value
 // carries the marks of a cast: a call's reference tells nothing of one.
+// An index outside the right side (A[I].Size := Integer(I)) reads the
+// element for the target's designator, not for the value assigned.
 TSourceRead SourceReadAt(const TAbsElement& Source, const TLoc& Loc, const TAbsElement*& Cast) {
   Cast = nullptr;
   const TAbsBaseElement* Base = AsBase(&Source);
   if (Base == nullptr || Base->Refs == nullptr || Source.IsFunctionOrDescendant()) return TSourceRead::Untold;
   bool Operand = false;
   const bool Plain = Base->Refs->AnyAt(Loc, [&](int32_t, const TRef& R) {
-    if (!R.IsRead()) return false;
+    if (!R.IsRead() || (R.Has(TRefFlag::InBrackets) && !R.IsAssignSource())) return false;
     if (!R.IsTypecasted() && !R.Has(TRefFlag::InTypecast)) return true;
     if (R.Has(TRefFlag::InTypecast))
       Operand = true;
@@ -116,11 +118,11 @@ TSourceRead SourceReadAt(const TAbsElement& Source, const TLoc& Loc, const TAbsE
       Cast = R.Tag1();
     return false;
   });
+  // Read plainly after a cast (Integer(I) + I), it stands for itself all
+  // the same.
+  if (Plain || Operand) Cast = nullptr;
   if (Plain) return TSourceRead::Plain;
-  if (Operand) {
-    Cast = nullptr;
-    return TSourceRead::Operand;
-  }
+  if (Operand) return TSourceRead::Operand;
   return Cast != nullptr ? TSourceRead::Cast : TSourceRead::Untold;
 }
 
