@@ -479,6 +479,14 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
     Param.CallResult = true;
     return;
   }
+  // What a constructor the run does not see builds (TSpool.Create(Text)
+  // below a TStringStream): an object of the class named, no variable.
+  if (Element == nullptr && Type != nullptr && Param.Elements.empty() && !Param.Operands) {
+    Param.Designated = Type;
+    Param.ArgType = AsTyped(Type);
+    Param.CallResult = true;
+    return;
+  }
   // Another operand of an expression (A and (N > 0)): its elements are
   // passed as the argument is, but the first operand gave the type.
   if (Param.Operands || (StartsDesignator && !Param.Elements.empty())) {
