@@ -862,6 +862,7 @@ class TCodeParser : public TBaseCodeParser {
   // type it was found to have (nil when unknown).
   // CallResult: Element is a function called there, the argument its result.
   void TypeSelfArg(TOverloadCallParam& Param, TAbsBaseElement* Owner);
+  TAbsBaseElement* ConstructedUnderClassNotSeen(const TDesignatorState& S) const;
   void AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsBaseElement* Type, bool CallResult = false,
                         bool StartsDesignator = false);
   // An anonymous method as argument ArgIndex, of the kind the current word

@@ -1106,6 +1106,16 @@ TAbsElement* TCodeParser::RoutineCalledThrough(TAbsElement* E, bool AsWriteTarge
   return E;
 }
 
+// A Create not found on a class the run knows whose ancestry runs into
+// classes of units it does not read (TSpool.Create(Text) below a
+// TStringStream): the constructor of such an ancestor, which builds an
+// object of the class named. Nil for any other name.
+TAbsBaseElement* TCodeParser::ConstructedUnderClassNotSeen(const TDesignatorState& S) const {
+  TAbsTypedElement* Class = AsTyped(AsBase(S.DotPrefix));
+  if (Class == nullptr || !Class->IsType() || S.NameId != Globals().WellKnown.Create) return nullptr;
+  return RunsIntoClassNotSeen(Class) ? Class : nullptr;
+}
+
 TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount) {
   TParserContext& C = *Context;
   if (C.IdentText.empty()) return nullptr;
@@ -1114,7 +1124,8 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   TAbsElement* E = LookUpDesignatorName(S, Text, GenericCount);
 
   TAbsSubprog* R = S.Routine;
-  if (E == nullptr && R != nullptr && R->IsOverload() && OverloadCallPending()) AddDesignatorArg(nullptr, S.ArgIndex, nullptr);
+  if (E == nullptr && R != nullptr && R->IsOverload() && OverloadCallPending())
+    AddDesignatorArg(nullptr, S.ArgIndex, ConstructedUnderClassNotSeen(S));
 
   if (E != nullptr && S.First && S.QualifierModule < 0) NoteAmbiguousUnitName(E, S.NameId, Loc);
 

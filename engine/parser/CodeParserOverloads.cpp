@@ -468,6 +468,25 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
   }
   while (ArgIndex >= Call->ParamCount()) Call->Params.push_back(std::make_unique<TOverloadCallParam>(CurrentLoc()));
   TOverloadCallParam& Param = *Call->Params[static_cast<size_t>(ArgIndex)];
+  // The type an "as" cast of the argument's value names (Source as
+  // IValues): what is passed is of that type, not of the value cast.
+  if (TAbsBaseElement* B = AsBase(Element); B != nullptr && B->IsType() && StartsDesignator && !Param.Operands &&
+                                             !Param.Elements.empty() && Context->InStatementKind(skAsCast) &&
+                                             !Context->InStatementKind(GenericArgsCodeKind)) {
+    TAbsTypedElement* Cast = AsTyped(B);
+    Param.Designated = B;
+    Param.ArgType = TypedByStandIn(Cast) ? nullptr : Cast;
+    Param.CallResult = true;
+    return;
+  }
+  // What a constructor the run does not see builds (TSpool.Create(Text)
+  // below a TStringStream): an object of the class named, no variable.
+  if (Element == nullptr && Type != nullptr && Param.Elements.empty() && !Param.Operands) {
+    Param.Designated = Type;
+    Param.ArgType = AsTyped(Type);
+    Param.CallResult = true;
+    return;
+  }
   // Another operand of an expression (A and (N > 0)): its elements are
   // passed as the argument is, but the first operand gave the type.
   if (Param.Operands || (StartsDesignator && !Param.Elements.empty())) {

@@ -756,12 +756,14 @@ bool TakesObjectAsInterface(const TPascalParameter* P, const TAbsTypedElement* A
   return Interface->IsPredefined() && (Class->StandsForTypeNotFound() || StepsToClassNotRead(Class) >= 0);
 }
 
-// The ancestry of the object's class, which the run knows, runs into a
-// class of a unit it does not read.
+}  // namespace
+
 bool RunsIntoClassNotSeen(const TAbsTypedElement* Arg) {
   const TAbsBaseElement* Class = ClassOfObject(Arg);
   return DeclaredClassOf(Class) != nullptr && StepsToClassNotRead(Class) >= 0;
 }
+
+namespace {
 
 // Some candidate's parameter at J takes the object as a class the run knows:
 // its own, or an ancestor below those of units it does not read.

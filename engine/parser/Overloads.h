@@ -242,6 +242,10 @@ const TAbsTypedElement* DesignatedValue(const TAbsBaseElement* E);
 // for one the tables name before declaring it: it tells nothing of E.
 bool TypedByStandIn(const TAbsBaseElement* E);
 
+// The ancestry of the object's class (or of the class itself), which the
+// run knows, runs into a class of a unit it does not read.
+bool RunsIntoClassNotSeen(const TAbsTypedElement* Arg);
+
 // Some call on the stack is for Element and was opened in SubprogContext.
 bool IsOverloadCallPending(const TOverloadCallsStack& Stack, const TAbsElement* Element,
                            const TAbsSubprog* SubprogContext);
