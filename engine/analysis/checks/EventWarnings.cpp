@@ -277,7 +277,7 @@ bool IsLastSetUnusedOnPath(const TRefList& Path, const TAbsElement& Variable, TR
 }
 
 bool IsSetButNotLaterUsed(const TAbsElement& Variable, TCheckContext& Context) {
-  if (!ElementQualifiesForCheck(&Variable, Context.Id(), AdmitsWarn46) || IsScopeGuard(Variable)) return false;
+  if (!ElementQualifiesForCheck(&Variable, Context.Id(), AdmitsWarn46) || IsScopeGuard(Variable, Context)) return false;
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Variable, Lists)) || Lists == nullptr) return false;
   bool Judged = false;

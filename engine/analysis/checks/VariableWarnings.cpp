@@ -362,7 +362,7 @@ bool IsSetButNeverReferenced(const TAbsElement& Variable, TCheckContext& Context
     if (TypeName == Globals.LookupName("trtlcriticalsection") || TypeName == Globals.LookupName("tcriticalsection"))
       return false;
   }
-  if (IsScopeGuard(*V)) return false;
+  if (IsScopeGuard(*V, Context)) return false;
   if (!Refs.VarP) return true;
 
   // Passed by reference: the receiving routines decide whether the value

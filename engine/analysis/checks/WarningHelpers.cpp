@@ -1,5 +1,6 @@
 #include "analysis/checks/WarningHelpers.h"
 
+#include "analysis/checks/CheckConditions.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 
@@ -48,38 +49,60 @@ bool OffersOnlyActions(const TAbsBaseElement* Type) {
   return Actions > 0;
 }
 
+// R gives the holder a value: a write, or for an interface a var or out
+// argument (the routine hands one back through it).
+bool StoresHolder(const TRef& R, bool Interface) { return R.IsSet() || (Interface && (R.IsVarP() || R.IsOutP())); }
+
+// The value R stores is one to hold: an object made for it, an interface a
+// routine hands back through a var or out parameter (the caller has to give
+// it a holder: a log entered, left when it is released), or a call's result
+// that offers only actions (a timeout or a lock handed back to hold): its
+// release at the block's end runs the code the holder exists for. A value to
+// read, or a reference copied from elsewhere, is no holder. A record whose
+// type finalises itself holds what it is given directly.
+bool StoresValueToHold(const TAbsPascalVariable& V, const TRef& Stored, bool Interface) {
+  if (!Interface) return Stored.IsDirectSet();
+  if (Stored.IsVarP() || Stored.IsOutP()) return true;
+  if (!Stored.IsDirectSet()) return false;
+  if (Stored.IsCreated()) return true;
+  const TAbsElement* Source = Stored.Tag4();
+  return Source != nullptr && Source->IsFunctionOrOperator() && OffersOnlyActions(V.PasType);
+}
+
+// Some code path of the variable's routine gives it two values: the second
+// releases the first before anything used it. Stores in branches that
+// exclude each other give each path one. A routine too complex to follow
+// counts as one that does.
+bool SomePathStoresTwice(const TAbsPascalVariable& V, TCheckContext& Context, bool Interface) {
+  TUsageListsPtr Lists;
+  if (!IsUsageDecided(AnalyzeUsage(Context, V, Lists)) || Lists == nullptr) return true;
+  for (int P = 0; P < Lists->Count(); ++P) {
+    const TRefList* Path = Lists->Items(P);
+    if (Path == nullptr) continue;
+    int Stores = 0;
+    for (int32_t I = 0; I < Path->Count(); ++I)
+      if (StoresHolder((*Path)[I], Interface) && ++Stores > 1) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-bool IsScopeGuard(const TAbsElement& Variable) {
+bool IsScopeGuard(const TAbsElement& Variable, TCheckContext& Context) {
   const TAbsPascalVariable* V = AsVariable(&Variable);
   if (V == nullptr || V->Refs == nullptr) return false;
   const bool Interface = V->PasTypeKind == ktInterface;
   if (!Interface && !V->HasFinalizeOperator()) return false;
-  const TRef* Stored = nullptr;
+  int Stores = 0;
   const TRefList& Refs = *V->Refs;
   for (int32_t I = 0; I < Refs.Count(); ++I) {
     const TRef& R = Refs[I];
     if (R.IsRead()) return false;
-    const bool ByReference = Interface && (R.IsVarP() || R.IsOutP());
-    if (!R.IsSet() && !ByReference) continue;
-    // A second value releases the first before anything used it.
-    if (Stored != nullptr) return false;
-    Stored = &R;
+    if (!StoresHolder(R, Interface)) continue;
+    if (!StoresValueToHold(*V, R, Interface)) return false;
+    ++Stores;
   }
-  if (Stored == nullptr) return false;
-  const bool ByReference = Stored->IsVarP() || Stored->IsOutP();
-  if (!Interface) return Stored->IsDirectSet();
-  // An object made for it, an interface a routine hands back through a var
-  // or out parameter (the caller has to give it a holder: a log entered, left
-  // when it is released), or a call's result that offers only actions (a
-  // timeout or a lock handed back to hold): its release at the block's end
-  // runs the code the holder exists for. A value to read, or a reference
-  // copied from elsewhere, is no holder.
-  if (ByReference) return true;
-  if (!Stored->IsDirectSet()) return false;
-  if (Stored->IsCreated()) return true;
-  const TAbsElement* Source = Stored->Tag4();
-  return Source != nullptr && Source->IsFunctionOrOperator() && OffersOnlyActions(V->PasType);
+  return Stores == 1 || (Stores > 1 && !SomePathStoresTwice(*V, Context, Interface));
 }
 
 }  // namespace kiv

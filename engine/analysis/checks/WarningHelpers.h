@@ -7,6 +7,7 @@ namespace kiv {
 class TAbsElement;
 class TAbsTypedElement;
 class TAnalysisGlobals;
+class TCheckContext;
 class TRefList;
 struct TRef;
 
@@ -24,11 +25,11 @@ bool HasTypeNotFound(const TAbsTypedElement& Element);
 bool IsArgumentOfSlot(const TAnalysisGlobals& Globals, const TRef& Ref, TRoutineSlot Slot);
 
 // A local that holds what lives to the end of its block for the block's
-// sake: set once and never read, it is either an interface given an object
-// made for it there or handed back through a var or out parameter (the
-// object's release is the point: a lock, a timer, a saved state restored, a
-// log left), or a record whose type finalises itself. Its
+// sake: set once on each code path and never read, it is either an interface
+// given an object made for it there or handed back through a var or out
+// parameter (the object's release is the point: a lock, a timer, a saved
+// state restored, a log left), or a record whose type finalises itself. Its
 // lifetime is its use.
-bool IsScopeGuard(const TAbsElement& Variable);
+bool IsScopeGuard(const TAbsElement& Variable, TCheckContext& Context);
 
 }  // namespace kiv
