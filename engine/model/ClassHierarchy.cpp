@@ -138,7 +138,9 @@ namespace {
 
 // Candidate, a method of a generic type, takes Method's parameters, each of
 // the same passing kind and of the same type where no type parameter of
-// the generic (one of TypeParams) stands.
+// the generic (one of TypeParams) stands. A generic kept without its
+// arguments stands for each instance of it: the run keeps TArray<T1> over a
+// type parameter so in one declaration and as an instance in another.
 bool SameSignatureOverTypeParams(const TAbsSubprog& Candidate, const TAbsSubprog& Method,
                                  const TTypeList& TypeParams) {
   if (Candidate.NameId != Method.NameId || Candidate.ParamCount() != Method.ParamCount()) return false;
@@ -148,6 +150,9 @@ bool SameSignatureOverTypeParams(const TAbsSubprog& Candidate, const TAbsSubprog
     if (a == nullptr || b == nullptr || a->ParamKind() != b->ParamKind()) return false;
     const TPascalType* type = AsType(a->PasType);
     if (type != nullptr && std::find(TypeParams.begin(), TypeParams.end(), type) != TypeParams.end()) continue;
+    if (type != nullptr && type->NumGenericParams > 0 && b->PasType != nullptr &&
+        b->PasType->BaseGenericType == type)
+      continue;
     if (a->PasTypeKind != b->PasTypeKind ||
         (a->PasType != b->PasType && (type == nullptr || !type->IsSameTypeAs(AsType(b->PasType)))))
       return false;

@@ -44,11 +44,6 @@ bool IsExemptFromUnused(const TAbsElement* Element) {
 
   if (const TAbsSubprog* s = AsSubprog(Element)) {
     if (InheritedFormMemberHasFormRef(s) || s->IsMessageHandler()) return true;
-    if (s->Owner != nullptr) {
-      if (TypeKindOf(s->Owner) == ktInterface && s->Owner->IsUsed()) return true;
-      const TPascalType* owner = AsType(s->Owner);
-      if (owner != nullptr && owner->InterfacesMayHaveMember(s->NameId)) return true;
-    }
     TSymbolList own{};
     bool isMethod = true;
     switch (s->ElemClass()) {
@@ -67,7 +62,10 @@ bool IsExemptFromUnused(const TAbsElement* Element) {
     }
     if (s->IsDestructor() && s->Owner != nullptr && HasFreedInstanceOfType(s->Owner)) return true;
     if (IsInterfaceKindType(s->Owner) && s->Owner->IsUsed()) return true;
-    return s->ImplementsInterfaceMethod();
+    // A method that implements, or may implement, a method of an interface
+    // of its class: one with its parameters and result. An overload of its
+    // name with others implements nothing and is judged by its calls.
+    return MayImplementInterfaceMethod(*s);
   }
   if (Element->IsParameter()) {
     const TAbsSubprog* owner = static_cast<const TPascalParameter*>(Element)->SubprogOwner;
