@@ -171,6 +171,10 @@ bool IsReachedThroughRtti(const TAbsBaseElement& Element) {
   return Element.GetVisibility() == efPublished || (Element.IsSubprog() && IsPropertyAccessor(Element, true));
 }
 
+bool IsPropertyRedeclaration(const TAbsElement& Element) {
+  return Element.IsProperty() && static_cast<const TPascalProperty&>(Element).IsRedeclaration;
+}
+
 // A value of an enumeration that the program turns into numbers or back,
 // other than its last: the values after it would move were it removed.
 bool HoldsEnumerationPosition(const TAbsBaseElement* Element) {

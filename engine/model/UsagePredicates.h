@@ -52,6 +52,11 @@ bool IsNamedByProperty(const TAbsElement& Routine);
 // streaming reads and writes a published property through its accessors:
 // code anywhere reaches those by name, and no source shows it.
 bool IsReachedThroughRtti(const TAbsBaseElement& Element);
+// A property declared without a type in a descendant (property Size;
+// property Size default 1; property Size write SetSize;): it redeclares the
+// ancestor's property, whose name it keeps, also where the ancestor is of a
+// unit not read.
+bool IsPropertyRedeclaration(const TAbsElement& Element);
 // A value of an enumeration that the program turns into numbers or back,
 // other than its last: the values after it would move were it removed.
 bool HoldsEnumerationPosition(const TAbsBaseElement* Element);

@@ -85,7 +85,7 @@ bool IsUsedAsRedeclaredProperty(const TAbsBaseElement& Element) {
   if (!Element.IsProperty()) return false;
   const TPascalProperty& P = static_cast<const TPascalProperty&>(Element);
   if (P.IsRedeclaredBelow) return true;
-  return P.IsRedeclaration && P.ReadObj == nullptr && P.WriteObj == nullptr;
+  return IsPropertyRedeclaration(P) && P.ReadObj == nullptr && P.WriteObj == nullptr;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "analysis/checks/Conventions.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
+#include "model/UsagePredicates.h"
 #include "source/Keywords.h"
 
 namespace kiv {
@@ -58,9 +59,10 @@ bool RedeclaresSystemIdentifier(const TAbsElement& Element, const TCheckIdent& I
 
 bool HasKeywordOrDirectiveName(const TAbsElement& Element, const TCheckContext& Context) {
   if (Element.NameId == 0 || Element.Globals == nullptr) return false;
-  // A field or property reached through a variable is its member, whose name
-  // is judged once, where the member is declared.
-  if (Element.IsFieldInstance() || Element.IsPropertyInstance()) return false;
+  // A field or property reached through a variable is its member, and a
+  // property redeclared without a type the ancestor's: the name is judged
+  // once, where the member is declared.
+  if (Element.IsFieldInstance() || Element.IsPropertyInstance() || IsPropertyRedeclaration(Element)) return false;
   const std::string Name = Element.GetName();
   const TKeywords& Keywords = KeywordsOf(Element.Globals->Settings.Target);
   if (!Keywords.IsDirectiveWord(Name) && !Keywords.IsReservedWord(Name)) return false;

@@ -44,12 +44,13 @@ bool IsNamedWord(const TAbsElement& Element, const TCheckContext& Context) {
 }
 
 // A form object whose form class declares its field is that field, a form
-// whose unit declares its global variable is that variable, and a field or
-// property instance is its field or property reached through a variable: the
-// identifier is judged once, at its declaration. A form object written
-// without a name has no identifier.
+// whose unit declares its global variable is that variable, a field or
+// property instance is its field or property reached through a variable, and
+// a property redeclared without a type is the ancestor's: the identifier is
+// judged once, at its declaration. A form object written without a name has
+// no identifier.
 bool IsIdentifierOfItsOwn(const TAbsElement& Element, const TCheckContext&) {
-  if (Element.IsFieldInstance() || Element.IsPropertyInstance()) return false;
+  if (Element.IsFieldInstance() || Element.IsPropertyInstance() || IsPropertyRedeclaration(Element)) return false;
   const TDfmObject* Object = AsDfmObject(&Element);
   return Object == nullptr || (!Object->IsUnnamed() && Object->DeclaredIdentifier() == nullptr);
 }

@@ -17,6 +17,7 @@
 #include "flow/UsageInRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
+#include "model/RoutineQueries.h"
 #include "model/UsagePredicates.h"
 
 namespace kiv {
@@ -472,16 +473,46 @@ bool IsLocalReadBeforeSet(const TAbsElement& Variable, TCheckContext& Context, b
   return false;
 }
 
+namespace {
+
+// A value of an enumeration written in place of a type (F: (a, b), set of
+// (a, b), array of (a, b)), whose type has no name or none at all: the
+// values belong to the declaration that writes them and cannot leave it
+// for the implementation part.
+bool IsValueOfTypeWrittenInPlace(const TAbsBaseElement& Element) {
+  if (!Element.IsEnumerated()) return false;
+  const TAbsBaseElement* Owner = Element.Owner;
+  return AsType(Owner) == nullptr || Owner->GetName().starts_with('@');
+}
+
+// The body of an inline routine of the interface part names the element:
+// another unit that calls the routine gets the body expanded in its own
+// code, which can reach only what the interface part declares (a routine
+// whose body names an identifier of the implementation part is expanded
+// nowhere outside its unit).
+bool IsNamedByInterfacedInlineBody(const TAbsBaseElement& Element) {
+  if (!Element.Refs || Element.Globals == nullptr) return false;
+  for (int32_t I = 0; I < Element.Refs->Count(); ++I) {
+    const TAbsSubprog* Routine = FindSubprogAt(*Element.Globals, (*Element.Refs)[I].Loc);
+    if (Routine != nullptr && Routine->HasDirective(drInline) && Routine->IsInterfacedScope()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool IsInterfacedButUsedOnlyInUnit(const TAbsBaseElement* Element) {
   if (Element == nullptr) return false;
   if (Element->IsClassLevelMember() || Element->IsMemberKind()) return false;
+  if (IsValueOfTypeWrittenInPlace(*Element)) return false;
   const TPascalType* type = AsType(Element);
   if (type != nullptr && type->IsFormClass()) return false;
   if (!Element->IsUsed() || Element->IsUsedFromOtherModule() || Element->IsReferencedInInterfacePart()) return false;
   // A use the code does not show (an overload a call with arguments of
   // types not known may mean) may come from anywhere.
   if (Element->HasFlag(efPossiblyUsed)) return false;
-  return type == nullptr || !type->Members.IsUsedFromOtherModule();
+  if (type != nullptr && type->Members.IsUsedFromOtherModule()) return false;
+  return !IsNamedByInterfacedInlineBody(*Element);
 }
 
 bool IsPublicButUsedOnlyInUnit(const TAbsBaseElement* Element) {

@@ -28,8 +28,9 @@ inline bool AdmitsWarn1(const TTraits& Has) {
 }
 
 // An identifier of a unit's interface part that only its own unit uses (no
-// class-level member, member or form class; a record type none of whose
-// members another module uses).
+// class-level member, member or form class, no value of an enumeration
+// written in place of a type; a record type none of whose members another
+// module uses; nothing the body of an inline routine of the interface names).
 bool IsInterfacedButUsedOnlyInUnit(const TAbsBaseElement* Element);
 // A public or published member of a class or object that only its own unit
 // uses, neither virtual nor dynamic nor an override, with no use the code
