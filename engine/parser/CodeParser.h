@@ -27,6 +27,7 @@
 
 #include "model/Locations.h"
 #include "parser/BaseParser.h"
+#include "parser/ReferenceRegistrator.h"
 #include "parser/Stacks.h"
 #include "parser/SymbolFinder.h"
 
@@ -162,13 +163,22 @@ class TCodeParser : public TBaseCodeParser {
   // empty when a part of it has no text or is another constant's value.
   std::string LastConstValueText;
   // The references of the designators being read that hand their element to
-  // a parameter of unknown passing kind (element, index of the reference);
-  // each designator of an expression takes back its own at its end.
-  struct TUnknownKindArgument {
-    TAbsBaseElement* Element;
-    int32_t RefIndex;
+  // a parameter of unknown passing kind; each designator of an expression
+  // takes back its own at its end.
+  std::vector<TElementRef> UnknownKindArguments;
+  // The receiver references of the calls read since the outermost call
+  // began (TRefRegistrator::TakeReceiverOf), each with where it stands and
+  // the count of its element's references once the call's arguments were
+  // read. They go behind the arguments' references when the outermost call
+  // ends: until then the pending overloaded calls around keep indexes into
+  // those lists.
+  struct TReceiverPlacement {
+    TElementRef Ref;
+    TLoc Loc;
+    uint8_t StatSeqNo;
+    int32_t End;
   };
-  std::vector<TUnknownKindArgument> UnknownKindArguments;
+  std::vector<TReceiverPlacement> ReceiverPlacements;
   // The depth of the callee stack at which the argument of Exit(...) is
   // read; -1 outside one (reset at every routine heading). That argument is
   // the function's result, a value copied out, never a parameter that could
@@ -678,6 +688,12 @@ class TCodeParser : public TBaseCodeParser {
   // to and called at once (TLoad(P)(...)); nil for anything else.
   TAbsSubprog* ProcTypeSignatureOf(const TAbsElement* Element) const;
   void ParseArgumentList(TAbsSubprog* Routine);
+  // A call of a method on a receiver of its own storage uses the receiver
+  // when it runs, after its arguments: the receiver's references go behind
+  // those the arguments made on the same elements, for the calls noted
+  // from From on.
+  void NoteReceiverPlacement(const std::vector<TElementRef>& Receiver);
+  void PlaceReceiversAfterArguments(size_t From);
   // Module index of a unit in reach named Name; -1 when none.
   TModIndex ResolveUnitIndex(std::string_view Name);
   // At "=": notes a comparison with True or False of the operand before it.

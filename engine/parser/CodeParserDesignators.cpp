@@ -1306,6 +1306,12 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   // Every cast open here takes the call's result (TSet(Word(F(P)))): none of
   // them reaches into the arguments, which are values of their own.
   while (C.Typecasts.IsNotEmpty()) C.EndTypecast();
+  // The receiver the method was named on: its references stand for the
+  // call, which runs after its arguments (R.Done(R.Data, S)).
+  const std::vector<TElementRef> Receiver =
+      Registrator && !Signature ? Registrator->TakeReceiverOf(Routine) : std::vector<TElementRef>{};
+  const bool Outermost = C.OpenSubprogCount() == 0;
+  const size_t PlacementsBefore = ReceiverPlacements.size();
   // A call through an interface passes its arguments to the interface's
   // method, also where the implementing class's routine stands for it.
   TAbsSubprog* const Behind = Signature ? nullptr : Finder->InterfaceMethodBehind(Routine);
@@ -1423,7 +1429,37 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   } else if (Stop == 1 && C.HasSteeringType() && C.SteeringKind() == stkResult) {
     C.PopSteeringType();
   }
+  NoteReceiverPlacement(Receiver);
+  if (Outermost) PlaceReceiversAfterArguments(PlacementsBefore);
   return Routine;
+}
+
+void TCodeParser::NoteReceiverPlacement(const std::vector<TElementRef>& Receiver) {
+  for (const TElementRef& R : Receiver) {
+    if (!HasRefs(R.Element) || R.RefIndex >= R.Element->RefCount()) continue;
+    const TRef& Ref = (*R.Element->Refs)[R.RefIndex];
+    // Only a reference of the statement read: a method named elsewhere
+    // (@R.Done) calls nothing here.
+    if (Ref.StatSeqNo != Context->StatSeqNo) continue;
+    const int32_t End = R.Element->RefCount();
+    if (End - 1 > R.RefIndex) ReceiverPlacements.push_back({R, Ref.Loc, Ref.StatSeqNo, End});
+  }
+}
+
+void TCodeParser::PlaceReceiversAfterArguments(size_t From) {
+  // The calls end inner first: each move stays inside the stretch of its
+  // own call's references, which the stretch of a call around it holds
+  // whole, so the indexes noted for the later ones stay right.
+  for (size_t I = From; I < ReceiverPlacements.size(); ++I) {
+    const TReceiverPlacement& P = ReceiverPlacements[I];
+    TAbsBaseElement* E = P.Ref.Element;
+    if (!HasRefs(E) || P.End > E->RefCount()) continue;
+    const TRef Moved = (*E->Refs)[P.Ref.RefIndex];
+    if (Moved.Loc != P.Loc || Moved.StatSeqNo != P.StatSeqNo) continue;
+    E->Refs->Delete(P.Ref.RefIndex);
+    E->Refs->Insert(Moved, P.End - 1);
+  }
+  ReceiverPlacements.resize(From);
 }
 
 // ArgumentList = "(" [Expression {"," Expression}] ")"
@@ -1739,7 +1775,7 @@ void TCodeParser::EndUnknownKindArguments(size_t From, bool AtCallOfMissingMembe
   if (From >= UnknownKindArguments.size()) return;
   if (OperatorFollows(*Context) || AtCallOfMissingMember)
     for (size_t I = From; I < UnknownKindArguments.size(); ++I) {
-      const TUnknownKindArgument& A = UnknownKindArguments[I];
+      const TElementRef& A = UnknownKindArguments[I];
       if (!HasRefs(A.Element) || A.RefIndex >= A.Element->Refs->Count()) continue;
       TRefFlags Flags;
       A.Element->Refs->GetRefFlags(A.RefIndex, Flags);

@@ -552,7 +552,35 @@ TAbsBaseElement* TRefRegistrator::LinkMemberAccess(TAbsElement* Element, bool Pe
   Last->ReplaceLastRef(R);
   if (Uncast) UncastReachedThrough(*Last);
   MarkMethodCallOnField(*Last, *Element);
+  if (Element->IsSubprog()) NoteReceiver(*Last, *Element);
   return Last;
+}
+
+void TRefRegistrator::NoteReceiver(TAbsBaseElement& Receiver, const TAbsElement& Method) {
+  FReceiverMethod = &Method;
+  FReceiverRefs.clear();
+  // The receiver, then each variable or field that holds it in its own
+  // storage and whose last reference reaches it. One that refers to the
+  // storage (Obj.FRec.Done) is read to reach it before the arguments are.
+  const TAbsBaseElement* Part = nullptr;
+  TChainGuard Guard;
+  for (TAbsBaseElement* E = &Receiver; E != nullptr && HasRefs(E) && Guard.Next(E);
+       E = E->IsFieldInstance() ? E->Owner : nullptr) {
+    const int Kind = TypeKindOf(E);
+    if (Kind == ktUnknown || IsReferenceKind(Kind)) return;
+    const TRef& R = E->GetLastRef();
+    if (Part != nullptr && (!R.Has(TRefFlag::AlsoMemberAccess) || R.Tag2() != Part)) return;
+    FReceiverRefs.push_back({E, E->RefCount() - 1});
+    Part = E;
+  }
+}
+
+std::vector<TElementRef> TRefRegistrator::TakeReceiverOf(const TAbsElement* Method) {
+  std::vector<TElementRef> Refs;
+  if (Method != nullptr && Method == FReceiverMethod) Refs.swap(FReceiverRefs);
+  FReceiverMethod = nullptr;
+  FReceiverRefs.clear();
+  return Refs;
 }
 
 bool TRefRegistrator::PassCastToMember(const TAbsElement* Element) {

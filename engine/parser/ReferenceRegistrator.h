@@ -32,6 +32,13 @@ class TOverloadCallsStack;
 class TBufferRoutineNames;
 struct TNamedModule;
 
+// A reference of an element: the element and the index of the reference in
+// its list.
+struct TElementRef {
+  TAbsBaseElement* Element = nullptr;
+  int32_t RefIndex = -1;
+};
+
 // The marks of a uses list, one per entry (the module's TUseMarks).
 using TUseMarkArray = std::vector<uint8_t>;
 
@@ -87,6 +94,14 @@ class TRefRegistrator {
   // Marks the uses entry of module ModIdx as used from the current part.
   void MarkUnitUsed(TModIndex ModIdx);
 
+  // The references a call of Method stands for on the receiver it was
+  // named on last (R in R.Done, R and R.Inner in R.Inner.Done): those of
+  // the storage the method runs on, whose value it uses when it runs, after
+  // its arguments. Empty when Method was not the member named last, or its
+  // receiver is a value that refers to the storage (an object, an interface,
+  // a pointer). Taken once: a second call gets none.
+  std::vector<TElementRef> TakeReceiverOf(const TAbsElement* Method);
+
   ILookupContext& Context() const { return *FContext; }
   TOverloadCallsStack& OverloadCalls() const { return *FOverloadCalls; }
   TLookupRecords Records() const { return CurrentRecords(); }
@@ -112,6 +127,9 @@ class TRefRegistrator {
   // A record's method called on a record field (W.Temp.Init) writes the
   // holders of the field in part.
   void MarkMethodCallOnField(TAbsBaseElement& Field, const TAbsElement& Method);
+  // Notes the receiver references of a method reached through Receiver
+  // (TakeReceiverOf).
+  void NoteReceiver(TAbsBaseElement& Receiver, const TAbsElement& Method);
   // The assignment target, when it is another variable, gets CRef on its last Set.
   void MarkClassRefTarget(const TAbsElement* Element);
   // Owner link, letter case and with object after a reference was added.
@@ -129,6 +147,9 @@ class TRefRegistrator {
   TLookupRecords CurrentRecords() const { return FRecordsOf != nullptr ? FRecordsOf(*FCodeParser) : FRecords; }
   TModIndex FModIdx;
   TOverloadCallsStack* FOverloadCalls;
+  // The method named last on a receiver, and its receiver references.
+  const TAbsElement* FReceiverMethod = nullptr;
+  std::vector<TElementRef> FReceiverRefs;
   // The names of the routines that write into buffer arguments, interned on
   // first use.
   std::unique_ptr<TBufferRoutineNames> FOwnedBufferNames;
