@@ -883,6 +883,7 @@ bool TPascalType::IsSameTypeAs(const TPascalType* Other) const {
   if (Other == nullptr) return false;
   if (Other == this || PasType == Other || Other->PasType == this || IsSameUnseenType(this, Other)) return true;
   if (PasType != nullptr && PasType == Other->PasType) return true;
+  if (IsSameTypeIdentity(this, Other)) return true;
   // An alias of an instance stands for that instance (TNames = TList<string>).
   const auto Instance = [](const TPascalType* T) {
     const TPascalType* Aliased = T->IsGenericInstance() ? nullptr : AsType(T->PasType);
