@@ -348,7 +348,8 @@ bool IsSameTypeIdentity(const TAbsBaseElement* A, const TAbsBaseElement* B) {
   const TAbsTypedElement* TA = AsTyped(IA);
   const TAbsTypedElement* TB = AsTyped(IB);
   return TA != nullptr && TB != nullptr && TA->IsType() && TB->IsType() && TA->IsPredefined() &&
-         TB->IsPredefined() && IsIntegerKind(TA->PasTypeKind) && TA->PasTypeKind == TB->PasTypeKind;
+         TB->IsPredefined() && (IsIntegerKind(TA->PasTypeKind) || TA->PasTypeKind == ktWideChar) &&
+         TA->PasTypeKind == TB->PasTypeKind;
 }
 
 bool IsSeenWhereDeclared(const TAbsElement* E, const TAbsElement* Where) {
