@@ -341,6 +341,17 @@ const TAbsBaseElement* TypeIdentityOf(const TAbsBaseElement* Type) {
   return Type;
 }
 
+bool IsSameTypeIdentity(const TAbsBaseElement* A, const TAbsBaseElement* B) {
+  const TAbsBaseElement* IA = TypeIdentityOf(A);
+  const TAbsBaseElement* IB = TypeIdentityOf(B);
+  if (IA == IB) return true;
+  const TAbsTypedElement* TA = AsTyped(IA);
+  const TAbsTypedElement* TB = AsTyped(IB);
+  return TA != nullptr && TB != nullptr && TA->IsType() && TB->IsType() && TA->IsPredefined() &&
+         TB->IsPredefined() && (IsIntegerKind(TA->PasTypeKind) || TA->PasTypeKind == ktWideChar) &&
+         TA->PasTypeKind == TB->PasTypeKind;
+}
+
 bool IsSeenWhereDeclared(const TAbsElement* E, const TAbsElement* Where) {
   const TAbsBaseElement* B = AsBase(E);
   if (B == nullptr || B->SubprogOwner == nullptr) return true;

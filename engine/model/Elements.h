@@ -478,6 +478,11 @@ bool IsSameUnseenType(const TAbsElement* A, const TAbsElement* B);
 // type (TName = type UTF8String) and a type that is no alias stand for
 // themselves.
 const TAbsBaseElement* TypeIdentityOf(const TAbsBaseElement* Type);
+// A and B are one type by TypeIdentityOf, or integer types of the System
+// unit with one size and sign, or its wide character types, which are
+// aliases of one another there (Int32 = Integer, UInt8 = Byte, FixedUInt =
+// Cardinal, Char = WideChar).
+bool IsSameTypeIdentity(const TAbsBaseElement* A, const TAbsBaseElement* B);
 // E is seen where Where is declared: E is no routine's local, or a local of
 // the routine Where is declared in or of one around that routine.
 bool IsSeenWhereDeclared(const TAbsElement* E, const TAbsElement* Where);

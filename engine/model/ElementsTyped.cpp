@@ -877,12 +877,15 @@ TAbsBaseElement* TPascalType::FindConstructorForArgs(int ArgCount) const {
 }
 
 bool TPascalType::IsSameTypeAs(const TPascalType* Other) const {
-  // Equal up to one alias step. Two types that alias nothing are the same
-  // only when they are one type, or instances of one generic with the same
-  // type arguments (each unit that writes TArray<Integer> has its own).
+  // Equal up to one alias step, or one type by IsSameTypeIdentity. Two
+  // types that alias nothing are the same only when they are one type, the
+  // System unit's names of one integer type, or instances of one generic
+  // with the same type arguments (each unit that writes TArray<Integer> has
+  // its own).
   if (Other == nullptr) return false;
   if (Other == this || PasType == Other || Other->PasType == this || IsSameUnseenType(this, Other)) return true;
   if (PasType != nullptr && PasType == Other->PasType) return true;
+  if (IsSameTypeIdentity(this, Other)) return true;
   // An alias of an instance stands for that instance (TNames = TList<string>).
   const auto Instance = [](const TPascalType* T) {
     const TPascalType* Aliased = T->IsGenericInstance() ? nullptr : AsType(T->PasType);
