@@ -107,16 +107,14 @@ bool SameType(const TAbsBaseElement* A, const TAbsBaseElement* B) {
 // Two parameters, or results, whose types the run cannot tell apart where
 // the compiler finds them one: types of units the run does not read (of
 // unknown kind; or one such type, of whose kind a declaration between the
-// two, TEvent = class(Exception), told the later one); two predefined
-// integer types of one kind (LongInt and Integer, where LongInt has 32 bits).
+// two, TEvent = class(Exception), told the later one).
 bool BothOfUnseenTypes(const TAbsTypedElement& A, const TAbsTypedElement& B) {
   if (A.PasTypeKind == ktUnknown && B.PasTypeKind == ktUnknown) return true;
   const TPascalType* TA = AsType(A.PasType);
   const TPascalType* TB = AsType(B.PasType);
   if (TA == nullptr || TB == nullptr) return false;
-  if (A.PasTypeKind == ktUnknown || B.PasTypeKind == ktUnknown)
-    return TA->NameId == TB->NameId && TA->StandsForTypeNotFound() && TB->StandsForTypeNotFound();
-  return A.PasTypeKind == B.PasTypeKind && TA->IsPredefined() && TB->IsPredefined() && HasIntegerKind(&A);
+  return (A.PasTypeKind == ktUnknown || B.PasTypeKind == ktUnknown) && TA->NameId == TB->NameId &&
+         TA->StandsForTypeNotFound() && TB->StandsForTypeNotFound();
 }
 
 }  // namespace
