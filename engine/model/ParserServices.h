@@ -95,6 +95,13 @@ class TParserContextBase {
   // object whose type is not known: the name may be that object's member.
   const TAbsElement* LocalMaybeWithMember = nullptr;
 
+  // Where a name read at Loc stands: a name looked up once the token after
+  // it is read stands at the last plain identifier read, not at that token
+  // (only positions are compared; before any identifier, Loc itself).
+  TLoc AtLastSymbol(const TLoc& Loc) const {
+    return LastSymbolLoc.Position >= 0 && Loc.Position > LastSymbolLoc.Position ? LastSymbolLoc : Loc;
+  }
+
   // --- tokens ---
   virtual TCtxToken CurrentTokenKind() const = 0;
   virtual TCtxToken PrevTokenKind() const = 0;

@@ -166,12 +166,8 @@ void TRefList::Add(TAbsBaseElement* Element, const TParserContextBase* Context, 
   TRef& r = FItems[static_cast<size_t>(FCount)];
   r = TRef{};
   r.Index = 0;
-  // A reference made after the last symbol token read stands at that token
-  // (only positions are compared). A context that has read no symbol yet
-  // keeps the given location.
-  r.Loc = Loc;
-  if (Context != nullptr && Context->LastSymbolLoc.Position >= 0 && Loc.Position > Context->LastSymbolLoc.Position)
-    r.Loc = Context->LastSymbolLoc;
+  // A reference made after the last symbol token read stands at that token.
+  r.Loc = Context != nullptr ? Context->AtLastSymbol(Loc) : Loc;
   r.Flags = Flags;
   if (Context != nullptr) {
     if (Context->InStatementKind(skInitialization))

@@ -413,8 +413,12 @@ struct TCodeParser::TConstValueScan {
                Part == ")" || IsIntegerLiteralText(Part);
     if (Foldable) FoldParts.emplace_back(Part);
   }
+  // The element took its kind from a literal of the value.
+  bool KindOfLiteral = false;
   void SetKindIfUnknown(uint8_t Kind) {
-    if (Element != nullptr && Element->PasTypeKind == ktUnknown) Element->SetPasTypeKind(Kind);
+    if (Element == nullptr || Element->PasTypeKind != ktUnknown) return;
+    Element->SetPasTypeKind(Kind);
+    KindOfLiteral = true;
   }
   // The current token is not part of the value.
   void End(TParserContext& C) {
@@ -633,6 +637,11 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
     if (const std::optional<int64_t> V = TIntegerFold(S.FoldParts).Value()) {
       S.Text = std::to_string(*V);
       Folded = true;
+      // An untyped constant has the kind of its value, not that of the
+      // value's first number (300 * 1000 is no 16-bit integer), also where
+      // a name begins the value (Base * 70).
+      if (S.KindOfLiteral || (Element != nullptr && Element->PasTypeKind == ktUnknown))
+        Element->SetPasTypeKind(TypeOfIntegerLiteral(S.Text));
     }
   if (Constant != nullptr) Constant->ValueKey = S.Known ? Globals().Values->Add(S.Text) : -1;
   if (S.Known && (!S.Substituted || Folded))

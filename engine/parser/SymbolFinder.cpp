@@ -395,7 +395,9 @@ TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const T
     if (OfWithObject && Records.WithShadowLocs != nullptr &&
         Records.WithShadowElements != nullptr) {
       Records.WithShadowElements->Add(R);
-      Records.WithShadowLocs->Add(FContext->CurrentLoc());
+      const TParserContextBase* Names = FContext->RefContext();
+      const TLoc Here = FContext->CurrentLoc();
+      Records.WithShadowLocs->Add(Names != nullptr ? Names->AtLastSymbol(Here) : Here);
     }
   }
   return R;

@@ -68,6 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"STWA1", "STWA3", "STWA4", "STWA5", "STWA6", "STWA8", "STWA9", "STWA10"},
                                  120},
                     TFixtureCase{"mismatch", "Mismatch.dpr", {"WARN63"}},
+                    // Android 64-bits: NativeInt, the size of GetMem and the count of
+                    // FillChar are 64-bit there as on Win64.
+                    TFixtureCase{"mismatch", "Mismatch.dpr", {"WARN63"}, 123},
                     TFixtureCase{"ancestors", "Ancestors.dpr", {"WARN55", "WARN56"}},
                     TFixtureCase{"forms",
                                  "Forms.dpr",

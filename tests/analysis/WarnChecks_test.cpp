@@ -247,7 +247,7 @@ TEST_P(WarnFixtures, FindingsAsExpected) {
 }
 
 // Character pointers run for a Win64 target, and for Android 64-bits and XE4
-// Win32, whose own declarations give PChar the kind of a character.
+// Win32: PChar points to characters on each.
 INSTANTIATE_TEST_SUITE_P(Families, WarnFixtures,
                          testing::Values(TWarnFixture{"warnings-variables", "WarnVariables.dpr"},
                                          TWarnFixture{"warnings-parameters", "WarnParameters.dpr"},

@@ -127,7 +127,7 @@ TEST(Intrinsic10To104Table, ElementsOfTheRows) {
   ASSERT_NE(SetStringP, nullptr);
   EXPECT_EQ(SetStringP->PasType, Win32.Indexed("PChar"));
   EXPECT_EQ(SetStringP->PasTypeKind, ktPWideChar);
-  EXPECT_EQ(Param(Simulator, slProcedures, "SetString", 1, 1)->PasTypeKind, ktWideChar);
+  EXPECT_EQ(Param(Simulator, slProcedures, "SetString", 1, 1)->PasTypeKind, ktPWideChar);
 
   const TPascalParameter* FileF = Param(Win32, slProcedures, "AssignFile", 2, 0);
   const TPascalParameter* TextF = Param(Win32, slProcedures, "AssignFile", 1, 0);

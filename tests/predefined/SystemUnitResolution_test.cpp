@@ -72,8 +72,8 @@ TEST(SystemUnitResolution, TypeNamesBindAsTheTablesOrderMakesThem) {
       {kNonWindows, "TDynArrayTypeInfo.kind", "TTypeKind", ktEnum},
       {kNonWindows, "TMarshal.ReadStringAsAnsi/result", "-", ktUnicodeString},
       {kNonWindows, "ErrorProc", "-", ktUnknown},
-      {{118, 120, 121, 122, 123, 125, 126}, "Move/Count", "NativeInt", ktInt32},
-      {{119, 124, 127}, "Move/Count", "NativeInt", ktInt64},
+      {{118, 122}, "Move/Count", "NativeInt", ktInt32},
+      {{119, 120, 121, 123, 124, 125, 126, 127}, "Move/Count", "NativeInt", ktInt64},
       {kAll, "AllocMem/result", "Pointer", ktPointer},
       // Basic types a target lacks, and names of no type.
       {{124, 126}, "TVarRec.VObject", "TObject", ktClass},
