@@ -43,7 +43,7 @@ struct TPostParseScope {
 void DropZeroInitsAfterWritingCalls(TAnalysisGlobals& Globals);
 // Run by the parse itself too (it only reads references and sets element
 // flags): an Implicit operator of a record that converts a variable's value
-// where it is passed or assigned counts as used.
+// where it is passed to a parameter counts as used.
 void MarkImplicitConversionsUsed(TAnalysisGlobals& Globals);
 
 // Every pass below, in the pipeline's order, up to the duplicate-line fix.

@@ -487,16 +487,15 @@ void MarkImplicitOperators(const TAbsBaseElement* Record, int32_t Implicit, cons
     if (Best > 0 && Fit == Best) M->SetPossiblyUsed(true);
 }
 
-// The type of the value an assignment's other side or a parameter that
-// receives the element at R asks for; nil where R gives the element whole
-// to nothing typed (a member, an element, an address or a cast of it).
+// The type of the value a parameter that receives the element at R asks
+// for; nil where R gives the element whole to no such parameter (a member,
+// an element, an address or a cast of it, or a var parameter). An
+// assignment's reference does not tell whether its value is the element
+// whole (X := V) or made of it (X := V.Member).
 const TAbsBaseElement* ReceivingType(const TRef& R) {
   if (R.IsElementFollows() || R.IsAlsoMemberAccess() || R.IsDereferenced() || R.IsTypecasted() || R.IsAfterAt())
     return nullptr;
   if (const TPascalParameter* P = R.Tag3(); P != nullptr && !R.IsVarP() && !R.IsOutP()) return AsBase(P->PasType);
-  if (R.IsAssignSource())
-    if (const TAbsTypedElement* Target = AsTyped(R.Tag4()); Target != nullptr && !Target->IsType())
-      return AsBase(Target->PasType);
   return nullptr;
 }
 
