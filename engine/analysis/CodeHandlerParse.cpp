@@ -88,6 +88,7 @@ void TCodeHandler::Parse() {
     FMainModule->LoadAndParse();
     // The routines a constructor calls are all parsed now.
     DropZeroInitsAfterWritingCalls(G);
+    MarkImplicitConversionsUsed(G);
   } catch (...) {
     // Nothing is appended any more: the thread ends before the caller
     // releases what it reads, at once unless the caller still inspects

@@ -41,6 +41,10 @@ struct TPostParseScope {
 // after a call that may have set it (the inherited constructor, a method of
 // the object, a routine given it) is no zero initialisation there.
 void DropZeroInitsAfterWritingCalls(TAnalysisGlobals& Globals);
+// Run by the parse itself too (it only reads references and sets element
+// flags): an Implicit operator of a record that converts a variable's value
+// where it is passed to a parameter counts as used.
+void MarkImplicitConversionsUsed(TAnalysisGlobals& Globals);
 
 // Every pass below, in the pipeline's order, up to the duplicate-line fix.
 void RunModelPasses(TPostParseScope& Scope);

@@ -425,6 +425,104 @@ void MarkVirtualOverridesUsed(TAnalysisGlobals& G) {
   MarkOverridesUsed(Collected);
 }
 
+namespace {
+
+// The type a conversion reads: the bottom of an alias, else the type itself.
+const TAbsBaseElement* ConvertedType(const TAbsElement* Type) {
+  const TAbsBaseElement* B = AsBase(Type);
+  if (B == nullptr) return nullptr;
+  const TAbsBaseElement* Bottom = B->GetBottomType();
+  return Bottom != nullptr ? Bottom : B;
+}
+
+// The type of an operand or a result as declared: the element itself where
+// it names no type but has a kind (a function's string result).
+const TAbsBaseElement* DeclaredTypeOf(const TAbsTypedElement* E) {
+  if (E == nullptr) return nullptr;
+  const TAbsBaseElement* T = AsBase(E->PasType);
+  return T != nullptr ? T : E;
+}
+
+// How an operand of an Implicit operator of type Wanted takes a value of
+// type Given: 2 as the very type, 1 as the same type through aliases or of
+// the same simple kind (a string where the operator takes a string, a
+// TDateTime where it takes a Double), 0 not as it is.
+int ImplicitFit(const TAbsBaseElement* Wanted, const TAbsBaseElement* Given) {
+  if (Wanted == nullptr || Given == nullptr) return 0;
+  if (Wanted == Given) return 2;
+  const TAbsBaseElement* W = ConvertedType(Wanted);
+  const TAbsBaseElement* V = ConvertedType(Given);
+  if (W == V) return 1;
+  const TAbsTypedElement* WT = AsTyped(W);
+  const TAbsTypedElement* VT = AsTyped(V);
+  if (WT == nullptr || VT == nullptr || WT->PasTypeKind != VT->PasTypeKind) return 0;
+  switch (WT->PasTypeKind) {
+    case ktUnknown: case ktRecord: case ktOldObject: case ktClass: case ktClassRef: case ktInterface:
+    case ktArrayDyn: case ktArrayStat: case ktEnum: case ktSet: case ktSubrange: case ktProceduralType:
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+// Of the Implicit operators of Record (From or To) that convert a From into
+// a To, the closest ones count as used: an operator to Double before one to
+// TDateTime for a Double variable.
+void MarkImplicitOperators(const TAbsBaseElement* Record, int32_t Implicit, const TAbsBaseElement* From,
+                           const TAbsBaseElement* To) {
+  const TPascalType* T = AsType(ConvertedType(Record));
+  if (T == nullptr || !T->IsRecordType()) return;
+  std::vector<std::pair<TAbsBaseElement*, int>> Fits;
+  int Best = 0;
+  for (TAbsBaseElement* M : T->ClassMembers.Items) {
+    if (M == nullptr || !M->IsOperator() || M->NameId != Implicit) continue;
+    const TPascalFunction* Op = AsFunction(M);
+    const TPascalParameter* Operand = Op->GetParam(0);
+    if (Operand == nullptr || !Op->ResultVar) continue;
+    const int Fit = std::min(ImplicitFit(DeclaredTypeOf(Operand), From), ImplicitFit(DeclaredTypeOf(Op->ResultVar.get()), To));
+    Fits.emplace_back(M, Fit);
+    Best = std::max(Best, Fit);
+  }
+  for (const auto& [M, Fit] : Fits)
+    if (Best > 0 && Fit == Best) M->SetPossiblyUsed(true);
+}
+
+// The type of the value a parameter that receives the element at R asks
+// for; nil where R gives the element whole to no such parameter (a member,
+// an element, an address or a cast of it, or a var parameter). An
+// assignment's reference does not tell whether its value is the element
+// whole (X := V) or made of it (X := V.Member).
+const TAbsBaseElement* ReceivingType(const TRef& R) {
+  if (R.IsElementFollows() || R.IsAlsoMemberAccess() || R.IsDereferenced() || R.IsTypecasted() || R.IsAfterAt())
+    return nullptr;
+  if (const TPascalParameter* P = R.Tag3(); P != nullptr && !R.IsVarP() && !R.IsOutP()) return AsBase(P->PasType);
+  return nullptr;
+}
+
+}  // namespace
+
+void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
+  const int32_t Implicit = G.LookupName("implicit");
+  const TIdList* Operators = ListOf(G, slOperators);
+  if (Implicit < 0 || Operators == nullptr || Operators->Count() == 0) return;
+  for (const TSymbolList L : {slVariables, slParameters, slFields, slFieldInstances, slConstants}) {
+    const TIdList* List = ListOf(G, L);
+    if (List == nullptr) continue;
+    for (const TAbsElement* E : List->Items) {
+      const TAbsTypedElement* V = AsTyped(E);
+      if (V == nullptr || !V->Refs) continue;
+      const TAbsBaseElement* From = AsBase(V->PasType);
+      if (From == nullptr) continue;
+      for (int32_t I = 0; I < V->Refs->Count(); ++I) {
+        const TAbsBaseElement* To = ReceivingType((*V->Refs)[I]);
+        if (To == nullptr || ConvertedType(To) == ConvertedType(From)) continue;
+        MarkImplicitOperators(To, Implicit, From, To);
+        MarkImplicitOperators(From, Implicit, From, To);
+      }
+    }
+  }
+}
+
 void PropagateMemberRefsToOwners(TAnalysisGlobals& G) {
   TMemberRefPropagation Propagation(G);
   for (const TSymbolList L : {slFieldInstances, slPropertyInstances}) {

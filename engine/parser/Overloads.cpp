@@ -184,6 +184,24 @@ bool RecordRefusesBracketConstructor(const TPascalParameter* P, int K) {
   return true;
 }
 
+// A record (or object) parameter whose type declares an Implicit operator
+// takes a number or a string literal through it (0 or 'Text' given where a
+// TValue with Implicit(Integer) and Implicit(string) is asked for): by a
+// conversion, which a parameter that takes the literal as it is beats.
+bool TakesLiteralByOperator(const TPascalParameter* P, int K) {
+  if ((K != ktRecord && K != ktOldObject) || P->PasType == nullptr) return false;
+  const TAbsBaseElement* Bottom = P->PasType->GetBottomType();
+  const TPascalType* T = AsType(Bottom != nullptr ? Bottom : P->PasType);
+  if (T == nullptr) return false;
+  const int32_t Atom = T->Globals->LookupName("implicit");
+  return Atom >= 0 && T->HasClassOperator(Atom);
+}
+
+bool IsNumberOrStringLiteral(const TOverloadCallParam& A) {
+  return A.ArgKind == oakInteger || A.ArgKind == oakReal || A.ArgKind == oakAnsiString ||
+         A.ArgKind == oakUnicodeString;
+}
+
 int OwnKind(const TAbsTypedElement* E) { return E != nullptr ? static_cast<int>(E->PasTypeKind) : static_cast<int>(ktUnknown); }
 
 // The parameter's kind: its type's when it has a type, else its own.
@@ -441,6 +459,7 @@ bool RefusesNil(int Kind) {
 // argument A; true when the candidate went or is to be left at that.
 bool DropByLiteral(TCandidates& C, size_t I, const TPascalParameter* P, const TOverloadCallParam& A) {
   const int Kind = ParamTypeKind(P);
+  if (IsNumberOrStringLiteral(A) && TakesLiteralByOperator(P, Kind)) return false;
   bool Stop = false;
   switch (A.ArgKind) {
     case oakInteger: {
@@ -844,6 +863,8 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
       else if (A->OneChar && (IsStringKind(PK) || IsVariantKind(PK)))
         M.Converted = true;
     }
+    // Nor does a literal that a record takes through an operator.
+    if (A != nullptr && IsNumberOrStringLiteral(*A) && TakesLiteralByOperator(P, ParamTypeKind(P))) M.Exact = false;
     if (A == nullptr || A->ArgKind != oakDesignator) continue;
     if (A->InterfaceTypeName != nullptr && A->Elements.empty() && !P->IsUntypedParam()) {
       if (IsGuidType(P->PasType)) continue;
@@ -1126,6 +1147,30 @@ void DropDominated(TCandidates& C, const TCallArgs& Arg, const TFitTable& Fit) {
     if (Dominated[I]) C.DropGuarded(I);
 }
 
+// A literal goes to the overload that takes it as it is before one that
+// takes it through an operator of a record, where the candidates take the
+// other arguments alike ('Name' to Put(string, TValue) before Put(TValue,
+// TValue)).
+void PreferLiteralsTakenAsTheyAre(TCandidates& C, const TCallArgs& Arg) {
+  if (C.Alive() <= 1) return;
+  TFitTable Fit(C.Items.size(), std::vector<int8_t>(static_cast<size_t>(Arg.Count), kOtherFit));
+  bool ByOperator = false;
+  for (int32_t J = 0; J < Arg.Count; ++J) {
+    const TOverloadCallParam* A = Arg(J);
+    if (A == nullptr || !IsNumberOrStringLiteral(*A)) continue;
+    for (size_t I = 0; I < C.Items.size(); ++I) {
+      const TPascalParameter* P = ParamOfCandidate(C.Items[I], J);
+      if (P == nullptr) continue;
+      const bool Converted = TakesLiteralByOperator(P, ParamTypeKind(P));
+      Fit[I][static_cast<size_t>(J)] = Converted ? 1 : 2;
+      ByOperator = ByOperator || Converted;
+    }
+  }
+  if (!ByOperator) return;
+  DropDominated(C, Arg, Fit);
+  C.Pack();
+}
+
 // A number goes to the overload whose parameter's range holds all of the
 // argument's type, as Delphi's choice does: an integer to a parameter of an
 // integer type that holds it (a Cardinal to an Int64 before an Integer, a
@@ -1260,6 +1305,7 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
   }
   DropByVarParams(C, Arg);
   DropByLiterals(C, Arg);
+  PreferLiteralsTakenAsTheyAre(C, Arg);
   PreferArrayOfListedType(C, Arg);
   DropByAnonymousMethods(C, Arg);
   PreferLiteralsOwnIntegerType(C, Arg);
