@@ -127,8 +127,10 @@ bool FitsTypeSize(const TAbsElement* T, const TAbsElement* V) {
   if (AreCompatibleTypes(T, V)) {
     // T is what is cast, V the type it is cast to: an object cast to an
     // interface its class implements is converted to that interface, as an
-    // assignment would.
-    if (TypeKindOf(tb) == ktClass && TypeKindOf(vb) == ktInterface) return true;
+    // assignment would; an interface cast to a class that implements it
+    // (itself or through an ancestor) gives the object behind it.
+    const int tk = TypeKindOf(tb), vk = TypeKindOf(vb);
+    if ((tk == ktClass && vk == ktInterface) || (tk == ktInterface && vk == ktClass)) return true;
     return IsSameOrAncestor(vb, tb);
   }
   const TAbsTypedElement* tt = AsTyped(T);

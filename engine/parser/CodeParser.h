@@ -402,6 +402,10 @@ class TCodeParser : public TBaseCodeParser {
   // The fields, parameters, properties and results typed (or with an
   // element type) of a pending forward kind, emptied with the list above.
   std::vector<TAbsTypedElement*> ForwardTypedElements;
+  // The typed elements of the module typed (or with an element type) with a
+  // placeholder whose kind is not known yet: named as an ancestor later on
+  // (TAccess = class(TStream)), the placeholder is a class, and so are they.
+  std::vector<TAbsTypedElement*> PlaceholderTypedElements;
   std::vector<TTypeNameUse> UnresolvedTypeNames;
   // The unit-level names of the used units, each with the units that
   // declare it in uses order, made for UnitNamesSeen used units.
@@ -465,6 +469,7 @@ class TCodeParser : public TBaseCodeParser {
   void ShareCompletedForward(TPascalType* Completed);
   void NoteForwardTyped(TAbsTypedElement* E);
   void CompleteForwardTypedElements(TPascalType* Forward);
+  void SharePlaceholderKind(const TPascalType* Placeholder);
   TPascalType* ReplacePlaceholder(TPascalType* Placeholder, TPascalType* Outer);
   void RepointTypes(const std::vector<TLoc>& Places, TPascalType* Old, TPascalType* New);
   void ResolvePendingPointerTargets(TPascalType* Type);

@@ -615,8 +615,10 @@ TPascalType* TCodeParser::ParseTypeName(uint8_t ExpectedKind, bool Forward) {
   const uint8_t Kind = Forward ? uint8_t{ktClassUndefined} : ExpectedKind;
   if (Type == nullptr)
     Type = MakePlaceholderType(Name, Kind);
-  else if (Type->PasTypeKind == ktUnknown || NamesPlaceholderClass(*Type, Kind))
+  else if (Type->PasTypeKind == ktUnknown || NamesPlaceholderClass(*Type, Kind)) {
     Type->SetPasTypeKind(Kind);
+    SharePlaceholderKind(Type);
+  }
   if (Forward && !Type->IsPredefined()) PendingForwardTypes.push_back(Type);
   return Type;
 }

@@ -61,6 +61,14 @@ uint8_t CompletedKind(uint8_t Kind) {
   }
 }
 
+// A placeholder for a name not declared (yet) whose kind nothing has told:
+// a type of a unit without source, or a class reference's class.
+bool IsKindlessPlaceholder(const TAbsBaseElement* Type) {
+  const TPascalType* T = AsType(Type);
+  return T != nullptr && !T->IsDeclared() && !T->IsPredefined() &&
+         (T->PasTypeKind == ktUnknown || T->PasTypeKind == ktClassUndefined);
+}
+
 // The display name of a generic declaration cut before its parameter list.
 std::string NameBeforeChevron(const std::string& Name) {
   const size_t P = Name.find('<');
@@ -294,24 +302,43 @@ void TCodeParser::ShareCompletedForward(TPascalType* Completed) {
 }
 
 // A typed element that is not a type and took a forward kind from its type
-// or element type is kept until that type's declaration completes it.
+// or element type is kept until that type's declaration completes it; one
+// typed with a placeholder of no kind yet, until the placeholder learns one.
 void TCodeParser::NoteForwardTyped(TAbsTypedElement* E) {
   if (E == nullptr || E->IsType()) return;
   if (CompletedKind(E->PasTypeKind) != E->PasTypeKind || CompletedKind(E->BaseTypeKind) != E->BaseTypeKind)
     ForwardTypedElements.push_back(E);
+  if (IsKindlessPlaceholder(E->PasType) || IsKindlessPlaceholder(E->BaseType)) PlaceholderTypedElements.push_back(E);
 }
+
+namespace {
+
+// The elements of the list typed (or with an element type) with Type take
+// the kind Kind gives for the kind they hold, and leave the list.
+template <typename TKindOf>
+void ShareKindOfType(std::vector<TAbsTypedElement*>& Elements, const TPascalType* Type, TKindOf Kind) {
+  std::erase_if(Elements, [Type, &Kind](TAbsTypedElement* E) {
+    const bool Typed = E->PasType == Type;
+    const bool ElementTyped = E->BaseType == Type;
+    if (Typed) E->SetPasTypeKind(Kind(E->PasTypeKind));
+    if (ElementTyped) E->BaseTypeKind = Kind(E->BaseTypeKind);
+    return Typed || ElementTyped;
+  });
+}
+
+}  // namespace
 
 // The typed elements declared with a forward type (a field or parameter
 // written before the class it names) take its completed kind, as the
 // aliases do.
 void TCodeParser::CompleteForwardTypedElements(TPascalType* Forward) {
-  std::erase_if(ForwardTypedElements, [Forward](TAbsTypedElement* E) {
-    const bool Typed = E->PasType == Forward;
-    const bool ElementTyped = E->BaseType == Forward;
-    if (Typed) E->SetPasTypeKind(CompletedKind(E->PasTypeKind));
-    if (ElementTyped) E->BaseTypeKind = CompletedKind(E->BaseTypeKind);
-    return Typed || ElementTyped;
-  });
+  ShareKindOfType(ForwardTypedElements, Forward, CompletedKind);
+}
+
+// The typed elements declared with a placeholder (a parameter of a class
+// of a unit without source) take the kind it learned.
+void TCodeParser::SharePlaceholderKind(const TPascalType* Placeholder) {
+  ShareKindOfType(PlaceholderTypedElements, Placeholder, [Placeholder](uint8_t) { return Placeholder->PasTypeKind; });
 }
 
 // A placeholder made for a name used before its declaration: the declared
