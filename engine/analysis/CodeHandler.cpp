@@ -158,6 +158,7 @@ void TCodeHandler::Cleanup(int Workers) {
   G.Settings.ExcludedFolders->Clear();
   G.Settings.SkippedFolders->Clear();
   G.Collected.DuplicateLines = {};
+  G.Collected.IndexArguments = {};
   G.FreeSymbolLists();
   if (CacheRelease.joinable()) CacheRelease.join();
 }

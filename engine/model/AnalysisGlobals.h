@@ -289,8 +289,19 @@ struct TZeroInitNote {
   TLoc Loc = NoLoc;
 };
 
+// A value given as an index of an array property (Items[N], Obj[N]): its
+// place, and the index parameter of the property's accessor that takes it,
+// as a parameter takes an argument.
+struct TIndexArgument {
+  TLoc Loc = NoLoc;
+  const TPascalParameter* Param = nullptr;
+};
+
 struct TRunCollections {
   std::vector<TDuplicateLine> DuplicateLines;
+  // The elements an index of an array property names outside parentheses
+  // (Items[N], Items[N + 1]), each with the places it is named there.
+  std::unordered_multimap<const TAbsElement*, TIndexArgument> IndexArguments;
   // In parse order; the passes after parsing look again at each clearing
   // with the whole model at hand.
   std::vector<TZeroInitNote> ZeroInits;

@@ -1524,6 +1524,15 @@ TPascalProperty* TPascalProperty::RedeclaredProperty() const {
   return static_cast<TPascalProperty*>(Inherited);
 }
 
+const TPascalParameter* TPascalProperty::IndexParam(int32_t Position) const {
+  if (!HasIndexParams || Position < 0) return nullptr;
+  // The write accessor takes the value after the indexes.
+  for (const TAbsBaseElement* A : {ReadObj, WriteObj})
+    if (const TAbsSubprog* S = AsSubprog(A); S != nullptr && S->ParamCount() > Position + (A == ReadObj ? 0 : 1))
+      return S->ParamOrNil(Position);
+  return nullptr;
+}
+
 void TPascalProperty::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
   AddFieldReference(Loc, RefFlags, Context);
   if (Globals == nullptr || Globals->Scratch().PropagatingProperty == this) return;

@@ -666,6 +666,22 @@ class TCodeParser : public TBaseCodeParser {
   // tells whether the caller must see that token again).
   void ParseExpression(int Mode, TAbsSubprog* Routine = nullptr, bool Collect = false,
                        TAbsBaseElement* TypecastType = nullptr, int ArgIndex = -1);
+  // The values of an index being read (Items[Row, Col]): what each index
+  // names at its top level, with the position of the index. The index's
+  // expression takes it over from OpenIndexList when it starts.
+  struct TIndexValue {
+    TAbsElement* Element = nullptr;
+    TLoc Loc = NoLoc;
+    int32_t Position = 0;
+  };
+  struct TIndexList {
+    std::vector<TIndexValue> Values;
+    int32_t Position = 0;
+  };
+  TIndexList* OpenIndexList = nullptr;
+  // The values of an index of the array property Prop are its accessor's
+  // arguments.
+  void NoteIndexArguments(const TIndexList& List, const TPascalProperty& Prop);
   // ParamCount, when given, receives the number of the method's parameters.
   void ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount = nullptr);
   void NoteZeroInitLiteral();

@@ -426,6 +426,17 @@ bool TCodeParser::ReadDesignatorWord(TDesignatorState& S, bool DotBefore) {
   return false;
 }
 
+namespace {
+
+// The property a name stands for: itself, or the one its instance under a
+// variable is of.
+TPascalProperty* PropertyNamed(TAbsElement* E) {
+  if (E != nullptr && E->IsProperty()) return static_cast<TPascalProperty*>(E);
+  return E != nullptr && E->IsPropertyInstance() ? static_cast<TPascalPropertyInstance*>(E)->Prop : nullptr;
+}
+
+}  // namespace
+
 // An index "[...]", or a number, "]", ";" or ".." after the name.
 bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
   TParserContext& C = *Context;
@@ -513,11 +524,7 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
     // One of several array properties of its name: the index tells which
     // (an index of the element the property gave tells nothing of it).
     TAbsElement* const Named = ElementDefault == nullptr ? S.Result : nullptr;
-    TPascalProperty* Overloaded = nullptr;
-    if (Named != nullptr && Named->IsProperty())
-      Overloaded = static_cast<TPascalProperty*>(Named);
-    else if (Named != nullptr && Named->IsPropertyInstance())
-      Overloaded = static_cast<TPascalPropertyInstance*>(Named)->Prop;
+    TPascalProperty* const Overloaded = PropertyNamed(Named);
     const TToken IndexStart = C.PeekTokenKind();
     const size_t MetBefore = Globals().Scratch().StatementElements.size();
     // The index is a value of its own: what its operands steer (the result
@@ -525,6 +532,8 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
     // designator goes on with the element.
     if (S.Result != nullptr && !S.Result->IsPascalVariable()) C.BeginIndexSteering();
     const int32_t SteerDepth = C.SteeringTypeCount();
+    TIndexList Given;
+    OpenIndexList = &Given;
     ParseExpression(2);
     C.EndIndexSteering(SteerDepth);
     NoteElementOfCallAsWithObject(S.Result);
@@ -539,6 +548,17 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       ChooseDefaultIndexedProperty(*DefaultOwner, static_cast<TPascalProperty*>(Indexed), IndexStart, MetBefore,
                                    ArrayLoc);
     if (DefaultOfValue != nullptr) ChooseDefaultPropertyOfValue(*DefaultOfValue, IndexStart, MetBefore, ValueLoc);
+    // The array property the index is read through: the one named, or the
+    // default one of the object indexed, as the index chose among those of
+    // its name.
+    if (!Given.Values.empty()) {
+      TPascalProperty* Prop = PropertyNamed(Indexed);
+      if (Prop != nullptr)
+        Prop = ChooseIndexedProperty(Prop, IndexStart, MetBefore);
+      else
+        Prop = PropertyNamed(S.Result);
+      if (Prop != nullptr) NoteIndexArguments(Given, *Prop);
+    }
     // A further index (TGrid(Obj)[I][J]) is the element's, not the cast's.
     S.CastRead = false;
     // The designator goes on with the array's element: a member named after
@@ -875,6 +895,12 @@ bool IsStoredThroughUnknownCast(const TParserContext& C, const TAbsBaseElement& 
 }
 
 }  // namespace
+
+void TCodeParser::NoteIndexArguments(const TIndexList& List, const TPascalProperty& Prop) {
+  for (const TIndexValue& Value : List.Values)
+    if (const TPascalParameter* Param = Prop.IndexParam(Value.Position))
+      Globals().Collected.IndexArguments.emplace(Value.Element, TIndexArgument{Value.Loc, Param});
+}
 
 // The reference the resolved name B makes where it stands: a write of the
 // target of ":=", a read, or an argument of the routine being called.

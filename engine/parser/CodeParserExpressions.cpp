@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "flow/CodeStructures.h"
@@ -60,12 +61,16 @@ struct TCodeParser::TExpressionState {
   // one level down, leave it open for the operand's own reference.
   bool AtOperandOpen = false;
   bool End = false;  // the expression ends at the current token
+  // The values of the index this expression reads, when they are wanted.
+  TIndexList* Index = nullptr;
 };
 
 // Expression = { Operand | Operator | "(" Expression ")" | "[" Expression "]"
 //              | IF Expression THEN Expression ELSE Expression | AnonymousMethod }
 void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, TAbsBaseElement* TypecastType,
                                   int ArgIndex) {
+  // Taken before anything can throw: a list left open would outlive its reader.
+  TIndexList* const Index = std::exchange(OpenIndexList, nullptr);
   TNestingGuard Guard(*this);
   TParserContext& C = *Context;
   TFormatCallCollector& Format = FormatCallsOf(Globals());
@@ -77,6 +82,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
   S.TypecastType = TypecastType;
   S.ArgIndex = ArgIndex;
   S.Reporting = C.Recording != 0;
+  S.Index = Index;
 
   NextToken();
   if (C.TokenKind == toLeftBrack && OverloadCallPending()) AddLiteralArg(toLeftBrack, ArgIndex);
@@ -495,6 +501,7 @@ void TCodeParser::ReadExpressionComma(TExpressionState& S) {
     if (S.Reporting) Structures().WithObjects.push_back({CurrentLoc(), WithObjectIndex, false});
   }
   if (S.Mode == 1 && S.BracketDepth == 0 && S.ParenDepth == 0) S.End = true;
+  if (S.Index != nullptr && S.BracketDepth == 0 && S.ParenDepth == 0) ++S.Index->Position;
 }
 
 // An operand that begins with a name: the designator, and the call of the
@@ -515,6 +522,11 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
   S.LastMemberMissing = DesignatorMemberMissing;
   EndUnknownKindArguments(ArgumentsBefore, S.LastMemberMissing && C.TokenKind == toLeftPar);
   EndAtOperand(S);
+  // A name at the index's top level is a value the index hands on (Items[N],
+  // Items[N + 1]); one inside parentheses there is an argument or a cast's.
+  if (S.Index != nullptr && S.BracketDepth == 0 && S.ParenDepth == 0 && !S.LastMemberMissing)
+    if (const TAbsBaseElement* B = AsBase(S.LastDesignated); B != nullptr && HasRefs(B))
+      S.Index->Values.push_back({S.LastDesignated, B->GetLastRef().Loc, S.Index->Position});
   if (S.Reporting && S.LastDesignated != nullptr && C.AssignmentMarker == 1 && C.TargetElement != nullptr &&
       C.TargetElement->IsField()) {
     const bool WholeValue = AfterAssignment && EndsStatement();

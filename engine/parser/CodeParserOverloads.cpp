@@ -264,28 +264,14 @@ void TCodeParser::ExtendDesignatorArgThroughElement(TPascalProperty& Default, in
     Param.ArgType = PredefinedTypeOfKind(Globals(), Default.BaseTypeKind);
 }
 
-namespace {
-
-// An array property's first index parameter, as its accessor method takes
-// it; nil when it has no method accessor.
-const TPascalParameter* IndexParamOf(const TPascalProperty* Prop) {
-  if (!Prop->HasIndexParams) return nullptr;
-  for (const TAbsBaseElement* A : {Prop->ReadObj, Prop->WriteObj})
-    if (const TAbsSubprog* S = AsSubprog(A); S != nullptr && S->ParamCount() > (A == Prop->ReadObj ? 0 : 1))
-      return S->ParamOrNil(0);
-  return nullptr;
-}
-
-}  // namespace
-
 TPascalProperty* TCodeParser::ChooseIndexedProperty(TPascalProperty* Found, TToken IndexStart, size_t MetBefore) {
   const TPascalType* Owner = AsType(Found->Owner);
-  if (Owner == nullptr || IndexParamOf(Found) == nullptr) return Found;
+  if (Owner == nullptr || Found->IndexParam(0) == nullptr) return Found;
   std::vector<TPascalProperty*> Overloads;
   for (TAbsBaseElement* M : Owner->Members.Items)
     if (M != nullptr && M->IsProperty() && M->NameId == Found->NameId) {
       auto* Q = static_cast<TPascalProperty*>(M);
-      if (IndexParamOf(Q) != nullptr) Overloads.push_back(Q);
+      if (Q->IndexParam(0) != nullptr) Overloads.push_back(Q);
     }
   if (Overloads.size() < 2) return Found;
   // The index: a literal, or a name of a value whose type is known; an
@@ -327,7 +313,7 @@ TPascalProperty* TCodeParser::ChooseIndexedProperty(TPascalProperty* Found, TTok
   TPascalProperty* Fit = nullptr;
   int OwnCount = 0, FitCount = 0;
   for (TPascalProperty* Q : Overloads) {
-    const TPascalParameter* P = IndexParamOf(Q);
+    const TPascalParameter* P = Q->IndexParam(0);
     if (Given != nullptr && P->PasType != nullptr && TypeIdentityOf(P->PasType) == Given) {
       Own = Q;
       ++OwnCount;

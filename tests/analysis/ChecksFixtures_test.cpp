@@ -41,6 +41,18 @@ TEST(BitnessMismatch, ACastOfTheWholeRightSideGivesTheValueItsType) {
                                                "[32-bits I32 assigned from 64-bits I64]"));
 }
 
+// On Win32 NativeInt is 32 bits: an index of an array property given a
+// NativeInt fits its Integer parameter there, an Int64 still does not.
+TEST(BitnessMismatch, ANativeIntIndexFitsOnA32BitTarget) {
+  const kivtest::TFixtureFindings R = kivtest::CheckFixture("mismatch", "Mismatch.dpr", {"WARN63"}, nullptr, 118);
+  std::vector<std::string> Indexes;
+  for (const std::string& Line : R.Found)
+    if (Line.rfind("WARN63;Indexed.pas;", 0) == 0) Indexes.push_back(Line.substr(Line.find('[')));
+  EXPECT_THAT(Indexes, testing::ElementsAre("[64-bits Wide passed as 32-bits parameter Index]",
+                                            "[64-bits Wide passed as 32-bits parameter Index]",
+                                            "[64-bits Wide passed as 32-bits parameter Row]"));
+}
+
 // A check that reads the expressions the parse records finds in a run of
 // its own what it finds beside the others: the run has them recorded for
 // it. REDU4 alone keeps silent where the value of a local set once changes

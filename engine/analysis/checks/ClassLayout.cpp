@@ -93,20 +93,24 @@ bool HasBadVisibilityOrder(const TAbsElement& Element, TCheckContext&) {
   return Type.HasFlag(efBadClassScopeOrder) && !Type.IsFormClass();
 }
 
-// A class constructor or destructor is never called by name: the section it
-// stands in means nothing, so no narrower one is to be had.
-bool IsClassConstructorOrDestructor(const TAbsElement& Element) {
-  return (Element.IsConstructor() || Element.IsDestructor()) && Element.IsClassMethod();
+// Members whose section no narrower one can replace. A class constructor
+// or destructor is never called by name: the section it stands in means
+// nothing. A property redeclared without a type (property Port;) declares
+// no member of its own: it gives the ancestor's property its section in
+// this class, which is what it is written for, and the ancestor's property
+// keeps its own section, through which the same code reaches it whatever
+// the redeclaration's.
+bool KeepsItsSection(const TAbsElement& Element) {
+  return ((Element.IsConstructor() || Element.IsDestructor()) && Element.IsClassMethod()) ||
+         IsPropertyRedeclaration(Element);
 }
 
 bool UsedOnlyInOwnClass(const TAbsElement& Element, TCheckContext&) {
-  return !IsClassConstructorOrDestructor(Element) &&
-         IsUsedOnlyInOwnClass(static_cast<const TAbsBaseElement*>(&Element));
+  return !KeepsItsSection(Element) && IsUsedOnlyInOwnClass(static_cast<const TAbsBaseElement*>(&Element));
 }
 
 bool UsedOnlyInClassFamily(const TAbsElement& Element, TCheckContext&) {
-  return !IsClassConstructorOrDestructor(Element) &&
-         IsUsedOnlyInClassFamily(static_cast<const TAbsBaseElement*>(&Element));
+  return !KeepsItsSection(Element) && IsUsedOnlyInClassFamily(static_cast<const TAbsBaseElement*>(&Element));
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ class TMismatchScan {
     FContext.Findings.Add(Loc, const_cast<TAbsElement*>(&FElement), BitnessMismatchText(FElement, Other, Kind));
     FFound = true;
   }
-  void ScanArgument(const TRef& Ref);
+  void ScanPassed(const TRef& Ref, const TPascalParameter* Param);
+  void ScanIndex(const TRef& Ref);
   void ScanOther(const TRef& Ref);
   bool Found() const { return FFound; }
 
@@ -126,14 +127,22 @@ TSourceRead SourceReadAt(const TAbsElement& Source, const TLoc& Loc, const TAbsE
   return Cast != nullptr ? TSourceRead::Cast : TSourceRead::Untold;
 }
 
-void TMismatchScan::ScanArgument(const TRef& Ref) {
-  const TPascalParameter* Param = Ref.Tag3();
+// A value handed to a parameter: an argument, or an index of an array
+// property, which its accessor's parameter takes.
+void TMismatchScan::ScanPassed(const TRef& Ref, const TPascalParameter* Param) {
   if (Param == nullptr) return;
   // A cast argument passes the cast's type: what an explicit cast converts
   // is the developer's intended conversion, no mismatch.
   const bool Cast = Ref.IsTypecasted() || Ref.Has(TRefFlag::InTypecast);
   if (!Cast && IsNarrowing(&FElement, Param) && !IsMemoryRoutine(FContext.Globals, Param->SubprogOwner))
     Add(Ref.Loc, *Param, mkPassed);
+}
+
+void TMismatchScan::ScanIndex(const TRef& Ref) {
+  if (!Ref.Has(TRefFlag::InBrackets) || !Ref.IsRead()) return;
+  const auto [First, Last] = FContext.Globals.Collected.IndexArguments.equal_range(&FElement);
+  for (auto It = First; It != Last; ++It)
+    if (It->second.Loc == Ref.Loc) ScanPassed(Ref, It->second.Param);
 }
 
 void TMismatchScan::ScanOther(const TRef& Ref) {
@@ -201,10 +210,12 @@ bool CollectBitnessMismatches(const TAbsElement& Element, TCheckContext& Context
   TMismatchScan Scan(Context, Element);
   for (int32_t I = 0; I < Refs->Count(); ++I) {
     const TRef& Ref = (*Refs)[I];
-    if (IsArgumentRef(Ref))
-      Scan.ScanArgument(Ref);
-    else
+    if (IsArgumentRef(Ref)) {
+      Scan.ScanPassed(Ref, Ref.Tag3());
+    } else {
+      Scan.ScanIndex(Ref);
       Scan.ScanOther(Ref);
+    }
   }
   return Scan.Found();
 }
