@@ -819,11 +819,6 @@ std::string TAbsBaseElement::GenericParamsTextAt(int Depth) const {
 
 std::string TAbsBaseElement::GetGenericParamsText() const { return GenericParamsTextAt(0); }
 
-void TAbsBaseElement::SetLastGenericParam(TPascalType* Type) {
-  if (!GenericParams) GenericParams = std::make_unique<TTypeList>();
-  if (!GenericParams->empty()) GenericParams->back() = Type;
-}
-
 std::string GenericInstanceName(const TAbsElement* Generic, const std::vector<TPascalType*>& Args) {
   std::string R = Generic != nullptr ? CutBeforeLt(Generic->GetDisplayName()) : std::string();
   R += "<";
