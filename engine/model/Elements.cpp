@@ -824,7 +824,14 @@ std::string GenericInstanceName(const TAbsElement* Generic, const std::vector<TP
   R += "<";
   for (size_t i = 0; i < Args.size(); ++i) {
     if (i > 0) R += ",";
-    R += Args[i] != nullptr ? Args[i]->GetDisplayName() : std::string("?");
+    const TPascalType* A = Args[i];
+    // A generic passed on with the parameters of the declaration around
+    // (TRef<TNode<T>> within TNode<T>) is written with their names, as the
+    // finished model shows it, also while the parse still counts them.
+    if (A != nullptr && A->GenericParams && !A->GenericParams->empty())
+      R += CutBeforeLt(A->GetDisplayName()) + A->GetGenericParamsText();
+    else
+      R += A != nullptr ? A->GetDisplayName() : std::string("?");
   }
   R += ">";
   return R;
