@@ -412,9 +412,9 @@ class TAnalysisGlobals {
   // placeholder in each unit that names it, and the helper for one helps
   // them all.
   std::unordered_multimap<int32_t, TPascalType*> PlaceholderHelpers;
-  // A type parameter of a generic declaration that names a constraint
-  // (TBox<T: TAnimal>): the declaration's list holds the constraint, and the
-  // members declared with T have the parameter's own type.
+  // The constraint of a type parameter of a generic declaration
+  // (TBox<T: TAnimal>), beside the parameter T that its list holds: all that
+  // the generic's own code knows of T.
   struct TConstrainedParam {
     size_t Index = 0;
     TPascalType* Param = nullptr;

@@ -819,17 +819,19 @@ std::string TAbsBaseElement::GenericParamsTextAt(int Depth) const {
 
 std::string TAbsBaseElement::GetGenericParamsText() const { return GenericParamsTextAt(0); }
 
-void TAbsBaseElement::SetLastGenericParam(TPascalType* Type) {
-  if (!GenericParams) GenericParams = std::make_unique<TTypeList>();
-  if (!GenericParams->empty()) GenericParams->back() = Type;
-}
-
 std::string GenericInstanceName(const TAbsElement* Generic, const std::vector<TPascalType*>& Args) {
   std::string R = Generic != nullptr ? CutBeforeLt(Generic->GetDisplayName()) : std::string();
   R += "<";
   for (size_t i = 0; i < Args.size(); ++i) {
     if (i > 0) R += ",";
-    R += Args[i] != nullptr ? Args[i]->GetDisplayName() : std::string("?");
+    const TPascalType* A = Args[i];
+    // A generic passed on with the parameters of the declaration around
+    // (TRef<TNode<T>> within TNode<T>) is written with their names, as the
+    // finished model shows it, also while the parse still counts them.
+    if (A != nullptr && A->GenericParams && !A->GenericParams->empty())
+      R += CutBeforeLt(A->GetDisplayName()) + A->GetGenericParamsText();
+    else
+      R += A != nullptr ? A->GetDisplayName() : std::string("?");
   }
   R += ">";
   return R;

@@ -573,7 +573,6 @@ class TAbsBaseElement : public TAbsElement {
   int GenericArgCount() const { return GenericArgs ? static_cast<int>(GenericArgs->size()) : 0; }
   void SetNumGenericParams(int N);
   std::string GetGenericParamsText() const;
-  void SetLastGenericParam(TPascalType* Type);
   std::string GenericParamsTextAt(int Depth) const;
 
   // --- references ---

@@ -69,8 +69,9 @@ int TCodeParser::ParseGenericParams(TAbsBaseElement* Element) {
         break;
       case toSymbol:
         if (Context->KeywordId == kwNone) {
-          // A constrained parameter is represented by its (last) constraint
-          // type; only the parameters' own names are parameter names.
+          // The list holds the parameters themselves; a constraint is kept
+          // beside its parameter (T: TBase is a T that descends from TBase,
+          // not TBase).
           const int32_t NameId = Context->NameId;
           TPascalType* T = AsType(ParseDesignator(TypesOnlyFilter, nullptr, false, -1, nullptr));
           // A name met for the first time gets a placeholder type, which
@@ -78,12 +79,10 @@ int TCodeParser::ParseGenericParams(TAbsBaseElement* Element) {
           if (T == nullptr) T = Finder->FindTypeByNameId(NameId);
           if (T != nullptr) {
             if (Element != nullptr) {
-              if (ConstraintMode) {
+              if (ConstraintMode)
                 NoteGenericConstraint(*Element, T);
-                Element->SetLastGenericParam(T);
-              } else {
+              else
                 Element->AddGenericParam(T);
-              }
             }
             // The headings of generic routine implementations add their
             // names too, and nothing empties the list between them.
@@ -95,8 +94,7 @@ int TCodeParser::ParseGenericParams(TAbsBaseElement* Element) {
         } else if (TPascalType* Root = Globals().PredefinedTypeRegister.RootClass;
                    ConstraintMode && Context->KeywordId == kwClass && Element != nullptr && Root != nullptr) {
           // "class" asks for a class type: all that is known of the
-          // parameter is that it descends from TObject. The list keeps the
-          // parameter, whose name the generic's name shows.
+          // parameter is that it descends from TObject.
           NoteGenericConstraint(*Element, Root);
         }
         if (!ConstraintMode) ++Count;
@@ -129,8 +127,7 @@ int TCodeParser::ParseGenericParams(TAbsBaseElement* Element) {
   }
 }
 
-// The constraint of the parameter last added to Element's list, which it
-// replaces there: the parameter's own type is kept beside it.
+// The constraint of the parameter last added to Element's list.
 void TCodeParser::NoteGenericConstraint(TAbsBaseElement& Element, TPascalType* Constraint) {
   if (!Element.GenericParams || Element.GenericParams->empty() || Constraint == nullptr) return;
   const size_t Index = Element.GenericParams->size() - 1;
@@ -139,8 +136,7 @@ void TCodeParser::NoteGenericConstraint(TAbsBaseElement& Element, TPascalType* C
     if (P.Index == Index) {
       // A second constraint of the same parameter, or the list read again
       // for a full declaration or a method heading.
-      if (Element.GenericParams->back() == P.Param || Element.GenericParams->back() == P.Constraint)
-        P.Constraint = Constraint;
+      if (Element.GenericParams->back() == P.Param) P.Constraint = Constraint;
       return;
     }
   Params.push_back({Index, Element.GenericParams->back(), Constraint});
@@ -297,17 +293,8 @@ TAbsBaseElement* TCodeParser::FindOrMakeGenericInstance(TAbsBaseElement* Generic
   Instance->BaseGenericType = Generic;
   for (TPascalType* Arg : Args) Instance->AddGenericArg(Arg);
   const size_t ParamCount = Instance->GenericParams ? Instance->GenericParams->size() : 0;
-  // A constrained parameter's list entry is its constraint; the members
-  // declared with the parameter have the parameter's own type.
-  const auto Constrained = Globals().GenericConstraints.find(Generic);
-  for (size_t i = 0; i < Args.size() && i < ParamCount; ++i) {
-    if (Args[i] == nullptr) continue;
-    TPascalType* Param = (*Instance->GenericParams)[i];
-    if (Constrained != Globals().GenericConstraints.end())
-      for (const TAnalysisGlobals::TConstrainedParam& P : Constrained->second)
-        if (P.Index == i && P.Param != nullptr) Param = P.Param;
-    Instance->SubstituteMemberType(Param, Args[i]);
-  }
+  for (size_t i = 0; i < Args.size() && i < ParamCount; ++i)
+    if (Args[i] != nullptr) Instance->SubstituteMemberType((*Instance->GenericParams)[i], Args[i]);
   Instance->GenericParams.reset();
   // An instance that holds values of its one argument (TArray<Byte>) has it
   // as element type. Records, interfaces and classes keep none: their

@@ -71,9 +71,9 @@ const TPascalType* GenericAround(const TAbsElement* Element) {
   return B->SubprogOwner != nullptr ? Generic(B->SubprogOwner->Owner) : nullptr;
 }
 
-// The position of Type among Generic's type parameters (the list holds a
-// constrained parameter's constraint), or the list's length when it is none
-// of them; Constraint is the constraint of the parameter found, if any.
+// The position of Type among Generic's type parameters, or the list's
+// length when it is none of them; Constraint is the constraint of the
+// parameter found, if any.
 size_t TypeParamIndex(const TAnalysisGlobals& G, const TPascalType& Generic, const TAbsBaseElement* Type,
                       const TAnalysisGlobals::TConstrainedParam*& Constraint) {
   Constraint = nullptr;
@@ -84,7 +84,7 @@ size_t TypeParamIndex(const TAnalysisGlobals& G, const TPascalType& Generic, con
   const auto Constrained = G.GenericConstraints.find(&Generic);
   if (Constrained != G.GenericConstraints.end())
     for (const TAnalysisGlobals::TConstrainedParam& P : Constrained->second)
-      if (P.Param == Type || (P.Index == Index && P.Constraint == Type)) {
+      if (P.Param == Type || P.Index == Index) {
         Index = P.Index;
         Constraint = &P;
       }

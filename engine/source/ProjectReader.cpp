@@ -297,12 +297,16 @@ TDprojStartSettings ReadDprojStartSettings(std::string_view FileName, plat::TPat
   TDprojStartSettings Settings;
   std::string Config, Configuration;
   if (FindStartConfig(Document, Config, Configuration)) Settings.Config = Trim(Config.empty() ? Configuration : Config);
+  // The "Platform" elements of the first group that names one, in order, as
+  // MSBuild sets them: one without a condition always, a conditional one
+  // (for an empty $(Platform)) only while none is set.
   for (pugi::xml_node Node : Document.document_element().children()) {
-    if (!IsPropertyGroup(Node)) continue;
-    if (const pugi::xml_node P = FirstChildNamed(Node, "Platform"); !P.empty()) {
-      Settings.Platform = Trim(P.text().get());
-      break;
+    if (!IsPropertyGroup(Node) || !HasChildNamed(Node, "Platform")) continue;
+    for (pugi::xml_node P : Node.children()) {
+      if (P.type() != pugi::node_element || !SameName(P, "Platform")) continue;
+      if (Settings.Platform.empty() || Trim(ConditionOf(P)).empty()) Settings.Platform = Trim(P.text().get());
     }
+    break;
   }
   return Settings;
 }

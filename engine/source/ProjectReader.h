@@ -75,9 +75,10 @@ std::vector<std::string> ReadDprojConfigurations(std::string_view FileName, plat
 // The build configuration and platform a ".dproj" opens with in the IDE:
 // the first "Config" element of its property groups (the one for an empty
 // $(Config), the configuration a run reads when none is asked for; the
-// early layout's "Configuration" element in its place) and the first
-// "Platform" element (for an empty $(Platform)). Empty where the file names
-// none. Read errors reach the caller.
+// early layout's "Configuration" element in its place) and the platform
+// that the "Platform" elements of the first group naming one set (for an
+// empty $(Platform); a later one without a condition sets it again). Empty
+// where the file names none. Read errors reach the caller.
 struct TDprojStartSettings {
   std::string Config;
   std::string Platform;

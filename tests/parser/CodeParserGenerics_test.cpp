@@ -181,11 +181,17 @@ TEST(GenericParameters, CountsParametersAndRepresentsConstraints) {
     ASSERT_NE(Type, nullptr) << T.Name;
     EXPECT_EQ(Type->NumGenericParams, T.Count) << T.Name;
   }
-  // A parameter constrained by a type is represented by that type.
+  // A parameter constrained by a type stays the parameter; the constraint
+  // is kept beside it.
   TPascalType* Ordered = R.Type("TOrdered<1>");
   ASSERT_TRUE(Ordered->IsGeneric());
   ASSERT_EQ(Ordered->GenericParams->size(), 1u);
-  EXPECT_EQ((*Ordered->GenericParams)[0], R.Type("IInterface"));
+  EXPECT_EQ((*Ordered->GenericParams)[0]->GetDisplayName(), "T");
+  const auto Constrained = R.Globals().GenericConstraints.find(Ordered);
+  ASSERT_NE(Constrained, R.Globals().GenericConstraints.end());
+  ASSERT_EQ(Constrained->second.size(), 1u);
+  EXPECT_EQ(Constrained->second[0].Param, (*Ordered->GenericParams)[0]);
+  EXPECT_EQ(Constrained->second[0].Constraint, R.Type("IInterface"));
 }
 
 // Each implementation heading of an overloaded method binds to its own

@@ -316,6 +316,12 @@ TEST(KivdevAnalyze, TheTargetIsThePlatformOfTheProject) {
   S.Write("W32/P.dproj", Dproj("P.dpr", "Release", "Win32"));
   S.Write("Old/P.dpr", Program);
   S.Write("Old/P.dproj", Dproj("P.dpr", "Debug", "AnyCPU"));
+  // A platform set for an empty $(Platform) and then set again, as the
+  // project files of Delphi XE may have it: the last setting holds.
+  std::string Reset = Dproj("P.dpr", "Release", "Debug");
+  Reset.insert(Reset.find("  </PropertyGroup>"), "    <Platform>Win32</Platform>\n");
+  S.Write("Reset/P.dpr", Program);
+  S.Write("Reset/P.dproj", Reset);
   S.Write("Alone/P.dpr", Program);
   struct TCase {
     std::vector<std::string> Args;
@@ -326,6 +332,7 @@ TEST(KivdevAnalyze, TheTargetIsThePlatformOfTheProject) {
   const std::vector<TCase> Cases = {
       {{Dir + "/W32/P.dproj"}, Win32 + "project file " + Dir + "/W32/P.dproj", "Only32"},
       {{Dir + "/W32/P.dpr"}, Win32 + "project file " + Dir + "/W32/P.dproj", "Only32"},
+      {{Dir + "/Reset/P.dpr"}, Win32 + "project file " + Dir + "/Reset/P.dproj", "Only32"},
       {{"--target", "119", "--config", "Debug", Dir + "/W32/P.dpr"},
        "target 119 Delphi 13 (Win64), given by --target; configuration Debug; project file " + Dir + "/W32/P.dproj",
        "Only64"},

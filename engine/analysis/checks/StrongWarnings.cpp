@@ -408,9 +408,8 @@ bool IsOfUnseenType(const TAbsTypedElement& Element) {
 }
 
 // A type parameter of the routine the element belongs to or of a type
-// around it (T in TBox<T>.Pick): one of their parameter lists holds it, or,
-// constrained (T: TAttr), the list holds the constraint and T itself is a
-// name the run knows nothing of.
+// around it (T in TBox<T>.Pick): one of their parameter lists holds it, or
+// T is a name the run knows nothing of within a generic.
 bool IsTypeParameterAround(const TAbsElement* Type, const TAbsTypedElement& Element) {
   const TAbsTypedElement* T = AsTyped(Type);
   if (T == nullptr) return false;
