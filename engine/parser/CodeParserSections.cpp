@@ -415,8 +415,14 @@ struct TCodeParser::TConstValueScan {
   }
   // The element took its kind from a literal of the value.
   bool KindOfLiteral = false;
+  // Only an untyped constant has the kind of its value: a typed constant has
+  // that of its declared type, also when no unit of the run declares it (a
+  // record value of numbers is no integer).
+  bool TakesKindOfValue() const {
+    return Element != nullptr && Element->PasTypeKind == ktUnknown && !Element->IsTypedConstant();
+  }
   void SetKindIfUnknown(uint8_t Kind) {
-    if (Element == nullptr || Element->PasTypeKind != ktUnknown) return;
+    if (!TakesKindOfValue()) return;
     Element->SetPasTypeKind(Kind);
     KindOfLiteral = true;
   }
@@ -640,8 +646,7 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
       // An untyped constant has the kind of its value, not that of the
       // value's first number (300 * 1000 is no 16-bit integer), also where
       // a name begins the value (Base * 70).
-      if (S.KindOfLiteral || (Element != nullptr && Element->PasTypeKind == ktUnknown))
-        Element->SetPasTypeKind(TypeOfIntegerLiteral(S.Text));
+      if (S.KindOfLiteral || S.TakesKindOfValue()) Element->SetPasTypeKind(TypeOfIntegerLiteral(S.Text));
     }
   if (Constant != nullptr) Constant->ValueKey = S.Known ? Globals().Values->Add(S.Text) : -1;
   if (S.Known && (!S.Substituted || Folded))
