@@ -492,18 +492,19 @@ int ImplicitFit(const TAbsBaseElement* Wanted, const TConverted& Given) {
   return Given.Type != nullptr ? ImplicitFit(Wanted, Given.Type) : LiteralFit(Wanted, Given.Literal);
 }
 
-// Of the Implicit operators of Record (From or To) that convert a From into
-// a To, the closest ones count as used: an operator to Double before one to
-// TDateTime for a Double variable, one that takes an Integer for the
-// number 42, one to Int64 for an Int64 variable beside one to Integer.
-void MarkImplicitOperators(const TAbsBaseElement* Record, int32_t Implicit, const TConverted& From,
-                           const TAbsBaseElement* To) {
+// Of the conversion operators named Name (Implicit, Explicit) of Record
+// (From or To) that convert a From into a To, the closest ones count as
+// used: an operator to Double before one to TDateTime for a Double
+// variable, one that takes an Integer for the number 42, one to Int64 for
+// an Int64 variable beside one to Integer. False when none converts them.
+bool MarkConversionOperators(const TAbsBaseElement* Record, int32_t Name, const TConverted& From,
+                             const TAbsBaseElement* To) {
   const TPascalType* T = AsType(BottomOrSelf(Record));
-  if (T == nullptr || !T->IsRecordType()) return;
+  if (T == nullptr || !T->IsRecordType()) return false;
   std::vector<std::pair<TAbsBaseElement*, int>> Fits;
   int Best = 0;
   for (TAbsBaseElement* M : T->ClassMembers.Items) {
-    if (M == nullptr || !M->IsOperator() || M->NameId != Implicit) continue;
+    if (M == nullptr || !M->IsOperator() || M->NameId != Name) continue;
     const TPascalFunction* Op = AsFunction(M);
     const TPascalParameter* Operand = Op->GetParam(0);
     if (Operand == nullptr || !Op->ResultVar) continue;
@@ -513,6 +514,7 @@ void MarkImplicitOperators(const TAbsBaseElement* Record, int32_t Implicit, cons
   }
   for (const auto& [M, Fit] : Fits)
     if (Best > 0 && Fit == Best) M->SetPossiblyUsed(true);
+  return Best > 0;
 }
 
 // The type of the value a parameter that receives the element at R asks
@@ -557,10 +559,10 @@ const TAbsBaseElement* DesignatedType(const TAbsElement* E) {
 }
 
 // The value the whole of an assignment's right side gives, where the run
-// knows its type: a literal (a sign before a number too), or one designator,
-// names joined by dots of which the last may be called (V, Rec.Field,
-// Owner.Value(), Make(A, B)). Anything else (an operator, an index, a cast,
-// a dereference) gives nothing.
+// knows its type: a literal (a sign before a number too), a cast of it all,
+// or one designator, names joined by dots of which the last may be called
+// (V, Rec.Field, Owner.Value(), Make(A, B)). Anything else (an operator, an
+// index, a dereference) gives nothing.
 TConverted AssignedValue(const TBaseExpression& X) {
   const TExpression* E = X.AsExpression();
   if (E == nullptr) return {nullptr, LiteralOfValue(X.ValueKind())};
@@ -568,6 +570,7 @@ TConverted AssignedValue(const TBaseExpression& X) {
   const auto Tok = [E](int32_t I) { return E->RToks[static_cast<size_t>(I)]; };
   if (Count == 1 || (Count == 2 && (Tok(0) == etMinus || Tok(0) == etPlus)))
     if (const TLiteral L = LiteralOfToken(Tok(Count - 1)); L != TLiteral::None) return {nullptr, L};
+  if (const TAbsBaseElement* Cast = AsBase(E->WholeCastType())) return {Cast};
   const TAbsElement* Last = nullptr;
   for (int32_t I = 0; I < Count;) {
     const TExprToken K = Tok(I);
@@ -589,13 +592,23 @@ TConverted AssignedValue(const TBaseExpression& X) {
   return {DesignatedType(Last), TLiteral::None};
 }
 
-// Marks the Implicit operators of the records on either side that convert
-// From into To.
-void MarkConversion(int32_t Implicit, const TConverted& From, const TAbsBaseElement* To) {
-  if (To == nullptr || (From.Type == nullptr && From.Literal == TLiteral::None)) return;
-  if (From.Type != nullptr && BottomOrSelf(To) == BottomOrSelf(From.Type)) return;
-  MarkImplicitOperators(To, Implicit, From, To);
-  if (From.Type != nullptr) MarkImplicitOperators(From.Type, Implicit, From, To);
+// Marks the operators named Name of the records on either side that convert
+// From into To; false when none does.
+bool MarkConversion(int32_t Name, const TConverted& From, const TAbsBaseElement* To) {
+  if (To == nullptr || (From.Type == nullptr && From.Literal == TLiteral::None)) return false;
+  if (From.Type != nullptr && BottomOrSelf(To) == BottomOrSelf(From.Type)) return false;
+  const bool ByTarget = MarkConversionOperators(To, Name, From, To);
+  const bool BySource = From.Type != nullptr && MarkConversionOperators(From.Type, Name, From, To);
+  return ByTarget || BySource;
+}
+
+// The type that R casts its element to, whole (TProc(Exec), TMethod(Exec).Code);
+// nil where R is no cast of it, or casts a part or the address of it.
+const TAbsBaseElement* CastType(const TRef& R) {
+  if (!R.IsTypecasted() || R.Has(TRefFlag::InTypecast) || R.IsElementFollows() || R.IsDereferenced() ||
+      R.IsAfterAt())
+    return nullptr;
+  return AsBase(R.Tag1());
 }
 
 // Stores of a whole value into V (V := 42, Result := S, S := V): the value
@@ -617,8 +630,9 @@ void MarkStoredConversions(const TAnalysisGlobals& G, int32_t Implicit, const TA
 
 void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
   const int32_t Implicit = G.LookupName("implicit");
+  const int32_t Explicit = G.LookupName("explicit");
   const TIdList* Operators = ListOf(G, slOperators);
-  if (Implicit < 0 || Operators == nullptr || Operators->Count() == 0) return;
+  if ((Implicit < 0 && Explicit < 0) || Operators == nullptr || Operators->Count() == 0) return;
   for (const TSymbolList L : {slVariables, slParameters, slFields, slFieldInstances, slConstants, slProperties}) {
     const TIdList* List = ListOf(G, L);
     if (List == nullptr) continue;
@@ -628,7 +642,13 @@ void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
       MarkStoredConversions(G, Implicit, *V);
       const TAbsBaseElement* From = AsBase(V->PasType);
       if (From == nullptr) continue;
-      for (int32_t I = 0; I < V->Refs->Count(); ++I) MarkConversion(Implicit, {From}, ReceivingType((*V->Refs)[I]));
+      for (int32_t I = 0; I < V->Refs->Count(); ++I) {
+        const TRef& R = (*V->Refs)[I];
+        MarkConversion(Implicit, {From}, ReceivingType(R));
+        // A cast applies an Explicit operator, else an Implicit one.
+        if (const TAbsBaseElement* Cast = CastType(R); !(Explicit >= 0 && MarkConversion(Explicit, {From}, Cast)))
+          MarkConversion(Implicit, {From}, Cast);
+      }
     }
   }
   for (const TSymbolList L : {slFunctions, slMethodFunctions, slOperators})
