@@ -8,9 +8,9 @@
 
 #include "analysis/PostParsePasses.h"
 #include "analysis/checks/StrongWarnings.h"
+#include "flow/CodeStructures.h"
 #include "flow/CompositeExpressions.h"
 #include "flow/ExpressionTokens.h"
-#include "flow/CodeStructures.h"
 #include "model/Elements.h"
 #include "model/FlowServices.h"
 #include "model/ClassHierarchy.h"
@@ -506,7 +506,7 @@ bool MarkConversionOperators(const TAbsBaseElement* Record, int32_t Name, const 
   for (TAbsBaseElement* M : T->ClassMembers.Items) {
     if (M == nullptr || !M->IsOperator() || M->NameId != Name) continue;
     const TPascalFunction* Op = AsFunction(M);
-    const TPascalParameter* Operand = Op->GetParam(0);
+    const TPascalParameter* Operand = Op->ParamOrNil(0);
     if (Operand == nullptr || !Op->ResultVar) continue;
     const int Fit = std::min(ImplicitFit(DeclaredTypeOf(Operand), From), ImplicitFit(DeclaredTypeOf(Op->ResultVar.get()), To));
     Fits.emplace_back(M, Fit);
