@@ -41,9 +41,11 @@ struct TPostParseScope {
 // after a call that may have set it (the inherited constructor, a method of
 // the object, a routine given it) is no zero initialisation there.
 void DropZeroInitsAfterWritingCalls(TAnalysisGlobals& Globals);
-// Run by the parse itself too (it only reads references and sets element
-// flags): an Implicit operator of a record that converts a variable's value
-// where it is passed to a parameter counts as used.
+// Run by the parse itself too (it only reads references, the right sides of
+// assignments, and sets element flags): an Implicit operator of a record
+// that converts a variable's value where it is passed to a parameter, or
+// the value an assignment stores whole, counts as used; so does the
+// Explicit operator (else the Implicit one) that a cast of a variable applies.
 void MarkImplicitConversionsUsed(TAnalysisGlobals& Globals);
 
 // Every pass below, in the pipeline's order, up to the duplicate-line fix.

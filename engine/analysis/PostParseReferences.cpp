@@ -7,10 +7,15 @@
 #include <vector>
 
 #include "analysis/PostParsePasses.h"
+#include "analysis/checks/StrongWarnings.h"
 #include "flow/CodeStructures.h"
+#include "flow/CompositeExpressions.h"
+#include "flow/ExpressionTokens.h"
 #include "model/Elements.h"
 #include "model/FlowServices.h"
 #include "model/ClassHierarchy.h"
+#include "model/ElementLookups.h"
+#include "model/TypeKinds.h"
 #include "model/RoutineQueries.h"
 #include "source/IncludeFiles.h"
 
@@ -427,20 +432,38 @@ void MarkVirtualOverridesUsed(TAnalysisGlobals& G) {
 
 namespace {
 
-// The type a conversion reads: the bottom of an alias, else the type itself.
-const TAbsBaseElement* ConvertedType(const TAbsElement* Type) {
-  const TAbsBaseElement* B = AsBase(Type);
-  if (B == nullptr) return nullptr;
-  const TAbsBaseElement* Bottom = B->GetBottomType();
-  return Bottom != nullptr ? Bottom : B;
-}
-
 // The type of an operand or a result as declared: the element itself where
 // it names no type but has a kind (a function's string result).
 const TAbsBaseElement* DeclaredTypeOf(const TAbsTypedElement* E) {
   if (E == nullptr) return nullptr;
   const TAbsBaseElement* T = AsBase(E->PasType);
   return T != nullptr ? T : E;
+}
+
+// What a literal is, as an operand of a conversion.
+enum class TLiteral : uint8_t { None, Integer, Real, String, Boolean };
+
+// A value converted: one of a known type, or a literal.
+struct TConverted {
+  const TAbsBaseElement* Type = nullptr;
+  TLiteral Literal = TLiteral::None;
+};
+
+// How an operand of type Wanted takes a literal: 2 as the type the literal
+// is of (an Integer for a number that has no fraction, a string, a Boolean),
+// 1 as another type of its kind (an Int64, a Double for the number 3.5, an
+// AnsiString), 0 not as it is.
+int LiteralFit(const TAbsBaseElement* Wanted, TLiteral Literal) {
+  const TAbsTypedElement* W = AsTyped(BottomOrSelf(Wanted));
+  if (W == nullptr) return 0;
+  const int K = W->PasTypeKind;
+  switch (Literal) {
+    case TLiteral::Integer: return K == ktInt32 ? 2 : IsIntegerKind(K) ? 1 : 0;
+    case TLiteral::Real: return K == ktExtended ? 2 : IsRealKind(K) ? 1 : 0;
+    case TLiteral::String: return K == ktUnicodeString ? 2 : IsStringKind(K) ? 1 : 0;
+    case TLiteral::Boolean: return K == ktBoolean ? 2 : 0;
+    default: return 0;
+  }
 }
 
 // How an operand of an Implicit operator of type Wanted takes a value of
@@ -450,8 +473,8 @@ const TAbsBaseElement* DeclaredTypeOf(const TAbsTypedElement* E) {
 int ImplicitFit(const TAbsBaseElement* Wanted, const TAbsBaseElement* Given) {
   if (Wanted == nullptr || Given == nullptr) return 0;
   if (Wanted == Given) return 2;
-  const TAbsBaseElement* W = ConvertedType(Wanted);
-  const TAbsBaseElement* V = ConvertedType(Given);
+  const TAbsBaseElement* W = BottomOrSelf(Wanted);
+  const TAbsBaseElement* V = BottomOrSelf(Given);
   if (W == V) return 1;
   const TAbsTypedElement* WT = AsTyped(W);
   const TAbsTypedElement* VT = AsTyped(V);
@@ -465,19 +488,25 @@ int ImplicitFit(const TAbsBaseElement* Wanted, const TAbsBaseElement* Given) {
   }
 }
 
-// Of the Implicit operators of Record (From or To) that convert a From into
-// a To, the closest ones count as used: an operator to Double before one to
-// TDateTime for a Double variable.
-void MarkImplicitOperators(const TAbsBaseElement* Record, int32_t Implicit, const TAbsBaseElement* From,
-                           const TAbsBaseElement* To) {
-  const TPascalType* T = AsType(ConvertedType(Record));
-  if (T == nullptr || !T->IsRecordType()) return;
+int ImplicitFit(const TAbsBaseElement* Wanted, const TConverted& Given) {
+  return Given.Type != nullptr ? ImplicitFit(Wanted, Given.Type) : LiteralFit(Wanted, Given.Literal);
+}
+
+// Of the conversion operators named Name (Implicit, Explicit) of Record
+// (From or To) that convert a From into a To, the closest ones count as
+// used: an operator to Double before one to TDateTime for a Double
+// variable, one that takes an Integer for the number 42, one to Int64 for
+// an Int64 variable beside one to Integer. False when none converts them.
+bool MarkConversionOperators(const TAbsBaseElement* Record, int32_t Name, const TConverted& From,
+                             const TAbsBaseElement* To) {
+  const TPascalType* T = AsType(BottomOrSelf(Record));
+  if (T == nullptr || !T->IsRecordType()) return false;
   std::vector<std::pair<TAbsBaseElement*, int>> Fits;
   int Best = 0;
   for (TAbsBaseElement* M : T->ClassMembers.Items) {
-    if (M == nullptr || !M->IsOperator() || M->NameId != Implicit) continue;
+    if (M == nullptr || !M->IsOperator() || M->NameId != Name) continue;
     const TPascalFunction* Op = AsFunction(M);
-    const TPascalParameter* Operand = Op->GetParam(0);
+    const TPascalParameter* Operand = Op->ParamOrNil(0);
     if (Operand == nullptr || !Op->ResultVar) continue;
     const int Fit = std::min(ImplicitFit(DeclaredTypeOf(Operand), From), ImplicitFit(DeclaredTypeOf(Op->ResultVar.get()), To));
     Fits.emplace_back(M, Fit);
@@ -485,6 +514,7 @@ void MarkImplicitOperators(const TAbsBaseElement* Record, int32_t Implicit, cons
   }
   for (const auto& [M, Fit] : Fits)
     if (Best > 0 && Fit == Best) M->SetPossiblyUsed(true);
+  return Best > 0;
 }
 
 // The type of the value a parameter that receives the element at R asks
@@ -499,28 +529,133 @@ const TAbsBaseElement* ReceivingType(const TRef& R) {
   return nullptr;
 }
 
+// The literal that a token of an expression spells; None for any other.
+TLiteral LiteralOfToken(TExprToken K) {
+  switch (K) {
+    case etConstInteger: case etConstHexInteger: return TLiteral::Integer;
+    case etConstFloat: return TLiteral::Real;
+    case etConstString: return TLiteral::String;
+    case etConstBoolean: return TLiteral::Boolean;
+    default: return TLiteral::None;
+  }
+}
+
+TLiteral LiteralOfValue(uint8_t Kind) {
+  switch (Kind) {
+    case vkInt64: return TLiteral::Integer;
+    case vkFloat: return TLiteral::Real;
+    case vkString: return TLiteral::String;
+    case vkBoolean: return TLiteral::Boolean;
+    default: return TLiteral::None;
+  }
+}
+
+// The type of the value an element named in a designator gives: a
+// variable's, a constant's or a field's type, a function's result type.
+const TAbsBaseElement* DesignatedType(const TAbsElement* E) {
+  if (const TPascalFunction* F = AsFunction(E)) return F->ResultVar ? DeclaredTypeOf(F->ResultVar.get()) : nullptr;
+  const TAbsTypedElement* T = AsTyped(E);
+  return T != nullptr && !T->IsType() ? AsBase(T->PasType) : nullptr;
+}
+
+// The value the whole of an assignment's right side gives, where the run
+// knows its type: a literal (a sign before a number too), a cast of it all,
+// or one designator, names joined by dots of which the last may be called
+// (V, Rec.Field, Owner.Value(), Make(A, B)). Anything else (an operator, an
+// index, a dereference) gives nothing.
+TConverted AssignedValue(const TBaseExpression& X) {
+  const TExpression* E = X.AsExpression();
+  if (E == nullptr) return {nullptr, LiteralOfValue(X.ValueKind())};
+  const int32_t Count = E->RawCount();
+  const auto Tok = [E](int32_t I) { return E->RToks[static_cast<size_t>(I)]; };
+  if (Count == 1 || (Count == 2 && (Tok(0) == etMinus || Tok(0) == etPlus)))
+    if (const TLiteral L = LiteralOfToken(Tok(Count - 1)); L != TLiteral::None) return {nullptr, L};
+  if (const TAbsBaseElement* Cast = AsBase(E->WholeCastType())) return {Cast};
+  const TAbsElement* Last = nullptr;
+  for (int32_t I = 0; I < Count;) {
+    const TExprToken K = Tok(I);
+    if ((K != etVar && K != etConstSymbol && K != etSubCall) || E->RObjs[static_cast<size_t>(I)] == nullptr) return {};
+    Last = E->RObjs[static_cast<size_t>(I)];
+    ++I;
+    if (K == etSubCall && I < Count && Tok(I) == etLeftSubParen) {
+      for (int Depth = 0; I < Count; ++I) {
+        if (Tok(I) == etLeftSubParen) ++Depth;
+        else if (Tok(I) == etRightSubParen && --Depth == 0) break;
+      }
+      if (I == Count) return {};
+      ++I;
+    }
+    if (I == Count) break;
+    if (Tok(I) != etDot) return {};
+    ++I;
+  }
+  return {DesignatedType(Last), TLiteral::None};
+}
+
+// Marks the operators named Name of the records on either side that convert
+// From into To; false when none does.
+bool MarkConversion(int32_t Name, const TConverted& From, const TAbsBaseElement* To) {
+  if (To == nullptr || (From.Type == nullptr && From.Literal == TLiteral::None)) return false;
+  if (From.Type != nullptr && BottomOrSelf(To) == BottomOrSelf(From.Type)) return false;
+  const bool ByTarget = MarkConversionOperators(To, Name, From, To);
+  const bool BySource = From.Type != nullptr && MarkConversionOperators(From.Type, Name, From, To);
+  return ByTarget || BySource;
+}
+
+// The type that R casts its element to, whole (TProc(Exec), TMethod(Exec).Code);
+// nil where R is no cast of it, or casts a part or the address of it.
+const TAbsBaseElement* CastType(const TRef& R) {
+  if (!R.IsTypecasted() || R.Has(TRefFlag::InTypecast) || R.IsElementFollows() || R.IsDereferenced() ||
+      R.IsAfterAt())
+    return nullptr;
+  return AsBase(R.Tag1());
+}
+
+// Stores of a whole value into V (V := 42, Result := S, S := V): the value
+// assigned is converted to V's type.
+void MarkStoredConversions(const TAnalysisGlobals& G, int32_t Implicit, const TAbsTypedElement& V) {
+  const TAbsBaseElement* To = DeclaredTypeOf(&V);
+  if (To == nullptr || !V.Refs) return;
+  for (int32_t I = 0; I < V.Refs->Count(); ++I) {
+    const TRef& R = (*V.Refs)[I];
+    if (!R.IsAssignTarget() || !R.IsDirectSet() || R.IsImplicit() || R.IsElementFollows() ||
+        R.IsAlsoMemberAccess() || R.IsDereferenced() || R.IsTypecasted())
+      continue;
+    const TBaseExpression* X = RunExpression(G, R.ExprIndex1());
+    if (X != nullptr && X->ContextKind == ecAss) MarkConversion(Implicit, AssignedValue(*X), To);
+  }
+}
+
 }  // namespace
 
 void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
   const int32_t Implicit = G.LookupName("implicit");
+  const int32_t Explicit = G.LookupName("explicit");
   const TIdList* Operators = ListOf(G, slOperators);
-  if (Implicit < 0 || Operators == nullptr || Operators->Count() == 0) return;
-  for (const TSymbolList L : {slVariables, slParameters, slFields, slFieldInstances, slConstants}) {
+  if ((Implicit < 0 && Explicit < 0) || Operators == nullptr || Operators->Count() == 0) return;
+  for (const TSymbolList L : {slVariables, slParameters, slFields, slFieldInstances, slConstants, slProperties}) {
     const TIdList* List = ListOf(G, L);
     if (List == nullptr) continue;
     for (const TAbsElement* E : List->Items) {
       const TAbsTypedElement* V = AsTyped(E);
       if (V == nullptr || !V->Refs) continue;
+      MarkStoredConversions(G, Implicit, *V);
       const TAbsBaseElement* From = AsBase(V->PasType);
       if (From == nullptr) continue;
       for (int32_t I = 0; I < V->Refs->Count(); ++I) {
-        const TAbsBaseElement* To = ReceivingType((*V->Refs)[I]);
-        if (To == nullptr || ConvertedType(To) == ConvertedType(From)) continue;
-        MarkImplicitOperators(To, Implicit, From, To);
-        MarkImplicitOperators(From, Implicit, From, To);
+        const TRef& R = (*V->Refs)[I];
+        MarkConversion(Implicit, {From}, ReceivingType(R));
+        // A cast applies an Explicit operator, else an Implicit one.
+        if (const TAbsBaseElement* Cast = CastType(R); !(Explicit >= 0 && MarkConversion(Explicit, {From}, Cast)))
+          MarkConversion(Implicit, {From}, Cast);
       }
     }
   }
+  for (const TSymbolList L : {slFunctions, slMethodFunctions, slOperators})
+    if (const TIdList* List = ListOf(G, L))
+      for (const TAbsElement* E : List->Items)
+        if (const TPascalFunction* F = AsFunction(E); F != nullptr && F->ResultVar)
+          MarkStoredConversions(G, Implicit, *F->ResultVar);
 }
 
 void PropagateMemberRefsToOwners(TAnalysisGlobals& G) {

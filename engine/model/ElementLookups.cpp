@@ -11,6 +11,13 @@ TAbsBaseElement* BottomOf(const TAbsElement* Element) {
   return b ? b->GetBottomType() : nullptr;
 }
 
+const TAbsBaseElement* BottomOrSelf(const TAbsElement* Type) {
+  const TAbsBaseElement* B = AsBase(Type);
+  if (B == nullptr) return nullptr;
+  const TAbsBaseElement* Bottom = B->GetBottomType();
+  return Bottom != nullptr ? Bottom : B;
+}
+
 const TIdList* SymbolList(const TAbsElement* E, TSymbolList Which) {
   return (E && E->Globals) ? E->Globals->SymbolLists.Get(Which) : nullptr;
 }

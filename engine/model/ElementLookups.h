@@ -18,6 +18,9 @@ enum TSymbolList : uint8_t;
 const TAnalysisGlobals* GlobalsOf(const TAbsElement* Element);
 // The element's bottom type; nil for a nil element or one without a type.
 TAbsBaseElement* BottomOf(const TAbsElement* Element);
+// The type a type stands for: its bottom type, else the type itself (one
+// that names no other); nil for a nil element or one that is no base element.
+const TAbsBaseElement* BottomOrSelf(const TAbsElement* Type);
 // The symbol list Which of the element's run; nil without a run.
 const TIdList* SymbolList(const TAbsElement* E, TSymbolList Which);
 // S with the letters A..Z lower-cased.

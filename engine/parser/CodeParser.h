@@ -135,6 +135,15 @@ class TCodeParser : public TBaseCodeParser {
   uint8_t Visibility = 0;
   // Parameters read from an implementation heading of an overloaded routine.
   std::vector<TPascalParameter*> CollectedParams;
+  // The result type read from such a heading (nil for the word string,
+  // whose kind is given), which tells apart operators that differ only in
+  // it; unread while HasCollectedResult is false.
+  struct TCollectedResult {
+    const TAbsBaseElement* Type = nullptr;
+    uint8_t Kind = 0;
+  };
+  TCollectedResult CollectedResult;
+  bool HasCollectedResult = false;
   bool AttributeMode = false;
   // An attribute stands before the class member being read; one read at the
   // end of a member's heading stands before the next member.
@@ -210,7 +219,9 @@ class TCodeParser : public TBaseCodeParser {
   // the declaration it implements; nil when there is none.
   TAbsSubprog* FindMethodImpl(int Kind);
   // The declared, not yet implemented overload that Candidate's name and the
-  // collected parameters match; nil when none. Leaves CollectedParams as it is.
+  // collected parameters match, one with the collected result type before
+  // others (Implicit(A: TValue): Integer beside Implicit(A: TValue): Int64);
+  // nil when none. Leaves CollectedParams as it is.
   TAbsSubprog* MatchOverload(TAbsSubprog* Candidate);
   // A formal parameter list at its "(" (or "["): the parameters are made
   // for Routine when it has none yet; with CollectOnly they go to
@@ -342,7 +353,8 @@ class TCodeParser : public TBaseCodeParser {
   // constant) or nil.
   TAbsBaseElement* ParseType(TAbsBaseElement* Data, bool NoTypeRef, bool EnumOfSet);
   TPascalType* ParseStringType(bool NoTypeRef);
-  // The result type after ":" of a function heading or a procedural type.
+  // The result type after ":" of a function heading or a procedural type;
+  // without a function it is collected (CollectedResult).
   void ParseResultType(TAbsBaseElement* Function);
   void ParseTypeOf();
   // The operations on the elements under declaration (the context's

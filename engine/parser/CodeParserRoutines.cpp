@@ -150,6 +150,7 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
   C.StatementKinds.Remove(skInheritedCall);
   C.CodeRegion = crRoutineHeading;
   C.DeclaredConstants.clear();
+  HasCollectedResult = false;
 
   NextToken();
   if (!IsPlainWord(C)) SyntaxError(seRoutineNameExpected);
@@ -253,6 +254,7 @@ TAbsSubprog* TCodeParser::BindOverloadedImplementation(TAbsSubprog* Routine, int
   // local declaration may name them (D: TWords absolute Dig).
   Finder->CommitLocals();
   CollectedParams.clear();
+  HasCollectedResult = false;
   return Routine;
 }
 
@@ -428,8 +430,25 @@ TAbsSubprog* TCodeParser::FindMethodImpl(int Kind) {
   return Found;
 }
 
+namespace {
+
+// The function's result is of the type (or, for the word string, of the
+// kind) that its implementation heading names.
+bool HasResultOf(const TAbsSubprog& S, const TAbsBaseElement* Type, uint8_t Kind) {
+  const TPascalFunction* F = AsFunction(&S);
+  if (F == nullptr || !F->ResultVar) return false;
+  const TAbsBaseElement* Declared = F->ResultVar->PasType;
+  if (Type == nullptr) return Declared == nullptr && F->ResultVar->PasTypeKind == Kind;
+  if (Declared == Type) return true;
+  const TPascalType* T = AsType(Declared);
+  return T != nullptr && T->IsSameTypeAs(AsType(Type));
+}
+
+}  // namespace
+
 TAbsSubprog* TCodeParser::MatchOverload(TAbsSubprog* Candidate) {
   if (Candidate == nullptr) return nullptr;
+  TAbsSubprog* First = nullptr;
   for (TAbsSubprog* S : DeclaredSubprogs) {
     if (S == nullptr || S->IsImplemented() || S->NameId != Candidate->NameId || S->Owner != Candidate->Owner ||
         S->NumGenericParams != Candidate->NumGenericParams || S->ParamCount() != static_cast<int>(CollectedParams.size()))
@@ -437,9 +456,11 @@ TAbsSubprog* TCodeParser::MatchOverload(TAbsSubprog* Candidate) {
     bool Same = true;
     for (int i = 0; Same && i < S->ParamCount(); ++i)
       Same = S->ParamOrNil(i) != nullptr && S->ParamOrNil(i)->SameParameterAs(CollectedParams[static_cast<size_t>(i)]);
-    if (Same) return S;
+    if (!Same) continue;
+    if (!HasCollectedResult || HasResultOf(*S, CollectedResult.Type, CollectedResult.Kind)) return S;
+    if (First == nullptr) First = S;
   }
-  return nullptr;
+  return First;
 }
 
 // --- Interface headings ----------------------------------------------------------

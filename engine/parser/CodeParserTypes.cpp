@@ -726,16 +726,17 @@ void TCodeParser::ParseResultType(TAbsBaseElement* Function) {
   if (Context->TokenKind != toSymbol) SyntaxError(seResultTypeToken);
   if (Context->KeywordId == kwString) {
     ParseStringType(true);
-    if (Untyped) {
-      const uint8_t T = Target();
-      ResultVar->SetPasTypeKind(T >= 15 ? ktUnicodeString : T < 2 ? ktShortString : ktAnsiString);
-    }
+    const uint8_t T = Target();
+    const uint8_t Kind = T >= 15 ? ktUnicodeString : T < 2 ? ktShortString : ktAnsiString;
+    if (Untyped) ResultVar->SetPasTypeKind(Kind);
+    if (Func == nullptr) CollectedResult = {nullptr, Kind};
   } else if (Context->KeywordId != 0) {
     SyntaxError(seResultTypeKeyword);
   } else {
     OpenGeneric = {};
     Found = AsBase(ParseDesignator(TypesOnlyFilter));
     NoteOpenGenericType(Function, Found);
+    if (Func == nullptr) CollectedResult = {Found, 0};
     if (Untyped && Found != nullptr && Found->IsType()) {
       ResultVar->SetPasType(Found);
       ResultVar->SetPasTypeKind(static_cast<TPascalType*>(Found)->PasTypeKind);
@@ -746,6 +747,7 @@ void TCodeParser::ParseResultType(TAbsBaseElement* Function) {
   if (Context->TokenKind == toLeftChevron) {
     TAbsBaseElement* Generic = Found;
     ParseGenericArgs(Found);
+    if (Func == nullptr) CollectedResult = {Found, 0};
     // The result is of the instance the arguments name.
     if (Untyped && Found != Generic && Found != nullptr && ResultVar->PasType == Generic && Found->IsType()) {
       ResultVar->SetPasType(Found);
@@ -754,6 +756,7 @@ void TCodeParser::ParseResultType(TAbsBaseElement* Function) {
   } else {
     Context->AdvanceAfterHandler = false;
   }
+  if (Func == nullptr) HasCollectedResult = true;
   Context->PopDeclKindThrough(TypeDeclKind);
 }
 

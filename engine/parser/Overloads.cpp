@@ -190,8 +190,7 @@ bool RecordRefusesBracketConstructor(const TPascalParameter* P, int K) {
 // conversion, which a parameter that takes the literal as it is beats.
 bool TakesLiteralByOperator(const TPascalParameter* P, int K) {
   if ((K != ktRecord && K != ktOldObject) || P->PasType == nullptr) return false;
-  const TAbsBaseElement* Bottom = P->PasType->GetBottomType();
-  const TPascalType* T = AsType(Bottom != nullptr ? Bottom : P->PasType);
+  const TPascalType* T = AsType(BottomOrSelf(P->PasType));
   if (T == nullptr) return false;
   const int32_t Atom = T->Globals->LookupName("implicit");
   return Atom >= 0 && T->HasClassOperator(Atom);
@@ -230,8 +229,8 @@ int CompareArrayElements(const TAbsTypedElement* Param, const TAbsTypedElement* 
   const TAbsBaseElement* B = ArrayElementType(Arg);
   if (A == nullptr || B == nullptr) return 0;
   if (A == B || SameBottomType(A, B)) return 1;
-  const TAbsBaseElement* BottomA = A->GetBottomType() ? A->GetBottomType() : A;
-  const TAbsBaseElement* BottomB = B->GetBottomType() ? B->GetBottomType() : B;
+  const TAbsBaseElement* BottomA = BottomOrSelf(A);
+  const TAbsBaseElement* BottomB = BottomOrSelf(B);
   const int KA = TypeKindOf(BottomA);
   const int KB = TypeKindOf(BottomB);
   if (KA == ktUnknown || KB == ktUnknown) return 0;
@@ -264,15 +263,6 @@ bool RefusesAnonymousMethod(const TPascalParameter* P, const TOverloadCallParam&
   return !P->IsUntypedParam() && Kind != ktUnknown && Kind != ktProceduralType && !IsVariantKind(Kind);
 }
 
-// The type a set's elements are of, through subranges and aliases; nil when
-// unknown.
-const TAbsBaseElement* SetElementBottom(const TAbsBaseElement* T) {
-  const TAbsTypedElement* Typed = AsTyped(T);
-  if (Typed == nullptr) return nullptr;
-  const TAbsBaseElement* Bottom = Typed->GetBottomType();
-  return Bottom != nullptr ? Bottom : T;
-}
-
 // A set parameter over one enumeration refuses a "[...]" listing values of
 // another ([flOne] is no set of TKind), and one whose own declaration lists
 // its values (set of (a, b)) refuses values of a named enumeration. A value
@@ -284,9 +274,9 @@ bool ListsOtherEnumeration(const TPascalParameter* P, const TOverloadCallParam& 
   if (Values == nullptr || Set == nullptr || Set->PasTypeKind != ktSet) return false;
   if (Values->PasTypeKind == ktSet) return Values != Set && !SameBottomType(Values, Set);
   if (Values->PasTypeKind != ktEnum) return false;
-  const TAbsBaseElement* Elements = SetElementBottom(Set->BaseType);
+  const TAbsBaseElement* Elements = BottomOrSelf(Set->BaseType);
   if (Elements == nullptr) return Set->Members.Count() > 0;
-  const TAbsBaseElement* Listed = SetElementBottom(Values);
+  const TAbsBaseElement* Listed = BottomOrSelf(Values);
   return TypeKindOf(Elements) == ktEnum && Elements != Listed && !SameBottomType(Elements, Listed);
 }
 
@@ -297,8 +287,8 @@ bool SetTakesListedValues(const TPascalParameter* P, const TOverloadCallParam& A
   const TPascalType* Set = AsType(P->PasType);
   if (Values == nullptr || Set == nullptr || Set->PasTypeKind != ktSet) return false;
   if (Values == Set) return true;
-  const TAbsBaseElement* Elements = SetElementBottom(Set->BaseType);
-  return Elements != nullptr && Elements == SetElementBottom(Values);
+  const TAbsBaseElement* Elements = BottomOrSelf(Set->BaseType);
+  return Elements != nullptr && Elements == BottomOrSelf(Values);
 }
 
 // An array parameter whose elements are of a known type other than that of
@@ -326,8 +316,7 @@ bool IsArrayOfRecords(const TPascalParameter* P) {
   if (P->IsUntypedParam()) return false;
   const TAbsBaseElement* Element = ArrayElementType(P);
   if (Element == nullptr) return false;
-  const TAbsBaseElement* Bottom = Element->GetBottomType() ? Element->GetBottomType() : Element;
-  const int K = TypeKindOf(Bottom);
+  const int K = TypeKindOf(BottomOrSelf(Element));
   return K == ktRecord || K == ktOldObject;
 }
 
