@@ -1380,8 +1380,8 @@ void TCodeParser::ParseGoto() {
 // A name after "Name." where Name is a record, class or a value of one
 // (TRec.Field, [edx].TRec.Field, Rec.Inner.Field) names a member of that
 // type, not an element of the routine's scope. An instruction's first word
-// (after its label, and with its prefixes) is its mnemonic, and register
-// names are reserved: neither names an element.
+// (after its label, and with its prefixes) is its mnemonic, register names
+// are reserved and "@Name" is a label: none names an element.
 void TCodeParser::SkipAsmBlock() {
   TParserContext& C = *Context;
   TToken Kind = toNone;
@@ -1422,7 +1422,10 @@ void TCodeParser::SkipAsmBlock() {
     Named = nullptr;
     const bool IsMnemonic = AtMnemonic && Kind == toSymbol && KeywordId == 0;
     if (Kind != toAt && Kind != toDot) AtMnemonic = IsMnemonic && IsAsmPrefix(Text);
-    if (Kind == toSymbol && KeywordId == 0 && !IsMnemonic && !IsAsmReservedWord(Text)) {
+    // A name after "@" is a label of the block or one of the compiler's
+    // helpers (System.@_lldiv); only @Result names an element.
+    const bool IsLabel = Prev == "@" && !SameText(Text, "Result");
+    if (Kind == toSymbol && KeywordId == 0 && !IsMnemonic && !IsLabel && !IsAsmReservedWord(Text)) {
       const int32_t NameId = Globals().Names->IndexOf(Text);
       if (NameId >= 0) {
         TAbsElement* E = nullptr;
