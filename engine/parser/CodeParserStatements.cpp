@@ -11,6 +11,7 @@
 // Every rule leaves the context's current structure as it found it, and
 // every token loop either advances or ends.
 #include <cassert>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
@@ -37,6 +38,47 @@ namespace {
 
 // The .NET targets, which have no asm statement.
 bool IsDotNetTarget(TCompilerTarget Target) { return Target == 8 || Target == 10 || Target == 12 || Target == 14; }
+
+// Word is Prefix followed by a number from Low to High, then by one of
+// Suffixes (an empty one: by nothing).
+bool IsNumberedName(std::string_view Word, std::string_view Prefix, int Low, int High,
+                    std::initializer_list<std::string_view> Suffixes) {
+  if (!Word.starts_with(Prefix)) return false;
+  const size_t First = Prefix.size();
+  size_t I = First;
+  int N = 0;
+  while (I < Word.size() && I - First < 2 && Word[I] >= '0' && Word[I] <= '9') N = N * 10 + (Word[I++] - '0');
+  if (I == First || N < Low || N > High) return false;
+  const std::string_view Rest = Word.substr(I);
+  for (std::string_view S : Suffixes)
+    if (Rest == S) return true;
+  return false;
+}
+
+// The built-in assembler's reserved words that are no Pascal keywords: the
+// register names and the operand operators. They win over a Pascal name of
+// the same spelling ("mov cl, 1" loads the register even where a variable Cl
+// is in scope; the variable is written &Cl).
+bool IsAsmReservedWord(std::string_view Word) {
+  static constexpr std::string_view kWords[] = {
+      "AH",  "AL",  "AX",  "BH",  "BL",  "BP",  "BPL", "BX",    "BYTE",   "CH",  "CL",    "CS",  "CX",
+      "DH",  "DI",  "DIL", "DL",  "DS",  "DWORD", "DX", "EAX",  "EBP",    "EBX", "ECX",   "EDI", "EDX",
+      "EIP", "ES",  "ESI", "ESP", "FS",  "GS",  "HIGH", "LOW",  "OFFSET", "PTR", "QWORD", "RAX", "RBP",
+      "RBX", "RCX", "RDI", "RDX", "RIP", "RSI", "RSP", "SI",    "SIL",    "SMALL", "SP",  "SPL", "SS",
+      "ST",  "TBYTE", "WORD"};
+  const std::string U = UpperCase(Word);
+  for (std::string_view W : kWords)
+    if (U == W) return true;
+  return IsNumberedName(U, "R", 8, 15, {"", "D", "W", "B"}) || IsNumberedName(U, "MM", 0, 7, {""}) ||
+         IsNumberedName(U, "XMM", 0, 15, {""}) || IsNumberedName(U, "YMM", 0, 15, {""});
+}
+
+// Instruction prefixes: the word after one is still the mnemonic.
+bool IsAsmPrefix(std::string_view Word) {
+  for (std::string_view P : {"LOCK", "REP", "REPE", "REPNE", "REPZ", "REPNZ"})
+    if (SameText(Word, P)) return true;
+  return false;
+}
 
 // Whether the current token can be the first of a statement: not a ";" and
 // not a word that ends a statement list.
@@ -1337,7 +1379,9 @@ void TCodeParser::ParseGoto() {
 // expression recording) may see them. Names of known elements get a read.
 // A name after "Name." where Name is a record, class or a value of one
 // (TRec.Field, [edx].TRec.Field, Rec.Inner.Field) names a member of that
-// type, not an element of the routine's scope.
+// type, not an element of the routine's scope. An instruction's first word
+// (after its label, and with its prefixes) is its mnemonic, register names
+// are reserved and "@Name" is a label: none names an element.
 void TCodeParser::SkipAsmBlock() {
   TParserContext& C = *Context;
   TToken Kind = toNone;
@@ -1349,8 +1393,17 @@ void TCodeParser::SkipAsmBlock() {
   // name after a "." is.
   TAbsBaseElement* Named = nullptr;
   TPascalType* MemberOf = nullptr;
+  // The next word is a mnemonic: an instruction starts at a new line, after
+  // ";" and after a label's ":"; "@" (a label) and "." (a directive such as
+  // .noframe) come before it.
+  bool AtMnemonic = true;
+  TToken PrevKind = toNone;
+  int32_t PrevLine = -1;
   while (true) {
     StatementBuf->NextToken(Kind, KeywordId, Text, Line);
+    if (Line != PrevLine || PrevKind == toSemicolon || PrevKind == toColon) AtMnemonic = true;
+    PrevKind = Kind;
+    PrevLine = Line;
     if (Kind == toEndOfFile) {
       ReloadToken();
       SyntaxError(seAsmEof);
@@ -1367,7 +1420,12 @@ void TCodeParser::SkipAsmBlock() {
       if (Qualifier != nullptr && !Qualifier->IsStructuredType()) Qualifier = nullptr;
     }
     Named = nullptr;
-    if (Kind == toSymbol && KeywordId == 0) {
+    const bool IsMnemonic = AtMnemonic && Kind == toSymbol && KeywordId == 0;
+    if (Kind != toAt && Kind != toDot) AtMnemonic = IsMnemonic && IsAsmPrefix(Text);
+    // A name after "@" is a label of the block or one of the compiler's
+    // helpers (System.@_lldiv); only @Result names an element.
+    const bool IsLabel = Prev == "@" && !SameText(Text, "Result");
+    if (Kind == toSymbol && KeywordId == 0 && !IsMnemonic && !IsLabel && !IsAsmReservedWord(Text)) {
       const int32_t NameId = Globals().Names->IndexOf(Text);
       if (NameId >= 0) {
         TAbsElement* E = nullptr;
