@@ -649,6 +649,19 @@ bool ReadsFirstOnlyThroughUnknown(const TListOfRefLists& Lists, const TAbsElemen
   });
 }
 
+// The argument R of such a receiver is a hand-over to unknown code too.
+// Where the receiver first hands the parameter itself on, on some path,
+// that code may set it without reading it. Where it only names members of
+// the unknown type on it first (if X < R.Left then ...), it reads the
+// parameter, as a member named here would: the argument names a member of
+// its unknown type, which no more drops the value it finds.
+void MarkHandedThroughUnknown(TRef& R, const TListOfRefLists& Lists, const TAbsElement& Param) {
+  if (!ReadsFirstOnlyThroughUnknown(Lists, Param)) return;
+  R.Flags.Include(TRefFlag::UnkP);
+  if (ReadsFirstOnlyBy(Lists, false, [](const TRef& First) { return !First.IsBarePassOfUnknownKind(); }))
+    R.Flags.Include(TRefFlag::AlsoMemberAccess);
+}
+
 // Some path of Lists first writes one element of the array or string
 // (Dest[I] := V, PInt32(@Dest[I])^ := V): the rest of it stays what it was,
 // and a dynamic array or string must already hold the storage written. (A
@@ -778,8 +791,7 @@ void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubp
       if ((F & kUsageReadFirstSome) == 0 || RunsUnnamedCode(*Receiver) || Overridden ||
           (ReceiverLists && ReadsFirstOnlyPossibly(*ReceiverLists, *Param, Element)))
         Copy.Flags.Include(TRefFlag::SafeRead);
-      if (ReceiverLists && ReadsFirstOnlyThroughUnknown(*ReceiverLists, *Param))
-        Copy.Flags.Include(TRefFlag::UnkP);
+      if (ReceiverLists) MarkHandedThroughUnknown(Copy, *ReceiverLists, *Param);
       Copy.Index = kUnnumberedRef;
       Copy.Flags.Include(TRefFlag::Read);
       Copy.Flags.Exclude(TRefFlag::Set);
@@ -813,7 +825,7 @@ void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubp
       // makes the argument such a hand-over too.
       R.Flags.Include(TRefFlag::Handled);
       R.MakeRead();
-      if (ReceiverLists && ReadsFirstOnlyThroughUnknown(*ReceiverLists, *Param)) R.Flags.Include(TRefFlag::UnkP);
+      if (ReceiverLists) MarkHandedThroughUnknown(R, *ReceiverLists, *Param);
       // Nor is a member passed there written.
       if (R.Has(TRefFlag::AlsoMemberAccess)) R.Flags.Exclude(TRefFlag::InAssignLeftSide);
     }
