@@ -652,13 +652,14 @@ bool ReadsFirstOnlyThroughUnknown(const TListOfRefLists& Lists, const TAbsElemen
 // The argument R of such a receiver is a hand-over to unknown code too.
 // Where the receiver first hands the parameter itself on, on some path,
 // that code may set it without reading it. Where it only names members of
-// the unknown type on it first (if X < R.Left then ...), it reads the
-// parameter, as a member named here would: the argument names a member of
-// its unknown type, which no more drops the value it finds.
+// the parameter's unknown type on it first (if X < R.Left then ...), it
+// reads the parameter, as a member named here would: the argument names a
+// member of its unknown type, which no more drops the value it finds.
 void MarkHandedThroughUnknown(TRef& R, const TListOfRefLists& Lists, const TAbsElement& Param) {
   if (!ReadsFirstOnlyThroughUnknown(Lists, Param)) return;
   R.Flags.Include(TRefFlag::UnkP);
-  if (ReadsFirstOnlyBy(Lists, false, [](const TRef& First) { return !First.IsBarePassOfUnknownKind(); }))
+  if (TypeKindOf(&Param) == ktUnknown &&
+      ReadsFirstOnlyBy(Lists, false, [](const TRef& First) { return !First.IsBarePassOfUnknownKind(); }))
     R.Flags.Include(TRefFlag::AlsoMemberAccess);
 }
 
