@@ -1420,6 +1420,7 @@ namespace {
 void InsertLaterRead(TRefList& L, int32_t& J) {
   TRef Later;
   Later.Loc = L[J].Loc;
+  Later.StatSeqNo = L[J].StatSeqNo;
   Later.Index = L[J].Index;
   Later.Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::SafeRead});
   L.Insert(Later, ++J);
