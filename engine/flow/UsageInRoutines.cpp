@@ -910,7 +910,7 @@ bool TUsageInSubAnalyzer::AppendLocalCalls(TRefList& Target, TAbsSubprog* Subpro
 // writes it) and read. False when Element is no such member or the routine
 // calls nothing; Added tells whether a reference was added.
 bool TUsageInSubAnalyzer::AppendCalledMethodUses(TRefList& Target, TAbsSubprog* Subprog, TAbsElement* Element,
-                                                 bool& Added) {
+                                                 const TLoc& ToLoc, const TLoc& FromLoc, bool& Added) {
   TAbsElement* Member = MemberOf(Element);
   if (Member == nullptr || Base(Element)->Owner == nullptr || Subprog->CallsCount() == 0) return false;
   const TAbsBaseElement* MemberOwner = Base(Member)->Owner;
@@ -940,11 +940,15 @@ bool TUsageInSubAnalyzer::AppendCalledMethodUses(TRefList& Target, TAbsSubprog* 
     const TRefList* Calls = RefsOf(P);
     if (Calls == nullptr) continue;
     for (int32_t I = 0; I < Calls->Count(); ++I) {
+      // A call outside the bounds of the query is no use within them, as
+      // the element's own references there are not.
       const TLoc CallLoc = (*Calls)[I].Loc;
-      if (!LocInSubprogCode(CallLoc, Subprog) || !CalledOnOwner(CallLoc)) continue;
+      if (!LocInSubprogCode(CallLoc, Subprog) || !InsideBounds(CallLoc, ToLoc, FromLoc) || !CalledOnOwner(CallLoc))
+        continue;
       if ((F & kUsageEverySet) != 0) {
         TRef W;
         W.Loc = CallLoc;
+        W.StatSeqNo = (*Calls)[I].StatSeqNo;
         W.Flags.Include(TRefFlag::Set);
         W.Index = (F & kUsageSetFirstEvery) != 0 ? kSyntheticSetFirst : kSyntheticSet;
         Target.Append(W);
@@ -954,6 +958,7 @@ bool TUsageInSubAnalyzer::AppendCalledMethodUses(TRefList& Target, TAbsSubprog* 
       if ((F & kUsageSomeRead) != 0) {
         TRef Rd;
         Rd.Loc = CallLoc;
+        Rd.StatSeqNo = (*Calls)[I].StatSeqNo;
         Rd.Flags.Include(TRefFlag::Read);
         Rd.Index = (F & kUsageReadFirstEvery) != 0 ? kSyntheticReadFirst : kSyntheticRead;
         Target.Append(Rd);
@@ -979,7 +984,7 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
     }
   }
   bool Added = AppendLocalCalls(Target, Subprog, Element);
-  if (AppendCalledMethodUses(Target, Subprog, Element, Added)) Result = true;
+  if (AppendCalledMethodUses(Target, Subprog, Element, ToLoc, FromLoc, Added)) Result = true;
   if (Added) {
     Result = true;
     if (Target.Count() > 1) Target.Sort();

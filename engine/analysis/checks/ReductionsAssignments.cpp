@@ -641,8 +641,7 @@ bool SetTwiceGate(const TAbsElement& Element, const TCheckContext& Context) {
 // unknown kind: two such passes in a row are what it reports. The
 // whole-project condition leaves out every element with such a pass, so
 // under it the check could never report anything. It asks only for the
-// whole-project run that condition asks for (in a module or quick run the
-// receivers of other modules are not all read), and keeps those elements.
+// whole-project run that condition asks for, and keeps those elements.
 bool PossiblySetTwiceGate(const TAbsElement& Element, const TCheckContext& Context) {
   return Element.IsPascalVariable() && !Element.IsFieldInstance() && !Element.IsPropertyInstance() &&
          Context.WholeProject();
