@@ -906,9 +906,10 @@ bool TUsageInSubAnalyzer::AppendLocalCalls(TRefList& Target, TAbsSubprog* Subpro
 }
 
 // A field or property used by methods of its class that the routine calls:
-// each call stands for the method's write (when every path of the method
-// writes it) and read. False when Element is no such member or the routine
-// calls nothing; Added tells whether a reference was added.
+// each call between FromLoc and ToLoc stands for the method's write (when
+// every path of the method writes it) and read. False when Element is no
+// such member or the routine calls nothing; Added tells whether a reference
+// was added.
 bool TUsageInSubAnalyzer::AppendCalledMethodUses(TRefList& Target, TAbsSubprog* Subprog, TAbsElement* Element,
                                                  const TLoc& ToLoc, const TLoc& FromLoc, bool& Added) {
   TAbsElement* Member = MemberOf(Element);
@@ -940,8 +941,6 @@ bool TUsageInSubAnalyzer::AppendCalledMethodUses(TRefList& Target, TAbsSubprog* 
     const TRefList* Calls = RefsOf(P);
     if (Calls == nullptr) continue;
     for (int32_t I = 0; I < Calls->Count(); ++I) {
-      // A call outside the bounds of the query is no use within them, as
-      // the element's own references there are not.
       const TLoc CallLoc = (*Calls)[I].Loc;
       if (!LocInSubprogCode(CallLoc, Subprog) || !InsideBounds(CallLoc, ToLoc, FromLoc) || !CalledOnOwner(CallLoc))
         continue;
