@@ -649,6 +649,20 @@ bool ReadsFirstOnlyThroughUnknown(const TListOfRefLists& Lists, const TAbsElemen
   });
 }
 
+// The argument R of such a receiver is a hand-over to unknown code too.
+// Where the receiver first hands the parameter itself on, on some path,
+// that code may set it without reading it. Where it only names members of
+// the parameter's unknown type on it first (if X < R.Left then ...), it
+// reads the parameter, as a member named here would: the argument names a
+// member of its unknown type, which no more drops the value it finds.
+void MarkHandedThroughUnknown(TRef& R, const TListOfRefLists& Lists, const TAbsElement& Param) {
+  if (!ReadsFirstOnlyThroughUnknown(Lists, Param)) return;
+  R.Flags.Include(TRefFlag::UnkP);
+  if (TypeKindOf(&Param) == ktUnknown &&
+      ReadsFirstOnlyBy(Lists, false, [](const TRef& First) { return !First.IsBarePassOfUnknownKind(); }))
+    R.Flags.Include(TRefFlag::AlsoMemberAccess);
+}
+
 // Some path of Lists first writes one element of the array or string
 // (Dest[I] := V, PInt32(@Dest[I])^ := V): the rest of it stays what it was,
 // and a dynamic array or string must already hold the storage written. (A
@@ -778,8 +792,7 @@ void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubp
       if ((F & kUsageReadFirstSome) == 0 || RunsUnnamedCode(*Receiver) || Overridden ||
           (ReceiverLists && ReadsFirstOnlyPossibly(*ReceiverLists, *Param, Element)))
         Copy.Flags.Include(TRefFlag::SafeRead);
-      if (ReceiverLists && ReadsFirstOnlyThroughUnknown(*ReceiverLists, *Param))
-        Copy.Flags.Include(TRefFlag::UnkP);
+      if (ReceiverLists) MarkHandedThroughUnknown(Copy, *ReceiverLists, *Param);
       Copy.Index = kUnnumberedRef;
       Copy.Flags.Include(TRefFlag::Read);
       Copy.Flags.Exclude(TRefFlag::Set);
@@ -813,7 +826,7 @@ void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubp
       // makes the argument such a hand-over too.
       R.Flags.Include(TRefFlag::Handled);
       R.MakeRead();
-      if (ReceiverLists && ReadsFirstOnlyThroughUnknown(*ReceiverLists, *Param)) R.Flags.Include(TRefFlag::UnkP);
+      if (ReceiverLists) MarkHandedThroughUnknown(R, *ReceiverLists, *Param);
       // Nor is a member passed there written.
       if (R.Has(TRefFlag::AlsoMemberAccess)) R.Flags.Exclude(TRefFlag::InAssignLeftSide);
     }
@@ -893,11 +906,12 @@ bool TUsageInSubAnalyzer::AppendLocalCalls(TRefList& Target, TAbsSubprog* Subpro
 }
 
 // A field or property used by methods of its class that the routine calls:
-// each call stands for the method's write (when every path of the method
-// writes it) and read. False when Element is no such member or the routine
-// calls nothing; Added tells whether a reference was added.
+// each call between FromLoc and ToLoc stands for the method's write (when
+// every path of the method writes it) and read. False when Element is no
+// such member or the routine calls nothing; Added tells whether a reference
+// was added.
 bool TUsageInSubAnalyzer::AppendCalledMethodUses(TRefList& Target, TAbsSubprog* Subprog, TAbsElement* Element,
-                                                 bool& Added) {
+                                                 const TLoc& ToLoc, const TLoc& FromLoc, bool& Added) {
   TAbsElement* Member = MemberOf(Element);
   if (Member == nullptr || Base(Element)->Owner == nullptr || Subprog->CallsCount() == 0) return false;
   const TAbsBaseElement* MemberOwner = Base(Member)->Owner;
@@ -928,10 +942,12 @@ bool TUsageInSubAnalyzer::AppendCalledMethodUses(TRefList& Target, TAbsSubprog* 
     if (Calls == nullptr) continue;
     for (int32_t I = 0; I < Calls->Count(); ++I) {
       const TLoc CallLoc = (*Calls)[I].Loc;
-      if (!LocInSubprogCode(CallLoc, Subprog) || !CalledOnOwner(CallLoc)) continue;
+      if (!LocInSubprogCode(CallLoc, Subprog) || !InsideBounds(CallLoc, ToLoc, FromLoc) || !CalledOnOwner(CallLoc))
+        continue;
       if ((F & kUsageEverySet) != 0) {
         TRef W;
         W.Loc = CallLoc;
+        W.StatSeqNo = (*Calls)[I].StatSeqNo;
         W.Flags.Include(TRefFlag::Set);
         W.Index = (F & kUsageSetFirstEvery) != 0 ? kSyntheticSetFirst : kSyntheticSet;
         Target.Append(W);
@@ -941,6 +957,7 @@ bool TUsageInSubAnalyzer::AppendCalledMethodUses(TRefList& Target, TAbsSubprog* 
       if ((F & kUsageSomeRead) != 0) {
         TRef Rd;
         Rd.Loc = CallLoc;
+        Rd.StatSeqNo = (*Calls)[I].StatSeqNo;
         Rd.Flags.Include(TRefFlag::Read);
         Rd.Index = (F & kUsageReadFirstEvery) != 0 ? kSyntheticReadFirst : kSyntheticRead;
         Target.Append(Rd);
@@ -966,7 +983,7 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
     }
   }
   bool Added = AppendLocalCalls(Target, Subprog, Element);
-  if (AppendCalledMethodUses(Target, Subprog, Element, Added)) Result = true;
+  if (AppendCalledMethodUses(Target, Subprog, Element, ToLoc, FromLoc, Added)) Result = true;
   if (Added) {
     Result = true;
     if (Target.Count() > 1) Target.Sort();
@@ -1407,6 +1424,7 @@ namespace {
 void InsertLaterRead(TRefList& L, int32_t& J) {
   TRef Later;
   Later.Loc = L[J].Loc;
+  Later.StatSeqNo = L[J].StatSeqNo;
   Later.Index = L[J].Index;
   Later.Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::SafeRead});
   L.Insert(Later, ++J);

@@ -218,7 +218,8 @@ class TUsageInSubAnalyzer {
   // the calls of local routines, and the methods called that use a member.
   void HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubprog* Subprog, TAbsElement* Element);
   bool AppendLocalCalls(TRefList& Target, TAbsSubprog* Subprog, TAbsElement* Element);
-  bool AppendCalledMethodUses(TRefList& Target, TAbsSubprog* Subprog, TAbsElement* Element, bool& Added);
+  bool AppendCalledMethodUses(TRefList& Target, TAbsSubprog* Subprog, TAbsElement* Element, const TLoc& ToLoc,
+                              const TLoc& FromLoc, bool& Added);
   bool UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog);
 
   // Kept without a caller yet: the analyses made so far (their limit is kept inside) and the synthetic-write flag.

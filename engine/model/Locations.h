@@ -303,6 +303,12 @@ struct TRef {
   constexpr bool IsValueWrite() const { return IsSet() && !IsAddressTaken(); }
   // Set without VarP and without OutP.
   constexpr bool IsDirectSet() const { return IsSet() && !IsVarP() && !IsOutP(); }
+  // The element itself handed to a parameter of unknown passing kind, which
+  // may set it without reading it: not a member, element or target reached
+  // through it.
+  constexpr bool IsBarePassOfUnknownKind() const {
+    return IsUnkP() && !IsAlsoMemberAccess() && !IsElementFollows() && !IsDereferenced();
+  }
   // Read without SafeRead and without InAssignLeftSide.
   constexpr bool IsPlainRead() const { return IsRead() && !IsSafeRead() && !IsInAssignLeftSide(); }
 

@@ -638,7 +638,10 @@ bool SetTwiceGate(const TAbsElement& Element, const TCheckContext& Context) {
 }
 
 // The "possibly" form judges exactly the elements passed as arguments of
-// unknown kind, which the whole-project condition leaves out.
+// unknown kind: two such passes in a row are what it reports. The
+// whole-project condition leaves out every element with such a pass, so
+// under it the check could never report anything. It asks only for the
+// whole-project run that condition asks for, and keeps those elements.
 bool PossiblySetTwiceGate(const TAbsElement& Element, const TCheckContext& Context) {
   return Element.IsPascalVariable() && !Element.IsFieldInstance() && !Element.IsPropertyInstance() &&
          Context.WholeProject();
@@ -701,13 +704,6 @@ bool IsPossiblySetAndReadOnce(const TAbsElement& Element, const TCodeStructures*
 
 namespace {
 
-// The variable itself passed to a parameter of unknown kind, which may set
-// it: not a member, element or target reached through it.
-bool IsBarePassOfUnknownKind(const TRefFlags& F) {
-  return F.Has(TRefFlag::UnkP) && !F.Has(TRefFlag::AlsoMemberAccess) && !F.Has(TRefFlag::ElementFollows) &&
-         !F.Has(TRefFlag::Dereferenced);
-}
-
 // The first write passes the variable to a call in the condition of an if
 // statement and the second reference lies in a branch of it, as a value
 // written (a fallback) or a pass of unknown kind: the call's answer decides
@@ -739,7 +735,7 @@ bool IsInAnonMethodPair(const TRefList& L, int32_t I) {
 // Pointer(@X)): the receiver gets a pointer, which it may read through as
 // well as write through. That is no pass that may drop the value it finds
 // unread, as the variable itself given to an out parameter would.
-bool MayDropValueFound(const TRef& R) { return IsBarePassOfUnknownKind(R.Flags) && !R.IsAddressTaken(); }
+bool MayDropValueFound(const TRef& R) { return R.IsBarePassOfUnknownKind() && !R.IsAddressTaken(); }
 
 // Two passes of one statement (Canvas.MoveTo(M, M), Offset(R, D, D)) hand
 // the variable over together: no code of the caller runs between them, the
@@ -752,7 +748,7 @@ bool IsPassedInSameStatement(const TRef& First, const TRef& Second) {
 }
 
 bool IsPassedTwiceInRow(const TRefList& L, int32_t I, const TCodeStructures* Structures) {
-  return !IsInAnonMethodPair(L, I) && IsBarePassOfUnknownKind(L[I].Flags) && MayDropValueFound(L[I + 1]) &&
+  return !IsInAnonMethodPair(L, I) && L[I].IsBarePassOfUnknownKind() && MayDropValueFound(L[I + 1]) &&
          !IsPassedInSameStatement(L[I], L[I + 1]) && !IsGuardedByCall(L[I], L[I + 1], Structures);
 }
 

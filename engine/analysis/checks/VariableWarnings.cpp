@@ -152,6 +152,14 @@ uint64_t LocKey(const TLoc& Loc) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(Loc.ModIdx)) << 32) | static_cast<uint32_t>(Loc.Position);
 }
 
+// The place of a reference: its line and the number of its statement. A
+// line alone takes a statement beside it for the same place (Result := X;
+// X := 1, or X := R.B; R.Init written on one line).
+uint64_t PlaceKey(const TRef& R) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(R.Loc.ModIdx)) << 40) |
+         (static_cast<uint64_t>(static_cast<uint32_t>(R.Loc.Position)) << 8) | R.StatSeqNo;
+}
+
 // Some path reads the variable at a place that no path reaches with a value
 // given to it. A read that one path reaches unset and another after a write
 // (a branch or a loop that sets it, skipped on the first path) is of a
@@ -279,13 +287,14 @@ bool ReadsElementWrittenBefore(const TRefList& Path, int32_t I, const TAbsElemen
 bool ReadsWhereNeverSet(const TListOfRefLists& Lists, const TAbsElement& Variable, const TAnalysisGlobals& Globals,
                         const TCodeStructures* Structures) {
   const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
-  std::vector<TLoc> UnsetReads, Writes;
+  std::vector<const TRef*> UnsetReads;
+  std::vector<TLoc> Writes;
   std::unordered_set<uint64_t> ReachedWhenSet, WriteKeys;
   for (int P = 0; P < Lists.Count(); ++P) {
     const TRefList* Path = Lists.Items(P);
     if (Path == nullptr) continue;
     const TUnsetScan Scan = ScanForUnsetRead(*Path, Variable, IsRecord);
-    if (Scan.Unset) UnsetReads.push_back((*Path)[Scan.Stop].Loc);
+    if (Scan.Unset) UnsetReads.push_back(&(*Path)[Scan.Stop]);
     for (int32_t I = 0; I < Path->Count(); ++I)
       if ((*Path)[I].IsSet() && WriteKeys.insert(LocKey((*Path)[I].Loc)).second) Writes.push_back((*Path)[I].Loc);
     // After the entry that gives it a value as a whole (a write of one
@@ -300,11 +309,11 @@ bool ReadsWhereNeverSet(const TListOfRefLists& Lists, const TAbsElement& Variabl
       if ((SetWhole && I > Scan.Stop) || (*Path)[I].IsInitialized() ||
           (I < Scan.Stop && ReadsMemberAssignedBefore(*Path, I, IsRecord)) ||
           (!Scan.Unset && I > Scan.Stop && ReadsElementWrittenBefore(*Path, I, Variable, Globals, Structures)))
-        ReachedWhenSet.insert(LocKey((*Path)[I].Loc));
+        ReachedWhenSet.insert(PlaceKey((*Path)[I]));
   }
-  for (const TLoc& Loc : UnsetReads)
-    if (!ReachedWhenSet.contains(LocKey(Loc)) && !IsSetInLoopAround(Loc, Writes, Structures) &&
-        !IsSetInLoopBefore(Loc, Writes, Structures))
+  for (const TRef* Read : UnsetReads)
+    if (!ReachedWhenSet.contains(PlaceKey(*Read)) && !IsSetInLoopAround(Read->Loc, Writes, Structures) &&
+        !IsSetInLoopBefore(Read->Loc, Writes, Structures))
       return true;
   return false;
 }
