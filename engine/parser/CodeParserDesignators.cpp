@@ -420,6 +420,13 @@ bool TCodeParser::ReadDesignatorWord(TDesignatorState& S, bool DotBefore) {
     const TLoc MemberLoc = S.NameLoc;
     S.Member = ResolveInDesignator(S, DefaultFilter);
     S.MemberMissing = S.Member == nullptr;
+    // Where a type is named (a declaration's type, an on clause), a name the
+    // type before the dot does not declare (TTree.TNode, of an ancestor not
+    // known) names a type not known, not the one it is named through. A
+    // stand-in of no kind (Windows.TRect, of a unit not read) says just that.
+    if (S.MemberMissing && S.CallerFilter.Has(ikType) && !S.CallerFilter.Has(ikFunction) &&
+        AsType(S.Result) != nullptr && TypeKindOf(S.Result) != ktUnknown)
+      S.Result = nullptr;
     if (TAbsSubprog* Ctor = AsSubprog(S.Member); Ctor != nullptr && Ctor->IsConstructor())
       NoteConstructorCall(S.DotPrefix, S.DotPrefixIsSelf, MemberLoc);
   }

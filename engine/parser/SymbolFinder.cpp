@@ -25,6 +25,20 @@ bool IsLocal(const TAbsElement* E) { return E != nullptr && E->IsLocalScope(); }
 
 bool IsDeclaredOrPredefinedType(const TAbsBaseElement* T) { return T != nullptr && T->IsDeclaredOrPredefined(); }
 
+// A type declared as an alias of a name that never resolved (TNode =
+// Missing.TNode, with the unit Missing not found): it has no kind, no type
+// it stands for, no ancestor and no members of its own. Declared inside a
+// class, it has that class as its owner, which is no ancestor of it. One
+// that repeats the name (TValue = System.Rtti.TValue) stands for the type
+// of that name, whose helpers the project may declare.
+bool AliasesTypeNotFound(const TAbsBaseElement* T) {
+  const TPascalType* Type = AsType(T);
+  if (Type == nullptr || !Type->IsDeclared() || Type->PasTypeKind != ktUnknown || Type->PasType != nullptr) return false;
+  if (Type->RepeatsUnresolvedName() || !Type->HelpedBy.empty()) return false;
+  if (Type->Owner != nullptr && Type->Owner != Type->NestedOuter) return false;
+  return !Type->HasInterfaces() && !Type->IsGeneric() && Type->Members.Items.empty() && Type->ClassMembers.Items.empty();
+}
+
 bool EndsWithIgnoringCase(std::string_view Text, std::string_view Suffix) {
   return Text.size() >= Suffix.size() && SameTextAscii(Text.substr(Text.size() - Suffix.size()), Suffix);
 }
@@ -194,10 +208,12 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
     if (R == nullptr && WithStack != nullptr && !NameFollowsDot())
       R = FindMemberInWithTypes(NameId, Method, Stop, WithStack);
     if (Stop) return FinishLookup(NameId, R, Resolving);
-    // A name after "." in a type that was never resolved is unknown. The
-    // first name of a designator (read at the "." after it) is not such a
-    // member: a type steering there is left over from the expression before.
-    if (R == nullptr && NameFollowsDot() && Steering != nullptr && !IsDeclaredOrPredefinedType(Steering))
+    // A name after "." in a type that was never resolved, or in an alias of
+    // one, is unknown. The first name of a designator (read at the "." after
+    // it) is not such a member: a type steering there is left over from the
+    // expression before.
+    if (R == nullptr && NameFollowsDot() && Steering != nullptr &&
+        (!IsDeclaredOrPredefinedType(Steering) || AliasesTypeNotFound(Steering)))
       return FinishLookup(NameId, nullptr, WithStack);
     if (ConsultTableAfterDot || FContext->PrevTokenKind() != toDot) R = FSymbolTable->Lookup(NameId);
     // No local of the routine is a member: the name read once it was past,
@@ -432,6 +448,9 @@ TAbsElement* TSymbolFinder::FindMember(int32_t NameId, TAbsSubprog* Method, bool
   // A type the run knows only by its name (its unit is not found) has no
   // members but those of the helpers the project declares for it.
   if (NameId < 0 || InType == nullptr || (!IsDeclaredOrPredefinedType(InType) && !InType->IsType())) return nullptr;
+  // Nor has an alias of such a type: the members of the type it names are
+  // not known, and the class around its declaration lends it none.
+  if (AliasesTypeNotFound(InType)) return nullptr;
   if (!InType->IsType()) {
     // A declared element that is no type has no members to search.
     Stop = FContext->TokenKind() != toRightPar;

@@ -520,7 +520,10 @@ bool IsInterfacedButUsedOnlyInUnit(const TAbsBaseElement* Element) {
   // A use the code does not show (an overload a call with arguments of
   // types not known may mean) may come from anywhere.
   if (Element->HasFlag(efPossiblyUsed)) return false;
-  if (type != nullptr && type->Members.IsUsedFromOtherModule()) return false;
+  // Its members of either list: other units reach a helper's class methods
+  // and class properties through the helped type's name, not the helper's.
+  if (type != nullptr && (type->Members.IsUsedFromOtherModule() || type->ClassMembers.IsUsedFromOtherModule()))
+    return false;
   return !IsNamedByInterfacedInlineBody(*Element);
 }
 
