@@ -298,8 +298,7 @@ bool TTryStructure::InProtectedPart(const TLoc& Loc) const {
 }
 
 bool TTryStructure::PrecedesKeyword(const TLoc& Loc, uint8_t StatSeqNo) const {
-  // Statement numbers wrap around; on one line they lie close together.
-  return Loc == StartLoc && static_cast<int8_t>(static_cast<uint8_t>(StatSeqNo - Statement)) < 0;
+  return Loc == StartLoc && StatementOrder(StatSeqNo, Statement) < 0;
 }
 
 void TTryStructure::Dump(std::vector<std::string>& Lines, int Indent) const {

@@ -75,12 +75,23 @@ bool MayRunOverride(const TAbsSubprog& Receiver, const TAbsSubprog& Subprog) {
   return Method->NameId != Receiver.NameId || !IsStrictAncestorOf(Receiver.Owner, Method->Owner);
 }
 
-// Loc lies between From and To, each bound only when defined; a bound of
-// another module does not hold the location back.
-bool InsideBounds(const TLoc& Loc, const TLoc& ToLoc, const TLoc& FromLoc) {
-  if (FromLoc != NoLoc && Loc.ModIdx == FromLoc.ModIdx && Loc.Position < FromLoc.Position) return false;
-  if (ToLoc != NoLoc && Loc.ModIdx == ToLoc.ModIdx && Loc.Position > ToLoc.Position) return false;
-  return true;
+// Bound holds back references of its module only, and NoBound none.
+bool Bounds(const TQueryBound& Bound, const TRef& R) { return Bound != NoBound && Bound.Loc.ModIdx == R.Loc.ModIdx; }
+
+// The order of the place of R against that of Bound, in its module:
+// negative before it, positive after (a later line, or on the bound's line
+// a later statement), 0 in its statement.
+int PlaceOrder(const TRef& R, const TQueryBound& Bound) {
+  if (R.Loc.Position != Bound.Loc.Position) return R.Loc.Position < Bound.Loc.Position ? -1 : 1;
+  return StatementOrder(R.StatSeqNo, Bound.StatSeqNo);
+}
+
+bool BeforeBound(const TRef& R, const TQueryBound& Bound) { return Bounds(Bound, R) && PlaceOrder(R, Bound) < 0; }
+bool AfterBound(const TRef& R, const TQueryBound& Bound) { return Bounds(Bound, R) && PlaceOrder(R, Bound) > 0; }
+
+// R lies between From and To.
+bool InsideBounds(const TRef& R, const TQueryBound& To, const TQueryBound& From) {
+  return !BeforeBound(R, From) && !AfterBound(R, To);
 }
 
 // P is nested in Subprog or declared in the same routine as Subprog, and a
@@ -516,9 +527,9 @@ void InitializeByMethodCalls(TListOfRefLists& Lists, const TPascalType* Record);
 const TPascalType* HelpedValueTypeOf(const TAbsElement* Element);
 }  // namespace
 
-uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog, const TLoc& ToLoc,
-                                      const TLoc& FromLoc, int Mode, TUsageListsPtr& Lists) {
-  const TQueryKey Key{Element, Subprog, NoLoc, NoLoc};
+uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog, const TQueryBound& To,
+                                      const TQueryBound& From, int Mode, TUsageListsPtr& Lists) {
+  const TQueryKey Key{Element, Subprog, NoBound, NoBound};
   // A var parameter of a routine whose call runs other code (a procedural
   // type's signature, an abstract or interface method): the code that runs
   // is unknown, and may read the old value before it writes a new one.
@@ -528,7 +539,7 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
     return kUnknownVarParamUse;
   }
   if (!HasBody(Subprog) || OnStack(FAnalyzeStack, Key)) return 0;
-  const bool WholeDefault = ToLoc == NoLoc && FromLoc == NoLoc && Mode == umDefault && FCache != nullptr;
+  const bool WholeDefault = To == NoBound && From == NoBound && Mode == umDefault && FCache != nullptr;
   if (WholeDefault) {
     Lists = FCache->Get(TRefListKey(Element, Subprog));
     if (Lists) return Lists->CachedSummary();
@@ -547,7 +558,7 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
   if (++FCallCount > kMaxCalls) throw ETooComplex("5 ");
   TStackEntry<TQueryKey> Entry(FAnalyzeStack, Key);
   if (static_cast<int>(FAnalyzeStack.size()) > kMaxDepth) throw ETooComplex("6 ");
-  if (BuildPathLists(*Lists, Element, ToLoc, FromLoc, Subprog)) {
+  if (BuildPathLists(*Lists, Element, To, From, Subprog)) {
     ResolveAddressWrites(*Lists, Element);
     const TPascalType* Record = RecordTypeOf(Element);
     if (Element->IsParameter()) {
@@ -556,8 +567,8 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
       InitializeByMethodCalls(*Lists, Helped);
     } else if (Record != nullptr) {
       uint16_t Early = 0;
-      if (RecordVariableStage(*Lists, static_cast<TAbsPascalVariable*>(Element), *Record, Subprog, ToLoc, FromLoc,
-                              Mode, Early))
+      if (RecordVariableStage(*Lists, static_cast<TAbsPascalVariable*>(Element), *Record, Subprog, To, From, Mode,
+                              Early))
         return Early;
     }
   }
@@ -569,14 +580,14 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
   return Result;
 }
 
-uint16_t TUsageInSubAnalyzer::AnalyzeFlags(TAbsElement* Element, TAbsSubprog* Subprog, int Mode, const TLoc& ToLoc,
-                                           const TLoc& FromLoc) {
+uint16_t TUsageInSubAnalyzer::AnalyzeFlags(TAbsElement* Element, TAbsSubprog* Subprog, int Mode,
+                                           const TQueryBound& To, const TQueryBound& From) {
   TUsageListsPtr Lists;
-  return Analyze(Element, Subprog, ToLoc, FromLoc, Mode, Lists);
+  return Analyze(Element, Subprog, To, From, Mode, Lists);
 }
 
 bool TUsageInSubAnalyzer::UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog) {
-  const TQueryKey Key{Element, Subprog, NoLoc, NoLoc};
+  const TQueryKey Key{Element, Subprog, NoBound, NoBound};
   if (Subprog == nullptr || OnStack(FUsedInSubStack, Key)) return false;
   TStackEntry<TQueryKey> Entry(FUsedInSubStack, Key);
   const TRefList* Refs = RefsOf(Element);
@@ -758,7 +769,7 @@ void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubp
   const bool Overridden = MayRunOverride(*Receiver, *Subprog);
   TUsageListsPtr ReceiverLists;
   const uint16_t F =
-      Overridden ? kUnknownVarParamUse : Analyze(Param, Receiver, NoLoc, NoLoc, umVarArgument, ReceiverLists);
+      Overridden ? kUnknownVarParamUse : Analyze(Param, Receiver, NoBound, NoBound, umVarArgument, ReceiverLists);
   // A receiver with a variable declared absolute on its parameter
   // (D: TItems absolute Dest) reads and writes the argument under that
   // name too; in what order against the parameter's own references is
@@ -769,7 +780,7 @@ void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubp
     AliasReads = AliasWrites = !AliasesOf(*Param, *Receiver, Aliases);
     for (TAbsElement* A : Aliases) {
       TUsageListsPtr AliasLists;
-      const uint16_t FA = Analyze(A, Receiver, NoLoc, NoLoc, umVarArgument, AliasLists);
+      const uint16_t FA = Analyze(A, Receiver, NoBound, NoBound, umVarArgument, AliasLists);
       AliasReads = AliasReads || (FA & (kUsageSomeRead | kUsageTooComplex)) != 0 || FA == 0;
       AliasWrites = AliasWrites || (FA & (kUsageSomeSet | kUsageSomeInit | kUsageTooComplex)) != 0 || FA == 0;
     }
@@ -906,12 +917,12 @@ bool TUsageInSubAnalyzer::AppendLocalCalls(TRefList& Target, TAbsSubprog* Subpro
 }
 
 // A field or property used by methods of its class that the routine calls:
-// each call between FromLoc and ToLoc stands for the method's write (when
+// each call between From and To stands for the method's write (when
 // every path of the method writes it) and read. False when Element is no
 // such member or the routine calls nothing; Added tells whether a reference
 // was added.
 bool TUsageInSubAnalyzer::AppendCalledMethodUses(TRefList& Target, TAbsSubprog* Subprog, TAbsElement* Element,
-                                                 const TLoc& ToLoc, const TLoc& FromLoc, bool& Added) {
+                                                 const TQueryBound& To, const TQueryBound& From, bool& Added) {
   TAbsElement* Member = MemberOf(Element);
   if (Member == nullptr || Base(Element)->Owner == nullptr || Subprog->CallsCount() == 0) return false;
   const TAbsBaseElement* MemberOwner = Base(Member)->Owner;
@@ -936,13 +947,13 @@ bool TUsageInSubAnalyzer::AppendCalledMethodUses(TRefList& Target, TAbsSubprog* 
   };
   for (TAbsSubprog* P : Subprog->Calls) {
     if (P == Subprog || MemberOwner == nullptr || P->Owner != MemberOwner) continue;
-    const uint16_t F = AnalyzeFlags(Member, P, umFieldInMethod, NoLoc, NoLoc);
+    const uint16_t F = AnalyzeFlags(Member, P, umFieldInMethod, NoBound, NoBound);
     if ((F & (kUsageEveryInitOrSet | kUsageSomeRead)) == 0) continue;
     const TRefList* Calls = RefsOf(P);
     if (Calls == nullptr) continue;
     for (int32_t I = 0; I < Calls->Count(); ++I) {
       const TLoc CallLoc = (*Calls)[I].Loc;
-      if (!LocInSubprogCode(CallLoc, Subprog) || !InsideBounds(CallLoc, ToLoc, FromLoc) || !CalledOnOwner(CallLoc))
+      if (!LocInSubprogCode(CallLoc, Subprog) || !InsideBounds((*Calls)[I], To, From) || !CalledOnOwner(CallLoc))
         continue;
       if ((F & kUsageEverySet) != 0) {
         TRef W;
@@ -968,22 +979,22 @@ bool TUsageInSubAnalyzer::AppendCalledMethodUses(TRefList& Target, TAbsSubprog* 
   return true;
 }
 
-bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Target, const TLoc& ToLoc,
-                                           const TLoc& FromLoc, TAbsSubprog* Subprog, TAbsElement* Element) {
+bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Target, const TQueryBound& To,
+                                           const TQueryBound& From, TAbsSubprog* Subprog, TAbsElement* Element) {
   Target.Clear();
   if (!HasBody(Subprog)) return false;
   bool Result = false;
   if (Source != nullptr) {
     for (int32_t I = 0; I < Source->Count(); ++I) {
       TRef R = (*Source)[I];
-      if (!LocInSubprogCode(R.Loc, Subprog) || !InsideBounds(R.Loc, ToLoc, FromLoc)) continue;
+      if (!LocInSubprogCode(R.Loc, Subprog) || !InsideBounds(R, To, From)) continue;
       Result = true;
       HandOverToVarParam(R, Target, Subprog, Element);
       Target.Append(R);
     }
   }
   bool Added = AppendLocalCalls(Target, Subprog, Element);
-  if (AppendCalledMethodUses(Target, Subprog, Element, ToLoc, FromLoc, Added)) Result = true;
+  if (AppendCalledMethodUses(Target, Subprog, Element, To, From, Added)) Result = true;
   if (Added) {
     Result = true;
     if (Target.Count() > 1) Target.Sort();
@@ -991,9 +1002,9 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
   return Result;
 }
 
-bool TUsageInSubAnalyzer::BuildPathLists(TListOfRefLists& Lists, TAbsElement* Element, const TLoc& ToLoc,
-                                         const TLoc& FromLoc, TAbsSubprog* Subprog) {
-  const TQueryKey Key{Element, Subprog, FromLoc, ToLoc};
+bool TUsageInSubAnalyzer::BuildPathLists(TListOfRefLists& Lists, TAbsElement* Element, const TQueryBound& To,
+                                         const TQueryBound& From, TAbsSubprog* Subprog) {
+  const TQueryKey Key{Element, Subprog, From, To};
   if (OnStack(FProtectStack, Key)) return false;
   TStackEntry<TQueryKey> Entry(FProtectStack, Key);
 
@@ -1003,7 +1014,7 @@ bool TUsageInSubAnalyzer::BuildPathLists(TListOfRefLists& Lists, TAbsElement* El
   std::vector<const TUsagePath*> Paths;
   if (!FPaths.GetPathsOf(Element, Subprog, Paths)) throw ETooComplex("3 ");
   auto SubRefs = std::make_unique<TRefList>(8, 0);
-  if (!CollectRefsInSub(RefsOf(Element), *SubRefs, ToLoc, FromLoc, Subprog, Element)) {
+  if (!CollectRefsInSub(RefsOf(Element), *SubRefs, To, From, Subprog, Element)) {
     for (const TUsagePath* P : Paths) {
       auto L = std::make_unique<TRefList>(8, static_cast<uint16_t>(P->ID));
       MarkPathEnd(*P, *L);
@@ -1021,7 +1032,7 @@ bool TUsageInSubAnalyzer::BuildPathLists(TListOfRefLists& Lists, TAbsElement* El
     TAbsSubprog* P = AsSubprog((*SubRefs)[I].Tag1());
     if (P == nullptr || P == Subprog) continue;
     TListOfRefLists Tmp(true);
-    if (!BuildPathLists(Tmp, Element, ToLoc, FromLoc, P) || Tmp.Count() == 0) continue;
+    if (!BuildPathLists(Tmp, Element, To, From, P) || Tmp.Count() == 0) continue;
     ++N;
     if (N == 1) {
       for (int K = 0; K < Tmp.Count(); ++K) {
@@ -1586,8 +1597,9 @@ const TPascalType* HelpedValueTypeOf(const TAbsElement* Element) {
 }  // namespace
 
 bool TUsageInSubAnalyzer::RecordVariableStage(TListOfRefLists& Lists, TAbsPascalVariable* Variable,
-                                              const TPascalType& Record, TAbsSubprog* Subprog, const TLoc& ToLoc,
-                                              const TLoc& FromLoc, int Mode, uint16_t& Result) {
+                                              const TPascalType& Record, TAbsSubprog* Subprog,
+                                              const TQueryBound& To, const TQueryBound& From, int Mode,
+                                              uint16_t& Result) {
   std::vector<TPascalField*> Fields;
   int Highest = 0, NF = 0, NV = 0;
   Record.Members.CollectFields(Fields, Highest, NF, NV);
@@ -1617,8 +1629,8 @@ bool TUsageInSubAnalyzer::RecordVariableStage(TListOfRefLists& Lists, TAbsPascal
     if ((*L)[0].IsRead() && !(*L)[0].Has(TRefFlag::Initialized)) FirstIsRead = true;
     for (int32_t J = 0; J < L->Count(); ++J) {
       const TRef R = (*L)[J];
-      if (!InsideBounds(R.Loc, NoLoc, FromLoc)) continue;
-      if (ToLoc != NoLoc && R.Loc.ModIdx == ToLoc.ModIdx && R.Loc.Position > ToLoc.Position) break;
+      if (BeforeBound(R, From)) continue;
+      if (AfterBound(R, To)) break;
       if (R.Has(TRefFlag::Initialized)) AnyInit = true;
       if (R.IsSet()) AnySet = true;
       if (ModeTwoAnswer(Result)) return true;
@@ -1651,8 +1663,10 @@ bool TUsageInSubAnalyzer::RecordVariableStage(TListOfRefLists& Lists, TAbsPascal
           State[static_cast<size_t>(K)] = tbTrue;
           continue;
         }
-        const TLoc From = State[static_cast<size_t>(K)] == tbFalse && J > 0 ? (*L)[J - 1].Loc : NoLoc;
-        const uint16_t Flags = AnalyzeFlags(Variable->InstanceForMember(F), Subprog, umFieldCoverage, R.Loc, From);
+        const TQueryBound Since = State[static_cast<size_t>(K)] == tbFalse && J > 0 ? TQueryBound::At((*L)[J - 1])
+                                                                                   : NoBound;
+        const uint16_t Flags =
+            AnalyzeFlags(Variable->InstanceForMember(F), Subprog, umFieldCoverage, TQueryBound::At(R), Since);
         State[static_cast<size_t>(K)] = (Flags & kUsageEveryInitOrSet) != 0 ? tbTrue : tbFalse;
         Covered = State[static_cast<size_t>(K)] == tbTrue;
       }
@@ -1661,7 +1675,7 @@ bool TUsageInSubAnalyzer::RecordVariableStage(TListOfRefLists& Lists, TAbsPascal
         for (size_t K = static_cast<size_t>(NF); K < Fields.size(); ++K) {
           TPascalField* F = Fields[K];
           if (IsManagedField(F) || State[K] == tbTrue ||
-              (AnalyzeFlags(Variable->InstanceForMember(F), Subprog, umFieldCoverage, R.Loc, NoLoc) &
+              (AnalyzeFlags(Variable->InstanceForMember(F), Subprog, umFieldCoverage, TQueryBound::At(R), NoBound) &
                kUsageEveryInitOrSet) != 0)
             Written.push_back(F);
         }
@@ -2210,7 +2224,7 @@ uint16_t AnalyzeUsageInSub(IUsagePathSource& Paths, TRefListCache* Cache, TAbsEl
   TUsageInSubAnalyzer Analyzer(Paths, Cache);
   uint16_t Result = kUsageTooComplex;
   try {
-    Result = Analyzer.Analyze(Element, Subprog, NoLoc, NoLoc, Mode, Lists);
+    Result = Analyzer.Analyze(Element, Subprog, NoBound, NoBound, Mode, Lists);
   } catch (const ETooComplex&) {
     Lists.reset();
   }

@@ -49,6 +49,18 @@ inline constexpr uint16_t kUsageReadFirstSome = 0x0800;  // some path: read befo
 inline constexpr uint16_t kUsageReadFirstEvery = 0x1000; // every path: read before written
 inline constexpr uint16_t kUsageEveryRead = 0x2000;      // every path: a Read
 
+// A bound of a query: the place of a reference, its line and the number of
+// its statement, so that of two statements written on one line the later is
+// after the bound of the earlier (X := R.B; R.Init). NoBound bounds nothing.
+struct TQueryBound {
+  TLoc Loc = NoLoc;
+  uint8_t StatSeqNo = 0;
+
+  static TQueryBound At(const TRef& R) { return {R.Loc, R.StatSeqNo}; }
+  friend bool operator==(const TQueryBound&, const TQueryBound&) = default;
+};
+inline constexpr TQueryBound NoBound{};
+
 // Modes of a query.
 enum TUsageMode : uint8_t {
   umDefault = 0,      // the checks' ordinary query (cached)
@@ -201,25 +213,26 @@ class TUsageInSubAnalyzer {
  public:
   TUsageInSubAnalyzer(IUsagePathSource& APaths, TRefListCache* ACache) : FPaths(APaths), FCache(ACache) {}
 
-  // The usage flags of Element in Subprog, between FromLoc and ToLoc (each
-  // bound only when defined), with the path lists in Lists. 0 when the
+  // The usage flags of Element in Subprog, between From and To (each bound
+  // only when defined), with the path lists in Lists. 0 when the
   // routine has no body or the same query is already in progress further up.
   // Raises ETooComplex.
-  uint16_t Analyze(TAbsElement* Element, TAbsSubprog* Subprog, const TLoc& ToLoc, const TLoc& FromLoc, int Mode,
+  uint16_t Analyze(TAbsElement* Element, TAbsSubprog* Subprog, const TQueryBound& To, const TQueryBound& From, int Mode,
                    TUsageListsPtr& Lists);
   // Analyze into a private set.
-  uint16_t AnalyzeFlags(TAbsElement* Element, TAbsSubprog* Subprog, int Mode, const TLoc& ToLoc, const TLoc& FromLoc);
+  uint16_t AnalyzeFlags(TAbsElement* Element, TAbsSubprog* Subprog, int Mode, const TQueryBound& To,
+                        const TQueryBound& From);
 
-  bool BuildPathLists(TListOfRefLists& Lists, TAbsElement* Element, const TLoc& ToLoc, const TLoc& FromLoc,
+  bool BuildPathLists(TListOfRefLists& Lists, TAbsElement* Element, const TQueryBound& To, const TQueryBound& From,
                       TAbsSubprog* Subprog);
-  bool CollectRefsInSub(const TRefList* Source, TRefList& Target, const TLoc& ToLoc, const TLoc& FromLoc,
+  bool CollectRefsInSub(const TRefList* Source, TRefList& Target, const TQueryBound& To, const TQueryBound& From,
                         TAbsSubprog* Subprog, TAbsElement* Element);
   // The steps of CollectRefsInSub: an argument handed to a var parameter,
   // the calls of local routines, and the methods called that use a member.
   void HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubprog* Subprog, TAbsElement* Element);
   bool AppendLocalCalls(TRefList& Target, TAbsSubprog* Subprog, TAbsElement* Element);
-  bool AppendCalledMethodUses(TRefList& Target, TAbsSubprog* Subprog, TAbsElement* Element, const TLoc& ToLoc,
-                              const TLoc& FromLoc, bool& Added);
+  bool AppendCalledMethodUses(TRefList& Target, TAbsSubprog* Subprog, TAbsElement* Element, const TQueryBound& To,
+                              const TQueryBound& From, bool& Added);
   bool UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog);
 
   // Kept without a caller yet: the analyses made so far (their limit is kept inside) and the synthetic-write flag.
@@ -236,7 +249,7 @@ class TUsageInSubAnalyzer {
   struct TQueryKey {
     const TAbsElement* Element;
     const TAbsSubprog* Subprog;
-    TLoc FromLoc, ToLoc;
+    TQueryBound From, To;
     bool operator==(const TQueryKey&) const = default;
   };
   void ResolveAddressWrites(TListOfRefLists& Lists, TAbsElement* Element);
@@ -252,7 +265,8 @@ class TUsageInSubAnalyzer {
   // The record variable's whole-record reads that follow writes of all its
   // fields count as initialized; true when the stage answers the query.
   bool RecordVariableStage(TListOfRefLists& Lists, TAbsPascalVariable* Variable, const TPascalType& Record,
-                           TAbsSubprog* Subprog, const TLoc& ToLoc, const TLoc& FromLoc, int Mode, uint16_t& Result);
+                           TAbsSubprog* Subprog, const TQueryBound& To, const TQueryBound& From, int Mode,
+                           uint16_t& Result);
   void ProcessIfConditions(TRefList& L, TAbsElement* Element, TAbsSubprog* Subprog);
   // A var or out argument in a later operand of the "and" (the "or") that
   // joins an expression: the call runs where the expression holds (does

@@ -370,6 +370,11 @@ static_assert(sizeof(TRef) <= (sizeof(void*) == 8 ? 32 : 28), "a reference must 
 // Index 0, location (-1, -1), no flags, no tags, no expressions, StatSeqNo 0.
 inline const TRef EmptyRef{};
 
+// The order of statement A against statement B of the same line: negative
+// when A comes first, positive when B does, 0 for the same statement.
+// Statement numbers wrap around; on one line they lie close together.
+inline int StatementOrder(uint8_t A, uint8_t B) { return static_cast<int8_t>(static_cast<uint8_t>(A - B)); }
+
 // Storage of a reference list.
 using TRefArray = std::vector<TRef>;
 

@@ -3,7 +3,9 @@
 #include "analysis/checks/VariableWarnings.h"
 
 #include <algorithm>
+#include <set>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "analysis/checks/CheckAdmission.h"
@@ -152,18 +154,23 @@ uint64_t LocKey(const TLoc& Loc) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(Loc.ModIdx)) << 32) | static_cast<uint32_t>(Loc.Position);
 }
 
-// The place of a reference: its line and the number of its statement. A
-// line alone takes a statement beside it for the same place (Result := X;
-// X := 1, or X := R.B; R.Init written on one line).
-uint64_t PlaceKey(const TRef& R) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(R.Loc.ModIdx)) << 40) |
-         (static_cast<uint64_t>(static_cast<uint32_t>(R.Loc.Position)) << 8) | R.StatSeqNo;
+// A reference, the same in every path that lists it: its line, the number
+// of its statement and its own number. The line alone takes a statement
+// beside it for the same reference (Result := X; X := 1, or X := R.B;
+// R.Init written on one line), and line and statement an argument for the
+// call it is handed to (R.Done(R.B), which runs after the read).
+using TRefKey = std::pair<uint64_t, uint16_t>;
+
+TRefKey RefKey(const TRef& R) {
+  return {(static_cast<uint64_t>(static_cast<uint32_t>(R.Loc.ModIdx)) << 40) |
+              (static_cast<uint64_t>(static_cast<uint32_t>(R.Loc.Position)) << 8) | R.StatSeqNo,
+          R.Index};
 }
 
-// Some path reads the variable at a place that no path reaches with a value
-// given to it. A read that one path reaches unset and another after a write
-// (a branch or a loop that sets it, skipped on the first path) is of a
-// variable that is set, though not before every read: the read-before-set
+// Some path reads the variable by a reference that no path reaches with a
+// value given to it. A read that one path reaches unset and another after a
+// write (a branch or a loop that sets it, skipped on the first path) is of
+// a variable that is set, though not before every read: the read-before-set
 // check says so, not this one.
 // A path lists a loop's body once. A read inside a loop that a path writes
 // the variable in (the write a scan stops at) comes after that write on the
@@ -289,7 +296,8 @@ bool ReadsWhereNeverSet(const TListOfRefLists& Lists, const TAbsElement& Variabl
   const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
   std::vector<const TRef*> UnsetReads;
   std::vector<TLoc> Writes;
-  std::unordered_set<uint64_t> ReachedWhenSet, WriteKeys;
+  std::set<TRefKey> ReachedWhenSet;
+  std::unordered_set<uint64_t> WriteKeys;
   for (int P = 0; P < Lists.Count(); ++P) {
     const TRefList* Path = Lists.Items(P);
     if (Path == nullptr) continue;
@@ -309,10 +317,10 @@ bool ReadsWhereNeverSet(const TListOfRefLists& Lists, const TAbsElement& Variabl
       if ((SetWhole && I > Scan.Stop) || (*Path)[I].IsInitialized() ||
           (I < Scan.Stop && ReadsMemberAssignedBefore(*Path, I, IsRecord)) ||
           (!Scan.Unset && I > Scan.Stop && ReadsElementWrittenBefore(*Path, I, Variable, Globals, Structures)))
-        ReachedWhenSet.insert(PlaceKey((*Path)[I]));
+        ReachedWhenSet.insert(RefKey((*Path)[I]));
   }
   for (const TRef* Read : UnsetReads)
-    if (!ReachedWhenSet.contains(PlaceKey(*Read)) && !IsSetInLoopAround(Read->Loc, Writes, Structures) &&
+    if (!ReachedWhenSet.contains(RefKey(*Read)) && !IsSetInLoopAround(Read->Loc, Writes, Structures) &&
         !IsSetInLoopBefore(Read->Loc, Writes, Structures))
       return true;
   return false;
