@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "analysis/PostParsePasses.h"
@@ -558,24 +559,22 @@ const TAbsBaseElement* DesignatedType(const TAbsElement* E) {
   return T != nullptr && !T->IsType() ? AsBase(T->PasType) : nullptr;
 }
 
-// The value the whole of an assignment's right side gives, where the run
-// knows its type: a literal (a sign before a number too), a cast of it all,
-// or one designator, names joined by dots of which the last may be called
-// (V, Rec.Field, Owner.Value(), Make(A, B)). Anything else (an operator, an
-// index, a dereference) gives nothing.
-TConverted AssignedValue(const TBaseExpression& X) {
-  const TExpression* E = X.AsExpression();
-  if (E == nullptr) return {nullptr, LiteralOfValue(X.ValueKind())};
-  const int32_t Count = E->RawCount();
-  const auto Tok = [E](int32_t I) { return E->RToks[static_cast<size_t>(I)]; };
-  if (Count == 1 || (Count == 2 && (Tok(0) == etMinus || Tok(0) == etPlus)))
-    if (const TLiteral L = LiteralOfToken(Tok(Count - 1)); L != TLiteral::None) return {nullptr, L};
-  if (const TAbsBaseElement* Cast = AsBase(E->WholeCastType())) return {Cast};
+// The value of the operand of an expression that begins at I, where the
+// run knows its type: a literal, or one designator, names joined by dots of
+// which the last may be called (V, Rec.Field, Owner.Value(), Make(A, B)). I
+// goes past it; nothing for any other operand.
+TConverted OperandValue(const TExpression& E, int32_t& I) {
+  const int32_t Count = E.RawCount();
+  const auto Tok = [&E](int32_t At) { return E.RToks[static_cast<size_t>(At)]; };
+  if (const TLiteral L = LiteralOfToken(Tok(I)); L != TLiteral::None) {
+    ++I;
+    return {nullptr, L};
+  }
   const TAbsElement* Last = nullptr;
-  for (int32_t I = 0; I < Count;) {
+  while (I < Count) {
     const TExprToken K = Tok(I);
-    if ((K != etVar && K != etConstSymbol && K != etSubCall) || E->RObjs[static_cast<size_t>(I)] == nullptr) return {};
-    Last = E->RObjs[static_cast<size_t>(I)];
+    if ((K != etVar && K != etConstSymbol && K != etSubCall) || E.RObjs[static_cast<size_t>(I)] == nullptr) return {};
+    Last = E.RObjs[static_cast<size_t>(I)];
     ++I;
     if (K == etSubCall && I < Count && Tok(I) == etLeftSubParen) {
       for (int Depth = 0; I < Count; ++I) {
@@ -585,11 +584,69 @@ TConverted AssignedValue(const TBaseExpression& X) {
       if (I == Count) return {};
       ++I;
     }
-    if (I == Count) break;
-    if (Tok(I) != etDot) return {};
+    if (I == Count || Tok(I) != etDot) break;
     ++I;
   }
   return {DesignatedType(Last), TLiteral::None};
+}
+
+bool IsArithmeticOperator(TExprToken K) {
+  return K == etPlus || K == etMinus || K == etMultiply || K == etDiv || K == etIntegerDiv || K == etModulus;
+}
+
+// The kind of a value: its type's, or a literal's.
+int ValueKindOf(const TConverted& V) {
+  switch (V.Literal) {
+    case TLiteral::Integer: return ktInt32;
+    case TLiteral::Real: return ktExtended;
+    case TLiteral::String: return ktUnicodeString;
+    case TLiteral::Boolean: return ktBoolean;
+    default: break;
+  }
+  const TAbsTypedElement* T = AsTyped(BottomOrSelf(V.Type));
+  return T != nullptr ? static_cast<int>(T->PasTypeKind) : static_cast<int>(ktUnknown);
+}
+
+// The value that an arithmetic operator gives of two numbers or strings:
+// of their type where both are of one (two Integers, a string and a string
+// literal, a Double and a number), a real's where an integer meets a real;
+// nothing for operands of types apart (an Integer and an Int64 among them,
+// whose width the run does not weigh) nor for records, whose operators give
+// a type of their own.
+TConverted JoinedValue(const TConverted& A, const TConverted& B) {
+  const int KA = ValueKindOf(A), KB = ValueKindOf(B);
+  const auto Plain = [](int K) { return IsIntegerKind(K) || IsRealKind(K) || IsStringKind(K); };
+  if (!Plain(KA) || !Plain(KB)) return {};
+  if (A.Type != nullptr && B.Type != nullptr && ImplicitFit(A.Type, B.Type) > 0) return A;
+  if (A.Type != nullptr && B.Type == nullptr && LiteralFit(A.Type, B.Literal) > 0) return A;
+  if (A.Type == nullptr && B.Type != nullptr && LiteralFit(B.Type, A.Literal) > 0) return B;
+  if (A.Type == nullptr && B.Type == nullptr && A.Literal == B.Literal) return A;
+  if (IsRealKind(KA) && IsIntegerKind(KB)) return A;
+  if (IsIntegerKind(KA) && IsRealKind(KB)) return B;
+  return {};
+}
+
+// The value the whole of an assignment's right side gives, where the run
+// knows its type: a literal (a sign before a number too), a cast of it all,
+// a designator (OperandValue), or such operands joined by arithmetic
+// operators (A + B, Ratio * 2, the real of I / 2). Anything else (a
+// comparison, a group, an index, a dereference) gives nothing.
+TConverted AssignedValue(const TBaseExpression& X) {
+  const TExpression* E = X.AsExpression();
+  if (E == nullptr) return {nullptr, LiteralOfValue(X.ValueKind())};
+  if (const TAbsBaseElement* Cast = AsBase(E->WholeCastType())) return {Cast};
+  const int32_t Count = E->RawCount();
+  const auto Tok = [E](int32_t I) { return E->RToks[static_cast<size_t>(I)]; };
+  int32_t I = Count > 1 && (Tok(0) == etMinus || Tok(0) == etPlus) ? 1 : 0;
+  if (I >= Count) return {};
+  TConverted Value = OperandValue(*E, I);
+  while (I < Count && (Value.Type != nullptr || Value.Literal != TLiteral::None)) {
+    const TExprToken Operator = Tok(I);
+    if (!IsArithmeticOperator(Operator) || ++I == Count) return {};
+    Value = JoinedValue(Value, OperandValue(*E, I));
+    if (Operator == etDiv && IsIntegerKind(ValueKindOf(Value))) Value = {nullptr, TLiteral::Real};
+  }
+  return I == Count ? Value : TConverted{};
 }
 
 // Marks the operators named Name of the records on either side that convert
@@ -611,18 +668,52 @@ const TAbsBaseElement* CastType(const TRef& R) {
   return AsBase(R.Tag1());
 }
 
-// Stores of a whole value into V (V := 42, Result := S, S := V): the value
-// assigned is converted to V's type.
-void MarkStoredConversions(const TAnalysisGlobals& G, int32_t Implicit, const TAbsTypedElement& V) {
-  const TAbsBaseElement* To = DeclaredTypeOf(&V);
-  if (To == nullptr || !V.Refs) return;
+// The assignments of the run by the line they begin on; a line with more
+// than one names none.
+class TAssignmentLines {
+ public:
+  explicit TAssignmentLines(const TAnalysisGlobals& G) {
+    const IExprManager* Store = G.ExprManager;
+    const int32_t Count = Store != nullptr ? Store->ExpressionCount() : 0;
+    for (int32_t I = 0; I < Count; ++I)
+      if (const TBaseExpression* X = Store->Expression(I); X != nullptr && X->ContextKind == ecAss) {
+        const auto [It, Added] = FByLine.try_emplace(Key(X->Loc), X);
+        if (!Added) It->second = nullptr;
+      }
+  }
+  const TBaseExpression* At(const TLoc& Loc) const {
+    const auto It = FByLine.find(Key(Loc));
+    return It != FByLine.end() ? It->second : nullptr;
+  }
+
+ private:
+  static uint64_t Key(const TLoc& Loc) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(Loc.ModIdx)) << 32) | static_cast<uint32_t>(Loc.Position);
+  }
+  std::unordered_map<uint64_t, const TBaseExpression*> FByLine;
+};
+
+// Stores of a whole value into V (V := 42, Result := S, Obj.V := S) or into
+// an element of it (A[I] := 42): the value assigned is converted to V's
+// type, or to its element type.
+void MarkStoredConversions(const TAnalysisGlobals& G, int32_t Implicit, const TAbsTypedElement& V,
+                           const TAssignmentLines& Assignments) {
+  if (!V.Refs) return;
+  const bool Member = V.IsFieldInstance() || V.IsPropertyInstance();
   for (int32_t I = 0; I < V.Refs->Count(); ++I) {
     const TRef& R = (*V.Refs)[I];
-    if (!R.IsAssignTarget() || !R.IsDirectSet() || R.IsImplicit() || R.IsElementFollows() ||
-        R.IsAlsoMemberAccess() || R.IsDereferenced() || R.IsTypecasted())
+    if (!R.IsAssignTarget() || !R.IsDirectSet() || R.IsImplicit() || R.IsAlsoMemberAccess() || R.IsDereferenced() ||
+        R.IsTypecasted())
       continue;
-    const TBaseExpression* X = RunExpression(G, R.ExprIndex1());
-    if (X != nullptr && X->ContextKind == ecAss) MarkConversion(Implicit, AssignedValue(*X), To);
+    // An element store's reference names its first index, its value
+    // expression the right side. The assignment names the first name of
+    // its left side: the member a chain reaches (Obj.Prop) is named by the
+    // assignment of its line.
+    const bool Element = R.IsElementFollows();
+    const TBaseExpression* X = RunExpression(G, Element ? R.ValueExprIndex() : R.ExprIndex1());
+    if (X == nullptr && Member && !Element) X = Assignments.At(R.Loc);
+    if (X != nullptr && X->ContextKind == ecAss)
+      MarkConversion(Implicit, AssignedValue(*X), Element ? ArrayElementType(&V) : DeclaredTypeOf(&V));
   }
 }
 
@@ -631,15 +722,19 @@ void MarkStoredConversions(const TAnalysisGlobals& G, int32_t Implicit, const TA
 void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
   const int32_t Implicit = G.LookupName("implicit");
   const int32_t Explicit = G.LookupName("explicit");
+  const std::vector<TLiteralArgument> Literals = std::exchange(G.Collected.LiteralArguments, {});
   const TIdList* Operators = ListOf(G, slOperators);
   if ((Implicit < 0 && Explicit < 0) || Operators == nullptr || Operators->Count() == 0) return;
-  for (const TSymbolList L : {slVariables, slParameters, slFields, slFieldInstances, slConstants, slProperties}) {
+  for (const TLiteralArgument& A : Literals) MarkConversion(Implicit, {nullptr, LiteralOfValue(A.ValueKind)}, A.Type);
+  const TAssignmentLines Assignments(G);
+  for (const TSymbolList L :
+       {slVariables, slParameters, slFields, slFieldInstances, slConstants, slProperties, slPropertyInstances}) {
     const TIdList* List = ListOf(G, L);
     if (List == nullptr) continue;
     for (const TAbsElement* E : List->Items) {
       const TAbsTypedElement* V = AsTyped(E);
       if (V == nullptr || !V->Refs) continue;
-      MarkStoredConversions(G, Implicit, *V);
+      MarkStoredConversions(G, Implicit, *V, Assignments);
       const TAbsBaseElement* From = AsBase(V->PasType);
       if (From == nullptr) continue;
       for (int32_t I = 0; I < V->Refs->Count(); ++I) {
@@ -655,7 +750,7 @@ void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
     if (const TIdList* List = ListOf(G, L))
       for (const TAbsElement* E : List->Items)
         if (const TPascalFunction* F = AsFunction(E); F != nullptr && F->ResultVar)
-          MarkStoredConversions(G, Implicit, *F->ResultVar);
+          MarkStoredConversions(G, Implicit, *F->ResultVar, Assignments);
 }
 
 void PropagateMemberRefsToOwners(TAnalysisGlobals& G) {

@@ -297,6 +297,14 @@ struct TIndexArgument {
   const TPascalParameter* Param = nullptr;
 };
 
+// A literal given to a parameter of the overload a call chose, which takes
+// it through a conversion: the parameter's type and the literal's kind of
+// value (vkInt64, vkFloat, vkString).
+struct TLiteralArgument {
+  const TAbsBaseElement* Type = nullptr;
+  uint8_t ValueKind = 0;
+};
+
 struct TRunCollections {
   std::vector<TDuplicateLine> DuplicateLines;
   // The elements an index of an array property names outside parentheses
@@ -305,6 +313,9 @@ struct TRunCollections {
   // In parse order; the passes after parsing look again at each clearing
   // with the whole model at hand.
   std::vector<TZeroInitNote> ZeroInits;
+  // In parse order; the conversion operators they apply are marked once the
+  // whole model is read.
+  std::vector<TLiteralArgument> LiteralArguments;
   std::vector<TGuidObject> GuidObjects;  // GUIDs of interface declarations
   // In parse order, while the parser records.
   std::vector<TSameLineEntry> SameLineEntries;

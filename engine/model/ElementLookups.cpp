@@ -18,6 +18,13 @@ const TAbsBaseElement* BottomOrSelf(const TAbsElement* Type) {
   return Bottom != nullptr ? Bottom : B;
 }
 
+const TAbsBaseElement* ArrayElementType(const TAbsTypedElement* E) {
+  if (E == nullptr || !E->IsArrayType()) return nullptr;
+  if (E->BaseType != nullptr && E->BaseType != E) return E->BaseType;
+  const TAbsTypedElement* T = AsTyped(E->PasType);
+  return T != nullptr && T != E && T->IsArrayType() ? T->BaseType : nullptr;
+}
+
 const TIdList* SymbolList(const TAbsElement* E, TSymbolList Which) {
   return (E && E->Globals) ? E->Globals->SymbolLists.Get(Which) : nullptr;
 }

@@ -21,6 +21,8 @@ TAbsBaseElement* BottomOf(const TAbsElement* Element);
 // The type a type stands for: its bottom type, else the type itself (one
 // that names no other); nil for a nil element or one that is no base element.
 const TAbsBaseElement* BottomOrSelf(const TAbsElement* Type);
+// The element type of an array-typed element or type; nil when unknown.
+const TAbsBaseElement* ArrayElementType(const TAbsTypedElement* E);
 // The symbol list Which of the element's run; nil without a run.
 const TIdList* SymbolList(const TAbsElement* E, TSymbolList Which);
 // S with the letters A..Z lower-cased.

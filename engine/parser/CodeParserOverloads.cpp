@@ -612,6 +612,7 @@ void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Cho
 
   const int32_t Args = std::min(Call.ParamCount(), static_cast<int32_t>(Receiver->ParamCount()));
   for (int32_t I = 0; I < Args; ++I) PassOverloadArg(*Call.Params[static_cast<size_t>(I)], Receiver, I);
+  NoteConvertedLiterals(Call, *Receiver, G.Collected.LiteralArguments);
 
   // A method reached through a qualifier: the qualifier's reference names it.
   // A qualifier cast to the method's own type (TRec(V).Init(...)) reaches it

@@ -212,14 +212,6 @@ int ParamTypeKind(const TPascalParameter* P) {
 
 bool IsArrayKindOf(int K) { return K == ktArrayDyn || K == ktArrayStat; }
 
-// The element type of an array-typed element or type; nil when unknown.
-const TAbsBaseElement* ArrayElementType(const TAbsTypedElement* E) {
-  if (E == nullptr || !IsArrayKindOf(E->PasTypeKind)) return nullptr;
-  if (E->BaseType != nullptr && E->BaseType != E) return E->BaseType;
-  const TAbsTypedElement* T = AsTyped(E->PasType);
-  return T != nullptr && T != E && IsArrayKindOf(T->PasTypeKind) ? T->BaseType : nullptr;
-}
-
 // Two arrays whose element types are known: 1 when the element types are
 // alike, -1 when they differ in kind, 0 when either is unknown. Elements
 // that are arrays themselves compare by their own elements; two records
@@ -1308,6 +1300,22 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
   PreferSameIntegerWidth(C, Arg, Scores);
   KeepSmallestDistance(C, Arg, Scores);
   return C.Items.empty() ? nullptr : C.Items.front();
+}
+
+void NoteConvertedLiterals(const TOverloadCall& Call, const TAbsSubprog& Receiver,
+                           std::vector<TLiteralArgument>& Into) {
+  const int32_t Args = std::min(Call.ParamCount(), static_cast<int32_t>(Receiver.ParamCount()));
+  for (int32_t I = 0; I < Args; ++I) {
+    const TOverloadCallParam& A = *Call.Params[static_cast<size_t>(I)];
+    const TPascalParameter* P = Receiver.ParamOrNil(I);
+    // A literal that an expression of other operands goes on with gives
+    // the value of that expression.
+    if (P == nullptr || !A.Elements.empty() || !IsNumberOrStringLiteral(A) ||
+        !TakesLiteralByOperator(P, ParamTypeKind(P)))
+      continue;
+    const uint8_t Kind = A.ArgKind == oakInteger ? vkInt64 : A.ArgKind == oakReal ? vkFloat : vkString;
+    Into.push_back({AsBase(P->PasType), Kind});
+  }
 }
 
 bool IsOverloadCallPending(const TOverloadCallsStack& Stack, const TAbsElement* Element,

@@ -29,6 +29,7 @@ namespace kiv {
 class TAbsBaseElement;
 class TAbsTypedElement;
 class TPascalParameter;
+struct TLiteralArgument;
 
 // An integer literal as the tokenizer gives it: decimal, "$" hexadecimal or
 // "%" binary, digit separators "_" allowed. False on overflow or any other
@@ -215,6 +216,12 @@ class TOverloadCallsStack {
 // Cache, when given, remembers the candidates between calls.
 TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Decided,
                             TCallCandidateCache* Cache = nullptr, std::vector<TAbsSubprog*>* Undecided = nullptr);
+
+// Notes each literal of Call (a number or a string, the whole argument)
+// that the parameter of Receiver it goes to takes through an Implicit
+// operator of its record type.
+void NoteConvertedLiterals(const TOverloadCall& Call, const TAbsSubprog& Receiver,
+                           std::vector<TLiteralArgument>& Into);
 
 // A function named in an argument is called there: the argument is its
 // result. Nil for anything else.
