@@ -249,14 +249,17 @@ TAbsBaseElement* TCodeParser::CallResultType(const TPascalFunction& F,
   TAbsBaseElement* Result = F.ResultType();
   const auto Called = std::find_if(TypeArgs.rbegin(), TypeArgs.rend(),
                                    [&F](const TAnalysisGlobals::TNamedGeneric& N) { return N.Generic == &F; });
-  if (Called == TypeArgs.rend() || !F.GenericParams || Result == nullptr) return Result;
+  TPascalType* ResultType = AsType(Result);
+  if (Called == TypeArgs.rend() || !F.GenericParams || ResultType == nullptr) return Result;
+  // The argument given for Type where it is a parameter of F; nil for one
+  // not resolved.
   const TTypeList& Params = *F.GenericParams;
   const auto Given = [&](TPascalType* Type) -> TPascalType* {
     const auto It = std::find(Params.begin(), Params.end(), Type);
     const auto Index = static_cast<size_t>(It - Params.begin());
     return It != Params.end() && Index < Called->Args.size() ? Called->Args[Index] : Type;
   };
-  if (TPascalType* Argument = Given(AsType(Result)); Argument != Result) return Argument != nullptr ? Argument : Result;
+  if (TPascalType* Argument = Given(ResultType); Argument != ResultType) return Argument != nullptr ? Argument : Result;
   const auto Open = Globals().OpenGenericTypes.find(&F);
   if (Open == Globals().OpenGenericTypes.end() || Open->second.Generic != Result) return Result;
   std::vector<TPascalType*> Named;
