@@ -1060,7 +1060,8 @@ class TPascalProperty : public TPascalField {
   TPascalProperty* RedeclaredProperty() const;
   // The parameter of an accessor method that takes the index at Position
   // (property Items[Row, Col: Integer]); nil for a property without index
-  // parameters or without a method accessor that takes so many.
+  // parameters or without a method accessor that takes so many; a
+  // redeclaration without such an accessor asks the ancestor's property.
   const TPascalParameter* IndexParam(int32_t Position) const;
   // Hands a reference of this redeclaration on to the ancestor's property.
   void PassToRedeclared(const TLoc& Loc, TRefFlags Passed, TParserContextBase* Context);

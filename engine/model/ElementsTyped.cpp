@@ -1530,7 +1530,10 @@ const TPascalParameter* TPascalProperty::IndexParam(int32_t Position) const {
   for (const TAbsBaseElement* A : {ReadObj, WriteObj})
     if (const TAbsSubprog* S = AsSubprog(A); S != nullptr && S->ParamCount() > Position + (A == ReadObj ? 0 : 1))
       return S->ParamOrNil(Position);
-  return nullptr;
+  // A redeclaration (property Items;) indexes through the ancestor's
+  // accessors where it names none of its own.
+  const TPascalProperty* Redeclared = RedeclaredProperty();
+  return Redeclared != nullptr ? Redeclared->IndexParam(Position) : nullptr;
 }
 
 void TPascalProperty::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {

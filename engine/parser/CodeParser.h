@@ -437,6 +437,9 @@ class TCodeParser : public TBaseCodeParser {
   // The generic and the arguments of the list last read that named
   // parameters of the declaration around.
   TAnalysisGlobals::TNamedGeneric OpenGeneric;
+  // The generic routines called with type arguments (Merge<TItem>(...)) in
+  // the initializer of the inline variable being read, with those arguments.
+  std::vector<TAnalysisGlobals::TNamedGeneric> CalledTypeArgs;
   // Method resolution clauses of the class or object body being read.
   std::vector<TMethodResolution> MethodResolutions;
 
@@ -602,6 +605,8 @@ class TCodeParser : public TBaseCodeParser {
   TAbsBaseElement* FindOrMakeGenericInstance(TAbsBaseElement* Generic, const std::vector<TPascalType*>& Args);
   TAbsBaseElement* GenericInstance(TAbsBaseElement* Generic, const std::vector<TPascalType*>& Args) override;
   void NoteOpenGenericType(const TAbsElement* Element, const TAbsBaseElement* Generic);
+  TAbsBaseElement* CallResultType(const TPascalFunction& F,
+                                  const std::vector<TAnalysisGlobals::TNamedGeneric>& TypeArgs);
 
  public:
   // ==== end [types2] ====

@@ -231,7 +231,45 @@ void TCodeParser::ParseGenericArgs(TAbsBaseElement*& Element) {
     return;
   }
   if (Element == nullptr || Args.empty()) return;
+  // A generic routine stays the routine; what its call gives an inline
+  // variable depends on the arguments (CallResultType).
+  if (Element->IsSubprog()) {
+    if (Element->NumGenericParams > 0 && InlineVarTarget() != nullptr) CalledTypeArgs.push_back({Element, Args});
+    return;
+  }
   if (TAbsBaseElement* Instance = FindOrMakeGenericInstance(Element, Args)) Element = Instance;
+}
+
+// The type a call of F gives: its result type, where that names one of F's
+// own type parameters (function First<T>: T, function Merge<T>: IList<T>)
+// the argument the call gives it (TypeArgs, of the routines called), or the
+// instance of the generic for them.
+TAbsBaseElement* TCodeParser::CallResultType(const TPascalFunction& F,
+                                             const std::vector<TAnalysisGlobals::TNamedGeneric>& TypeArgs) {
+  TAbsBaseElement* Result = F.ResultType();
+  const auto Called = std::find_if(TypeArgs.rbegin(), TypeArgs.rend(),
+                                   [&F](const TAnalysisGlobals::TNamedGeneric& N) { return N.Generic == &F; });
+  TPascalType* ResultType = AsType(Result);
+  if (Called == TypeArgs.rend() || !F.GenericParams || ResultType == nullptr) return Result;
+  // The argument given for Type where it is a parameter of F; nil for one
+  // not resolved.
+  const TTypeList& Params = *F.GenericParams;
+  const auto Given = [&](TPascalType* Type) -> TPascalType* {
+    const auto It = std::find(Params.begin(), Params.end(), Type);
+    const auto Index = static_cast<size_t>(It - Params.begin());
+    return It != Params.end() && Index < Called->Args.size() ? Called->Args[Index] : Type;
+  };
+  if (TPascalType* Argument = Given(ResultType); Argument != ResultType) return Argument != nullptr ? Argument : Result;
+  const auto Open = Globals().OpenGenericTypes.find(&F);
+  if (Open == Globals().OpenGenericTypes.end() || Open->second.Generic != Result) return Result;
+  std::vector<TPascalType*> Named;
+  for (TPascalType* A : Open->second.Args) {
+    TPascalType* Argument = Given(A);
+    if (Argument == nullptr) return Result;
+    Named.push_back(Argument);
+  }
+  TAbsBaseElement* Instance = GenericInstance(Result, Named);
+  return Instance != nullptr ? Instance : Result;
 }
 
 // Element is declared with the generic type Generic that the list just read

@@ -27,16 +27,20 @@ bool IsDeclaredOrPredefinedType(const TAbsBaseElement* T) { return T != nullptr 
 
 // A type declared as an alias of a name that never resolved (TNode =
 // Missing.TNode, with the unit Missing not found): it has no kind, no type
-// it stands for, no ancestor and no members of its own. Declared inside a
-// class, it has that class as its owner, which is no ancestor of it. One
-// that repeats the name (TValue = System.Rtti.TValue) stands for the type
-// of that name, whose helpers the project may declare.
+// it stands for, no ancestor and no members but those of its helpers; one
+// that repeats the name (TValue = System.Rtti.TValue) stands for the type of
+// that name, whose helpers the project may declare. Declared inside a type,
+// it has that type as its owner, which is no ancestor of it.
 bool AliasesTypeNotFound(const TAbsBaseElement* T) {
   const TPascalType* Type = AsType(T);
   if (Type == nullptr || !Type->IsDeclared() || Type->PasTypeKind != ktUnknown || Type->PasType != nullptr) return false;
-  if (Type->RepeatsUnresolvedName() || !Type->HelpedBy.empty()) return false;
   if (Type->Owner != nullptr && Type->Owner != Type->NestedOuter) return false;
   return !Type->HasInterfaces() && !Type->IsGeneric() && Type->Members.Items.empty() && Type->ClassMembers.Items.empty();
+}
+
+bool IsHelperMember(const TAbsBaseElement* M) {
+  const TPascalType* Owner = M != nullptr ? AsType(M->Owner) : nullptr;
+  return Owner != nullptr && Owner->IsHelper();
 }
 
 bool EndsWithIgnoringCase(std::string_view Text, std::string_view Suffix) {
@@ -449,8 +453,12 @@ TAbsElement* TSymbolFinder::FindMember(int32_t NameId, TAbsSubprog* Method, bool
   // members but those of the helpers the project declares for it.
   if (NameId < 0 || InType == nullptr || (!IsDeclaredOrPredefinedType(InType) && !InType->IsType())) return nullptr;
   // Nor has an alias of such a type: the members of the type it names are
-  // not known, and the class around its declaration lends it none.
-  if (AliasesTypeNotFound(InType)) return nullptr;
+  // not known, and the type around its declaration lends it none.
+  if (AliasesTypeNotFound(InType)) {
+    TAbsBaseElement* M =
+        AsType(InType)->FindMemberWithHelpers(NameId, Method, &FUsedModules, true, MemberArgCount(), false);
+    return IsHelperMember(M) ? ReachMember(M, InType, Stop, WithStack) : nullptr;
+  }
   if (!InType->IsType()) {
     // A declared element that is no type has no members to search.
     Stop = FContext->TokenKind() != toRightPar;
