@@ -747,9 +747,20 @@ bool IsPassedInSameStatement(const TRef& First, const TRef& Second) {
   return First.StatSeqNo == Second.StatSeqNo && InStatementOf(Second, First);
 }
 
+// L[I] hands the variable over in the right side of an assignment to it
+// (X := X + F(X)), and L[I + 1] lies beyond that statement: the target is
+// recorded before its right side, yet it is written after the right side
+// has run, between the two.
+bool IsWrittenAfterInStatement(const TRefList& L, int32_t I) {
+  for (int32_t K = I; K-- > 0 && InStatementOf(L[I], L[K]);)
+    if (L[K].IsSet() && L[K].IsAssignTarget()) return !InStatementOf(L[I + 1], L[K]);
+  return false;
+}
+
 bool IsPassedTwiceInRow(const TRefList& L, int32_t I, const TCodeStructures* Structures) {
   return !IsInAnonMethodPair(L, I) && L[I].IsBarePassOfUnknownKind() && MayDropValueFound(L[I + 1]) &&
-         !IsPassedInSameStatement(L[I], L[I + 1]) && !IsGuardedByCall(L[I], L[I + 1], Structures);
+         !IsPassedInSameStatement(L[I], L[I + 1]) && !IsWrittenAfterInStatement(L, I) &&
+         !IsGuardedByCall(L[I], L[I + 1], Structures);
 }
 
 }  // namespace
