@@ -737,19 +737,32 @@ bool IsInAnonMethodPair(const TRefList& L, int32_t I) {
 // unread, as the variable itself given to an out parameter would.
 bool MayDropValueFound(const TRef& R) { return R.IsBarePassOfUnknownKind() && !R.IsAddressTaken(); }
 
+// Second belongs to the statement that First, a reference before it, stands
+// in, also where that statement goes on over the lines below.
+bool IsInSameStatement(const TRef& First, const TRef& Second) {
+  return First.StatSeqNo == Second.StatSeqNo && InStatementOf(Second, First);
+}
+
+// L[I] hands the variable over in the right side of an assignment to it
+// (X := X + F(X)): the target is recorded before its right side, yet it is
+// written after the right side has run, before any later statement.
+bool IsWrittenLaterInStatement(const TRefList& L, int32_t I) {
+  for (int32_t K = I; K-- > 0 && IsInSameStatement(L[K], L[I]);)
+    if (L[K].IsSet() && L[K].IsAssignTarget()) return true;
+  return false;
+}
+
 // Two passes of one statement (Canvas.MoveTo(M, M), Offset(R, D, D)) hand
 // the variable over together: no code of the caller runs between them, the
 // order in which a statement's arguments are taken is the compiler's, and
 // neither argument can be left out as a wasted write. Only passes of
 // statements that run one after the other may drop a value the one before
-// gave.
-bool IsPassedInSameStatement(const TRef& First, const TRef& Second) {
-  return First.StatSeqNo == Second.StatSeqNo && InStatementOf(Second, First);
-}
-
+// gave, and only where the first statement does not write the variable
+// after its pass.
 bool IsPassedTwiceInRow(const TRefList& L, int32_t I, const TCodeStructures* Structures) {
   return !IsInAnonMethodPair(L, I) && L[I].IsBarePassOfUnknownKind() && MayDropValueFound(L[I + 1]) &&
-         !IsPassedInSameStatement(L[I], L[I + 1]) && !IsGuardedByCall(L[I], L[I + 1], Structures);
+         !IsInSameStatement(L[I], L[I + 1]) && !IsWrittenLaterInStatement(L, I) &&
+         !IsGuardedByCall(L[I], L[I + 1], Structures);
 }
 
 }  // namespace
