@@ -136,6 +136,10 @@ void MarkFixedLayoutAt(TAbsBaseElement* Record, int Depth) {
 
 }  // namespace
 
+bool ReachesThroughPointerCast(const TRef& R) {
+  return R.Has(TRefFlag::CastOperand) && IsPointerLikeKind(TypeKindOf(R.Tag1()));
+}
+
 void MarkFixedLayout(TAbsBaseElement* Record) {
   if (Record != nullptr && Record->IsType() && TypeKindOf(Record) == ktRecord) MarkFixedLayoutAt(Record, 0);
 }

@@ -29,6 +29,11 @@ void MarkEnumerationCast(const TAbsElement* Type, const TAbsElement* Value);
 // of the records laid inside it (fields of a record type or of a static
 // array of one), keep their places.
 void MarkFixedLayout(TAbsBaseElement* Record);
+
+// The reference reaches memory through a cast of the element to a pointer
+// type (PBlock(P)^, PByte(P)[I]): what is passed or written there is what
+// the pointer points at, while the element itself is only read.
+bool ReachesThroughPointerCast(const TRef& R);
 // The address of a record's field cast to a number (PtrUInt(@P^.F)): the
 // program computes with the field's offset, which every field before it
 // decides; the record keeps its layout.

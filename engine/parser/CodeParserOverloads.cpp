@@ -9,6 +9,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/CaseMismatches.h"
 #include "model/ElementLookups.h"
+#include "model/ReferenceRecording.h"
 #include "model/Elements.h"
 #include "model/TypeCompatibility.h"
 #include "model/TypeKinds.h"
@@ -735,10 +736,10 @@ void TCodeParser::ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefInd
     if (Kind == TRefFlag::VarP && R.Has(TRefFlag::AlsoMemberAccess)) {
       R.Flags.Include(TRefFlag::InAssignLeftSide);
     } else if (Kind == TRefFlag::VarP) {
-      // What a pointer points at is passed (Get(P^)): the pointer is only
-      // read to reach it. So is an operand of the address computed for the
-      // argument (Get(Pointer(PtrUInt(Obj) + Offset)^)).
-      if (R.Has(TRefFlag::Read) && !R.Has(TRefFlag::Dereferenced) && !Operand) {
+      // What a pointer points at is passed (Get(P^), Get(PBlock(P)^)): the
+      // pointer is only read to reach it. So is an operand of the address
+      // computed for the argument (Get(Pointer(PtrUInt(Obj) + Offset)^)).
+      if (R.Has(TRefFlag::Read) && !R.Has(TRefFlag::Dereferenced) && !ReachesThroughPointerCast(R) && !Operand) {
         R.Flags.Exclude(TRefFlag::Read);
         R.Flags.Include(TRefFlag::Set);
       }

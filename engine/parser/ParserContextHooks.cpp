@@ -619,12 +619,18 @@ void TParserContext::EndTypecast() {
     if (!CastInOperand && !CastInside) R.SetTag1(Top.Type);
     if (!CastInOperand && !CastInside) MarkMeasuredFieldOffset(LastElement, R.Flags, Top.Type);
     if (Top.Operand == 0 && R.Tag1() == Top.Type) MarkOverlaidRecord(LastElement, R.Flags, Top.Type);
-    // The cast's value is stepped on by what follows (PByte(P) + 4), or
-    // indexed (PByteArray(P)[N], @PByteArray(P)[N]): an element of it goes
-    // on, or that element's address, not the cast's value.
+    // The cast's value is stepped on by what follows (PByte(P) + 4),
+    // indexed (PByteArray(P)[N], @PByteArray(P)[N]) or dereferenced
+    // (PBlock(P)^): an element of it goes on, or that element's address,
+    // or what it points at, not the cast's value.
+    const TToken After = PeekTokenKind();
     if (Top.Operand == 0 && R.Tag1() == Top.Type &&
-        (PeekTokenKind() == toPlus || PeekTokenKind() == toMinus || PeekTokenKind() == toLeftBrack))
+        (After == toPlus || After == toMinus || After == toLeftBrack || After == toCaret))
       R.Flags.Include(TRefFlag::CastOperand);
+    // What a var or out parameter takes through the pointer cast
+    // (Fill(PByte(P)[0])) is written there; the pointer is only read.
+    if (ReachesThroughPointerCast(R) && R.Has(TRefFlag::Set) && (R.Has(TRefFlag::VarP) || R.Has(TRefFlag::OutP)))
+      R.MakeRead();
     // A member stored to through a cast around it (Cardinal(R.Len) := 0) is
     // written, as a variable cast whole on the left of ":=" is; a cast to a
     // managed type releases the value held before, which reads it as well.
