@@ -765,6 +765,10 @@ void TCodePathsHandler::FindSharedBodyLines() {
   for (const TCondStructure* T : FStructures) {
     const TStrucBlock& Body = *T->MainBlock;
     if (!Body.StatementsKnown || !IsLocDefined(Body.StartLoc) || !IsLocDefined(Body.StopLoc)) continue;
+    // A then part that ends on its else's line: a structure of the else
+    // part skipped there is reached past the then part (else if ...).
+    if (T->HasElse() && Body.StopLoc.Position == T->ElseBlock->StartLoc.Position)
+      FBodySpans.push_back({Body.StopLoc.Position, Body.BeforeStatement, Body.LastStatement});
     // The header's line, and the last line when a statement follows there.
     std::array<int32_t, 2> Lines{Body.StartLoc.Position == T->StartLoc.Position ? Body.StartLoc.Position : -1,
                                  Body.StatementFollows ? Body.StopLoc.Position : -1};
