@@ -49,6 +49,13 @@ class TBlock {
   // The statement counter when StartLoc / StopLoc first became defined.
   int32_t StartCount = 0;
   int32_t StopCount = 0;
+  // The numbers of its statements, after BeforeStatement up to
+  // LastStatement; unknown unless StatementsKnown.
+  bool StatementsKnown = false;
+  uint8_t BeforeStatement = 0;
+  uint8_t LastStatement = 0;
+  // A statement outside the block begins on its last line.
+  bool StatementFollows = false;
 
   void SetStart(const TLoc& Loc);
   void SetStop(const TLoc& Loc);

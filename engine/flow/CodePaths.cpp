@@ -667,6 +667,8 @@ void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
   FSameRange.clear();
   FLinks.clear();
   FSharedLines.clear();
+  FBodySpans.clear();
+  FBodyLines.clear();
   FTryParts.clear();
   FTooComplex = false;
   FBeginLine = 0;
@@ -742,6 +744,7 @@ void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
   });
   std::stable_sort(FStructures.begin(), FStructures.end(),
                    [](const TCondStructure* A, const TCondStructure* B) { return A->BlockId() < B->BlockId(); });
+  FindSharedBodyLines();
   if (Manager == nullptr || Facts.HasLabels()) return;
   TLineRanges Loops;
   for (const int Kind : {skFor, skWhile, skRepeat})
@@ -753,9 +756,47 @@ void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
   if (!FLinks.empty()) CountSharedLines();
 }
 
+void TCodePathsHandler::FindSharedBodyLines() {
+  const auto NestedIn = [](const TStructure* S, const TStructure* T) {
+    for (const TStructure* P = S->Parent; P != nullptr; P = P->Parent)
+      if (P == T) return true;
+    return false;
+  };
+  for (const TCondStructure* T : FStructures) {
+    const TStrucBlock& Body = *T->MainBlock;
+    if (!Body.StatementsKnown || !IsLocDefined(Body.StartLoc) || !IsLocDefined(Body.StopLoc)) continue;
+    // A then part that ends on its else's line: a structure of the else
+    // part skipped there is reached past the then part (else if ...).
+    if (T->HasElse() && Body.StopLoc.Position == T->ElseBlock->StartLoc.Position)
+      FBodySpans.push_back({Body.StopLoc.Position, Body.BeforeStatement, Body.LastStatement});
+    // The header's line, and the last line when a statement follows there.
+    std::array<int32_t, 2> Lines{Body.StartLoc.Position == T->StartLoc.Position ? Body.StartLoc.Position : -1,
+                                 Body.StatementFollows ? Body.StopLoc.Position : -1};
+    // A structure nested in the body on the line is reached only with it.
+    for (const TCondStructure* U : FStructures)
+      if (NestedIn(U, T))
+        for (int32_t& Line : Lines)
+          if (U->StartLoc.Position == Line) Line = -1;
+    if (Lines[0] < 0 && Lines[1] < 0) continue;
+    for (const int32_t Line : Lines)
+      if (Line >= 0) FBodySpans.push_back({Line, Body.BeforeStatement, Body.LastStatement});
+    FBodyLines[T] = Lines;
+  }
+}
+
+void TCodePathsHandler::SkipBody(TValidLinesArray& Lines, const TCondStructure& T, TLineStatus Status) const {
+  SkipMainBlock(Lines, FBeginLine, T, Status);
+  if (Status != vsInvalid) return;
+  const auto It = FBodyLines.find(&T);
+  if (It == FBodyLines.end()) return;
+  for (const int32_t Line : It->second)
+    if (Line >= 0) SetStatus(Lines, FBeginLine, Line, vsValidIfCond);
+}
+
 void TCodePathsHandler::CountSharedLines() {
   for (const TCondStructure* T : FStructures) {
-    std::array<int32_t, 3> Lines{-1, -1, -1};
+    std::array<int32_t, 5> Lines{-1, -1, -1, -1, -1};
+    if (const auto It = FBodyLines.find(T); It != FBodyLines.end()) std::copy_n(It->second.begin(), 2, &Lines[3]);
     if (OnOneLine(T)) Lines[0] = T->StartLoc.Position;
     if (SharesStopLine(T) && IsLocDefined(T->MainBlock->StopLoc)) Lines[1] = T->MainBlock->StopLoc.Position;
     if (T->IsWhileStructure() && static_cast<const TWhileStructure*>(T)->BodySharesDoLine &&
@@ -771,6 +812,7 @@ void TCodePathsHandler::CountSharedLines() {
 
 TCodePath* TCodePathsHandler::NewPath(const TValidLinesArray& Lines) {
   FOwned.push_back(std::make_unique<TCodePath>(FPathCounter++, Lines));
+  FOwned.back()->BodyStatements = FBodySpans;
   FPaths.push_back(FOwned.back().get());
   return FPaths.back();
 }
@@ -784,7 +826,14 @@ int TCodePathsHandler::TwinRuns(const TCondStructure* T, const TCodePath& P) con
   if (!IsLocDefined(Body) || Body.Position <= Earlier.StartLoc.Position ||
       !IsValidStatus(StatusAt(P.Lines, FBeginLine, Earlier.StartLoc.Position)))
     return -1;
-  return IsValidStatus(StatusAt(P.Lines, FBeginLine, Body.Position)) ? 1 : 0;
+  const uint8_t AtBody = StatusAt(P.Lines, FBeginLine, Body.Position);
+  return IsValidStatus(AtBody) && !SkipsBodyOn(Earlier, Body.Position, AtBody) ? 1 : 0;
+}
+
+bool TCodePathsHandler::SkipsBodyOn(const TCondStructure& T, int32_t Line, uint8_t Status) const {
+  const auto It = FBodyLines.find(&T);
+  return Status == vsValidIfCond && It != FBodyLines.end() &&
+         std::find(It->second.begin(), It->second.end(), Line) != It->second.end();
 }
 
 void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray& Lines, int Level, int FromIndex) {
@@ -802,7 +851,7 @@ void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray
     const int32_t Start = T->StartLoc.Position;
     const bool Reached = Start >= FBeginLine && IsValidStatus(StatusAt(P->Lines, FBeginLine, Start));
     const int Twin = Reached ? TwinRuns(T, *P) : -1;
-    if (Twin == 0) SkipMainBlock(P->Lines, FBeginLine, *T, vsInvalid);
+    if (Twin == 0) SkipBody(P->Lines, *T, vsInvalid);
     if (Twin >= 0) {
       // Runs or skips its body as the earlier loop over its range did.
     } else if (TLevel > Level) {
@@ -813,7 +862,7 @@ void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray
           Skip = vsValidIfElse;
         else if (OnOneLine(T))
           Skip = vsValidIfCond;
-        SkipMainBlock(W, FBeginLine, *T, Skip);
+        SkipBody(W, *T, Skip);
         // The line the main branch ends on runs with the statement that
         // follows the else there (end else for ..., end else if ...), as at
         // the level of the path.
@@ -829,7 +878,7 @@ void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray
     } else if (TLevel == Level || OneSided) {
       if (Reached) {
         TValidLinesArray W = P->Lines;
-        SkipMainBlock(W, FBeginLine, *T, vsInvalid);
+        SkipBody(W, *T, vsInvalid);
         if (T->HasElse()) SetBlock(P->Lines, FBeginLine, *T->ElseBlock, vsInvalid);
         if (SharesStopLine(T) && IsLocDefined(T->MainBlock->StopLoc))
           SetStatus(W, FBeginLine, T->MainBlock->StopLoc.Position, vsValidIfElse);

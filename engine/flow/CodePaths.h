@@ -73,6 +73,10 @@ class TCodePath {
   // and the number of the statement it is written in, whose store is not
   // made on this path.
   std::vector<std::pair<int32_t, uint8_t>> StoresNotMade;
+  // The statements of the bodies and branches on the lines they share
+  // with statements outside them: a line where the path skips them
+  // (vsValidIfCond) still runs the others.
+  std::vector<TStatementSpan> BodyStatements;
 };
 
 using TCodePathList = std::vector<TCodePath*>;
@@ -213,6 +217,14 @@ class TCodePathsHandler : public ICodePathsHandler {
   // Drops the enumerated paths on which an if goes against the earlier if
   // of its condition or against the value its flag was last given.
   void DropContradictedPaths();
+  // Fills FBodySpans and FBodyLines from the structures of the routine.
+  void FindSharedBodyLines();
+  // Skips T's main branch on Lines, as SkipMainBlock does; the lines its
+  // body shares with other statements still run those (vsValidIfCond).
+  void SkipBody(TValidLinesArray& Lines, const TCondStructure& T, TLineStatus Status) const;
+  // Status on Line, a line T's body shares with other statements, tells
+  // that the path skips the body.
+  bool SkipsBodyOn(const TCondStructure& T, int32_t Line, uint8_t Status) const;
   // Fills FSharedLines: the lines where the enumeration writes a status of
   // its own for a structure, counted once per structure.
   void CountSharedLines();
@@ -233,6 +245,12 @@ class TCodePathsHandler : public ICodePathsHandler {
   // The lines where the enumeration writes a status of its own for a
   // structure, with the number of structures that do.
   std::unordered_map<int32_t, int> FSharedLines;
+  // The statements of each structure's body on the lines it may share with
+  // statements outside it (its first and its last line) where no structure
+  // nested in it starts, which every path carries; and those lines by
+  // structure.
+  std::vector<TStatementSpan> FBodySpans;
+  std::unordered_map<const TCondStructure*, std::array<int32_t, 2>> FBodyLines;
   // (first line, last line) of each try part of the routine.
   std::vector<std::pair<int32_t, int32_t>> FTryParts;
   bool FTooComplex = false;

@@ -15,6 +15,7 @@ TUsagePath UsagePathOf(const TCodePath& Path) {
   U.LoopsBack = Path.LoopsBack;
   U.Lines.assign(Path.Lines.begin(), Path.Lines.end());
   U.StoresNotMade = Path.StoresNotMade;
+  U.BodyStatements = Path.BodyStatements;
   return U;
 }
 

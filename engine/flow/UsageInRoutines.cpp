@@ -451,6 +451,19 @@ uint16_t UsageSummaryFlags(const TListOfRefLists& Lists, bool Record, bool Whole
 
 // --- Paths ------------------------------------------------------------------------------
 
+namespace {
+
+// R stands on a line the path shares with a body it skips, outside that
+// body's statements.
+bool OutsideBodies(const TUsagePath& Path, const TRef& R) {
+  const auto Holds = [&](const TStatementSpan& Span) { return Span.Holds(R.Loc.Position, R.StatSeqNo); };
+  return std::any_of(Path.BodyStatements.begin(), Path.BodyStatements.end(),
+                     [&](const TStatementSpan& Span) { return Span.Line == R.Loc.Position; }) &&
+         std::none_of(Path.BodyStatements.begin(), Path.BodyStatements.end(), Holds);
+}
+
+}  // namespace
+
 bool RefsOnPath(const TUsagePath& Path, const TRefList& Source, TRefList& Target, const TAbsSubprog* Subprog) {
   bool Any = false;
   const int32_t Begin = Subprog->CodeBeginsLoc.Position;
@@ -462,13 +475,16 @@ bool RefsOnPath(const TUsagePath& Path, const TRefList& Source, TRefList& Target
     const uint8_t S = Path.Lines[static_cast<size_t>(Line)];
     if (S < kLineValid || S > kLineIfElse) continue;
     bool Admitted;
-    if (R.Has(TRefFlag::InIfMain))
+    if (S == kLineIfCond)
+      // A line whose branch or loop body is skipped still runs the condition
+      // and the statements written around the body there.
+      Admitted = R.Has(TRefFlag::InIfCond) || R.Has(TRefFlag::WhileCond) || OutsideBodies(Path, R);
+    else if (R.Has(TRefFlag::InIfMain))
       Admitted = S == kLineValid || S == kLineInFinally || S == kLineIfMain;
     else if (R.Has(TRefFlag::InIfElse))
       Admitted = S == kLineValid || S == kLineInFinally || S == kLineIfElse;
     else
-      // A line whose branch or loop body is skipped still runs the condition.
-      Admitted = S != kLineIfCond || R.Has(TRefFlag::InIfCond) || R.Has(TRefFlag::WhileCond);
+      Admitted = true;
     if (!Admitted) continue;
     // The path ends in the right side of the assignment: no store is made.
     if (R.Has(TRefFlag::AssignTarget) &&
@@ -1180,7 +1196,7 @@ int TakesThenPart(const TCondStructure& If, const TUsagePath& P, int32_t Line, i
   if (If.ElseBlock != nullptr && IsLocDefined(If.ElseBlock->StartLoc) && If.ElseBlock->StartLoc.Position <= First)
     return -1;
   const int S = StatusOn(First);
-  if (S == kLineInvalid) return 0;
+  if (S == kLineInvalid || S == kLineIfCond) return 0;
   return S >= kLineValid && S <= kLineIfElse ? 1 : -1;
 }
 

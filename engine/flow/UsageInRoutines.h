@@ -100,6 +100,8 @@ struct TUsagePath {
   // first line and the number of the statement it is written in (TRef's
   // StatSeqNo); the assignment of that statement stores nothing here.
   std::vector<std::pair<int32_t, uint8_t>> StoresNotMade;
+  // The statements of bodies and branches on their shared lines (see TCodePath).
+  std::vector<TStatementSpan> BodyStatements;
 };
 
 // Where the analysis gets a routine's paths from. The paths stay valid while

@@ -375,6 +375,19 @@ inline const TRef EmptyRef{};
 // Statement numbers wrap around; on one line they lie close together.
 inline int StatementOrder(uint8_t A, uint8_t B) { return static_cast<int8_t>(static_cast<uint8_t>(A - B)); }
 
+// The statements of a loop body or branch on one of its lines: those
+// numbered after Before up to Last. The statements that share the line
+// before or after them are not in it.
+struct TStatementSpan {
+  int32_t Line = -1;
+  uint8_t Before = 0;
+  uint8_t Last = 0;
+
+  bool Holds(int32_t ALine, uint8_t Statement) const {
+    return ALine == Line && StatementOrder(Statement, Before) > 0 && StatementOrder(Statement, Last) <= 0;
+  }
+};
+
 // Storage of a reference list.
 using TRefArray = std::vector<TRef>;
 

@@ -33,6 +33,7 @@
 
 namespace kiv {
 
+class TBlock;
 class TAbsElement;
 class TAbsBaseElement;
 class TAbsTypedElement;
@@ -764,6 +765,8 @@ class TCodeParser : public TBaseCodeParser {
   uint8_t LastStatementKeyword = 0;
   // The line of the begin, try, case or asm of the block that ended last.
   int32_t ClosedBlockLine = -1;
+  // The bodies and branches ended since the last statement began (not owned).
+  std::vector<TBlock*> BodiesEnded;
   // The first token of the top-level statement of a routine body being read;
   // NoLoc until a statement begins (ParseBody resets it per statement).
   TLoc BodyStatementStart = NoLoc;

@@ -39,6 +39,21 @@ namespace {
 // The .NET targets, which have no asm statement.
 bool IsDotNetTarget(TCompilerTarget Target) { return Target == 8 || Target == 10 || Target == 12 || Target == 14; }
 
+// The block's statements are those numbered after Before up to Last.
+void NoteStatements(TBlock& Block, uint8_t Before, uint8_t Last) {
+  Block.StatementsKnown = true;
+  Block.BeforeStatement = Before;
+  Block.LastStatement = Last;
+}
+
+// The token begins a statement (not the word that ends a list).
+bool BeginsStatement(const TParserContext& C) {
+  if (C.TokenKind != toSymbol) return false;
+  for (const uint8_t Word : {kwEnd, kwElse, kwUntil, kwExcept, kwFinally})
+    if (C.KeywordId == Word) return false;
+  return true;
+}
+
 // Word is Prefix followed by a number from Low to High, then by one of
 // Suffixes (an empty one: by nothing).
 bool IsNumberedName(std::string_view Word, std::string_view Prefix, int Low, int High,
@@ -257,6 +272,12 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
   EndLoc = NoLoc;
 
   NoteStatementEntry();
+  // A statement after bodies that end on its line shares that line with them.
+  if (BeginsStatement(C))
+    for (TBlock* Body : BodiesEnded)
+      if (Body->StopLoc.ModIdx == CurrentLoc().ModIdx && Body->StopLoc.Position == CurrentLoc().Position)
+        Body->StatementFollows = true;
+  BodiesEnded.clear();
 
   C.BeginStatement(3);
   TStatementState State;
@@ -737,7 +758,11 @@ void TCodeParser::ParseIfStatement() {
     while (ParseStatements(EndLoc) && StoppedAtLabel()) {
     }
   };
+  const uint8_t BeforeThen = C.StatSeqNo;
   ParseBranch();
+  NoteStatements(*S->MainBlock, BeforeThen, C.StatSeqNo);
+  // The else part that follows the branch on its line is the if's own.
+  if (C.TokenKind != toSymbol || C.KeywordId != kwElse) BodiesEnded.push_back(S->MainBlock.get());
 
   bool HasElse = false;
   if (C.TokenKind == toSymbol && C.KeywordId == kwElse) {
@@ -1112,7 +1137,10 @@ void TCodeParser::ParseForStatement() {
   RecordPart(TPartKind::ForBody);
   S->MainBlock->SetStart(BodyStart(C, CurrentLoc()));
   TLoc EndLoc;
+  const uint8_t BeforeBody = C.StatSeqNo;
   ParseStatements(EndLoc);
+  NoteStatements(*S->MainBlock, BeforeBody, C.StatSeqNo);
+  BodiesEnded.push_back(S->MainBlock.get());
 
   if (S->StopLoc == NoLoc) S->SetStop(CurrentLoc());
   C.AdvanceAfterHandler = false;
@@ -1168,7 +1196,10 @@ void TCodeParser::ParseWhileStatement() {
   TLoc EndLoc;
   // A body that ends the list the loop stands in (at its end, until,
   // except, ...) leaves that word to the list.
+  const uint8_t BeforeBody = C.StatSeqNo;
   if (!ParseStatements(EndLoc)) C.AdvanceAfterHandler = false;
+  NoteStatements(*S->MainBlock, BeforeBody, C.StatSeqNo);
+  BodiesEnded.push_back(S->MainBlock.get());
   if (S->StopLoc == NoLoc) S->SetStop(EndLoc != NoLoc ? EndLoc : CurrentLoc());
   C.PushStructure(nullptr);
   ResetPendingLocs();
