@@ -260,8 +260,15 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
     }
   }
 
-  if (Method != nullptr && !(TypeExpected && R != nullptr && R->IsType()))
+  if (Method != nullptr && TypeExpected && R != nullptr && R->IsType()) {
+    // Where a type is expected, a type of that name outside the method's
+    // class stands against the class's other members, not against a type
+    // nested in the class or around it: a parameter's TKind in a method of
+    // TB is TB.TKind, also when another class declares a TKind of its own.
+    if (TPascalType* Nested = FindNestedType(NameId, Method->Owner)) R = Nested;
+  } else if (Method != nullptr) {
     R = FindInMethodClass(NameId, Method, R, IsSelf);
+  }
   return FinishLookup(NameId, R, WithStack);
 }
 
