@@ -1796,7 +1796,8 @@ void TCodeParser::NoteUnknownKindArgument(TAbsBaseElement* Element) {
 }
 
 // The designator whose references from From on were kept ends before an
-// operator (F(R.Left * Scale), F(Count mod 10)): it is an operand of the
+// operator (F(R.Left * Scale), F(Count mod 10)), or read an operator and a
+// number after its name itself (F(R.Left - 16)): it is an operand of the
 // argument's expression, a value, which no parameter can take by reference.
 // So it is when it ends at the argument list of a member the run cannot
 // find (F(Image.MakeShader(1)), Image of a type of a unit not reached): a
@@ -1806,7 +1807,7 @@ void TCodeParser::NoteUnknownKindArgument(TAbsBaseElement* Element) {
 // object of a type not known may hide.
 void TCodeParser::EndUnknownKindArguments(size_t From, bool AtCallOfMissingMember) {
   if (From >= UnknownKindArguments.size()) return;
-  if (OperatorFollows(*Context) || AtCallOfMissingMember)
+  if (OperatorFollows(*Context) || !DesignatorTakenOperands.empty() || AtCallOfMissingMember)
     for (size_t I = From; I < UnknownKindArguments.size(); ++I) {
       const TElementRef& A = UnknownKindArguments[I];
       if (!HasRefs(A.Element) || A.RefIndex >= A.Element->Refs->Count()) continue;
