@@ -690,7 +690,7 @@ bool NeverEvaluatedTogether(const TExpression& Earlier, const TExpression& Later
   return true;
 }
 
-int EvaluatedForOutcome(const TExpression& Condition, int32_t At, int Outcome) {
+int EvaluatedForOutcome(const TExpression& Condition, int32_t At, int Outcome, int32_t Given) {
   const std::span<const TExprToken> Toks = Condition.RToks.View();
   if (Toks.empty()) return -1;
   TBoolSkeleton Skeleton(Toks);
@@ -701,7 +701,8 @@ int EvaluatedForOutcome(const TExpression& Condition, int32_t At, int Outcome) {
     return -1;
   CollectOperands(C.Root, C.Operands);
   const int Mine = OperandAt(C.Operands, At, At);
-  if (Mine < 0) return -1;
+  const int Other = Given >= 0 ? OperandAt(C.Operands, Given, Given) : -1;
+  if (Mine < 0 || (Given >= 0 && Other < 0)) return -1;
   TSlots Slots;
   AssignSlots(C, Slots);
   if (Slots.Count() > kMaxShortCircuitOperands) return -1;
@@ -710,6 +711,7 @@ int EvaluatedForOutcome(const TExpression& Condition, int32_t At, int Outcome) {
     uint32_t Evaluated = 0;
     const bool Result = EvaluateCondition(C, Values, Evaluated);
     if (Outcome >= 0 && Result != (Outcome == 1)) continue;
+    if (Other >= 0 && (Evaluated >> Other & 1u) == 0) continue;
     if ((Evaluated >> Mine & 1u) == 0) return 0;
   }
   return 1;

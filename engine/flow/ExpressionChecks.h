@@ -147,8 +147,10 @@ bool NeverEvaluatedTogether(const TExpression& Earlier, const TExpression& Later
 // Outcome (1 true, 0 false, -1 either) evaluates its operand that holds the
 // raw position At, as "and", "or" and "not" short-circuit: 1 when each
 // does, 0 when one skips it, -1 when the condition is too large to tell or
-// no Boolean skeleton over operands.
-int EvaluatedForOutcome(const TExpression& Condition, int32_t At, int Outcome);
+// no Boolean skeleton over operands. With Given at a raw position, only the
+// evaluations that evaluate Given's operand count: 1 then tells that Given's
+// operand runs only where At's does.
+int EvaluatedForOutcome(const TExpression& Condition, int32_t At, int Outcome, int32_t Given = -1);
 // The run's reported composite expressions inside routines, in list order,
 // handed to Judge one routine's at a time. Runs on one thread.
 using TRoutineBatchFn = std::function<void(const std::vector<const TExpression*>& Expressions)>;

@@ -296,6 +296,16 @@ bool MayRunWithoutSet(const TAnalysisGlobals& G, const TRef& Set, const TLoc& Lo
   return false;
 }
 
+// Set lies in the body of a loop that Loc lies outside of: the body may run
+// no round, or its last round be cut short by Continue or Break before Set,
+// so an earlier value may hold at Loc.
+bool SetInLoopLeftBefore(const TAnalysisGlobals& G, const TRef& Set, const TLoc& Loc) {
+  const TCodeStructures* Rec = RunCodeStructures(G);
+  if (Rec == nullptr || !Set.IsInLoop()) return false;
+  const TStructure* Loop = FindLoopStructureAt(Set.Loc, *Rec);
+  return Loop != nullptr && !Loop->InBody(Loc);
+}
+
 }  // namespace
 
 // --- substitution ----------------------------------------------------------------------
@@ -377,7 +387,7 @@ void TExpression::FoldVariables() {
     // Only a plain assignment that always ran before this expression in the
     // same routine decides the value here.
     if (!SameSubprogAt(*Globals, Set.Loc, Loc) || Set.IsInCondCode() || Set.IsInExcept() ||
-        MayRunWithoutSet(*Globals, Set, Loc))
+        MayRunWithoutSet(*Globals, Set, Loc) || SetInLoopLeftBefore(*Globals, Set, Loc))
       continue;
     // A for loop's control variable holds the value of each pass, or none
     // after the loop, not its start value.

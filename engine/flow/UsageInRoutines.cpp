@@ -1152,11 +1152,12 @@ void PruneByConstantCondition(TRefList& L, int32_t At, const TAbsElement* Elemen
   }
 }
 
-// The first raw position of Condition that names Element, or -1.
-int32_t FirstPlaceOf(const TExpression& Condition, const TAbsElement* Element) {
+// The raw positions of Condition that name Element, in order.
+std::vector<int32_t> PlacesOf(const TExpression& Condition, const TAbsElement* Element) {
+  std::vector<int32_t> Places;
   for (int32_t I = 0; I < Condition.RawCount(); ++I)
-    if (Condition.RObjs[static_cast<size_t>(I)] == Element) return I;
-  return -1;
+    if (Condition.RObjs[static_cast<size_t>(I)] == Element) Places.push_back(I);
+  return Places;
 }
 
 // The line of Loc holds Keyword (lower case) as a word of its own.
@@ -1233,8 +1234,9 @@ std::vector<int32_t> TUsageInSubAnalyzer::WritesNotMadeOnPath(const TUsagePath& 
     if (C == nullptr) continue;
     // The operand that first names the element makes the write; "and",
     // "or" and "not" may skip it.
-    const int32_t At = FirstPlaceOf(*C, Element);
-    if (At < 0) continue;
+    const std::vector<int32_t> Places = PlacesOf(*C, Element);
+    if (Places.empty()) continue;
+    const int32_t At = Places.front();
     const auto Runs = [&](int Outcome) { return EvaluatedForOutcome(*C, At, Outcome) != 0; };
     // The value the expression has on the path: 1 or 0, -1 where the
     // path's lines do not tell, -2 where no statement decides on it (an
@@ -1259,6 +1261,17 @@ std::vector<int32_t> TUsageInSubAnalyzer::WritesNotMadeOnPath(const TUsagePath& 
     if (Value == -1 || Runs(Value >= 0 ? Value : -1)) continue;
     if (Value == -2 && ReadUnderLaterTest(L, I, *Rec)) continue;
     Result.push_back(I);
+    // A read further on in the expression that only an evaluation running
+    // the write reaches (Check(X, A) and (A > 0)) is skipped with it. The
+    // entries of the expression stand for its places in order.
+    std::vector<int32_t> Entries;
+    for (int32_t J = 0; J < L.Count(); ++J)
+      if (L[J].ExprIndex1() == R.ExprIndex1()) Entries.push_back(J);
+    if (Entries.size() != Places.size()) continue;
+    for (size_t K = 0; K < Entries.size(); ++K)
+      if (Entries[K] > I && !L[Entries[K]].IsSet() &&
+          EvaluatedForOutcome(*C, At, Value >= 0 ? Value : -1, Places[K]) == 1)
+        Result.push_back(Entries[K]);
   }
   return Result;
 }
