@@ -844,7 +844,8 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
         M.Converted = true;
     }
     // Nor does a literal that a record takes through an operator.
-    if (A != nullptr && IsNumberOrStringLiteral(A->ArgKind) && TakesLiteralByOperator(P, ParamTypeKind(P))) M.Exact = false;
+    if (A != nullptr && IsNumberOrStringLiteral(A->ArgKind) && TakesLiteralByOperator(P, ParamTypeKind(P)))
+      M.Exact = false;
     if (A == nullptr || A->ArgKind != oakDesignator) continue;
     if (A->InterfaceTypeName != nullptr && A->Elements.empty() && !P->IsUntypedParam()) {
       if (IsGuidType(P->PasType)) continue;
