@@ -668,52 +668,23 @@ const TAbsBaseElement* CastType(const TRef& R) {
   return AsBase(R.Tag1());
 }
 
-// The assignments of the run by the line they begin on; a line with more
-// than one names none.
-class TAssignmentLines {
- public:
-  explicit TAssignmentLines(const TAnalysisGlobals& G) {
-    const IExprManager* Store = G.ExprManager;
-    const int32_t Count = Store != nullptr ? Store->ExpressionCount() : 0;
-    for (int32_t I = 0; I < Count; ++I)
-      if (const TBaseExpression* X = Store->Expression(I); X != nullptr && X->ContextKind == ecAss) {
-        const auto [It, Added] = FByLine.try_emplace(Key(X->Loc), X);
-        if (!Added) It->second = nullptr;
-      }
-  }
-  const TBaseExpression* At(const TLoc& Loc) const {
-    const auto It = FByLine.find(Key(Loc));
-    return It != FByLine.end() ? It->second : nullptr;
-  }
-
- private:
-  static uint64_t Key(const TLoc& Loc) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(Loc.ModIdx)) << 32) | static_cast<uint32_t>(Loc.Position);
-  }
-  std::unordered_map<uint64_t, const TBaseExpression*> FByLine;
-};
-
 // Stores of a whole value into V (V := 42, Result := S, Obj.V := S) or into
 // an element of it (A[I] := 42): the value assigned is converted to V's
 // type, or to its element type.
-void MarkStoredConversions(const TAnalysisGlobals& G, int32_t Implicit, const TAbsTypedElement& V,
-                           const TAssignmentLines& Assignments) {
+void MarkStoredConversions(const TAnalysisGlobals& G, int32_t Implicit, const TAbsTypedElement& V) {
   if (!V.Refs) return;
-  const bool Member = V.IsFieldInstance() || V.IsPropertyInstance();
   for (int32_t I = 0; I < V.Refs->Count(); ++I) {
     const TRef& R = (*V.Refs)[I];
     if (!R.IsAssignTarget() || !R.IsDirectSet() || R.IsImplicit() || R.IsAlsoMemberAccess() || R.IsDereferenced() ||
         R.IsTypecasted())
       continue;
-    // An element store's reference names its first index, its value
-    // expression the right side. The assignment names the first name of
-    // its left side: the member a chain reaches (Obj.Prop) is named by the
-    // assignment of its line.
-    const bool Element = R.IsElementFollows();
-    const TBaseExpression* X = RunExpression(G, Element ? R.ValueExprIndex() : R.ExprIndex1());
-    if (X == nullptr && Member && !Element) X = Assignments.At(R.Loc);
+    // The store's value expression is the right side where the expression
+    // names something else first: the first index of an element store, the
+    // first name of the chain that reaches a member.
+    const int32_t Value = R.ValueExprIndex();
+    const TBaseExpression* X = RunExpression(G, Value != 0 ? Value : R.ExprIndex1());
     if (X != nullptr && X->ContextKind == ecAss)
-      MarkConversion(Implicit, AssignedValue(*X), Element ? ArrayElementType(&V) : DeclaredTypeOf(&V));
+      MarkConversion(Implicit, AssignedValue(*X), R.IsElementFollows() ? ArrayElementType(&V) : DeclaredTypeOf(&V));
   }
 }
 
@@ -726,7 +697,6 @@ void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
   const TIdList* Operators = ListOf(G, slOperators);
   if ((Implicit < 0 && Explicit < 0) || Operators == nullptr || Operators->Count() == 0) return;
   for (const TLiteralArgument& A : Literals) MarkConversion(Implicit, {nullptr, LiteralOfValue(A.ValueKind)}, A.Type);
-  const TAssignmentLines Assignments(G);
   for (const TSymbolList L :
        {slVariables, slParameters, slFields, slFieldInstances, slConstants, slProperties, slPropertyInstances}) {
     const TIdList* List = ListOf(G, L);
@@ -734,7 +704,7 @@ void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
     for (const TAbsElement* E : List->Items) {
       const TAbsTypedElement* V = AsTyped(E);
       if (V == nullptr || !V->Refs) continue;
-      MarkStoredConversions(G, Implicit, *V, Assignments);
+      MarkStoredConversions(G, Implicit, *V);
       const TAbsBaseElement* From = AsBase(V->PasType);
       if (From == nullptr) continue;
       for (int32_t I = 0; I < V->Refs->Count(); ++I) {
@@ -750,7 +720,7 @@ void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
     if (const TIdList* List = ListOf(G, L))
       for (const TAbsElement* E : List->Items)
         if (const TPascalFunction* F = AsFunction(E); F != nullptr && F->ResultVar)
-          MarkStoredConversions(G, Implicit, *F->ResultVar, Assignments);
+          MarkStoredConversions(G, Implicit, *F->ResultVar);
 }
 
 void PropagateMemberRefsToOwners(TAnalysisGlobals& G) {

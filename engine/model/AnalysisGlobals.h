@@ -297,8 +297,9 @@ struct TIndexArgument {
   const TPascalParameter* Param = nullptr;
 };
 
-// A literal given to a parameter of the overload a call chose, which takes
-// it through a conversion: the parameter's type and the literal's kind of
+// A literal given to a parameter of the routine a call reaches (the
+// overload it chose, or the routine that is no overload), which takes it
+// through a conversion: the parameter's type and the literal's kind of
 // value (vkInt64, vkFloat, vkString).
 struct TLiteralArgument {
   const TAbsBaseElement* Type = nullptr;

@@ -1168,6 +1168,7 @@ void CopyOwnerWrites(TPascalFieldInstance* Instance, const TLoc& Loc) {
     R.SetTag2(nullptr);
     R.SetTag4(nullptr);
     R.SetExprIndex1(0);
+    R.SetValueExprIndex(0);
     if (!HoldsRef(*Instance->Refs, R)) Instance->Refs->InsertFirst(R);
   }
 }

@@ -236,7 +236,9 @@ struct TRef {
   void SetExprIndex3(int32_t Value);
   // The right side of an assignment to an element of the variable (A[I] :=
   // V, A[0] := V), whose first expression index names its first index or
-  // nothing; 0 = not recorded. No search by expression index finds it.
+  // nothing, or to the member a chain reaches (Obj.Prop := V), whose
+  // expression names the chain's first element; 0 = not recorded. No search
+  // by expression index finds it.
   int32_t ValueExprIndex() const { return FTagSlot == kExtrasSlot ? FTag.Extras->ValueExprIndex : 0; }
   void SetValueExprIndex(int32_t Value);
   // Some tag is set.

@@ -785,6 +785,8 @@ class TCodeParser : public TBaseCodeParser {
   void EndAtOperand(TExpressionState& S);
   bool ReadExpressionKeyword(TExpressionState& S);
   void ReadExpressionString(TExpressionState& S);
+  // A literal at the top of an argument's expression: see NoteLiteralOfPlainCall.
+  void NoteLiteralArgument(const TExpressionState& S);
   void ReadExpressionNumberOrOperator(TExpressionState& S);
   void NoteOperatorCall(const TExpressionState& S);
   void ReadExpressionComma(TExpressionState& S);
@@ -915,6 +917,14 @@ class TCodeParser : public TBaseCodeParser {
   // A literal at the first token of argument ArgIndex of the top pending call;
   // a real literal or a "/" later in the argument makes an integer value real.
   void AddLiteralArg(TToken Kind, int32_t ArgIndex);
+  // The literal at the current token (after a sign, if any) is the whole
+  // argument it stands in, outside a cast.
+  bool LiteralIsWholeArgument() const;
+  // A number or a string literal that is the whole argument ArgIndex of
+  // Routine, no overload, goes to that parameter as it stands: noted where
+  // the parameter takes it through an Implicit operator of its record. An
+  // overload's literals wait for the overload chosen (NoteConvertedLiterals).
+  void NoteLiteralOfPlainCall(TToken Kind, TAbsSubprog* Routine, int32_t ArgIndex);
   // A designator argument: the element it resolved to (may be nil) and the
   // type it was found to have (nil when unknown).
   // CallResult: Element is a function called there, the argument its result.

@@ -399,6 +399,12 @@ void TCodeParser::ReadExpressionString(TExpressionState& S) {
   }
   S.AfterDesignator = false;
   if (OverloadCallPending()) AddLiteralArg(C.TokenKind, S.ArgIndex);
+  NoteLiteralArgument(S);
+}
+
+void TCodeParser::NoteLiteralArgument(const TExpressionState& S) {
+  if (S.Mode == 1 && S.ParenDepth == 0 && S.BracketDepth == 0)
+    NoteLiteralOfPlainCall(Context->TokenKind, S.Routine, S.ArgIndex);
 }
 
 namespace {
@@ -486,6 +492,7 @@ void TCodeParser::ReadExpressionNumberOrOperator(TExpressionState& S) {
   S.AfterDesignator = false;
   if ((C.TokenKind == toInteger || C.TokenKind == toFloat || C.TokenKind == toDiv) && OverloadCallPending())
     AddLiteralArg(C.TokenKind, S.ArgIndex);
+  if (C.TokenKind == toInteger || C.TokenKind == toFloat) NoteLiteralArgument(S);
 }
 
 // ",": between arguments, indexes or the objects of a with header.

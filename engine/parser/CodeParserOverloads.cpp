@@ -136,16 +136,28 @@ void TCodeParser::AddLiteralArg(TToken Kind, int32_t ArgIndex) {
   // argument; one that an expression goes on from (' ' + S) is a string.
   const TToken Next = Context->PeekTokenKind();
   if (Next != toComma && Next != toRightPar && Next != toRightBrack) Param->OneChar = false;
-  const bool Signed = (Context->PrevKind == toMinus || Context->PrevKind == toPlus) && AtArgStart;
-  const bool Starts = Context->PrevKind == toLeftPar || Context->PrevKind == toComma || Signed;
-  Param->LiteralAlone = Param->ArgKind == oakInteger && Starts && (Next == toComma || Next == toRightPar) &&
-                        !Context->InTypecast();
+  const bool Whole = LiteralIsWholeArgument();
+  Param->LiteralAlone = Param->ArgKind == oakInteger && Whole;
   // The nil literal (given as no token kind) that is the whole argument: a
   // pointer, object, interface, procedure or dynamic array takes it, no
   // ordinal, real, set or record does.
-  if (Kind == toNone && Starts && (Next == toComma || Next == toRightPar) && !Context->InTypecast())
-    Param->ArgKind = oakNil;
+  if (Kind == toNone && Whole) Param->ArgKind = oakNil;
   Call->Params.push_back(std::move(Param));
+}
+
+bool TCodeParser::LiteralIsWholeArgument() const {
+  const TParserContext& C = *Context;
+  const bool AtArgStart = C.PrevPrevKind == toLeftPar || C.PrevPrevKind == toComma;
+  const bool Signed = (C.PrevKind == toMinus || C.PrevKind == toPlus) && AtArgStart;
+  const bool Starts = C.PrevKind == toLeftPar || C.PrevKind == toComma || Signed;
+  const TToken Next = C.PeekTokenKind();
+  return Starts && (Next == toComma || Next == toRightPar) && !C.InTypecast();
+}
+
+void TCodeParser::NoteLiteralOfPlainCall(TToken Kind, TAbsSubprog* Routine, int32_t ArgIndex) {
+  if (Routine == nullptr || Routine->IsOverload() || ArgIndex < 0 || !LiteralIsWholeArgument()) return;
+  NoteConvertedLiteral(ArgumentReceiver(Routine)->ParamOrNil(ArgIndex), ArgKindOfToken(Kind),
+                       Globals().Collected.LiteralArguments);
 }
 
 TOverloadCallParam* TCodeParser::AddAnonymousMethodArg(int32_t ArgIndex) {

@@ -87,9 +87,10 @@ class TExprRecorder {
   TAbsElement* FirstElement = nullptr;  // element resolved before the first token
   TAbsElement* Holder = nullptr;        // element the following expressions belong to
   int32_t FirstRefIndex = -1;           // FirstElement's reference to link; -1 none
-  // The element an assignment stores into an element of (Table[I] := V) and
-  // the reference that writes it, which takes the right side as its value
-  // expression; nil and -1 for any other assignment.
+  // The element an assignment stores into an element of (Table[I] := V) or
+  // into as the member a chain reaches (Obj.Prop := V), and the reference
+  // that writes it, which takes the right side as its value expression; nil
+  // and -1 for any other assignment.
   TAbsElement* StoredElement = nullptr;
   int32_t StoredRefIndex = -1;
   TLoc StartLoc = NoLoc;                // becomes the expression's location

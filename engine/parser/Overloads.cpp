@@ -196,9 +196,8 @@ bool TakesLiteralByOperator(const TPascalParameter* P, int K) {
   return Atom >= 0 && T->HasClassOperator(Atom);
 }
 
-bool IsNumberOrStringLiteral(const TOverloadCallParam& A) {
-  return A.ArgKind == oakInteger || A.ArgKind == oakReal || A.ArgKind == oakAnsiString ||
-         A.ArgKind == oakUnicodeString;
+bool IsNumberOrStringLiteral(uint8_t ArgKind) {
+  return ArgKind == oakInteger || ArgKind == oakReal || ArgKind == oakAnsiString || ArgKind == oakUnicodeString;
 }
 
 int OwnKind(const TAbsTypedElement* E) { return E != nullptr ? static_cast<int>(E->PasTypeKind) : static_cast<int>(ktUnknown); }
@@ -440,7 +439,7 @@ bool RefusesNil(int Kind) {
 // argument A; true when the candidate went or is to be left at that.
 bool DropByLiteral(TCandidates& C, size_t I, const TPascalParameter* P, const TOverloadCallParam& A) {
   const int Kind = ParamTypeKind(P);
-  if (IsNumberOrStringLiteral(A) && TakesLiteralByOperator(P, Kind)) return false;
+  if (IsNumberOrStringLiteral(A.ArgKind) && TakesLiteralByOperator(P, Kind)) return false;
   bool Stop = false;
   switch (A.ArgKind) {
     case oakInteger: {
@@ -845,7 +844,8 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
         M.Converted = true;
     }
     // Nor does a literal that a record takes through an operator.
-    if (A != nullptr && IsNumberOrStringLiteral(*A) && TakesLiteralByOperator(P, ParamTypeKind(P))) M.Exact = false;
+    if (A != nullptr && IsNumberOrStringLiteral(A->ArgKind) && TakesLiteralByOperator(P, ParamTypeKind(P)))
+      M.Exact = false;
     if (A == nullptr || A->ArgKind != oakDesignator) continue;
     if (A->InterfaceTypeName != nullptr && A->Elements.empty() && !P->IsUntypedParam()) {
       if (IsGuidType(P->PasType)) continue;
@@ -1138,7 +1138,7 @@ void PreferLiteralsTakenAsTheyAre(TCandidates& C, const TCallArgs& Arg) {
   bool ByOperator = false;
   for (int32_t J = 0; J < Arg.Count; ++J) {
     const TOverloadCallParam* A = Arg(J);
-    if (A == nullptr || !IsNumberOrStringLiteral(*A)) continue;
+    if (A == nullptr || !IsNumberOrStringLiteral(A->ArgKind)) continue;
     for (size_t I = 0; I < C.Items.size(); ++I) {
       const TPascalParameter* P = ParamOfCandidate(C.Items[I], J);
       if (P == nullptr) continue;
@@ -1302,19 +1302,20 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
   return C.Items.empty() ? nullptr : C.Items.front();
 }
 
+void NoteConvertedLiteral(const TPascalParameter* P, uint8_t ArgKind, std::vector<TLiteralArgument>& Into) {
+  if (P == nullptr || !IsNumberOrStringLiteral(ArgKind) || !TakesLiteralByOperator(P, ParamTypeKind(P))) return;
+  const uint8_t Kind = ArgKind == oakInteger ? vkInt64 : ArgKind == oakReal ? vkFloat : vkString;
+  Into.push_back({AsBase(P->PasType), Kind});
+}
+
 void NoteConvertedLiterals(const TOverloadCall& Call, const TAbsSubprog& Receiver,
                            std::vector<TLiteralArgument>& Into) {
   const int32_t Args = std::min(Call.ParamCount(), static_cast<int32_t>(Receiver.ParamCount()));
   for (int32_t I = 0; I < Args; ++I) {
     const TOverloadCallParam& A = *Call.Params[static_cast<size_t>(I)];
-    const TPascalParameter* P = Receiver.ParamOrNil(I);
     // A literal that an expression of other operands goes on with gives
     // the value of that expression.
-    if (P == nullptr || !A.Elements.empty() || !IsNumberOrStringLiteral(A) ||
-        !TakesLiteralByOperator(P, ParamTypeKind(P)))
-      continue;
-    const uint8_t Kind = A.ArgKind == oakInteger ? vkInt64 : A.ArgKind == oakReal ? vkFloat : vkString;
-    Into.push_back({AsBase(P->PasType), Kind});
+    if (A.Elements.empty()) NoteConvertedLiteral(Receiver.ParamOrNil(I), A.ArgKind, Into);
   }
 }
 

@@ -217,6 +217,11 @@ class TOverloadCallsStack {
 TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Decided,
                             TCallCandidateCache* Cache = nullptr, std::vector<TAbsSubprog*>* Undecided = nullptr);
 
+// Notes a literal of the kind ArgKind (oakInteger, oakReal or a string's),
+// the whole argument that P takes, where P takes it through an Implicit
+// operator of its record type.
+void NoteConvertedLiteral(const TPascalParameter* P, uint8_t ArgKind, std::vector<TLiteralArgument>& Into);
+
 // Notes each literal of Call (a number or a string, the whole argument)
 // that the parameter of Receiver it goes to takes through an Implicit
 // operator of its record type.

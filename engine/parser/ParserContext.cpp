@@ -146,7 +146,7 @@ void TParserContext::SetTokenKind(TToken Kind, int IncomingKeywordId) {
         Recorder->FirstElement = Cast;
         Recorder->FirstRefIndex = Cast->RefCount() - 1;
       }
-      if (Recorder->Active && Recorder->Kind == ecAss) NoteElementStore();
+      if (Recorder->Active && Recorder->Kind == ecAss) NoteStore();
       break;
     case toSemicolon:
       PopDeclKindThrough(dkResourceString);
@@ -318,16 +318,20 @@ bool TParserContext::IsIfExpressionStart() const {
   }
 }
 
-void TParserContext::NoteElementStore() {
+void TParserContext::NoteStore() {
   // The write of an element of the target in this statement's left side
-  // (Table[I], Table[0], Grid[I, J]); an index may name the target too
+  // (Table[I], Table[0], Grid[I, J]), or of the target whole where a member
+  // chain reaches it (Obj.Prop, Rec.Field): the expression names the first
+  // element of the left side only. An index may name the target too
   // (Table[Table[0]]), after the write.
   TAbsBaseElement* Target = AsBase(TargetElement);
   if (Target == nullptr || !HasRefs(Target)) return;
+  const bool Reached = Target != Recorder->FirstElement;
   const TRefList& Refs = Target->GetRefs();
   for (int32_t I = Refs.Count() - 1; I >= 0 && Refs[I].StatSeqNo == StatSeqNo; --I) {
     const TRef& R = Refs[I];
-    if (R.IsElementWrite() && R.IsInAssignLeftSide() && !R.Has(TRefFlag::InBrackets)) {
+    const bool Whole = Reached && R.IsAssignTarget() && R.IsDirectSet() && !R.IsElementFollows();
+    if ((R.IsElementWrite() || Whole) && R.IsInAssignLeftSide() && !R.Has(TRefFlag::InBrackets)) {
       Recorder->StoredElement = Target;
       Recorder->StoredRefIndex = I;
       return;

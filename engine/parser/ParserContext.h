@@ -178,9 +178,10 @@ class TParserContext : public TParserContextBase {
   // --- statement and pass control ---
   void Reset();
   void BeginStatement(uint8_t Region);
-  // At ":=": an element of the target is stored into; the recorder links
-  // the right side to the reference that writes it.
-  void NoteElementStore();
+  // At ":=": an element of the target, or the target a member chain
+  // reaches, is stored into; the recorder links the right side to the
+  // reference that writes it.
+  void NoteStore();
   void SetAssignmentMarker(uint8_t Value) { AssignmentMarker = Value; }
   void SetScope(uint8_t AScope) { CurrentScope = AScope; }
   void DeclareSymbol(TAbsBaseElement* Element);
