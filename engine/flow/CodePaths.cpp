@@ -286,6 +286,7 @@ bool SamePart(const TExpression& Earlier, const TExpression& Later, int32_t Firs
   return true;
 }
 
+
 bool Holds(const std::pair<int32_t, int32_t>& Range, int32_t Line) {
   return Range.first <= Line && Line <= Range.second;
 }
@@ -789,7 +790,8 @@ void TCodePathsHandler::FindSharedBodyLines() {
     const TStrucBlock& Body = *T->MainBlock;
     // A case branch shares its lines with its neighbours only, whose
     // statements the paths tell apart by their numbers.
-    if (T->IsCaseLabel() || !Body.StatementsKnown || !IsLocDefined(Body.StartLoc) || !IsLocDefined(Body.StopLoc)) continue;
+    if (T->IsCaseLabel() || !Body.StatementsKnown || !IsLocDefined(Body.StartLoc) || !IsLocDefined(Body.StopLoc))
+      continue;
     // A then part that ends on its else's line: a structure of the else
     // part skipped there is reached past the then part (else if ...).
     if (T->HasElse() && Body.StopLoc.Position == T->ElseBlock->StartLoc.Position)

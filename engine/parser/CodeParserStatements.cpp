@@ -795,8 +795,8 @@ struct TCodeParser::TCaseState {
   bool BranchOpen = false;        // a branch's path entry is pushed
   TAbsElement* Value = nullptr;   // the value read last
   TAbsElement* RangeEnd = nullptr;  // the upper bound of a range
-  // The line the statement of the branch read last ends on.
-  int32_t BranchStopLine = -1;
+  // Where the statement of the branch read last ends.
+  TLoc BranchStop = NoLoc;
   // The tokens of the value being read: "i" an integer literal (its value
   // in Literals), "-" a minus, "." the "..", "x" any other token.
   std::string Shape;
@@ -1027,7 +1027,7 @@ bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
         while (More && StoppedAtLabel()) More = ParseStatements(EndLoc);
         LeaveBlockScope(Mark);
         if (State.Label != nullptr) NoteStatements(*State.Label->MainBlock, BeforeBranch, C.StatSeqNo);
-        State.BranchStopLine = CurrentLoc().Position;
+        State.BranchStop = CurrentLoc();
         if (!More) return false;
         if (C.TokenKind == toSymbol && (C.KeywordId == kwElse || C.KeywordId == kwEnd)) return false;
         ResetPendingLocs();
@@ -1055,7 +1055,9 @@ void TCodeParser::AddCaseLabelValue(TCaseStructure* Case) {
     PushPathCount();
     State.BranchOpen = true;
     if (State.Label != nullptr && C.CurrentStructure() == State.Label) C.PushStructure(nullptr);
-    State.Label = TCaseLabel::Create(CurrentLoc(), Case, State.BranchStopLine == CurrentLoc().Position);
+    const TLoc At = CurrentLoc();
+    const bool AfterBranch = State.BranchStop.ModIdx == At.ModIdx && State.BranchStop.Position == At.Position;
+    State.Label = TCaseLabel::Create(At, Case, AfterBranch);
     State.LabelOpen = true;
     C.PushStructure(State.Label);
   }
