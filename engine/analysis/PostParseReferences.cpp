@@ -12,6 +12,7 @@
 #include "flow/CodeStructures.h"
 #include "flow/CompositeExpressions.h"
 #include "flow/ExpressionTokens.h"
+#include "flow/UsageInRoutines.h"
 #include "model/Elements.h"
 #include "model/FlowServices.h"
 #include "model/ClassHierarchy.h"
@@ -742,14 +743,24 @@ void OrderAssignmentRefsOf(TAnalysisGlobals& G, TAbsBaseElement* E) {
   if (E == nullptr || E->IsExceptionVar() || (E->Owner != nullptr && E->Owner->IsExceptionVar())) return;
   if (!E->Refs) return;
   TRefList& Refs = *E->Refs;
+  // The target is recorded before its right side, which runs first: the
+  // write goes after the reads of its statement and the arguments it hands
+  // to var and out parameters there, on its line and on those the right
+  // side goes on over.
   for (int32_t I = 0; I < Refs.Count() - 1; ++I) {
     const TRef A = Refs[I];
     if (!A.IsDirectSet() || A.IsForInit1() || !A.IsAssignTarget()) continue;
-    const TRef B = Refs[I + 1];
-    if (B.Loc != A.Loc || B.IsSet() || B.StatSeqNo != A.StatSeqNo) continue;
-    if (!IsAssignmentExprRef(G, A) && !IsAssignmentExprRef(G, B)) continue;
-    Refs.Exchange(I, I + 1);
-    ++I;
+    bool Assignment = IsAssignmentExprRef(G, A);
+    int32_t Last = I;
+    for (int32_t J = I + 1; J < Refs.Count(); ++J) {
+      const TRef& B = Refs[J];
+      if ((B.IsSet() && !B.IsVarP() && !B.IsOutP()) || B.StatSeqNo != A.StatSeqNo || !InStatementOf(B, A)) break;
+      Assignment = Assignment || IsAssignmentExprRef(G, B);
+      Last = J;
+    }
+    if (!Assignment) continue;
+    for (int32_t J = I; J < Last; ++J) Refs.Exchange(J, J + 1);
+    I = Last;
   }
   for (int32_t I = 0; I < Refs.Count(); ++I) {
     TRef R = Refs[I];

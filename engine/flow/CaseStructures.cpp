@@ -20,9 +20,17 @@ std::string NameOrNil(const TAbsElement* Element) {
   return Element != nullptr ? ElementDisplayName(Element) : std::string("nil");
 }
 
+// On its first and last line, which it may share with the branches beside
+// it, a block whose statements are known holds only those.
 bool SomeRefIn(const TRefList& Refs, const TStrucBlock& Block) {
-  for (int32_t i = 0; i < Refs.Count(); ++i)
-    if (LocInRange(Refs[i].Loc, Block.StartLoc, Block.StopLoc)) return true;
+  for (int32_t i = 0; i < Refs.Count(); ++i) {
+    const TRef& R = Refs[i];
+    if (!LocInRange(R.Loc, Block.StartLoc, Block.StopLoc)) continue;
+    const int32_t Line = R.Loc.Position;
+    if (!Block.StatementsKnown || (Line != Block.StartLoc.Position && Line != Block.StopLoc.Position) ||
+        TStatementSpan{Line, Block.BeforeStatement, Block.LastStatement}.Holds(Line, R.StatSeqNo))
+      return true;
+  }
   return false;
 }
 
@@ -44,17 +52,23 @@ TCaseLabel::TCaseLabel(const TLoc& AStartLoc, TCaseStructure* ACase, TStructureC
   MainBlock->ParentBlock = ACase->MainBlock.get();
 }
 
-TCaseLabel* TCaseLabel::Create(const TLoc& AStartLoc, TCaseStructure* ACase) {
+TCaseLabel* TCaseLabel::Create(const TLoc& AStartLoc, TCaseStructure* ACase, bool AfterBranch) {
   if (ACase == nullptr) return nullptr;
   uint16_t level = ACase->Level;
   if (TCaseLabel* prev = ACase->LastLabel()) {
-    prev->StartElseAt(LineBefore(AStartLoc), 0);
+    // A label after the previous branch on its line: that line is the last
+    // of the branch and the first of the rest, as "end else" is of an if's.
+    if (AfterBranch)
+      prev->StartElseAt(AStartLoc, 4);
+    else
+      prev->StartElseAt(LineBefore(AStartLoc), 0);
     prev->SetStop(LineBefore(AStartLoc));
     level = static_cast<uint16_t>(std::min<int>(prev->Level + 1, kMaxStructureLevel));
   }
   ACase->Labels.push_back(std::make_unique<TCaseLabel>(AStartLoc, ACase, ACase->Context()));
   TCaseLabel* label = ACase->Labels.back().get();
   label->Level = level;
+  label->AfterBranch = AfterBranch && ACase->Labels.size() > 1;
   label->MainBlock->SetStart(AStartLoc);
   return label;
 }

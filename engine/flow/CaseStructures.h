@@ -32,6 +32,7 @@ class TCaseLabel : public TIfStructure {
   TCaseLabel(const TLoc& AStartLoc, TCaseStructure* ACase, TStructureContext& Context);
 
   bool Empty = false;                            // the branch is empty
+  bool AfterBranch = false;                      // begins on the line the branch before it ends on
   TCaseStructure* CaseStructure;                 // not owned
   std::vector<TAbsBaseElement*> CaseListsLow;    // per value or range: the value's element (nil: not an element)
   std::vector<TAbsBaseElement*> CaseListsHigh;   // the range's upper element; nil for a single value
@@ -40,8 +41,9 @@ class TCaseLabel : public TIfStructure {
   std::vector<std::pair<int64_t, int64_t>> IntegerRanges;
 
   // A new label of the case starting at StartLoc: the previous label's rest
-  // becomes its else block and stops on the line before. The case owns it.
-  static TCaseLabel* Create(const TLoc& AStartLoc, TCaseStructure* ACase);
+  // becomes its else block and stops on the line before, or on StartLoc's
+  // line when the previous branch ends there (AfterBranch). The case owns it.
+  static TCaseLabel* Create(const TLoc& AStartLoc, TCaseStructure* ACase, bool AfterBranch = false);
 
   // Appends a value (RangeEnd nil) or a range; the first typed constant
   // gives a case without selector type its type.

@@ -403,6 +403,15 @@ bool SharesStopLine(const TCondStructure* T) {
   return (T->HasElse() && T->MainBlock->StopLoc.Position == T->ElseBlock->StartLoc.Position) || OnOneLine(T);
 }
 
+// The statements of Block (T's main branch or its else part) on the line
+// the main branch shares with what follows: a path that does not run Block
+// still runs that line, without them.
+void SkipSharedStatements(std::vector<TStatementSpan>& Skipped, const TCondStructure& T, const TBlock* Block) {
+  if (Block == nullptr || !Block->StatementsKnown || !SharesStopLine(&T) || !IsLocDefined(T.MainBlock->StopLoc))
+    return;
+  Skipped.push_back({T.MainBlock->StopLoc.Position, Block->BeforeStatement, Block->LastStatement});
+}
+
 }  // namespace
 
 bool LoopBounds(const TForStructure& Loop, const TExprManager& Manager, const TBaseExpression*& First,
@@ -479,6 +488,20 @@ uint8_t StatusAt(const TValidLinesArray& Lines, int32_t Begin, int32_t Line) {
 void SetStatus(TValidLinesArray& Lines, int32_t Begin, int32_t Line, TLineStatus Status) {
   const int64_t I = static_cast<int64_t>(Line) - Begin;
   if (I >= 0 && I < static_cast<int64_t>(Lines.size())) Lines[static_cast<size_t>(I)] = Status;
+}
+
+// A case branch that begins on the line the branch before it ends on: the
+// path W that skips it runs that line as the path From it came from does,
+// without the branch's statements.
+void KeepSharedFirstLine(TValidLinesArray& W, const TValidLinesArray& From, int32_t BeginLine, const TCondStructure& T,
+                         std::vector<TStatementSpan>& Skipped) {
+  const TStrucBlock& Body = *T.MainBlock;
+  if (!T.IsCaseLabel() || !static_cast<const TCaseLabel&>(T).AfterBranch || !Body.StatementsKnown ||
+      !IsLocDefined(Body.StartLoc))
+    return;
+  const int32_t Line = Body.StartLoc.Position;
+  SetStatus(W, BeginLine, Line, static_cast<TLineStatus>(StatusAt(From, BeginLine, Line)));
+  Skipped.push_back({Line, Body.BeforeStatement, Body.LastStatement});
 }
 
 // Lines From..To (clamped to the body) get Status; with Only, only the lines
@@ -669,6 +692,7 @@ void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
   FSharedLines.clear();
   FBodySpans.clear();
   FBodyLines.clear();
+  FEntrySkips.clear();
   FTryParts.clear();
   FTooComplex = false;
   FBeginLine = 0;
@@ -764,7 +788,10 @@ void TCodePathsHandler::FindSharedBodyLines() {
   };
   for (const TCondStructure* T : FStructures) {
     const TStrucBlock& Body = *T->MainBlock;
-    if (!Body.StatementsKnown || !IsLocDefined(Body.StartLoc) || !IsLocDefined(Body.StopLoc)) continue;
+    // A case branch shares its lines with its neighbours only, whose
+    // statements the paths tell apart by their numbers.
+    if (T->IsCaseLabel() || !Body.StatementsKnown || !IsLocDefined(Body.StartLoc) || !IsLocDefined(Body.StopLoc))
+      continue;
     // A then part that ends on its else's line: a structure of the else
     // part skipped there is reached past the then part (else if ...).
     if (T->HasElse() && Body.StopLoc.Position == T->ElseBlock->StartLoc.Position)
@@ -817,6 +844,12 @@ TCodePath* TCodePathsHandler::NewPath(const TValidLinesArray& Lines) {
   return FPaths.back();
 }
 
+TCodePath* TCodePathsHandler::CopyPath(const TCodePath& From) {
+  TCodePath* Copy = NewPath(From.Lines);
+  Copy->SkippedStatements = From.SkippedStatements;
+  return Copy;
+}
+
 int TCodePathsHandler::TwinRuns(const TCondStructure* T, const TCodePath& P) const {
   const auto It = FSameRange.find(T);
   if (It == FSameRange.end()) return -1;
@@ -838,6 +871,7 @@ bool TCodePathsHandler::SkipsBodyOn(const TCondStructure& T, int32_t Line, uint8
 
 void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray& Lines, int Level, int FromIndex) {
   TCodePath* P = NewPath(Lines);
+  P->SkippedStatements = std::exchange(FEntrySkips, {});
   if (static_cast<int>(FPaths.size()) > kMaxCodePaths) throw ETooManyPaths();
   const bool OneSided = S != nullptr && (!S->HasElse() || S->ElseBlock->HasNoNestedStructures() ||
                                          S->MainBlock->HasNoNestedStructures());
@@ -863,6 +897,9 @@ void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray
         else if (OnOneLine(T))
           Skip = vsValidIfCond;
         SkipBody(W, *T, Skip);
+        FEntrySkips = P->SkippedStatements;
+        SkipSharedStatements(FEntrySkips, *T, T->MainBlock.get());
+        KeepSharedFirstLine(W, P->Lines, FBeginLine, *T, FEntrySkips);
         // The line the main branch ends on runs with the statement that
         // follows the else there (end else for ..., end else if ...), as at
         // the level of the path.
@@ -871,6 +908,7 @@ void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray
         EnumeratePaths(T, W, TLevel, I + 1);
         // P goes on as the path that takes the main branch.
         if (T->HasElse()) SetBlock(P->Lines, FBeginLine, *T->ElseBlock, vsInvalid);
+        SkipSharedStatements(P->SkippedStatements, *T, T->ElseBlock.get());
         TakesMain = true;
       } else {
         AllValid = false;
@@ -879,7 +917,11 @@ void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray
       if (Reached) {
         TValidLinesArray W = P->Lines;
         SkipBody(W, *T, vsInvalid);
+        FEntrySkips = P->SkippedStatements;
+        SkipSharedStatements(FEntrySkips, *T, T->MainBlock.get());
+        KeepSharedFirstLine(W, P->Lines, FBeginLine, *T, FEntrySkips);
         if (T->HasElse()) SetBlock(P->Lines, FBeginLine, *T->ElseBlock, vsInvalid);
+        SkipSharedStatements(P->SkippedStatements, *T, T->ElseBlock.get());
         if (SharesStopLine(T) && IsLocDefined(T->MainBlock->StopLoc))
           SetStatus(W, FBeginLine, T->MainBlock->StopLoc.Position, vsValidIfElse);
         EnumeratePaths(T, W, Level, I + 1);
@@ -998,7 +1040,7 @@ void TCodePathsHandler::AdjustForTry(const std::vector<TTryStructure*>& TryList,
         FTooComplex = true;
         break;
       }
-      TCodePath* Copy = NewPath(FPaths[I]->Lines);
+      TCodePath* Copy = CopyPath(*FPaths[I]);
       SetRange(Copy->Lines, FBeginLine, T->ExceptLine, T->StopLoc.Position, vsInvalid);
     }
   }
@@ -1079,7 +1121,7 @@ void TCodePathsHandler::SkipBodyInstead(TPathEnds& E, size_t I, int32_t Line) {
     return;
   }
   const TCodePath& P = *FPaths[I];
-  TCodePath* Twin = NewPath(P.Lines);
+  TCodePath* Twin = CopyPath(P);
   Twin->LoopsBack = P.LoopsBack;
   Twin->StoresNotMade = P.StoresNotMade;
   SetRange(Twin->Lines, FBeginLine, Inner->First.Position + 1, Inner->Last.Position - 1, vsInvalid);
@@ -1165,7 +1207,7 @@ void TCodePathsHandler::FollowGotos(TPathEnds& E) {
             FTooComplex = true;
             break;
           }
-          TCodePath* Copy = NewPath(P->Lines);
+          TCodePath* Copy = CopyPath(*P);
           TakeWay(*Copy, Onward[K]);
           Jumped(*Copy);
         }

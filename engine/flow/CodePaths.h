@@ -77,6 +77,9 @@ class TCodePath {
   // with statements outside them: a line where the path skips them
   // (vsValidIfCond) still runs the others.
   std::vector<TStatementSpan> BodyStatements;
+  // The statements of branches the path does not take on lines it runs
+  // for the statements that share them (1: A := 1; 2: B := 2;).
+  std::vector<TStatementSpan> SkippedStatements;
 };
 
 using TCodePathList = std::vector<TCodePath*>;
@@ -147,6 +150,8 @@ class TCodePathsHandler : public ICodePathsHandler {
  private:
   // A new path with the next ID and a copy of Lines, appended to the paths.
   TCodePath* NewPath(const TValidLinesArray& Lines);
+  // A new path as NewPath gives, with From's lines and skipped statements.
+  TCodePath* CopyPath(const TCodePath& From);
   // Whether the earlier loop over the same range as T ran on P: 1 it ran,
   // 0 it was reached and skipped, -1 when T has no such loop or P does not
   // tell.
@@ -251,6 +256,8 @@ class TCodePathsHandler : public ICodePathsHandler {
   // structure.
   std::vector<TStatementSpan> FBodySpans;
   std::unordered_map<const TCondStructure*, std::array<int32_t, 2>> FBodyLines;
+  // The skipped statements the next path EnumeratePaths makes starts with.
+  std::vector<TStatementSpan> FEntrySkips;
   // (first line, last line) of each try part of the routine.
   std::vector<std::pair<int32_t, int32_t>> FTryParts;
   bool FTooComplex = false;

@@ -16,6 +16,7 @@ TUsagePath UsagePathOf(const TCodePath& Path) {
   U.Lines.assign(Path.Lines.begin(), Path.Lines.end());
   U.StoresNotMade = Path.StoresNotMade;
   U.BodyStatements = Path.BodyStatements;
+  U.SkippedStatements = Path.SkippedStatements;
   return U;
 }
 

@@ -474,6 +474,9 @@ bool RefsOnPath(const TUsagePath& Path, const TRefList& Source, TRefList& Target
     if (Line < 0 || Line >= static_cast<int64_t>(Path.Lines.size())) continue;
     const uint8_t S = Path.Lines[static_cast<size_t>(Line)];
     if (S < kLineValid || S > kLineIfElse) continue;
+    if (std::any_of(Path.SkippedStatements.begin(), Path.SkippedStatements.end(),
+                    [&](const TStatementSpan& Span) { return Span.Holds(R.Loc.Position, R.StatSeqNo); }))
+      continue;
     bool Admitted;
     if (S == kLineIfCond)
       // A line whose branch or loop body is skipped still runs the condition

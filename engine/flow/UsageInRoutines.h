@@ -100,8 +100,10 @@ struct TUsagePath {
   // first line and the number of the statement it is written in (TRef's
   // StatSeqNo); the assignment of that statement stores nothing here.
   std::vector<std::pair<int32_t, uint8_t>> StoresNotMade;
-  // The statements of bodies and branches on their shared lines (see TCodePath).
+  // The statements of bodies and branches on their shared lines, and those
+  // of them the path does not take there (see TCodePath).
   std::vector<TStatementSpan> BodyStatements;
+  std::vector<TStatementSpan> SkippedStatements;
 };
 
 // Where the analysis gets a routine's paths from. The paths stay valid while

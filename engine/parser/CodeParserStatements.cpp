@@ -795,6 +795,8 @@ struct TCodeParser::TCaseState {
   bool BranchOpen = false;        // a branch's path entry is pushed
   TAbsElement* Value = nullptr;   // the value read last
   TAbsElement* RangeEnd = nullptr;  // the upper bound of a range
+  // Where the statement of the branch read last ends.
+  TLoc BranchStop = NoLoc;
   // The tokens of the value being read: "i" an integer literal (its value
   // in Literals), "-" a minus, "." the "..", "x" any other token.
   std::string Shape;
@@ -900,6 +902,11 @@ void TCodeParser::ParseCaseStatement() {
   }
   PopPathCount(false);
   FCaseState = Outer;
+  // The rest of each branch's case is its else part: the later branches
+  // and the case's own else.
+  for (const auto& Label : S->Labels)
+    if (Label->ElseBlock != nullptr && Label->MainBlock->StatementsKnown)
+      NoteStatements(*Label->ElseBlock, Label->MainBlock->LastStatement, C.StatSeqNo);
 
   if (S->StopLoc == NoLoc) S->SetStop(CurrentLoc());
   while (C.Structures.size() > Depth) C.PushStructure(nullptr);
@@ -1015,9 +1022,12 @@ bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
         C.AdvanceAfterHandler = true;
         TLoc EndLoc;
         const int32_t Mark = ScopeMark();
+        const uint8_t BeforeBranch = C.StatSeqNo;
         bool More = ParseStatements(EndLoc);
         while (More && StoppedAtLabel()) More = ParseStatements(EndLoc);
         LeaveBlockScope(Mark);
+        if (State.Label != nullptr) NoteStatements(*State.Label->MainBlock, BeforeBranch, C.StatSeqNo);
+        State.BranchStop = CurrentLoc();
         if (!More) return false;
         if (C.TokenKind == toSymbol && (C.KeywordId == kwElse || C.KeywordId == kwEnd)) return false;
         ResetPendingLocs();
@@ -1045,7 +1055,9 @@ void TCodeParser::AddCaseLabelValue(TCaseStructure* Case) {
     PushPathCount();
     State.BranchOpen = true;
     if (State.Label != nullptr && C.CurrentStructure() == State.Label) C.PushStructure(nullptr);
-    State.Label = TCaseLabel::Create(CurrentLoc(), Case);
+    const TLoc At = CurrentLoc();
+    const bool AfterBranch = State.BranchStop.ModIdx == At.ModIdx && State.BranchStop.Position == At.Position;
+    State.Label = TCaseLabel::Create(At, Case, AfterBranch);
     State.LabelOpen = true;
     C.PushStructure(State.Label);
   }

@@ -399,12 +399,14 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
       }
     }
     // The with object named on the member's own line (with R do Count := 0):
-    // its reference there is the one the member write reaches through.
+    // its reference there is the one the member write reaches through, and
+    // names the member written, as the reference made for it would.
     if (O != nullptr && Flags.Has(TRefFlag::Set))
       if (const int32_t At = O->IndexOfRefAt(Loc); At >= 0) {
         TRef R = (*O->Refs)[At];
         R.Flags.Include(TRefFlag::InAssignLeftSide);
         R.Flags.Include(TRefFlag::AlsoMemberAccess);
+        R.SetTag2(Part);
         O->Refs->PutRef(At, R);
       }
   }
