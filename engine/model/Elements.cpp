@@ -541,9 +541,10 @@ std::string TAbsBaseElement::GetQualifiedName() const {
 }
 
 TAbsBaseElement* TAbsBaseElement::GenericMember() const {
-  if (BaseGenericType == nullptr || BaseGenericType == this || Owner == nullptr || !Owner->IsGenericInstance())
-    return nullptr;
-  return BaseGenericType;
+  if (BaseGenericType == nullptr || BaseGenericType == this || Owner == nullptr || Owner == this) return nullptr;
+  // The owner is the instance, or a type nested in it (TOuter<Integer>.TInner).
+  if (Owner->IsGenericInstance() || Owner->GenericMember() != nullptr) return BaseGenericType;
+  return nullptr;
 }
 
 void TAbsBaseElement::KeepWithGenericMember() {
