@@ -979,7 +979,7 @@ void TPascalType::SubstituteMemberType(TAbsBaseElement* OldType, TAbsBaseElement
         DefaultProperty->GetDisplayName() == E->GetDisplayName())
       DefaultProperty = E;
     // A nested type copied here names the outer type's parameters too.
-    if (E->IsType() && E->IsNestedType() && E->Owner == this)
+    if (E != this && E->IsType() && E->IsNestedType() && E->Owner == this)
       static_cast<TPascalType*>(E)->SubstituteMemberType(OldType, NewType);
   }
 }
