@@ -541,9 +541,15 @@ std::string TAbsBaseElement::GetQualifiedName() const {
 }
 
 TAbsBaseElement* TAbsBaseElement::GenericMember() const {
-  if (BaseGenericType == nullptr || BaseGenericType == this || Owner == nullptr || !Owner->IsGenericInstance())
-    return nullptr;
-  return BaseGenericType;
+  if (BaseGenericType == nullptr || BaseGenericType == this) return nullptr;
+  // The owner is the instance, or a copy of a type nested in it
+  // (TOuter<Integer>.TInner), held by the instance or by such a copy.
+  TChainGuard Guard;
+  for (const TAbsBaseElement* O = Owner; O != nullptr && O != this && Guard.Next(O); O = O->Owner) {
+    if (O->IsGenericInstance()) return BaseGenericType;
+    if (O->BaseGenericType == nullptr || O->BaseGenericType == O) return nullptr;
+  }
+  return nullptr;
 }
 
 void TAbsBaseElement::KeepWithGenericMember() {

@@ -889,6 +889,9 @@ class TPascalType : public TAbsTypedElement {
   bool IsInOwnerChainOf(const TAbsElement* Element) const;
   void UpdateManagedFlags();
   void SubstituteMemberType(TAbsBaseElement* OldType, TAbsBaseElement* NewType);
+  // Declared inside a generic type (TOuter<T>.TInner): its members are the
+  // generic's and are copied into each instance.
+  static bool IsDeclaredInGeneric(const TPascalType& Type);
   bool IsFormClass() const;
 
   // --- the bottom type kept by GetBottomType ---

@@ -944,6 +944,14 @@ TPascalParameter* TPascalType::OwnParameterCopy(TPascalParameter* Param, TAbsSub
   return Copy;
 }
 
+bool TPascalType::IsDeclaredInGeneric(const TPascalType& Type) {
+  TChainGuard Guard;
+  for (const TPascalType* Outer = AsType(Type.NestedOuter); Outer != nullptr && Guard.Next(Outer);
+       Outer = AsType(Outer->NestedOuter))
+    if (Outer->IsGeneric()) return true;
+  return false;
+}
+
 void TPascalType::SubstituteMemberType(TAbsBaseElement* OldType, TAbsBaseElement* NewType) {
   const std::vector<TAbsBaseElement*> All = [this] {
     std::vector<TAbsBaseElement*> V = Members.Items;
@@ -970,6 +978,9 @@ void TPascalType::SubstituteMemberType(TAbsBaseElement* OldType, TAbsBaseElement
     if (E->IsProperty() && DefaultProperty != nullptr &&
         DefaultProperty->GetDisplayName() == E->GetDisplayName())
       DefaultProperty = E;
+    // A nested type copied here names the outer type's parameters too.
+    if (E != this && E->IsType() && E->IsNestedType() && E->Owner == this)
+      static_cast<TPascalType*>(E)->SubstituteMemberType(OldType, NewType);
   }
 }
 
@@ -989,7 +1000,7 @@ void TPascalType::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLo
   const std::vector<TAbsBaseElement*> SrcClassMembers = Src->ClassMembers.Items;
   const std::vector<TPascalType*> SrcHelpedBy = Src->HelpedBy;
   const std::vector<TPascalType*> SrcInterfaces = Src->Interfaces;
-  const bool SrcIsGeneric = Src->GenericParams != nullptr;
+  const bool SrcIsGeneric = Src->GenericParams != nullptr || IsDeclaredInGeneric(*Src);
   const bool InterfaceOwner = Src->PasTypeKind == ktInterface;
   const uint8_t SrcEnumSize = Src->FEnumSize;
 
@@ -1213,7 +1224,12 @@ void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& 
   // a routine, or one the code does not write out, names no member there.
   if (IsFieldInstance() && !static_cast<TPascalFieldInstance*>(this)->MadeByPassOn && !Given.Has(TRefFlag::Implicit)) {
     TPascalField* Declared = static_cast<TPascalFieldInstance*>(this)->StrucField;
-    if (Declared != nullptr && Loc.ModIdx != Declared->GetModIdx()) Declared->UsedThroughInstanceFromOtherUnit = true;
+    if (Declared != nullptr && Loc.ModIdx != Declared->GetModIdx()) {
+      Declared->UsedThroughInstanceFromOtherUnit = true;
+      // A field copied into a generic instance is the generic's field there.
+      if (TAbsBaseElement* Own = Declared->GenericMember(); Own != nullptr && Own->IsField())
+        static_cast<TPascalField*>(Own)->UsedThroughInstanceFromOtherUnit = true;
+    }
   }
   const bool Structured = IsStructuredType();
 

@@ -72,7 +72,9 @@ bool IsEventHandlerRoutine(const TAbsElement& Subprog) { return IsEventHandler(&
 bool IsGenericInstanceCopy(const TAbsElement& Element) {
   TChainGuard Guard;
   for (const TAbsBaseElement* E = AsBase(&Element); E != nullptr && Guard.Next(E); E = E->SubprogOwner)
-    if (E->IsGenericInstance() || (E->Owner != nullptr && E->Owner->IsGenericInstance())) return true;
+    if (E->IsGenericInstance() || (E->Owner != nullptr && E->Owner->IsGenericInstance()) ||
+        E->GenericMember() != nullptr)
+      return true;
   return false;
 }
 
