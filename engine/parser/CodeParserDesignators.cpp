@@ -746,6 +746,14 @@ bool TCodeParser::ReadDesignatorGenericArgs(TDesignatorState& S, int32_t Arity) 
   }
   TAbsElement* Named = S.Result;
   ParseGenericArgs(S.Result);
+  // A generic function's name steered what follows by its open result type
+  // (T of Make<T>: T); its type arguments now give that type.
+  if (const TPascalFunction* F = AsFunction(Named); F != nullptr && F->IsFunctionOrOperator() && C.HasSteeringType() &&
+                                                    C.SteeringKind() == stkResult && C.SteeringType() == F->GetSteeringType())
+    C.SteeringTypes.ReplaceTop(TSteerTypeItem{CallSteeringType(*F), stkResult});
+  // A dot after the arguments (Get<TItem>.Name, Make<TItem>().Name) ends the
+  // routine's call, as after its bare name.
+  if (Named != nullptr && Named->IsSubprog()) S.Member = Named;
   // In code the generic's name steered what follows; its instance does now,
   // so that members reached through it (TBox<TItem>.Create, and the object
   // made) have the argument types.
@@ -1422,11 +1430,15 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
         Stop = 2;
         Done = true;
         break;
-      case toLeftPar:
+      case toLeftPar: {
+        // The calls among the arguments give no type to this call's result.
+        const size_t CalledBefore = CalledTypeArgs.size();
         ParseArgumentList(Routine);
+        if (CalledTypeArgs.size() > CalledBefore) CalledTypeArgs.resize(CalledBefore);
         C.AdvanceAfterHandler = true;
         Done = true;
         break;
+      }
       case toComma:
         C.AdvanceAfterHandler = false;
         Done = true;

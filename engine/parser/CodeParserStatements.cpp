@@ -268,6 +268,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
   TNestingGuard Guard(*this);
   TParserContext& C = *Context;
   Globals().Scratch().StatementElements.clear();
+  CalledTypeArgs.clear();
   bool Result = true;
   EndLoc = NoLoc;
 
