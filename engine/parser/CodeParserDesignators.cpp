@@ -1464,7 +1464,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   if (Stop != 2 && OverloadCallPending() && C.CurrentArgIndex() != -1 && Named != nullptr) {
     TAbsSubprog* Called = Resolved != nullptr ? Resolved : Named;
     TPascalFunction* F = Called->IsFunctionOrDescendant() ? static_cast<TPascalFunction*>(Called) : nullptr;
-    TAbsBaseElement* ValueType = ResolvedType != nullptr ? ResolvedType : F != nullptr ? F->ResultType() : nullptr;
+    TAbsBaseElement* ValueType = ResolvedType != nullptr ? ResolvedType : F != nullptr ? CallResultType(*F) : nullptr;
     AddDesignatorArg(Named->IsOverload() && Resolved == nullptr ? C.LastElement : Called, C.CurrentArgIndex(),
                      ValueType, F != nullptr && !F->IsConstructor());
     if (Dereferenced) ExtendDesignatorArg(nullptr, C.CurrentArgIndex());
