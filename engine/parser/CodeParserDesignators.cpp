@@ -748,9 +748,10 @@ bool TCodeParser::ReadDesignatorGenericArgs(TDesignatorState& S, int32_t Arity) 
   ParseGenericArgs(S.Result);
   // A generic function's name steered what follows by its open result type
   // (T of Make<T>: T); its type arguments now give that type.
-  if (const TPascalFunction* F = AsFunction(Named); F != nullptr && F->IsFunctionOrOperator() && C.HasSteeringType() &&
-                                                    C.SteeringKind() == stkResult && C.SteeringType() == F->GetSteeringType())
-    C.SteeringTypes.ReplaceTop(TSteerTypeItem{CallSteeringType(*F), stkResult});
+  const TPascalFunction* Routine = AsFunction(Named);
+  if (Routine != nullptr && Routine->IsFunctionOrOperator() && C.HasSteeringType() && C.SteeringKind() == stkResult &&
+      C.SteeringType() == Routine->GetSteeringType())
+    C.SteeringTypes.ReplaceTop(TSteerTypeItem{CallSteeringType(*Routine), stkResult});
   // A dot after the arguments (Get<TItem>.Name, Make<TItem>().Name) ends the
   // routine's call, as after its bare name.
   if (Named != nullptr && Named->IsSubprog()) S.Member = Named;
