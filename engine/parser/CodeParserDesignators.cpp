@@ -94,11 +94,9 @@ struct TCodeParser::TDesignatorState {
 
 namespace {
 
-// The default array property of the type a function gives (a class,
-// interface or record), nil for any other element.
-TPascalProperty* DefaultPropertyOfResult(const TAbsElement* E) {
-  if (E == nullptr || !E->IsFunctionOrDescendant()) return nullptr;
-  const TAbsBaseElement* R = static_cast<const TPascalFunction*>(E)->ResultType();
+// The default array property of R, the type a function's call gives (a
+// class, interface or record), nil for any other type.
+TPascalProperty* DefaultPropertyOfResult(const TAbsBaseElement* R) {
   if (R == nullptr) return nullptr;
   if (const TAbsBaseElement* Bottom = R->GetBottomType()) R = Bottom;
   const TPascalType* T = AsType(R);
@@ -516,7 +514,8 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       // the class holds the value.
       if ((C.IsSelf != 0 || S.CastRead) && Indexed != nullptr && Indexed->IsProperty())
         DefaultOfValue = static_cast<TPascalProperty*>(Indexed);
-    } else if (TPascalProperty* Default = DefaultPropertyOfResult(S.Result)) {
+    } else if (const TPascalFunction* Called = AsFunction(S.Result);
+               TPascalProperty* Default = Called != nullptr ? DefaultPropertyOfResult(CallResultType(*Called)) : nullptr) {
       // What a function gives, indexed (Registry[Id]), is read through its
       // type's default property, as a variable holding it would be.
       Indexed = Default;
