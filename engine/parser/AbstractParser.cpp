@@ -57,6 +57,8 @@ TAbstractParser::~TAbstractParser() {
   Tokenizer.reset();
 }
 
+TAbsBaseElement* TAbstractParser::CallSteeringType(const TPascalFunction& F) { return F.GetSteeringType(); }
+
 void TAbstractParser::SetInput(std::string_view Text) {
   if (!Tokenizer) Tokenizer = CreateTokenizer(FTarget, *FKeywords);
   if (!StatementBuf) StatementBuf = std::make_unique<TStatementBuf>(*FGlobals->Names);

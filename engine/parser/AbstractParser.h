@@ -31,6 +31,7 @@ namespace kiv {
 
 class TAbsBaseElement;
 class TAnalysisGlobals;
+class TPascalFunction;
 class TPascalType;
 class TParserContext;
 class TSymbolFinder;
@@ -70,6 +71,9 @@ class TAbstractParser {
   virtual TAbsBaseElement* GenericInstance(TAbsBaseElement* /*Generic*/, const std::vector<TPascalType*>& /*Args*/) {
     return nullptr;
   }
+  // The type a call of F read here steers the name after it to (Make<TItem>.Name):
+  // the type of F's result, from a parser that reads no type arguments.
+  virtual TAbsBaseElement* CallSteeringType(const TPascalFunction& F);
 
   // --- input ---
   // Reads Text (not copied; it must outlive the pass) through the tokenizer.

@@ -439,7 +439,8 @@ class TCodeParser : public TBaseCodeParser {
   // parameters of the declaration around.
   TAnalysisGlobals::TNamedGeneric OpenGeneric;
   // The generic routines called with type arguments (Merge<TItem>(...)) in
-  // the initializer of the inline variable being read, with those arguments.
+  // the statement being read, with those arguments; a call's list drops
+  // those of the calls among its own arguments once it closes.
   std::vector<TAnalysisGlobals::TNamedGeneric> CalledTypeArgs;
   // Method resolution clauses of the class or object body being read.
   std::vector<TMethodResolution> MethodResolutions;
@@ -606,8 +607,8 @@ class TCodeParser : public TBaseCodeParser {
   TAbsBaseElement* FindOrMakeGenericInstance(TAbsBaseElement* Generic, const std::vector<TPascalType*>& Args);
   TAbsBaseElement* GenericInstance(TAbsBaseElement* Generic, const std::vector<TPascalType*>& Args) override;
   void NoteOpenGenericType(const TAbsElement* Element, const TAbsBaseElement* Generic);
-  TAbsBaseElement* CallResultType(const TPascalFunction& F,
-                                  const std::vector<TAnalysisGlobals::TNamedGeneric>& TypeArgs);
+  TAbsBaseElement* CallResultType(const TPascalFunction& F);
+  TAbsBaseElement* CallSteeringType(const TPascalFunction& F) override;
 
  public:
   // ==== end [types2] ====

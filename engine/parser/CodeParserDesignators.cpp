@@ -94,11 +94,9 @@ struct TCodeParser::TDesignatorState {
 
 namespace {
 
-// The default array property of the type a function gives (a class,
-// interface or record), nil for any other element.
-TPascalProperty* DefaultPropertyOfResult(const TAbsElement* E) {
-  if (E == nullptr || !E->IsFunctionOrDescendant()) return nullptr;
-  const TAbsBaseElement* R = static_cast<const TPascalFunction*>(E)->ResultType();
+// The default array property of R, the type a function's call gives (a
+// class, interface or record), nil for any other type.
+TPascalProperty* DefaultPropertyOfResult(const TAbsBaseElement* R) {
   if (R == nullptr) return nullptr;
   if (const TAbsBaseElement* Bottom = R->GetBottomType()) R = Bottom;
   const TPascalType* T = AsType(R);
@@ -516,7 +514,8 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       // the class holds the value.
       if ((C.IsSelf != 0 || S.CastRead) && Indexed != nullptr && Indexed->IsProperty())
         DefaultOfValue = static_cast<TPascalProperty*>(Indexed);
-    } else if (TPascalProperty* Default = DefaultPropertyOfResult(S.Result)) {
+    } else if (const TPascalFunction* Called = AsFunction(S.Result);
+               TPascalProperty* Default = Called != nullptr ? DefaultPropertyOfResult(CallResultType(*Called)) : nullptr) {
       // What a function gives, indexed (Registry[Id]), is read through its
       // type's default property, as a variable holding it would be.
       Indexed = Default;
@@ -746,6 +745,15 @@ bool TCodeParser::ReadDesignatorGenericArgs(TDesignatorState& S, int32_t Arity) 
   }
   TAbsElement* Named = S.Result;
   ParseGenericArgs(S.Result);
+  // A generic function's name steered what follows by its open result type
+  // (T of Make<T>: T); its type arguments now give that type.
+  const TPascalFunction* Routine = AsFunction(Named);
+  if (Routine != nullptr && Routine->IsFunctionOrOperator() && C.HasSteeringType() && C.SteeringKind() == stkResult &&
+      C.SteeringType() == Routine->GetSteeringType())
+    C.SteeringTypes.ReplaceTop(TSteerTypeItem{CallSteeringType(*Routine), stkResult});
+  // A dot after the arguments (Get<TItem>.Name, Make<TItem>().Name) ends the
+  // routine's call, as after its bare name.
+  if (Named != nullptr && Named->IsSubprog()) S.Member = Named;
   // In code the generic's name steered what follows; its instance does now,
   // so that members reached through it (TBox<TItem>.Create, and the object
   // made) have the argument types.
@@ -1422,11 +1430,15 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
         Stop = 2;
         Done = true;
         break;
-      case toLeftPar:
+      case toLeftPar: {
+        // The calls among the arguments give no type to this call's result.
+        const size_t CalledBefore = CalledTypeArgs.size();
         ParseArgumentList(Routine);
+        if (CalledTypeArgs.size() > CalledBefore) CalledTypeArgs.resize(CalledBefore);
         C.AdvanceAfterHandler = true;
         Done = true;
         break;
+      }
       case toComma:
         C.AdvanceAfterHandler = false;
         Done = true;
@@ -1452,7 +1464,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   if (Stop != 2 && OverloadCallPending() && C.CurrentArgIndex() != -1 && Named != nullptr) {
     TAbsSubprog* Called = Resolved != nullptr ? Resolved : Named;
     TPascalFunction* F = Called->IsFunctionOrDescendant() ? static_cast<TPascalFunction*>(Called) : nullptr;
-    TAbsBaseElement* ValueType = ResolvedType != nullptr ? ResolvedType : F != nullptr ? F->ResultType() : nullptr;
+    TAbsBaseElement* ValueType = ResolvedType != nullptr ? ResolvedType : F != nullptr ? CallResultType(*F) : nullptr;
     AddDesignatorArg(Named->IsOverload() && Resolved == nullptr ? C.LastElement : Called, C.CurrentArgIndex(),
                      ValueType, F != nullptr && !F->IsConstructor());
     if (Dereferenced) ExtendDesignatorArg(nullptr, C.CurrentArgIndex());

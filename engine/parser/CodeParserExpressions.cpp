@@ -608,8 +608,6 @@ bool GivesInt64(const TPascalFunction& F) {
 
 void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, TAbsElement* LastDesignated) {
   TParserContext& C = *Context;
-  // The type arguments of the routines called are this initializer's.
-  const std::vector<TAnalysisGlobals::TNamedGeneric> Called = std::exchange(CalledTypeArgs, {});
   // The pending variable is one whose type is written in its declaration:
   // that type stays; its initializer only tells whether it creates an object.
   const bool TypeWritten = V == PendingTypedVar;
@@ -640,7 +638,7 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, TAbsElement* LastDes
     if (F->IsFunctionOrOperator()) {
       TAbsBaseElement* Wide = GivesInt64(*F) ? Globals().PredefinedTypeRegister.Find(Globals().Names->IndexOf("int64"))
                                              : nullptr;
-      V->SetPasType(Wide != nullptr ? Wide : CallResultType(*F, Called));
+      V->SetPasType(Wide != nullptr ? Wide : CallResultType(*F));
       return;
     }
   }

@@ -231,10 +231,10 @@ void TCodeParser::ParseGenericArgs(TAbsBaseElement*& Element) {
     return;
   }
   if (Element == nullptr || Args.empty()) return;
-  // A generic routine stays the routine; what its call gives an inline
-  // variable depends on the arguments (CallResultType).
+  // A generic routine stays the routine; what its call gives depends on the
+  // arguments (CallResultType).
   if (Element->IsSubprog()) {
-    if (Element->NumGenericParams > 0 && InlineVarTarget() != nullptr) CalledTypeArgs.push_back({Element, Args});
+    if (Element->NumGenericParams > 0 && Context->InRoutineBody()) CalledTypeArgs.push_back({Element, Args});
     return;
   }
   if (TAbsBaseElement* Instance = FindOrMakeGenericInstance(Element, Args)) Element = Instance;
@@ -242,15 +242,14 @@ void TCodeParser::ParseGenericArgs(TAbsBaseElement*& Element) {
 
 // The type a call of F gives: its result type, where that names one of F's
 // own type parameters (function First<T>: T, function Merge<T>: IList<T>)
-// the argument the call gives it (TypeArgs, of the routines called), or the
-// instance of the generic for them.
-TAbsBaseElement* TCodeParser::CallResultType(const TPascalFunction& F,
-                                             const std::vector<TAnalysisGlobals::TNamedGeneric>& TypeArgs) {
+// the argument the call read last gives it, or the instance of the generic
+// for them.
+TAbsBaseElement* TCodeParser::CallResultType(const TPascalFunction& F) {
   TAbsBaseElement* Result = F.ResultType();
-  const auto Called = std::find_if(TypeArgs.rbegin(), TypeArgs.rend(),
+  const auto Called = std::find_if(CalledTypeArgs.rbegin(), CalledTypeArgs.rend(),
                                    [&F](const TAnalysisGlobals::TNamedGeneric& N) { return N.Generic == &F; });
   TPascalType* ResultType = AsType(Result);
-  if (Called == TypeArgs.rend() || !F.GenericParams || ResultType == nullptr) return Result;
+  if (Called == CalledTypeArgs.rend() || !F.GenericParams || ResultType == nullptr) return Result;
   // The argument given for Type where it is a parameter of F; nil for one
   // not resolved.
   const TTypeList& Params = *F.GenericParams;
@@ -270,6 +269,15 @@ TAbsBaseElement* TCodeParser::CallResultType(const TPascalFunction& F,
   }
   TAbsBaseElement* Instance = GenericInstance(Result, Named);
   return Instance != nullptr ? Instance : Result;
+}
+
+// What a member after the call is looked up in: the type the call gives,
+// as for a variable of that type.
+TAbsBaseElement* TCodeParser::CallSteeringType(const TPascalFunction& F) {
+  TAbsBaseElement* Given = CallResultType(F);
+  if (Given == F.ResultType()) return F.GetSteeringType();
+  TAbsBaseElement* Bottom = Given->GetBottomType();
+  return Bottom != nullptr ? Bottom : Given;
 }
 
 // Element is declared with the generic type Generic that the list just read

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "flow/CaseStructures.h"
@@ -268,6 +269,14 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
   TNestingGuard Guard(*this);
   TParserContext& C = *Context;
   Globals().Scratch().StatementElements.clear();
+  // The generic calls read are this statement's; those of a statement around
+  // it (a call given an anonymous method, Run<TItem>(procedure ...).Name) come
+  // back when it ends.
+  struct TCallsAround {
+    std::vector<TAnalysisGlobals::TNamedGeneric>& Calls;
+    std::vector<TAnalysisGlobals::TNamedGeneric> Around;
+    ~TCallsAround() { Calls = std::move(Around); }
+  } CallsAround{CalledTypeArgs, std::exchange(CalledTypeArgs, {})};
   bool Result = true;
   EndLoc = NoLoc;
 

@@ -360,7 +360,7 @@ void TParserContext::SteerByTokenAfter(TAbsElement* Element, TAbsBaseElement* Ty
 }
 
 void TParserContext::PushCallResultSteering(const TPascalFunction& F) {
-  TAbsBaseElement* Steer = F.GetSteeringType();
+  TAbsBaseElement* Steer = Parser->CallSteeringType(F);
   if (Steer == nullptr) return;
   if (F.IsConstructor() && HasSteeringType() && SteeringKind() == stkResult && IsStrictAncestorOf(Steer, SteeringType()))
     return;
