@@ -523,7 +523,10 @@ bool MarkConversionOperators(const TAbsBaseElement* Record, int32_t Name, const 
     const TPascalFunction* Op = AsFunction(M);
     const TPascalParameter* Operand = Op->ParamOrNil(0);
     if (Operand == nullptr || !Op->ResultVar) continue;
-    const int Fit = std::min(ImplicitFit(DeclaredTypeOf(Operand), From), ImplicitFit(DeclaredTypeOf(Op->ResultVar.get()), To));
+    // The operator's result is given to the target as an operand takes a
+    // value: an operator that gives a TObject makes no TStringList.
+    const int Fit =
+        std::min(ImplicitFit(DeclaredTypeOf(Operand), From), ImplicitFit(To, DeclaredTypeOf(Op->ResultVar.get())));
     Fits.emplace_back(M, Fit);
     Best = std::max(Best, Fit);
   }
