@@ -19,6 +19,7 @@
 #include "model/ElementLookups.h"
 #include "model/TypeKinds.h"
 #include "model/RoutineQueries.h"
+#include "parser/Overloads.h"
 #include "source/IncludeFiles.h"
 
 namespace kiv {
@@ -451,42 +452,55 @@ struct TConverted {
   TLiteral Literal = TLiteral::None;
 };
 
-// How an operand of type Wanted takes a literal: 2 as the type the literal
+// How closely an operand takes a value, the closer the higher: as its very
+// type, as the same type through aliases or of the same simple kind, as an
+// ancestor class or interface of the value's (the nearer the closer), as an
+// interface that the value's class implements; 0 not at all.
+constexpr int kFitVeryType = 3 * kStepsNotSeen, kFitSameType = 2 * kStepsNotSeen - 1, kFitImplemented = 1;
+
+// How an operand of type Wanted takes a literal: as the type the literal
 // is of (an Integer for a number that has no fraction, a string, a Boolean),
-// 1 as another type of its kind (an Int64, a Double for the number 3.5, an
-// AnsiString), 0 not as it is.
+// else as another type of its kind (an Int64, a Double for the number 3.5,
+// an AnsiString), or not as it is.
 int LiteralFit(const TAbsBaseElement* Wanted, TLiteral Literal) {
   const TAbsTypedElement* W = AsTyped(BottomOrSelf(Wanted));
   if (W == nullptr) return 0;
   const int K = W->PasTypeKind;
+  const auto Fit = [](bool Very, bool Same) { return Very ? kFitVeryType : Same ? kFitSameType : 0; };
   switch (Literal) {
-    case TLiteral::Integer: return K == ktInt32 ? 2 : IsIntegerKind(K) ? 1 : 0;
-    case TLiteral::Real: return K == ktExtended ? 2 : IsRealKind(K) ? 1 : 0;
-    case TLiteral::String: return K == ktUnicodeString ? 2 : IsStringKind(K) ? 1 : 0;
-    case TLiteral::Boolean: return K == ktBoolean ? 2 : 0;
+    case TLiteral::Integer: return Fit(K == ktInt32, IsIntegerKind(K));
+    case TLiteral::Real: return Fit(K == ktExtended, IsRealKind(K));
+    case TLiteral::String: return Fit(K == ktUnicodeString, IsStringKind(K));
+    case TLiteral::Boolean: return Fit(K == ktBoolean, false);
     default: return 0;
   }
 }
 
 // How an operand of an Implicit operator of type Wanted takes a value of
-// type Given: 2 as the very type, 1 as the same type through aliases or of
-// the same simple kind (a string where the operator takes a string, a
-// TDateTime where it takes a Double), 0 not as it is.
+// type Given: as the very type, as the same type through aliases or of the
+// same simple kind (a string where the operator takes a string, a TDateTime
+// where it takes a Double), as an ancestor (a TStringList where it takes a
+// TObject, an ICircle where it takes an IShape), as an interface an object's
+// class implements, or not as it is.
 int ImplicitFit(const TAbsBaseElement* Wanted, const TAbsBaseElement* Given) {
   if (Wanted == nullptr || Given == nullptr) return 0;
-  if (Wanted == Given) return 2;
+  if (Wanted == Given) return kFitVeryType;
   const TAbsBaseElement* W = BottomOrSelf(Wanted);
   const TAbsBaseElement* V = BottomOrSelf(Given);
-  if (W == V) return 1;
+  if (W == V) return kFitSameType;
+  if (const int32_t Steps = StepsToAncestorType(W, V); Steps >= 0) return kFitSameType - 1 - Steps;
   const TAbsTypedElement* WT = AsTyped(W);
   const TAbsTypedElement* VT = AsTyped(V);
-  if (WT == nullptr || VT == nullptr || WT->PasTypeKind != VT->PasTypeKind) return 0;
+  if (WT == nullptr || VT == nullptr) return 0;
+  if (WT->PasTypeKind == ktInterface && VT->PasTypeKind == ktClass && ClassImplementsInterface(V, W))
+    return kFitImplemented;
+  if (WT->PasTypeKind != VT->PasTypeKind) return 0;
   switch (WT->PasTypeKind) {
     case ktUnknown: case ktRecord: case ktOldObject: case ktClass: case ktClassRef: case ktInterface:
     case ktArrayDyn: case ktArrayStat: case ktEnum: case ktSet: case ktSubrange: case ktProceduralType:
       return 0;
     default:
-      return 1;
+      return kFitSameType;
   }
 }
 
@@ -510,7 +524,10 @@ bool MarkConversionOperators(const TAbsBaseElement* Record, int32_t Name, const 
     const TPascalFunction* Op = AsFunction(M);
     const TPascalParameter* Operand = Op->ParamOrNil(0);
     if (Operand == nullptr || !Op->ResultVar) continue;
-    const int Fit = std::min(ImplicitFit(DeclaredTypeOf(Operand), From), ImplicitFit(DeclaredTypeOf(Op->ResultVar.get()), To));
+    // The operator's result is given to the target as an operand takes a
+    // value: an operator that gives a TObject makes no TStringList.
+    const int Fit =
+        std::min(ImplicitFit(DeclaredTypeOf(Operand), From), ImplicitFit(To, DeclaredTypeOf(Op->ResultVar.get())));
     Fits.emplace_back(M, Fit);
     Best = std::max(Best, Fit);
   }

@@ -742,20 +742,31 @@ bool RefusesObject(const TPascalParameter* P, const TAbsTypedElement* Arg) {
   return Steps == kClassNotTaken || (Steps > 0 && P->IsVarOrOutParam());
 }
 
-// An interface parameter takes an object whose class implements the
-// interface, itself or through an ancestor. A class of a unit the run does
-// not read, or one whose ancestry runs into such a class, may implement a
-// predefined interface there (a TComponent given for an IInterface), but
-// none that only the units it reads declare.
-bool TakesObjectAsInterface(const TPascalParameter* P, const TAbsTypedElement* Arg) {
-  const TPascalType* Class = AsType(ClassOfObject(Arg));
-  const TPascalType* Interface = AsType(KnownTypeIdentity(P->PasType));
+}  // namespace
+
+bool ClassImplementsInterface(const TAbsBaseElement* ClassType, const TAbsBaseElement* InterfaceType) {
+  const TPascalType* Class = AsType(ClassType);
+  const TPascalType* Interface = AsType(KnownTypeIdentity(InterfaceType));
   if (Class == nullptr || Interface == nullptr || Interface->PasTypeKind != ktInterface) return false;
   if (Class->ImplementsInterface(Interface)) return true;
   return Interface->IsPredefined() && (Class->StandsForTypeNotFound() || StepsToClassNotRead(Class) >= 0);
 }
 
-}  // namespace
+int32_t StepsToAncestorType(const TAbsBaseElement* Wanted, const TAbsBaseElement* Given) {
+  const TAbsBaseElement* W = TypeIdentityOf(Wanted);
+  const TAbsBaseElement* V = TypeIdentityOf(Given);
+  if (W == nullptr || V == nullptr) return -1;
+  const int Kind = TypeKindOf(W);
+  const bool NotRead = IsOfUnitNotRead(V);
+  if ((Kind != ktClass && Kind != ktInterface) || (TypeKindOf(V) != Kind && !NotRead)) return -1;
+  if (const int32_t Steps = AncestorDistance(W, V); Steps >= 0) return Steps;
+  // Above a type of a unit the run does not read, or a generic class or an
+  // instance of one (instances made apart may stand for one type), the run
+  // does not see the ancestry.
+  const bool Unseen = NotRead || (Kind == ktClass && DeclaredClassOf(V) == nullptr) ||
+                      StepsToAncestor(V, [](const TAbsBaseElement& E) { return IsOfUnitNotRead(&E); }) >= 0;
+  return Unseen && (W->IsPredefined() || IsOfUnitNotRead(W)) ? kStepsNotSeen : -1;
+}
 
 bool RunsIntoClassNotSeen(const TAbsTypedElement* Arg) {
   const TAbsBaseElement* Class = ClassOfObject(Arg);
@@ -907,8 +918,8 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
     if (A->ArgType != nullptr || K != ktUnknown) {
       Score += std::llabs(static_cast<long long>(TypeKindSize(K, Target)) - TypeKindSize(PK, Target));
       const bool ByReference = P->IsVarOrOutParam() && !P->IsUntypedParam();
-      const bool ObjectAsInterface =
-          !ByReference && K == ktClass && PK == ktInterface && TakesObjectAsInterface(P, ObjectGiven(*A, Last));
+      const bool ObjectAsInterface = !ByReference && K == ktClass && PK == ktInterface &&
+                                     ClassImplementsInterface(ClassOfObject(ObjectGiven(*A, Last)), P->PasType);
       const bool Passable = ByReference ? AreKindsPassableByReference(PK, K)
                                         : AreKindsAssignable(PK, K) || AreKindsAssignable(K, PK) || ObjectAsInterface;
       // An address or a pointer is never a string: a string parameter

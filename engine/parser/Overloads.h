@@ -258,6 +258,21 @@ bool TypedByStandIn(const TAbsBaseElement* E);
 // run knows, runs into a class of a unit it does not read.
 bool RunsIntoClassNotSeen(const TAbsTypedElement* Arg);
 
+// How many steps up from the class or interface Given the one Wanted stands,
+// for a value of Given taken as one of Wanted (0 for Given itself);
+// kStepsNotSeen where Given's ancestry runs into types of units the run does
+// not read, among which a predefined Wanted (TObject, IInterface) or one of
+// such a unit may stand; -1 where Wanted is none of Given's ancestors.
+inline constexpr int32_t kStepsNotSeen = 1000;
+int32_t StepsToAncestorType(const TAbsBaseElement* Wanted, const TAbsBaseElement* Given);
+
+// An object of the class ClassType is a value of the interface
+// InterfaceType: its class implements it, itself or through an ancestor. A
+// class of a unit the run does not read, or one whose ancestry runs into such
+// a class, may implement a predefined interface there (a TComponent for an
+// IInterface), but none that only the units it reads declare.
+bool ClassImplementsInterface(const TAbsBaseElement* ClassType, const TAbsBaseElement* InterfaceType);
+
 // Some call on the stack is for Element and was opened in SubprogContext.
 bool IsOverloadCallPending(const TOverloadCallsStack& Stack, const TAbsElement* Element,
                            const TAbsSubprog* SubprogContext);
