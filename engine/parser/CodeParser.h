@@ -608,6 +608,7 @@ class TCodeParser : public TBaseCodeParser {
   TAbsBaseElement* GenericInstance(TAbsBaseElement* Generic, const std::vector<TPascalType*>& Args) override;
   void NoteOpenGenericType(const TAbsElement* Element, const TAbsBaseElement* Generic);
   TAbsBaseElement* CallResultType(const TPascalFunction& F);
+  void NoteInferredTypeArgs(const TPascalFunction& F, const std::vector<TAbsElement*>& Values);
   TAbsBaseElement* CallSteeringType(const TPascalFunction& F) override;
 
  public:
@@ -682,8 +683,10 @@ class TCodeParser : public TBaseCodeParser {
   // Mode 0 plain (conditions, right sides, with objects), 1 one argument of
   // a call or typecast, 2 an index inside "[...]". Starts at the token before
   // the expression; ends at the token that ended it (AdvanceAfterHandler
-  // tells whether the caller must see that token again).
-  void ParseExpression(int Mode, TAbsSubprog* Routine = nullptr, bool Collect = false,
+  // tells whether the caller must see that token again). Gives what the
+  // expression names when it is one operand alone (A, F(X), R.Field), nil
+  // for any other expression.
+  TAbsElement* ParseExpression(int Mode, TAbsSubprog* Routine = nullptr, bool Collect = false,
                        TAbsBaseElement* TypecastType = nullptr, int ArgIndex = -1);
   // The values of an index being read (Items[Row, Col]): what each index
   // names at its top level, with the position of the index. The index's
@@ -727,7 +730,9 @@ class TCodeParser : public TBaseCodeParser {
   // (PCompares(P)[Kind](...), PLoad(P)^(...)), or of a procedural type cast
   // to and called at once (TLoad(P)(...)); nil for anything else.
   TAbsSubprog* ProcTypeSignatureOf(const TAbsElement* Element) const;
-  void ParseArgumentList(TAbsSubprog* Routine);
+  // Values gets, per argument, what the argument names when it is one
+  // operand alone (see ParseExpression).
+  void ParseArgumentList(TAbsSubprog* Routine, std::vector<TAbsElement*>* Values = nullptr);
   // A call of a method on a receiver of its own storage uses the receiver
   // when it runs, after its arguments: the receiver's references go behind
   // those the arguments made on the same elements, for the calls noted

@@ -1378,6 +1378,10 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   // How the tail ended: 0 read arguments or stopped at a keyword or ",",
   // 1 stopped at a value or an operator, 2 at ":".
   int Stop = 0;
+  // What the arguments name, and whether the call wrote its type arguments
+  // (Merge<TItem>(A, B)).
+  std::vector<TAbsElement*> Values;
+  bool TypeArgsWritten = false;
   // A "^" after the name or after the arguments (Data^, Data(I)^)
   // dereferences the result: what it points at is a variable.
   bool Dereferenced = !Signature && C.PrevKind == toCaret;
@@ -1433,7 +1437,8 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
       case toLeftPar: {
         // The calls among the arguments give no type to this call's result.
         const size_t CalledBefore = CalledTypeArgs.size();
-        ParseArgumentList(Routine);
+        TypeArgsWritten = CalledBefore > 0 && CalledTypeArgs.back().Generic == Routine;
+        ParseArgumentList(Routine, &Values);
         if (CalledTypeArgs.size() > CalledBefore) CalledTypeArgs.resize(CalledBefore);
         C.AdvanceAfterHandler = true;
         Done = true;
@@ -1452,6 +1457,10 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
     Routine = Resolved = ResolveOverloadedCall();
     ResolvedType = ResolvedCallType;
   }
+  // A generic function called without type arguments takes them from its
+  // arguments.
+  if (const TPascalFunction* F = AsFunction(Routine); F != nullptr && !TypeArgsWritten && !Values.empty())
+    NoteInferredTypeArgs(*F, Values);
   if (IntrinsicKind != 0) C.PopStatementKind(IntrinsicKind);
   if (AssignedTest) C.PopStatementKind(skAssignedArgs);
   if (CallingSafeRead) C.PopStatementKind(skCallingSafeReadArgs);
@@ -1508,7 +1517,7 @@ void TCodeParser::PlaceReceiversAfterArguments(size_t From) {
 }
 
 // ArgumentList = "(" [Expression {"," Expression}] ")"
-void TCodeParser::ParseArgumentList(TAbsSubprog* Routine) {
+void TCodeParser::ParseArgumentList(TAbsSubprog* Routine, std::vector<TAbsElement*>* Values) {
   TFormatCallCollector& Format = FormatCallsOf(Globals());
   const bool Collect = Format.IsFormatCallToCollect(Routine, CurrentLoc());
   // A syntax error inside the arguments ends the module: the calls it left
@@ -1541,7 +1550,8 @@ void TCodeParser::ParseArgumentList(TAbsSubprog* Routine) {
   if (QualifierSteers) Context->PopSteeringType();
   int Index = 0;
   do {
-    ParseExpression(1, Routine, Collect, nullptr, Index++);
+    TAbsElement* Value = ParseExpression(1, Routine, Collect, nullptr, Index++);
+    if (Values != nullptr) Values->push_back(Value);
   } while (Context->TokenKind == toComma);
   if (QualifierSteers) Context->SteeringTypes = Around;
   if (Collect) Format.EndCall();

@@ -54,6 +54,9 @@ struct TCodeParser::TExpressionState {
   TAbsElement* LastDesignated = nullptr;
   // LastDesignated is only the part before a member that was not found.
   bool LastMemberMissing = false;
+  // The operands read: names, literals, and the indexes and "^" that take
+  // a value out of what was named.
+  int Operands = 0;
   bool Reporting = false;
   // An "@" operand read here ends where its kind is closed. When it went on
   // with "[" (@A[0], @(A[0])) its kind was turned into the bracketed one,
@@ -67,8 +70,8 @@ struct TCodeParser::TExpressionState {
 
 // Expression = { Operand | Operator | "(" Expression ")" | "[" Expression "]"
 //              | IF Expression THEN Expression ELSE Expression | AnonymousMethod }
-void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, TAbsBaseElement* TypecastType,
-                                  int ArgIndex) {
+TAbsElement* TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, TAbsBaseElement* TypecastType,
+                                          int ArgIndex) {
   // Taken before anything can throw: a list left open would outlive its reader.
   TIndexList* const Index = std::exchange(OpenIndexList, nullptr);
   TNestingGuard Guard(*this);
@@ -91,6 +94,9 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
     C.AdvanceAfterHandler = true;
     bool Designator = false;
     const TTokenMark Step = TokenMark();
+    if (C.TokenKind == toInteger || C.TokenKind == toFloat || C.TokenKind == toAnsiString ||
+        C.TokenKind == toUnicodeString)
+      ++S.Operands;
     switch (C.TokenKind) {
       case toSymbol:
         if (C.KeywordId == 0 || C.PrevKind == toDot) {
@@ -151,7 +157,10 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
         break;
     }
 
-    if (Designator) ReadExpressionDesignator(S);
+    if (Designator) {
+      ++S.Operands;
+      ReadExpressionDesignator(S);
+    }
     if (S.End) break;
     if (C.AdvanceAfterHandler)
       NextToken();
@@ -159,6 +168,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
       EnsureProgress(Step, false);
   }
   C.PopStatementKind(15);
+  return S.Operands == 1 && !S.LastMemberMissing ? S.LastDesignated : nullptr;
 }
 
 // --- the expression's steps ----------------------------------------------------------
@@ -227,6 +237,7 @@ void TCodeParser::ReadExpressionBracket(TExpressionState& S, TFormatCallCollecto
         if (const TPascalType* T = AsType(C.SteeringType()); T != nullptr && T->DefaultProperty != nullptr &&
                                                                T->DefaultProperty->IsProperty())
           Default = static_cast<TPascalProperty*>(T->DefaultProperty);
+      ++S.Operands;
       const TLoc IndexLoc = CurrentLoc();
       const TToken IndexStart = C.PeekTokenKind();
       const size_t MetBefore = Globals().Scratch().StatementElements.size();
@@ -264,6 +275,7 @@ void TCodeParser::ReadExpressionCaret(TExpressionState& S, TFormatCallCollector&
   TParserContext& C = *Context;
   if (S.Collect && S.ArgIndex == 1) Format.AddToken(toCaret, nullptr);
   if (S.ArgIndex >= 0 && OverloadCallPending()) ExtendDesignatorArg(nullptr, S.ArgIndex);
+  ++S.Operands;
   const bool AfterCall = S.AfterDesignator;
   S.AfterDesignator = false;
   if (TAbsTypedElement* Steer = AsTyped(C.SteeringType()))

@@ -14,6 +14,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/TypeKinds.h"
 #include "parser/CodeParser.h"
+#include "parser/Overloads.h"
 #include "parser/ParserContext.h"
 #include "parser/ObjectHandler.h"
 #include "parser/SymbolFinder.h"
@@ -269,6 +270,42 @@ TAbsBaseElement* TCodeParser::CallResultType(const TPascalFunction& F) {
   }
   TAbsBaseElement* Instance = GenericInstance(Result, Named);
   return Instance != nullptr ? Instance : Result;
+}
+
+// A call of F without type arguments: the compiler infers them from the
+// types of the arguments (Merge(A, B) is Merge<TItem> for A and B of TItem),
+// and the call gives the result for them as if they were written. A
+// parameter of a type parameter (const A: T) takes the argument's type, an
+// open array of one (array of T) its element type, one of a generic named
+// with them (TArray<T>, TList<T>) the arguments of the argument's instance.
+// Where one stays open the compiler refuses the call: nothing is noted.
+void TCodeParser::NoteInferredTypeArgs(const TPascalFunction& F, const std::vector<TAbsElement*>& Values) {
+  if (!F.GenericParams || F.GenericParams->empty()) return;
+  const TTypeList& Params = *F.GenericParams;
+  std::vector<TPascalType*> Inferred(Params.size(), nullptr);
+  const auto Bind = [&](const TAbsBaseElement* Param, TAbsBaseElement* Given) {
+    const auto It = std::find(Params.begin(), Params.end(), Param);
+    TPascalType* Type = AsType(Given);
+    if (It == Params.end() || Type == nullptr) return;
+    TPascalType*& Slot = Inferred[static_cast<size_t>(It - Params.begin())];
+    if (Slot == nullptr) Slot = Type;
+  };
+  for (size_t I = 0; I < Values.size(); ++I) {
+    const TPascalParameter* P = F.ParamOrNil(static_cast<int>(I));
+    const TAbsTypedElement* Value = DesignatedValue(AsBase(Values[I]));
+    if (P == nullptr || Value == nullptr) continue;
+    Bind(P->PasType, Value->PasType);
+    if (P->BaseType != nullptr) Bind(P->BaseType, Value->BaseType);
+    const auto Open = Globals().OpenGenericTypes.find(P);
+    const TAbsBaseElement* Instance = Value->PasType;
+    if (Open == Globals().OpenGenericTypes.end() || Instance == nullptr || !Instance->GenericArgs ||
+        Instance->BaseGenericType != Open->second.Generic)
+      continue;
+    for (size_t K = 0; K < Open->second.Args.size() && K < Instance->GenericArgs->size(); ++K)
+      Bind(Open->second.Args[K], (*Instance->GenericArgs)[K]);
+  }
+  if (std::find(Inferred.begin(), Inferred.end(), nullptr) != Inferred.end()) return;
+  CalledTypeArgs.push_back({&F, std::move(Inferred)});
 }
 
 // What a member after the call is looked up in: the type the call gives,
