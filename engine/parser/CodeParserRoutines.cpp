@@ -734,9 +734,11 @@ void TCodeParser::ParseParamType() {
       break;
     default: {
       if (IsStructuralKeyword(C.KeywordId)) SyntaxError(seParamTypeKeyword);
+      OpenGeneric = {};
       TAbsElement* Type = ParseDesignator(TypesOnlyFilter, nullptr, false, -1, nullptr);
       C.AdvanceAfterHandler = 0;
       if (C.TokenKind == toLeftChevron) ParseGenericArgs(Type);  // leaves ">" current
+      for (const TAbsElement* Declared : C.DeclaredConstants) NoteOpenGenericType(Declared, AsBase(Type));
       if (Type != nullptr && Type->IsType()) ApplyTypeToDeclared(static_cast<TPascalType*>(Type));
       break;
     }
