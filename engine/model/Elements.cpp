@@ -843,6 +843,30 @@ std::string GenericInstanceName(const TAbsElement* Generic, const std::vector<TP
   return R;
 }
 
+// The member that a variable's field or property instance stands for, or
+// the element itself.
+const TAbsBaseElement* DeclaredMember(const TAbsElement* Element) {
+  if (Element != nullptr && Element->IsFieldInstance())
+    return static_cast<const TPascalFieldInstance*>(Element)->StrucField;
+  if (Element != nullptr && Element->IsPropertyInstance())
+    return static_cast<const TPascalPropertyInstance*>(Element)->Prop;
+  return AsBase(Element);
+}
+
+const TAbsBaseElement* OpenTypeKey(const TAbsElement* Element) {
+  const TAbsBaseElement* B = DeclaredMember(Element);
+  return B != nullptr && B->GenericMember() != nullptr ? B->GenericMember() : B;
+}
+
+std::string TypeTextAsWritten(const TAbsElement& Element, const TAbsBaseElement& Type) {
+  const auto& Open = Element.Globals->OpenGenericTypes;
+  const auto It = Open.find(OpenTypeKey(&Element));
+  if (It == Open.end() || It->second.Generic != &Type ||
+      std::any_of(It->second.Args.begin(), It->second.Args.end(), [](const TPascalType* A) { return A == nullptr; }))
+    return Type.GetDisplayName();
+  return GenericInstanceName(&Type, It->second.Args);
+}
+
 // --- references ---
 
 TRefList& TAbsBaseElement::GetRefs() {

@@ -642,6 +642,17 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
 // after the generic's display name cut before its first "<".
 std::string GenericInstanceName(const TAbsElement* Generic, const std::vector<TPascalType*>& Args);
 
+// The member that a variable's field or property instance stands for, or
+// the element itself.
+const TAbsBaseElement* DeclaredMember(const TAbsElement* Element);
+// The member of the generic that declares Element's type as written.
+const TAbsBaseElement* OpenTypeKey(const TAbsElement* Element);
+// The text of Element's type Type as its declaration writes it: a generic
+// named with parameters of the declaration around (IProxy<I> in a method
+// Implement<I>) stays the generic, and is written with those parameters,
+// not the generic's own.
+std::string TypeTextAsWritten(const TAbsElement& Element, const TAbsBaseElement& Type);
+
 // --- TJumpLabel ----------------------------------------------------------------
 
 class TJumpLabel : public TAbsBaseElement {

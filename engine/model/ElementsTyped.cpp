@@ -1632,7 +1632,7 @@ std::string TPascalParameter::GetDisplayName() const {
   else if (K == efOutParam || K == efUntypedOutParam)
     R = "out ";
   R += BaseDisplayName();
-  if (PasType != nullptr) R += " : " + PasType->GetDisplayName();
+  if (PasType != nullptr) R += " : " + TypeTextAsWritten(*this, *PasType);
   return R;
 }
 

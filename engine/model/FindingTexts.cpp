@@ -35,18 +35,18 @@ void GetElementDeclText(const TAbsElement* Element, std::string& Text) {
   }
   if (const TPascalType* t = AsType(Element)) {
     if (t->PasType != nullptr)
-      Text += " = " + t->PasType->GetDisplayName();
+      Text += " = " + TypeTextAsWritten(*t, *t->PasType);
     else if (t->PasTypeKind != ktSimple)
       Text += " = " + TypeKindText(t->PasTypeKind);
   } else if (Element->IsConstant()) {
     const TAbsTypedElement* c = AsTyped(Element);
     if (c->PasType != nullptr)
-      AppendTypeText(Text, c->PasType->GetDisplayName());
+      AppendTypeText(Text, TypeTextAsWritten(*c, *c->PasType));
     else if (c->PasTypeKind != ktUnknown)
       AppendTypeText(Text, TypeKindText(c->PasTypeKind));
   } else if (const TAbsPascalVariable* v = AsVariable(Element)) {
     if (v->PasType != nullptr) {
-      const std::string typeName = v->PasType->GetDisplayName();
+      const std::string typeName = TypeTextAsWritten(*v, *v->PasType);
       if (typeName.empty() || typeName[0] != '@')
         AppendTypeText(Text, typeName);
       else if (v->PasTypeKind == ktArrayDyn)

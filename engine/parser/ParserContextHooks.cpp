@@ -38,22 +38,6 @@ bool TakesRoutineValues(const TAbsTypedElement& Param) {
   return Element != nullptr && Element->PasTypeKind == ktProceduralType;
 }
 
-// The member that a variable's field or property instance stands for, or
-// the element itself.
-const TAbsBaseElement* DeclaredMember(const TAbsElement* Element) {
-  if (Element != nullptr && Element->IsFieldInstance())
-    return static_cast<const TPascalFieldInstance*>(Element)->StrucField;
-  if (Element != nullptr && Element->IsPropertyInstance())
-    return static_cast<const TPascalPropertyInstance*>(Element)->Prop;
-  return AsBase(Element);
-}
-
-// The member of the generic that declares Element's type as written.
-const TAbsBaseElement* OpenTypeKey(const TAbsElement* Element) {
-  const TAbsBaseElement* B = DeclaredMember(Element);
-  return B != nullptr && B->GenericMember() != nullptr ? B->GenericMember() : B;
-}
-
 // The generic declaration whose type parameters the element's type may be:
 // the generic type that declares it (or whose instance holds its copy), or,
 // for a local or a parameter, the generic type of its method.
