@@ -132,9 +132,10 @@ TCaseStructure::~TCaseStructure() {
 void TCaseStructure::SetStop(const TLoc& Loc) {
   TCondStructure::SetStop(Loc);
   const TLoc before = LineBefore(Loc);
+  const TLoc last = EndsOnBranchLine ? Loc : before;
   for (const auto& label : Labels) {
-    if (label->ElseBlock != nullptr) label->ElseBlock->SetStop(before);
-    label->SetStop(before);
+    if (label->ElseBlock != nullptr) label->ElseBlock->SetStop(last);
+    label->SetStop(last);
   }
   MainBlock->SetStop(before);
 }

@@ -65,12 +65,16 @@ class TCaseStructure : public TCondStructure {
   // none when SelectorHigh < SelectorLow.
   int64_t SelectorLow = 0;
   int64_t SelectorHigh = -1;
+  // The last branch (or the else part) ends on the line of the case's end,
+  // which the statements after the end share.
+  bool EndsOnBranchLine = false;
 
   int32_t LabelCount() const { return static_cast<int32_t>(Labels.size()); }
   TCaseLabel* Label(int32_t Index) const { return Labels[static_cast<size_t>(Index)].get(); }
   TCaseLabel* LastLabel() const { return Labels.empty() ? nullptr : Labels.back().get(); }
 
-  // Every label then spans from its line to the line before Loc.
+  // Every label then spans from its line to the line before Loc, or to Loc's
+  // line when the last branch ends there (EndsOnBranchLine).
   void SetStop(const TLoc& Loc) override;
   void Dump(std::vector<std::string>& Lines, int Indent) const override;
   // The last label has an else block.

@@ -490,18 +490,31 @@ void SetStatus(TValidLinesArray& Lines, int32_t Begin, int32_t Line, TLineStatus
   if (I >= 0 && I < static_cast<int64_t>(Lines.size())) Lines[static_cast<size_t>(I)] = Status;
 }
 
-// A case branch that begins on the line the branch before it ends on: the
-// path W that skips it runs that line as the path From it came from does,
-// without the branch's statements.
-void KeepSharedFirstLine(TValidLinesArray& W, const TValidLinesArray& From, int32_t BeginLine, const TCondStructure& T,
-                         std::vector<TStatementSpan>& Skipped) {
+// The line of the case's end when Block, a case branch or the rest of the
+// case after one, ends there and the statements after the end share it;
+// -1 otherwise.
+int32_t SharedEndLine(const TCondStructure& T, const TBlock& Block) {
+  if (!T.IsCaseLabel() || !Block.StatementsKnown || !IsLocDefined(Block.StopLoc)) return -1;
+  const TCaseStructure& Case = *static_cast<const TCaseLabel&>(T).CaseStructure;
+  return Case.EndsOnBranchLine && Block.StopLoc == Case.StopLoc ? Block.StopLoc.Position : -1;
+}
+
+// A case branch that begins on the line the branch before it ends on, or
+// ends on the line of the case's end: the path W that skips it runs that
+// line as the path From it came from does, without the branch's statements.
+void KeepSharedLines(TValidLinesArray& W, const TValidLinesArray& From, int32_t BeginLine, const TCondStructure& T,
+                     std::vector<TStatementSpan>& Skipped) {
   const TStrucBlock& Body = *T.MainBlock;
-  if (!T.IsCaseLabel() || !static_cast<const TCaseLabel&>(T).AfterBranch || !Body.StatementsKnown ||
-      !IsLocDefined(Body.StartLoc))
-    return;
-  const int32_t Line = Body.StartLoc.Position;
-  SetStatus(W, BeginLine, Line, static_cast<TLineStatus>(StatusAt(From, BeginLine, Line)));
-  Skipped.push_back({Line, Body.BeforeStatement, Body.LastStatement});
+  if (!T.IsCaseLabel() || !Body.StatementsKnown) return;
+  const int32_t First = static_cast<const TCaseLabel&>(T).AfterBranch && IsLocDefined(Body.StartLoc)
+                            ? Body.StartLoc.Position
+                            : -1;
+  const int32_t Last = SharedEndLine(T, Body);
+  for (const int32_t Line : {First, Last != First ? Last : -1})
+    if (Line >= 0) {
+      SetStatus(W, BeginLine, Line, static_cast<TLineStatus>(StatusAt(From, BeginLine, Line)));
+      Skipped.push_back({Line, Body.BeforeStatement, Body.LastStatement});
+    }
 }
 
 // Lines From..To (clamped to the body) get Status; with Only, only the lines
@@ -530,6 +543,32 @@ void SkipMainBlock(TValidLinesArray& Lines, int32_t Begin, const TCondStructure&
   if (T.IsWhileStructure() && static_cast<const TWhileStructure&>(T).BodySharesDoLine &&
       IsLocDefined(T.MainBlock->StartLoc))
     SetStatus(Lines, Begin, T.MainBlock->StartLoc.Position, vsValidIfCond);
+}
+
+// A case branch that begins on a line P runs for other statements only:
+// the rest of the case whose earlier branch P took holds it.
+bool SkipsBranch(const TCodePath& P, const TCondStructure& T) {
+  const TStrucBlock& Body = *T.MainBlock;
+  if (!T.IsCaseLabel() || !Body.StatementsKnown || Body.LastStatement == Body.BeforeStatement ||
+      !IsLocDefined(Body.StartLoc))
+    return false;
+  return std::any_of(P.SkippedStatements.begin(), P.SkippedStatements.end(), [&](const TStatementSpan& Span) {
+    return Span.Holds(Body.StartLoc.Position, Body.LastStatement);
+  });
+}
+
+// P takes T's main branch and skips its else part; the line of the case's
+// end that part shares runs as before, without the part's statements.
+void SkipElsePart(TCodePath& P, int32_t Begin, const TCondStructure& T) {
+  if (!T.HasElse()) return;
+  const TStrucBlock& Else = *T.ElseBlock;
+  const int32_t End = SharedEndLine(T, Else);
+  const uint8_t AtEnd = StatusAt(P.Lines, Begin, End);
+  SetBlock(P.Lines, Begin, Else, vsInvalid);
+  SkipSharedStatements(P.SkippedStatements, T, &Else);
+  if (End < 0) return;
+  SetStatus(P.Lines, Begin, End, static_cast<TLineStatus>(AtEnd));
+  P.SkippedStatements.push_back({End, Else.BeforeStatement, Else.LastStatement});
 }
 
 // Statuses after which an Exit, Halt or raise ends the path. On a line an
@@ -883,7 +922,8 @@ void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray
     bool TakesMain = false;
     const int TLevel = static_cast<int16_t>(T->Level);
     const int32_t Start = T->StartLoc.Position;
-    const bool Reached = Start >= FBeginLine && IsValidStatus(StatusAt(P->Lines, FBeginLine, Start));
+    const bool Reached =
+        Start >= FBeginLine && IsValidStatus(StatusAt(P->Lines, FBeginLine, Start)) && !SkipsBranch(*P, *T);
     const int Twin = Reached ? TwinRuns(T, *P) : -1;
     if (Twin == 0) SkipBody(P->Lines, *T, vsInvalid);
     if (Twin >= 0) {
@@ -899,7 +939,7 @@ void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray
         SkipBody(W, *T, Skip);
         FEntrySkips = P->SkippedStatements;
         SkipSharedStatements(FEntrySkips, *T, T->MainBlock.get());
-        KeepSharedFirstLine(W, P->Lines, FBeginLine, *T, FEntrySkips);
+        KeepSharedLines(W, P->Lines, FBeginLine, *T, FEntrySkips);
         // The line the main branch ends on runs with the statement that
         // follows the else there (end else for ..., end else if ...), as at
         // the level of the path.
@@ -907,8 +947,7 @@ void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray
           SetStatus(W, FBeginLine, T->MainBlock->StopLoc.Position, vsValidIfElse);
         EnumeratePaths(T, W, TLevel, I + 1);
         // P goes on as the path that takes the main branch.
-        if (T->HasElse()) SetBlock(P->Lines, FBeginLine, *T->ElseBlock, vsInvalid);
-        SkipSharedStatements(P->SkippedStatements, *T, T->ElseBlock.get());
+        SkipElsePart(*P, FBeginLine, *T);
         TakesMain = true;
       } else {
         AllValid = false;
@@ -919,9 +958,8 @@ void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray
         SkipBody(W, *T, vsInvalid);
         FEntrySkips = P->SkippedStatements;
         SkipSharedStatements(FEntrySkips, *T, T->MainBlock.get());
-        KeepSharedFirstLine(W, P->Lines, FBeginLine, *T, FEntrySkips);
-        if (T->HasElse()) SetBlock(P->Lines, FBeginLine, *T->ElseBlock, vsInvalid);
-        SkipSharedStatements(P->SkippedStatements, *T, T->ElseBlock.get());
+        KeepSharedLines(W, P->Lines, FBeginLine, *T, FEntrySkips);
+        SkipElsePart(*P, FBeginLine, *T);
         if (SharesStopLine(T) && IsLocDefined(T->MainBlock->StopLoc))
           SetStatus(W, FBeginLine, T->MainBlock->StopLoc.Position, vsValidIfElse);
         EnumeratePaths(T, W, Level, I + 1);

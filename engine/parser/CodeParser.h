@@ -650,8 +650,9 @@ class TCodeParser : public TBaseCodeParser {
   bool ParseStatements(TLoc& EndLoc);
   // Statements until the list ends (with StopAtElse also at an else that
   // follows a statement); inline declarations made in the list are visible
-  // up to its end only.
-  void ParseStatementList(TLoc& EndLoc, bool StopAtElse = false);
+  // up to its end only. LastStop, when given, gets where the last statement
+  // followed by another ended (its ";"), NoLoc when none did.
+  void ParseStatementList(TLoc& EndLoc, bool StopAtElse = false, TLoc* LastStop = nullptr);
   void ParseCaseStatement();
   bool ParseCaseBranch(bool First, class TCaseStructure* Case);
   void AddCaseLabelValue(class TCaseStructure* Case);

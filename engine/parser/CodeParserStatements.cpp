@@ -188,10 +188,12 @@ void TCodeParser::LeaveBlockScope(int32_t Mark) {
   Entry.DeclCount = Mark;
 }
 
-void TCodeParser::ParseStatementList(TLoc& EndLoc, bool StopAtElse) {
+void TCodeParser::ParseStatementList(TLoc& EndLoc, bool StopAtElse, TLoc* LastStop) {
   const int32_t Mark = ScopeMark();
   TLoc Loc = NoLoc;
+  if (LastStop != nullptr) *LastStop = NoLoc;
   while (ParseStatements(Loc)) {
+    if (LastStop != nullptr) *LastStop = CurrentLoc();
     if (StopAtElse && Context->TokenKind == toSymbol && Context->KeywordId == kwElse) break;
   }
   EndLoc = Loc;
@@ -904,13 +906,16 @@ void TCodeParser::ParseCaseStatement() {
     PushPathCount();
     C.AdvanceAfterHandler = false;
     TLoc EndLoc;
-    ParseStatementList(EndLoc);
+    ParseStatementList(EndLoc, false, &State.BranchStop);
     PopPathCount(true);
     DecrementPathCount();
     C.AdvanceAfterHandler = true;
   }
   PopPathCount(false);
   FCaseState = Outer;
+  // The last branch ends on the end's line: that line is the branch's last
+  // and the first of what follows the case.
+  S->EndsOnBranchLine = State.BranchStop == CurrentLoc();
   // The rest of each branch's case is its else part: the later branches
   // and the case's own else.
   for (const auto& Label : S->Labels)
@@ -1064,9 +1069,7 @@ void TCodeParser::AddCaseLabelValue(TCaseStructure* Case) {
     PushPathCount();
     State.BranchOpen = true;
     if (State.Label != nullptr && C.CurrentStructure() == State.Label) C.PushStructure(nullptr);
-    const TLoc At = CurrentLoc();
-    const bool AfterBranch = State.BranchStop.ModIdx == At.ModIdx && State.BranchStop.Position == At.Position;
-    State.Label = TCaseLabel::Create(At, Case, AfterBranch);
+    State.Label = TCaseLabel::Create(CurrentLoc(), Case, State.BranchStop == CurrentLoc());
     State.LabelOpen = true;
     C.PushStructure(State.Label);
   }

@@ -112,6 +112,11 @@ TEST(CodePathsParse, PathsFollowTheRoutinesStatements) {
       {"case without else", "  case N of\n    1: X := 1;\n    2: X := 2;\n  end;\n",
        {"0:222122", "1:221222", "2:221122"}},
       {"case with else", "  case N of\n    1: X := 1;\n  else\n    X := 2;\n  end;\n", {"0:2222122", "1:2212222"}},
+      // Branches that share a line, also with the statements after the end:
+      // a path that took one branch there takes no later one (the paths of
+      // the second branch and of none differ in the statements they skip).
+      {"case on one line", "  case N of 1: X := 1; 2: X := 2; end; X := 3;\n", {"0:242", "1:262", "2:262"}},
+      {"last branch on the end's line", "  case N of\n    1: X := 1;\n    2: X := 2; end; X := 3;\n", {"0:22222", "1:22122", "2:22122"}},
       // Loops that surely run have no path around their body.
       {"for with constant bounds", "  for X := 0 to 9 do\n    N := X;\n", {"0:2222"}},
       {"for with variable bound", "  for X := 0 to N do\n    N := X;\n", {"0:2222", "1:2212"}},
