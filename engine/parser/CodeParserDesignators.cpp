@@ -757,7 +757,7 @@ bool TCodeParser::ReadDesignatorGenericArgs(TDesignatorState& S, int32_t Arity) 
   // In code the generic's name steered what follows; its instance does now,
   // so that members reached through it (TBox<TItem>.Create, and the object
   // made) have the argument types.
-  if (C.InRoutineBody() && S.Result != Named && S.Result != nullptr && C.HasSteeringType() &&
+  if (S.Result != Named && S.Result != nullptr && C.HasSteeringType() &&
       C.SteeringType() == Named)
     C.SteeringTypes.ReplaceTop(TSteerTypeItem{AsBase(S.Result), C.SteeringKind()});
   S.GenericArgsDone = true;
