@@ -886,6 +886,24 @@ bool TPascalType::IsSameTypeAs(const TPascalType* Other) const {
   if (Other == this || PasType == Other || Other->PasType == this || IsSameUnseenType(this, Other)) return true;
   if (PasType != nullptr && PasType == Other->PasType) return true;
   if (IsSameTypeIdentity(this, Other)) return true;
+  // A type nested in a generic is copied into each instance: two copies are
+  // one type where their instances are, and the generic's own type stands
+  // for each copy, as a generic kept without its arguments (an ancestor in
+  // a heritage list) stands for each instance.
+  // An alias of such a type stands for it (TItems = TOuter<Integer>.TInner).
+  const auto Nested = [](const TPascalType* T) {
+    const TPascalType* Aliased = AsType(T->PasType);
+    return Aliased != nullptr && Aliased->IsNestedType() && Aliased->PasTypeKind == T->PasTypeKind ? Aliased : T;
+  };
+  const TPascalType* Near = Nested(this);
+  const TPascalType* Far = Nested(Other);
+  const TAbsBaseElement* Own = Near->GenericMember();
+  const TAbsBaseElement* FarOwn = Far->GenericMember();
+  if (Own == Far || FarOwn == Near) return true;
+  if (Own != nullptr && Own == FarOwn) {
+    const TPascalType* Outer = AsType(Near->NestedOuter);
+    return Outer != nullptr && Outer->IsSameTypeAs(AsType(Far->NestedOuter));
+  }
   // An alias of an instance stands for that instance (TNames = TList<string>).
   const auto Instance = [](const TPascalType* T) {
     const TPascalType* Aliased = T->IsGenericInstance() ? nullptr : AsType(T->PasType);
