@@ -889,8 +889,8 @@ bool TPascalType::IsSameTypeAs(const TPascalType* Other) const {
   // A type nested in a generic is copied into each instance: two copies are
   // one type where their instances are, and the generic's own type stands
   // for each copy, as a generic kept without its arguments (an ancestor in
-  // a heritage list) stands for each instance.
-  // An alias of such a type stands for it (TItems = TOuter<Integer>.TInner).
+  // a heritage list) stands for each instance. An alias of such a type
+  // stands for it (TItems = TOuter<Integer>.TInner).
   const auto Nested = [](const TPascalType* T) {
     const TPascalType* Aliased = AsType(T->PasType);
     return Aliased != nullptr && Aliased->IsNestedType() && Aliased->PasTypeKind == T->PasTypeKind ? Aliased : T;
@@ -1026,7 +1026,7 @@ void TPascalType::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLo
   TAbsTypedElement::Assign(Source, Handler, Loc, Context);
   FEnumSize = SrcEnumSize;
 
-  // The copies of the types nested in Source, each after the type it copies.
+  // The copies of the types nested in Source, each with the type it copies.
   std::vector<std::pair<TAbsBaseElement*, TPascalType*>> NestedCopies;
   auto CopyMembers = [&](const std::vector<TAbsBaseElement*>& From) {
     if (Handler == nullptr) return;
