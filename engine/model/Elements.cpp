@@ -543,9 +543,15 @@ std::string TAbsBaseElement::GetQualifiedName() const {
 TAbsBaseElement* TAbsBaseElement::GenericMember() const {
   if (BaseGenericType == nullptr || BaseGenericType == this) return nullptr;
   // The owner is the instance, or a copy of a type nested in it
-  // (TOuter<Integer>.TInner), held by the instance or by such a copy.
+  // (TOuter<Integer>.TInner), held by the instance or by such a copy. A
+  // nested type is held by the type around it; a class's owner is its
+  // ancestor.
+  const auto Holder = [](const TAbsBaseElement* E) -> const TAbsBaseElement* {
+    const TAbsTypedElement* Nested = E->IsType() && E->IsNestedType() ? AsTyped(E) : nullptr;
+    return Nested != nullptr && Nested->NestedOuter != nullptr ? Nested->NestedOuter : E->Owner;
+  };
   TChainGuard Guard;
-  for (const TAbsBaseElement* O = Owner; O != nullptr && O != this && Guard.Next(O); O = O->Owner) {
+  for (const TAbsBaseElement* O = Holder(this); O != nullptr && O != this && Guard.Next(O); O = Holder(O)) {
     if (O->IsGenericInstance()) return BaseGenericType;
     if (O->BaseGenericType == nullptr || O->BaseGenericType == O) return nullptr;
   }

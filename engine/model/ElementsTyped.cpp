@@ -886,6 +886,24 @@ bool TPascalType::IsSameTypeAs(const TPascalType* Other) const {
   if (Other == this || PasType == Other || Other->PasType == this || IsSameUnseenType(this, Other)) return true;
   if (PasType != nullptr && PasType == Other->PasType) return true;
   if (IsSameTypeIdentity(this, Other)) return true;
+  // A type nested in a generic is copied into each instance: two copies are
+  // one type where their instances are, and the generic's own type stands
+  // for each copy, as a generic kept without its arguments (an ancestor in
+  // a heritage list) stands for each instance. An alias of such a type
+  // stands for it (TItems = TOuter<Integer>.TInner).
+  const auto Nested = [](const TPascalType* T) {
+    const TPascalType* Aliased = AsType(T->PasType);
+    return Aliased != nullptr && Aliased->IsNestedType() && Aliased->PasTypeKind == T->PasTypeKind ? Aliased : T;
+  };
+  const TPascalType* Near = Nested(this);
+  const TPascalType* Far = Nested(Other);
+  const TAbsBaseElement* Own = Near->GenericMember();
+  const TAbsBaseElement* FarOwn = Far->GenericMember();
+  if (Own == Far || FarOwn == Near) return true;
+  if (Own != nullptr && Own == FarOwn) {
+    const TPascalType* Outer = AsType(Near->NestedOuter);
+    return Outer != nullptr && Outer->IsSameTypeAs(AsType(Far->NestedOuter));
+  }
   // An alias of an instance stands for that instance (TNames = TList<string>).
   const auto Instance = [](const TPascalType* T) {
     const TPascalType* Aliased = T->IsGenericInstance() ? nullptr : AsType(T->PasType);
@@ -979,8 +997,9 @@ void TPascalType::SubstituteMemberType(TAbsBaseElement* OldType, TAbsBaseElement
         DefaultProperty->GetDisplayName() == E->GetDisplayName())
       DefaultProperty = E;
     // A nested type copied here names the outer type's parameters too.
-    if (E != this && E->IsType() && E->IsNestedType() && E->Owner == this)
-      static_cast<TPascalType*>(E)->SubstituteMemberType(OldType, NewType);
+    if (TPascalType* Nested = E->IsType() && E->IsNestedType() ? AsType(E) : nullptr;
+        Nested != nullptr && Nested != this && Nested->NestedOuter == this)
+      Nested->SubstituteMemberType(OldType, NewType);
   }
 }
 
@@ -1007,6 +1026,8 @@ void TPascalType::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLo
   TAbsTypedElement::Assign(Source, Handler, Loc, Context);
   FEnumSize = SrcEnumSize;
 
+  // The copies of the types nested in Source, each with the type it copies.
+  std::vector<std::pair<TAbsBaseElement*, TPascalType*>> NestedCopies;
   auto CopyMembers = [&](const std::vector<TAbsBaseElement*>& From) {
     if (Handler == nullptr) return;
     for (TAbsBaseElement* M : From) {
@@ -1015,14 +1036,25 @@ void TPascalType::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLo
       TAbsBaseElement* E = Handler->AddObject(M->ElemClass(), M->GetName(), MLoc, M->GetScope(), InterfaceOwner);
       if (E == nullptr) continue;
       E->Assign(M, Handler, MLoc, nullptr);
-      E->SetOwner(this);
       if (SrcIsGeneric) E->BaseGenericType = M;
+      TPascalType* Nested = E->IsType() ? AsType(E) : nullptr;
+      if (Nested == nullptr || Nested->NestedOuter != Src) {
+        E->SetOwner(this);
+        continue;
+      }
+      // A nested type's copy is nested here and found here by its name; a
+      // nested class keeps its ancestor as owner.
+      if (Nested->Owner == Src) Nested->SetOwner(this);
+      Nested->SetNestedOuter(this);
+      NestedCopies.emplace_back(M, Nested);
     }
   };
   Members.Clear();
-  CopyMembers(SrcMembers);
   ClassMembers.Clear();
+  CopyMembers(SrcMembers);
   CopyMembers(SrcClassMembers);
+  // The members here name the copies of the nested types, not Source's own.
+  for (const auto& [Own, Copy] : NestedCopies) SubstituteMemberType(Own, Copy);
 
   DefaultProperty = Src->DefaultProperty;
   Helps = Src->Helps;

@@ -754,11 +754,11 @@ bool TCodeParser::ReadDesignatorGenericArgs(TDesignatorState& S, int32_t Arity) 
   // A dot after the arguments (Get<TItem>.Name, Make<TItem>().Name) ends the
   // routine's call, as after its bare name.
   if (Named != nullptr && Named->IsSubprog()) S.Member = Named;
-  // In code the generic's name steered what follows; its instance does now,
-  // so that members reached through it (TBox<TItem>.Create, and the object
-  // made) have the argument types.
-  if (C.InRoutineBody() && S.Result != Named && S.Result != nullptr && C.HasSteeringType() &&
-      C.SteeringType() == Named)
+  // The generic's name steered what follows; its instance does now, so that
+  // members reached through it (TBox<TItem>.Create, and the object made)
+  // have the argument types, and a nested type named through it
+  // (TBox<TItem>.TSlot) is the instance's copy.
+  if (S.Result != Named && S.Result != nullptr && C.HasSteeringType() && C.SteeringType() == Named)
     C.SteeringTypes.ReplaceTop(TSteerTypeItem{AsBase(S.Result), C.SteeringKind()});
   S.GenericArgsDone = true;
   // An instance, or the generic type itself where the arguments are
