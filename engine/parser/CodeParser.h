@@ -608,7 +608,17 @@ class TCodeParser : public TBaseCodeParser {
   TAbsBaseElement* GenericInstance(TAbsBaseElement* Generic, const std::vector<TPascalType*>& Args) override;
   void NoteOpenGenericType(const TAbsElement* Element, const TAbsBaseElement* Generic);
   TAbsBaseElement* CallResultType(const TPascalFunction& F);
-  void NoteInferredTypeArgs(const TPascalFunction& F, const std::vector<TAbsElement*>& Values);
+  // What an expression is when it is one operand alone (ParseExpression).
+  struct TExpressionValue {
+    // What it names (A, F(X), R.Field), or the type of a literal (3 is an
+    // Integer, 'ab' a string, 1.5 an Extended).
+    TAbsElement* Named = nullptr;
+    TPascalType* LiteralType = nullptr;
+    // The expression is an open array constructor ([A, B]); the others
+    // tell of its first value.
+    bool Listed = false;
+  };
+  void NoteInferredTypeArgs(const TPascalFunction& F, const std::vector<TExpressionValue>& Values);
   TAbsBaseElement* CallSteeringType(const TPascalFunction& F) override;
 
  public:
@@ -685,10 +695,9 @@ class TCodeParser : public TBaseCodeParser {
   // a call or typecast, 2 an index inside "[...]". Starts at the token before
   // the expression; ends at the token that ended it (AdvanceAfterHandler
   // tells whether the caller must see that token again). Gives what the
-  // expression names when it is one operand alone (A, F(X), R.Field), nil
-  // for any other expression.
-  TAbsElement* ParseExpression(int Mode, TAbsSubprog* Routine = nullptr, bool Collect = false,
-                       TAbsBaseElement* TypecastType = nullptr, int ArgIndex = -1);
+  // expression is when it is one operand alone (see TExpressionValue).
+  TExpressionValue ParseExpression(int Mode, TAbsSubprog* Routine = nullptr, bool Collect = false,
+                                   TAbsBaseElement* TypecastType = nullptr, int ArgIndex = -1);
   // The values of an index being read (Items[Row, Col]): what each index
   // names at its top level, with the position of the index. The index's
   // expression takes it over from OpenIndexList when it starts.
@@ -733,7 +742,7 @@ class TCodeParser : public TBaseCodeParser {
   TAbsSubprog* ProcTypeSignatureOf(const TAbsElement* Element) const;
   // Values gets, per argument, what the argument names when it is one
   // operand alone (see ParseExpression).
-  void ParseArgumentList(TAbsSubprog* Routine, std::vector<TAbsElement*>* Values = nullptr);
+  void ParseArgumentList(TAbsSubprog* Routine, std::vector<TExpressionValue>* Values = nullptr);
   // A call of a method on a receiver of its own storage uses the receiver
   // when it runs, after its arguments: the receiver's references go behind
   // those the arguments made on the same elements, for the calls noted
@@ -797,6 +806,9 @@ class TCodeParser : public TBaseCodeParser {
   void ReadExpressionNumberOrOperator(TExpressionState& S);
   void NoteOperatorCall(const TExpressionState& S);
   void ReadExpressionComma(TExpressionState& S);
+  void NoteListValue(TExpressionState& S);
+  static TExpressionValue OperandValue(const TExpressionState& S);
+  TPascalType* LiteralType(TToken Kind, std::string_view Text) const;
   void ReadExpressionParenthesis(TExpressionState& S);
   // The "(" at the current token opens a name alone in parentheses that a
   // "^", an index or a member follows: the parentheses are passed over for

@@ -1380,7 +1380,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   int Stop = 0;
   // What the arguments name, and whether the call wrote its type arguments
   // (Merge<TItem>(A, B)).
-  std::vector<TAbsElement*> Values;
+  std::vector<TExpressionValue> Values;
   bool TypeArgsWritten = false;
   // A "^" after the name or after the arguments (Data^, Data(I)^)
   // dereferences the result: what it points at is a variable.
@@ -1517,7 +1517,7 @@ void TCodeParser::PlaceReceiversAfterArguments(size_t From) {
 }
 
 // ArgumentList = "(" [Expression {"," Expression}] ")"
-void TCodeParser::ParseArgumentList(TAbsSubprog* Routine, std::vector<TAbsElement*>* Values) {
+void TCodeParser::ParseArgumentList(TAbsSubprog* Routine, std::vector<TExpressionValue>* Values) {
   TFormatCallCollector& Format = FormatCallsOf(Globals());
   const bool Collect = Format.IsFormatCallToCollect(Routine, CurrentLoc());
   // A syntax error inside the arguments ends the module: the calls it left
@@ -1550,7 +1550,7 @@ void TCodeParser::ParseArgumentList(TAbsSubprog* Routine, std::vector<TAbsElemen
   if (QualifierSteers) Context->PopSteeringType();
   int Index = 0;
   do {
-    TAbsElement* Value = ParseExpression(1, Routine, Collect, nullptr, Index++);
+    const TExpressionValue Value = ParseExpression(1, Routine, Collect, nullptr, Index++);
     if (Values != nullptr) Values->push_back(Value);
   } while (Context->TokenKind == toComma);
   if (QualifierSteers) Context->SteeringTypes = Around;

@@ -10,7 +10,9 @@
 // anonymous methods. The expression recorder sees the same tokens through the
 // context; the rule only suspends it around anonymous methods.
 #include <algorithm>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,6 +59,13 @@ struct TCodeParser::TExpressionState {
   // The operands read: names, literals, and the indexes and "^" that take
   // a value out of what was named.
   int Operands = 0;
+  // The type of the literal read last.
+  TPascalType* LiteralType = nullptr;
+  // The expression began with "[": what its first value is, once read, and
+  // the operands read when the list closed.
+  bool List = false;
+  std::optional<TExpressionValue> FirstListed;
+  int OperandsAtListEnd = -1;
   bool Reporting = false;
   // An "@" operand read here ends where its kind is closed. When it went on
   // with "[" (@A[0], @(A[0])) its kind was turned into the bracketed one,
@@ -70,8 +79,8 @@ struct TCodeParser::TExpressionState {
 
 // Expression = { Operand | Operator | "(" Expression ")" | "[" Expression "]"
 //              | IF Expression THEN Expression ELSE Expression | AnonymousMethod }
-TAbsElement* TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, TAbsBaseElement* TypecastType,
-                                          int ArgIndex) {
+TCodeParser::TExpressionValue TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect,
+                                                           TAbsBaseElement* TypecastType, int ArgIndex) {
   // Taken before anything can throw: a list left open would outlive its reader.
   TIndexList* const Index = std::exchange(OpenIndexList, nullptr);
   TNestingGuard Guard(*this);
@@ -89,14 +98,17 @@ TAbsElement* TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool C
 
   NextToken();
   if (C.TokenKind == toLeftBrack && OverloadCallPending()) AddLiteralArg(toLeftBrack, ArgIndex);
+  S.List = C.TokenKind == toLeftBrack;
 
   while (!S.End && C.TokenKind != toEndOfFile) {
     C.AdvanceAfterHandler = true;
     bool Designator = false;
     const TTokenMark Step = TokenMark();
     if (C.TokenKind == toInteger || C.TokenKind == toFloat || C.TokenKind == toAnsiString ||
-        C.TokenKind == toUnicodeString)
+        C.TokenKind == toUnicodeString) {
       ++S.Operands;
+      S.LiteralType = LiteralType(C.TokenKind, C.Text);
+    }
     switch (C.TokenKind) {
       case toSymbol:
         if (C.KeywordId == 0 || C.PrevKind == toDot) {
@@ -168,7 +180,38 @@ TAbsElement* TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool C
       EnsureProgress(Step, false);
   }
   C.PopStatementKind(15);
-  return S.Operands == 1 && !S.LastMemberMissing ? S.LastDesignated : nullptr;
+  if (S.List) {
+    // Only a list that is the whole expression ([A, B], not [A] + [B]).
+    if (S.OperandsAtListEnd != S.Operands || !S.FirstListed) return {};
+    TExpressionValue Listed = *S.FirstListed;
+    Listed.Listed = true;
+    return Listed;
+  }
+  return OperandValue(S);
+}
+
+TCodeParser::TExpressionValue TCodeParser::OperandValue(const TExpressionState& S) {
+  if (S.Operands != 1) return {};
+  if (S.LastDesignated != nullptr) return {S.LastMemberMissing ? nullptr : S.LastDesignated, nullptr, false};
+  return {nullptr, S.LiteralType, false};
+}
+
+// The type of a literal: a whole number is an Integer, or an Int64 past
+// its range, a real an Extended, a character a Char, any other string one
+// of the run's string type.
+TPascalType* TCodeParser::LiteralType(TToken Kind, std::string_view Text) const {
+  switch (Kind) {
+    case toInteger: {
+      int64_t Value = 0;
+      const bool Wide = ParseIntegerLiteral(Text, Value) &&
+                        (Value > std::numeric_limits<int32_t>::max() || Value < std::numeric_limits<int32_t>::min());
+      return PredefinedType(Globals(), Wide ? "int64" : "integer");
+    }
+    case toFloat: return PredefinedType(Globals(), "extended");
+    case toAnsiString:
+    case toUnicodeString: return Text.size() == 1 ? PredefinedType(Globals(), "char") : StringTypeArgument();
+    default: return nullptr;
+  }
 }
 
 // --- the expression's steps ----------------------------------------------------------
@@ -267,7 +310,15 @@ void TCodeParser::ReadExpressionBracket(TExpressionState& S, TFormatCallCollecto
     S.End = true;
     return;
   }
+  NoteListValue(S);
   if (S.BracketDepth > 0) --S.BracketDepth;
+  if (S.List && S.BracketDepth == 0 && S.ParenDepth == 0 && S.OperandsAtListEnd < 0) S.OperandsAtListEnd = S.Operands;
+}
+
+// A "," or "]" in the list an expression begins with: the first value ends
+// at the first of them.
+void TCodeParser::NoteListValue(TExpressionState& S) {
+  if (S.List && !S.FirstListed && S.BracketDepth == 1 && S.ParenDepth == 0) S.FirstListed = OperandValue(S);
 }
 
 // "^" in an expression: a dereference of what was designated.
@@ -510,6 +561,7 @@ void TCodeParser::ReadExpressionNumberOrOperator(TExpressionState& S) {
 // ",": between arguments, indexes or the objects of a with header.
 void TCodeParser::ReadExpressionComma(TExpressionState& S) {
   TParserContext& C = *Context;
+  NoteListValue(S);
   S.AfterDesignator = false;
   if (S.Collect && S.ArgIndex == 1) FormatCallsOf(Globals()).AddArg();
   EndAtOperand(S);

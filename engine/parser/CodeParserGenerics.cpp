@@ -275,11 +275,13 @@ TAbsBaseElement* TCodeParser::CallResultType(const TPascalFunction& F) {
 // A call of F without type arguments: the compiler infers them from the
 // types of the arguments (Merge(A, B) is Merge<TItem> for A and B of TItem),
 // and the call gives the result for them as if they were written. A
-// parameter of a type parameter (const A: T) takes the argument's type, an
-// open array of one (array of T) its element type, one of a generic named
-// with them (TArray<T>, TList<T>) the arguments of the argument's instance.
+// parameter of a type parameter (const A: T) takes the argument's type (a
+// literal's own: Integer, Extended, string), an open array of one (array of
+// T) its element type or the type of the values an open array constructor
+// lists ([A, B]), one of a generic named with them (TArray<T>, TList<T>)
+// the arguments of the argument's instance.
 // Where one stays open the compiler refuses the call: nothing is noted.
-void TCodeParser::NoteInferredTypeArgs(const TPascalFunction& F, const std::vector<TAbsElement*>& Values) {
+void TCodeParser::NoteInferredTypeArgs(const TPascalFunction& F, const std::vector<TExpressionValue>& Values) {
   if (!F.GenericParams || F.GenericParams->empty()) return;
   const TTypeList& Params = *F.GenericParams;
   std::vector<TPascalType*> Inferred(Params.size(), nullptr);
@@ -292,17 +294,20 @@ void TCodeParser::NoteInferredTypeArgs(const TPascalFunction& F, const std::vect
   };
   for (size_t I = 0; I < Values.size(); ++I) {
     const TPascalParameter* P = F.ParamOrNil(static_cast<int>(I));
-    const TAbsTypedElement* Value = DesignatedValue(AsBase(Values[I]));
-    if (P == nullptr || Value == nullptr) continue;
-    Bind(P->PasType, Value->PasType);
-    if (P->BaseType != nullptr) Bind(P->BaseType, Value->BaseType);
-    const auto Open = Globals().OpenGenericTypes.find(P);
-    const TAbsBaseElement* Instance = Value->PasType;
-    if (Open == Globals().OpenGenericTypes.end() || Instance == nullptr || !Instance->GenericArgs ||
-        Instance->BaseGenericType != Open->second.Generic)
+    const TAbsTypedElement* Value = DesignatedValue(AsBase(Values[I].Named));
+    TAbsBaseElement* Type = Value != nullptr ? Value->PasType : Values[I].LiteralType;
+    if (P == nullptr || Type == nullptr) continue;
+    if (Values[I].Listed) {
+      if (P->BaseType != nullptr) Bind(P->BaseType, Type);
       continue;
-    for (size_t K = 0; K < Open->second.Args.size() && K < Instance->GenericArgs->size(); ++K)
-      Bind(Open->second.Args[K], (*Instance->GenericArgs)[K]);
+    }
+    Bind(P->PasType, Type);
+    if (P->BaseType != nullptr && Value != nullptr) Bind(P->BaseType, Value->BaseType);
+    const auto Open = Globals().OpenGenericTypes.find(P);
+    if (Open == Globals().OpenGenericTypes.end() || !Type->GenericArgs || Type->BaseGenericType != Open->second.Generic)
+      continue;
+    for (size_t K = 0; K < Open->second.Args.size() && K < Type->GenericArgs->size(); ++K)
+      Bind(Open->second.Args[K], (*Type->GenericArgs)[K]);
   }
   if (std::find(Inferred.begin(), Inferred.end(), nullptr) != Inferred.end()) return;
   CalledTypeArgs.push_back({&F, std::move(Inferred)});
