@@ -437,6 +437,10 @@ class TAnalysisGlobals {
   struct TNamedGeneric {
     const TAbsBaseElement* Generic = nullptr;
     std::vector<TPascalType*> Args;
+    // Per argument, the list it was itself named with where that list named
+    // parameters too (IProxy<I> in IWeak<IProxy<I>>): the argument is the
+    // generic, and its list is kept here to write the type as written.
+    std::vector<TNamedGeneric> Written;
   };
   // A type whose ancestor is named with arguments (TCase = class(TBase<TItem>),
   // TBox<T> = class(TBase<T>)): the ancestor stays the generic, and the

@@ -831,19 +831,26 @@ std::string TAbsBaseElement::GenericParamsTextAt(int Depth) const {
 
 std::string TAbsBaseElement::GetGenericParamsText() const { return GenericParamsTextAt(0); }
 
+namespace {
+
+// An argument of a generic's list.
+std::string GenericArgText(const TPascalType* A) {
+  // A generic passed on with the parameters of the declaration around
+  // (TRef<TNode<T>> within TNode<T>) is written with their names, as the
+  // finished model shows it, also while the parse still counts them.
+  if (A != nullptr && A->GenericParams && !A->GenericParams->empty())
+    return CutBeforeLt(A->GetDisplayName()) + A->GetGenericParamsText();
+  return A != nullptr ? A->GetDisplayName() : std::string("?");
+}
+
+}  // namespace
+
 std::string GenericInstanceName(const TAbsElement* Generic, const std::vector<TPascalType*>& Args) {
   std::string R = Generic != nullptr ? CutBeforeLt(Generic->GetDisplayName()) : std::string();
   R += "<";
   for (size_t i = 0; i < Args.size(); ++i) {
     if (i > 0) R += ",";
-    const TPascalType* A = Args[i];
-    // A generic passed on with the parameters of the declaration around
-    // (TRef<TNode<T>> within TNode<T>) is written with their names, as the
-    // finished model shows it, also while the parse still counts them.
-    if (A != nullptr && A->GenericParams && !A->GenericParams->empty())
-      R += CutBeforeLt(A->GetDisplayName()) + A->GetGenericParamsText();
-    else
-      R += A != nullptr ? A->GetDisplayName() : std::string("?");
+    R += GenericArgText(Args[i]);
   }
   R += ">";
   return R;
@@ -864,13 +871,29 @@ const TAbsBaseElement* OpenTypeKey(const TAbsElement* Element) {
   return B != nullptr && B->GenericMember() != nullptr ? B->GenericMember() : B;
 }
 
+namespace {
+
+// A generic named with arguments, written as its list was, nested lists
+// too (IWeak<IProxy<I>>, not IWeak<IProxy<T>>).
+std::string NamedGenericText(const TAnalysisGlobals::TNamedGeneric& Named, int Depth) {
+  std::string R = CutBeforeLt(Named.Generic->GetDisplayName()) + "<";
+  for (size_t i = 0; i < Named.Args.size(); ++i) {
+    if (i > 0) R += ",";
+    const bool Nested = i < Named.Written.size() && Named.Written[i].Generic != nullptr && Depth < kMaxNameNesting;
+    R += Nested ? NamedGenericText(Named.Written[i], Depth + 1) : GenericArgText(Named.Args[i]);
+  }
+  return R + ">";
+}
+
+}  // namespace
+
 std::string TypeTextAsWritten(const TAbsElement& Element, const TAbsBaseElement& Type) {
   const auto& Open = Element.Globals->OpenGenericTypes;
   const auto It = Open.find(OpenTypeKey(&Element));
   if (It == Open.end() || It->second.Generic != &Type ||
       std::any_of(It->second.Args.begin(), It->second.Args.end(), [](const TPascalType* A) { return A == nullptr; }))
     return Type.GetDisplayName();
-  return GenericInstanceName(&Type, It->second.Args);
+  return NamedGenericText(It->second, 0);
 }
 
 // --- references ---

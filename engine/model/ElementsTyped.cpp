@@ -1053,8 +1053,13 @@ void TPascalType::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLo
   ClassMembers.Clear();
   CopyMembers(SrcMembers);
   CopyMembers(SrcClassMembers);
-  // The members here name the copies of the nested types, not Source's own.
-  for (const auto& [Own, Copy] : NestedCopies) SubstituteMemberType(Own, Copy);
+  // The members here name the copies of the nested types, not Source's own;
+  // a nested class that descends from another of them descends from its copy.
+  for (const auto& [Own, Copy] : NestedCopies) {
+    SubstituteMemberType(Own, Copy);
+    for (const auto& [Other, Descendant] : NestedCopies)
+      if (Descendant->Owner == Own) Descendant->SetOwner(Copy);
+  }
 
   DefaultProperty = Src->DefaultProperty;
   Helps = Src->Helps;

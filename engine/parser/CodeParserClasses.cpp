@@ -558,7 +558,7 @@ void TCodeParser::ParseHeritage(bool InterfacesAllowed, TPascalType* Type) {
   // that have a type parameter's type, where they are reached through this
   // type.
   if (Ancestor != nullptr && Ancestor != Type && HeritageGeneric == Ancestor)
-    Globals().HeritageArgs[Type] = TAnalysisGlobals::TNamedGeneric{Ancestor, HeritageGenericArgs};
+    Globals().HeritageArgs[Type] = TAnalysisGlobals::TNamedGeneric{Ancestor, HeritageGenericArgs, {}};
   // An ancestor or interface named through an alias (TBaseAlias = TBase,
   // IList = Lists.IList) is the type the alias stands for: the alias has no
   // members of its own.

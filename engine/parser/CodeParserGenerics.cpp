@@ -155,6 +155,15 @@ void TCodeParser::ParseGenericArgs(TAbsBaseElement*& Element) {
   RequireTargetIn(GenericTargets());
   // Local to this list: a nested list (TList<TList<Integer>>) has its own.
   std::vector<TPascalType*> Args;
+  std::vector<TAnalysisGlobals::TNamedGeneric> Written;
+  // The last argument is a generic that the list just read (OpenGeneric)
+  // named with parameters: how it was written is kept.
+  const auto KeepWritten = [&]() {
+    if (Args.empty() || Args.back() == nullptr || OpenGeneric.Generic != Args.back()) return;
+    Written.resize(Args.size());
+    Written.back() = std::move(OpenGeneric);
+    OpenGeneric = {};
+  };
   int LastArg = -1;
   Context->PushStatementKind(GenericArgsCodeKind);
   Context->AdvanceAfterHandler = true;
@@ -169,8 +178,10 @@ void TCodeParser::ParseGenericArgs(TAbsBaseElement*& Element) {
     switch (Context->TokenKind) {
       case toSymbol:
         if (Context->KeywordId == kwNone) {
+          OpenGeneric = {};
           TAbsElement* Arg = ParseDesignator(TypesOnlyFilter, nullptr, false, -1, nullptr);
           Args.push_back(AsType(Arg));
+          KeepWritten();
           LastArg = static_cast<int>(Args.size()) - 1;
           if (Context->KeywordId == kwString) {
             // A qualified System.string names the string type.
@@ -203,8 +214,10 @@ void TCodeParser::ParseGenericArgs(TAbsBaseElement*& Element) {
         if (LastArg >= 0) {
           // The nested instance stands for the argument in this list.
           TAbsBaseElement* Nested = Args[static_cast<size_t>(LastArg)];
+          OpenGeneric = {};
           ParseGenericArgs(Nested);
           if (TPascalType* T = AsType(Nested)) Args[static_cast<size_t>(LastArg)] = T;
+          KeepWritten();
         } else {
           ParseGenericArgs();
         }
@@ -235,10 +248,19 @@ void TCodeParser::ParseGenericArgs(TAbsBaseElement*& Element) {
   // A generic routine stays the routine; what its call gives depends on the
   // arguments (CallResultType).
   if (Element->IsSubprog()) {
-    if (Element->NumGenericParams > 0 && Context->InRoutineBody()) CalledTypeArgs.push_back({Element, Args});
+    if (Element->NumGenericParams > 0 && Context->InRoutineBody()) CalledTypeArgs.push_back({Element, Args, {}});
     return;
   }
-  if (TAbsBaseElement* Instance = FindOrMakeGenericInstance(Element, Args)) Element = Instance;
+  OpenGeneric = {};
+  TAbsBaseElement* Instance = FindOrMakeGenericInstance(Element, Args);
+  // A list nested here that named parameters leaves its generic as the
+  // argument: the element declared with this list keeps how it was written,
+  // whether it names an instance or stays the generic.
+  if (!Written.empty()) {
+    if (Instance != nullptr) OpenGeneric = {Instance, Args, {}};
+    if (OpenGeneric.Generic != nullptr) OpenGeneric.Written = std::move(Written);
+  }
+  if (Instance != nullptr) Element = Instance;
 }
 
 // The type a call of F gives: its result type, where that names one of F's
@@ -310,7 +332,7 @@ void TCodeParser::NoteInferredTypeArgs(const TPascalFunction& F, const std::vect
       Bind(Open->second.Args[K], (*Type->GenericArgs)[K]);
   }
   if (std::find(Inferred.begin(), Inferred.end(), nullptr) != Inferred.end()) return;
-  CalledTypeArgs.push_back({&F, std::move(Inferred)});
+  CalledTypeArgs.push_back({&F, std::move(Inferred), {}});
 }
 
 // What a member after the call is looked up in: the type the call gives,
@@ -363,7 +385,7 @@ TAbsBaseElement* TCodeParser::FindOrMakeGenericInstance(TAbsBaseElement* Generic
   // the element declared with it: the instances of that declaration give
   // the parameters their arguments.
   const auto Open = [&]() -> TAbsBaseElement* {
-    OpenGeneric = TAnalysisGlobals::TNamedGeneric{Generic, Args};
+    OpenGeneric = TAnalysisGlobals::TNamedGeneric{Generic, Args, {}};
     return nullptr;
   };
   const std::string Name = GenericInstanceName(Generic, Args);
