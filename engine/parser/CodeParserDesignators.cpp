@@ -307,7 +307,13 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
           PendingTypedVarAssignLoc = CurrentLoc();
         }
         if (DesignatorNamePending(S)) ResolveInDesignator(S, BeforeAssignFilter, true);
-        ParseExpression(0);
+        {
+          // A var argument on the right side is the target of its call
+          // only (F := Fill(Buf, 1)): the statement's stays the left side.
+          TAbsElement* Target = C.TargetElement;
+          ParseExpression(0);
+          C.TargetElement = Target;
+        }
         return EndHere();
 
       case toCaret:
