@@ -307,13 +307,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
           PendingTypedVarAssignLoc = CurrentLoc();
         }
         if (DesignatorNamePending(S)) ResolveInDesignator(S, BeforeAssignFilter, true);
-        {
-          // A var argument on the right side is the target of its call
-          // only (F := Fill(Buf, 1)): the statement's stays the left side.
-          TAbsElement* Target = C.TargetElement;
-          ParseExpression(0);
-          C.TargetElement = Target;
-        }
+        ParseExpression(0);
         return EndHere();
 
       case toCaret:
@@ -1554,11 +1548,21 @@ void TCodeParser::ParseArgumentList(TAbsSubprog* Routine, std::vector<TAbsElemen
       Routine != nullptr && Routine->Owner != nullptr && Context->SteeringType() == Routine->Owner;
   const TSteerTypeStack Around = Context->SteeringTypes;
   if (QualifierSteers) Context->PopSteeringType();
+  // On an assignment's right side a var or out argument is the target of
+  // its call only: the names after the list and the call's own result go
+  // to the assignment's target (F := Fill(Buf, N) and (Buf^ = #0)).
+  const bool RightSide = Context->InAssignmentRightSide();
+  TAbsElement* const Target = Context->TargetElement;
+  const int32_t TargetCallees = Context->TargetCallees;
   int Index = 0;
   do {
     TAbsElement* Value = ParseExpression(1, Routine, Collect, nullptr, Index++);
     if (Values != nullptr) Values->push_back(Value);
   } while (Context->TokenKind == toComma);
+  if (RightSide) {
+    Context->TargetElement = Target;
+    Context->TargetCallees = TargetCallees;
+  }
   if (QualifierSteers) Context->SteeringTypes = Around;
   if (Collect) Format.EndCall();
 }
