@@ -1548,11 +1548,21 @@ void TCodeParser::ParseArgumentList(TAbsSubprog* Routine, std::vector<TExpressio
       Routine != nullptr && Routine->Owner != nullptr && Context->SteeringType() == Routine->Owner;
   const TSteerTypeStack Around = Context->SteeringTypes;
   if (QualifierSteers) Context->PopSteeringType();
+  // On an assignment's right side a var or out argument is the target of
+  // its call only: the names after the list and the call's own result go
+  // to the assignment's target (F := Fill(Buf, N) and (Buf^ = #0)).
+  const bool RightSide = Context->InAssignmentRightSide();
+  TAbsElement* const Target = Context->TargetElement;
+  const int32_t TargetCallees = Context->TargetCallees;
   int Index = 0;
   do {
     const TExpressionValue Value = ParseExpression(1, Routine, Collect, nullptr, Index++);
     if (Values != nullptr) Values->push_back(Value);
   } while (Context->TokenKind == toComma);
+  if (RightSide) {
+    Context->TargetElement = Target;
+    Context->TargetCallees = TargetCallees;
+  }
   if (QualifierSteers) Context->SteeringTypes = Around;
   if (Collect) Format.EndCall();
 }

@@ -29,10 +29,11 @@ namespace kiv {
 
 namespace {
 
-// The calling conventions: the only words that continue a procedural type
-// after a ";" (procedure; stdcall;). Any other word there begins the next
+// The calling conventions and varargs: the only words that continue a
+// procedural type after a ";" (procedure; stdcall;, function(F: PChar):
+// Integer; cdecl; varargs;). Any other word there begins the next
 // declaration, even one named like a directive (Run: procedure; Name: string).
-bool IsCallingConvention(uint8_t DirectiveId) {
+bool ContinuesProceduralType(uint8_t DirectiveId) {
   switch (DirectiveId) {
     case kwCdecl:
     case kwExport:
@@ -42,6 +43,7 @@ bool IsCallingConvention(uint8_t DirectiveId) {
     case kwRegister:
     case kwSafecall:
     case kwStdcall:
+    case kwVarargs:
     case kwWinapi:
       return true;
     default:
@@ -333,12 +335,12 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
   }
 }
 
-// A word in a procedural type: a calling convention or another directive,
+// A word in a procedural type: a calling convention, varargs or another directive,
 // "of object", or a word after the type; true when the type ends.
 bool TCodeParser::ReadProceduralTypeWord(TAbsSubprog& Signature) {
   if (Context->KeywordId == kwNone) {
     const uint8_t Directive = Keywords().DirectiveIdOf(Context->Text);
-    if (IsCallingConvention(Directive)) {
+    if (ContinuesProceduralType(Directive)) {
       // Called by foreign code or calling it, as a routine of that
       // convention is: the signature keeps the convention (a static array
       // it takes by value goes there as a pointer), and the records of its
@@ -347,6 +349,7 @@ bool TCodeParser::ReadProceduralTypeWord(TAbsSubprog& Signature) {
         Signature.SetDirective(Directive == kwCdecl ? drCdecl : Directive == kwStdcall ? drStdcall : drSafecall);
         MarkForeignSignatureRecords(Signature);
       }
+      if (Directive == kwVarargs) Signature.SetDirective(drVarargs);
       if (Directive == kwStdcall) {
         std::string Next;
         if (NextTokenText(Next) == toSymbol && SameText(Next, "of")) {
@@ -354,7 +357,11 @@ bool TCodeParser::ReadProceduralTypeWord(TAbsSubprog& Signature) {
           NextToken();
         }
       }
-      // The value scan stops at a token outside the value: look at it.
+      // A convention word next (cdecl varargs) is the type's own: read it
+      // in the loop. Else the value scan stops at a token outside the
+      // value: look at it.
+      std::string Next;
+      if (NextTokenText(Next) == toSymbol && ContinuesProceduralType(Keywords().DirectiveIdOf(Next))) return false;
       ParseConstValue(nullptr, nullptr, true, false, false, 0);
       Context->AdvanceAfterHandler = false;
     } else if (EndsProceduralType(Directive)) {
@@ -385,7 +392,7 @@ bool TCodeParser::EndsProceduralTypeAtSemicolon(bool DeclaresType) {
   const uint8_t Directive = Word ? Keywords().DirectiveIdOf(Next) : static_cast<uint8_t>(kwNone);
   const bool Hint =
       DeclaresType && (Directive == kwDeprecated || Directive == kwExperimental || Directive == kwPlatform);
-  if (!Word || !(IsCallingConvention(Directive) || Hint)) {
+  if (!Word || !(ContinuesProceduralType(Directive) || Hint)) {
     Context->AdvanceAfterHandler = false;
     return true;
   }

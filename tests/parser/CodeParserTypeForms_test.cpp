@@ -144,6 +144,33 @@ TEST(TypeForms, ProceduralTypesHaveASignature) {
   ASSERT_NE(R.Type("TAfter"), nullptr);
 }
 
+// varargs belongs to the procedural type, after a ";" as after a blank, in a
+// type and in a variable; the declarations after it are read as written.
+TEST(TypeForms, VarargsBelongsToTheProceduralType) {
+  TParsedUnits R(TParsedUnits::Unit(
+      "type\r\n"
+      "  TPrint = procedure(Ctx: Pointer; Msg: PAnsiChar); cdecl; varargs;\r\n"
+      "  TNext = procedure(Data: Pointer); cdecl;\r\n"
+      "  TBlank = function(Fmt: PAnsiChar): Integer cdecl varargs;\r\n"
+      "var\r\n"
+      "  Print: function(Fmt: PAnsiChar): Integer; cdecl; varargs;\r\n"
+      "  Count: Integer;"));
+  ASSERT_EQ(R.Error, "");
+  for (const char* Name : {"TPrint", "TBlank"}) {
+    ASSERT_NE(R.Type(Name), nullptr) << Name;
+    ASSERT_NE(R.Type(Name)->ProcTypeSub, nullptr) << Name;
+    EXPECT_TRUE(R.Type(Name)->ProcTypeSub->HasDirective(drVarargs)) << Name;
+  }
+  ASSERT_NE(R.Type("TNext"), nullptr);
+  EXPECT_FALSE(R.Type("TNext")->ProcTypeSub->HasDirective(drVarargs));
+  ASSERT_NE(R.Var("Print"), nullptr);
+  ASSERT_NE(R.Var("Print")->ProcTypeSub, nullptr);
+  EXPECT_TRUE(R.Var("Print")->ProcTypeSub->HasDirective(drVarargs));
+  EXPECT_EQ(R.Var("varargs"), nullptr);
+  ASSERT_NE(R.Var("Count"), nullptr);
+  EXPECT_EQ(R.Var("Count")->PasTypeKind, ktInt32);
+}
+
 TEST(TypeForms, StringResultEndsBeforeOfObject) {
   // "of object" belongs to the procedural type, not to its string result:
   // the class, the second type and the type after them are read as written.

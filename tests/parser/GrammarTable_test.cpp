@@ -364,6 +364,8 @@ const TSuffix kSuffixes[] = {
     {" stdcall", true, false},
     {" deprecated", false, false},
     {"; cdecl; deprecated", true, true},
+    {" cdecl varargs", true, false},
+    {"; cdecl; varargs", true, false},
 };
 
 // A declaration that follows the procedural type: its text ("%" is the
