@@ -504,6 +504,11 @@ bool RefsOnPath(const TUsagePath& Path, const TRefList& Source, TRefList& Target
 bool StoresForOtherCalls(const TRefList& Path, const TRef& Store) {
   if (!Store.Has(TRefFlag::CalledLocal) || Store.Tag1() == nullptr) return false;
   if (Store.IsInLoop()) return true;
+  const auto OnPath = [&](const TLoc& Loc) {
+    for (int32_t I = 0; I < Path.Count(); ++I)
+      if (Path[I].Has(TRefFlag::CalledLocal) && Path[I].Tag1() == Store.Tag1() && Path[I].Loc == Loc) return true;
+    return false;
+  };
   for (int32_t I = 0; I < Path.Count(); ++I) {
     const TRef& R = Path[I];
     if (!R.Has(TRefFlag::CalledLocal) || R.Tag1() != Store.Tag1() || R.Loc == Store.Loc) continue;
@@ -512,6 +517,15 @@ bool StoresForOtherCalls(const TRefList& Path, const TRef& Store) {
     const bool Overwritten = R.IsSet() && I + 1 < Path.Count() && Path[I + 1].IsSet() && !Path[I + 1].IsVarP() &&
                              Path[I + 1].Has(TRefFlag::CalledLocal) && Path[I + 1].Loc == R.Loc;
     if (!Overwritten) return true;
+  }
+  // A call that the same routine makes on another path runs the statement
+  // as well: the path lists walk a loop's body once, so a call in one arm is
+  // never on a list with the next round's read in another.
+  const TRefList* Calls = RefsOf(Store.Tag1());
+  const TAnalysisGlobals* Globals = Store.Tag1()->Globals;
+  for (int32_t I = 0; Calls != nullptr && Globals != nullptr && I < Calls->Count(); ++I) {
+    const TLoc& Call = (*Calls)[I].Loc;
+    if (Call != Store.Loc && !OnPath(Call) && SameSubprogAt(*Globals, Call, Store.Loc)) return true;
   }
   return false;
 }

@@ -302,8 +302,8 @@ bool RefsOnPath(const TUsagePath& Path, const TRefList& Source, TRefList& Target
 void InlineLocalCall(const TRefList& L, TRefList& V, TAbsSubprog* P);
 // Store, an entry of the path that a call of a local routine put there, is
 // made by that routine's code, which the path calls at another place too or
-// in a loop: the statement stores for each of those calls, not for this one
-// alone.
+// in a loop, or which is called on another path: the statement stores for
+// each of those calls, not for this one alone.
 bool StoresForOtherCalls(const TRefList& Path, const TRef& Store);
 
 // The top-level query: a too complex query answers kUsageTooComplex with no

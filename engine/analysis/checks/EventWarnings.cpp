@@ -200,17 +200,21 @@ bool HasMismatchedPropertyAccessors(const TAbsElement& Property) {
 namespace {
 
 // What an anonymous method does runs when the method is called, not where it
-// is written, and a local routine's store serves each of its calls: when the
-// path reads the local anywhere, such a last store, or a read in a method,
-// leaves the order of the path no proof that the value goes unread.
-bool MayBeReadOutOfOrder(const TRefList& Path, const TRef& LastSet) {
+// is written: when the path reads the local anywhere, such a last store, or a
+// read in a method, leaves the order of the path no proof that the value
+// goes unread. A local routine's store serves each of its calls: when the
+// routine that owns the local reads it anywhere, the path is no proof either.
+bool MayBeReadOutOfOrder(const TRefList& Path, const TRef& LastSet, const TAbsElement& Variable) {
   bool AnyRead = false, ReadInMethod = false;
   for (int32_t I = 0; I < Path.Count(); ++I)
     if (Path[I].IsRead()) {
       AnyRead = true;
       ReadInMethod = ReadInMethod || Path[I].Has(TRefFlag::InAnonMethod);
     }
-  return AnyRead && (ReadInMethod || LastSet.Has(TRefFlag::InAnonMethod) || StoresForOtherCalls(Path, LastSet));
+  if (AnyRead && (ReadInMethod || LastSet.Has(TRefFlag::InAnonMethod))) return true;
+  const TRefList* Refs = RefsOf(Variable);
+  for (int32_t I = 0; !AnyRead && Refs != nullptr && I < Refs->Count(); ++I) AnyRead = (*Refs)[I].IsRead();
+  return AnyRead && StoresForOtherCalls(Path, LastSet);
 }
 
 // R hands out where the variable keeps its value, to something that may
@@ -263,7 +267,7 @@ bool IsLastSetUnusedOnPath(const TRefList& Path, const TAbsElement& Variable, TR
       for (int32_t I = 0; I < Index; ++I)
         if (HandsOutStorage(Path[I], Variable)) return false;
   }
-  if (LastSet.Loc != NoLoc && MayBeReadOutOfOrder(Path, LastSet)) return false;
+  if (LastSet.Loc != NoLoc && MayBeReadOutOfOrder(Path, LastSet, Variable)) return false;
   if (LastSet.Loc == NoLoc) {
     for (int32_t I = 0; I < Path.Count(); ++I)
       if (Path[I].IsRead()) return false;
