@@ -379,11 +379,6 @@ const TAbsElement* HeldClassAt(const TCheckContext& Context, const TAbsTypedElem
   return BottomTypeOf(&Element);
 }
 
-// The element is of the predefined untyped Pointer type.
-bool IsUntypedPointer(const TAbsTypedElement& Element) {
-  return Element.Globals != nullptr && BottomTypeOf(&Element) == PredefinedType(*Element.Globals, "pointer");
-}
-
 // The size of the value seen through the cast fits the cast's type.
 bool IsCastCompatible(const TCheckContext& Context, const TAbsTypedElement& Element, const TRef& Ref,
                       const TAbsElement* Actual) {
@@ -399,7 +394,7 @@ bool IsCastCompatible(const TCheckContext& Context, const TAbsTypedElement& Elem
   // What an untyped pointer points at is memory of no type, which the cast
   // reads as its own type (TProc(Context^) of a callback's context, TObject
   // (Slot^)): there is no value of another size to cut.
-  if (IsUntypedPointer(Element)) return true;
+  if (IsUntypedPointerVariable(&Element)) return true;
   // The value a typed pointer points at: a variable of the pointer's base
   // type.
   TPascalVariable Target(&Context.Globals);
@@ -444,7 +439,7 @@ bool IsCastOfUnseenTypes(const TAbsTypedElement& Element, const TRef& Ref, int M
   if (Ref.IsDereferenced()) {
     // An untyped Pointer points to nothing in particular, no type the run
     // fails to see (IsCastCompatible takes its target).
-    if (IsUntypedPointer(Element)) return false;
+    if (IsUntypedPointerVariable(&Element)) return false;
     if (Element.BaseType == nullptr) return Element.BaseTypeKind == ktUnknown;
     const TAbsTypedElement* Base = AsTyped(Element.BaseType);
     return Base == nullptr || IsOfUnseenType(*Base);
