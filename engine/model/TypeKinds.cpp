@@ -82,6 +82,12 @@ bool IsObjectTypedVariable(const TAbsElement* Element) {
   return v != nullptr && (v->PasTypeKind == ktClass || v->PasTypeKind == ktOldObject);
 }
 
+bool IsUntypedPointerVariable(const TAbsElement* Element) {
+  const TAbsPascalVariable* v = AsVariable(Element);
+  return v != nullptr && v->PasTypeKind == ktPointer && v->BaseType == nullptr && v->Globals != nullptr &&
+         v->GetBottomType() == PredefinedType(*v->Globals, "pointer");
+}
+
 bool HoldsConstructedObject(const TAbsElement* Element) {
   const TAbsPascalVariable* v = AsVariable(Element);
   return v != nullptr && (IsObjectTypedVariable(v) || v->PasTypeKind == ktInterface);

@@ -45,6 +45,10 @@ bool IsPCharType(const TAbsElement* Type);
 bool SameBottomType(const TAbsElement* A, const TAbsElement* B);
 // A variable of kind ktClass or ktOldObject.
 bool IsObjectTypedVariable(const TAbsElement* Element);
+// A variable of the predefined untyped Pointer (through aliases), not of a
+// pointer type of its own (PRec = ^TRec), whose base type a variable of it
+// does not carry.
+bool IsUntypedPointerVariable(const TAbsElement* Element);
 // A constructor's result gives the variable a new object to look after: it
 // is of a class, old-style object or interface type. A record's constructor
 // only fills the variable's own value.

@@ -425,19 +425,11 @@ bool CouldUseInterfaceType(const TAbsElement& Element) {
 
 namespace {
 
-// The variable is an untyped Pointer: its type, through aliases, is the
-// predefined Pointer, not a pointer type of its own (PRec = ^TRec), whose
-// base type a variable of it does not carry.
-bool IsUntypedPointer(const TAbsPascalVariable& E) {
-  return E.PasTypeKind == ktPointer && E.BaseType == nullptr && E.Globals != nullptr &&
-         E.GetBottomType() == PredefinedType(*E.Globals, "pointer");
-}
-
 // R casts an untyped Pointer to a pointer type and assigns or passes the
 // result as it stands where that type is expected (B := PByte(P),
 // Load(PUInt64(P))): Pointer converts to the type without the cast.
 bool AssignsUntypedPointerAsCast(const TAbsPascalVariable& E, const TRef& R, const TAbsTypedElement& Cast) {
-  if (!IsUntypedPointer(E) || Cast.PasTypeKind != ktPointer) return false;
+  if (!IsUntypedPointerVariable(&E) || Cast.PasTypeKind != ktPointer) return false;
   if (R.IsAlsoMemberAccess() || R.IsDereferenced() || R.IsElementFollows()) return false;
   // A sum or difference of the cast goes there, which a Pointer has not.
   if (R.Has(TRefFlag::CastOperand)) return false;

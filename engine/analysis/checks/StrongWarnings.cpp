@@ -391,8 +391,12 @@ bool IsCastCompatible(const TCheckContext& Context, const TAbsTypedElement& Elem
       return true;
     return IsValueSizeCompatible(&Element, Ref.Tag1(), Ref.IsAfterAt(), Actual);
   }
-  // The value a dereferenced pointer points at: a variable of the
-  // pointer's base type.
+  // What an untyped pointer points at is memory of no type, which the cast
+  // reads as its own type (TProc(Context^) of a callback's context, TObject
+  // (Slot^)): there is no value of another size to cut.
+  if (IsUntypedPointerVariable(&Element)) return true;
+  // The value a typed pointer points at: a variable of the pointer's base
+  // type.
   TPascalVariable Target(&Context.Globals);
   Target.LinkPasType(Element.BaseType);
   Target.PasTypeKind = Element.BaseTypeKind;
@@ -433,10 +437,9 @@ bool IsTypeParameterAround(const TAbsElement* Type, const TAbsTypedElement& Elem
 // found): nothing tells that it is no class as well.
 bool IsCastOfUnseenTypes(const TAbsTypedElement& Element, const TRef& Ref, int Mode) {
   if (Ref.IsDereferenced()) {
-    // An untyped Pointer points to nothing in particular: what it is read
-    // as is all there is to judge.
-    const TAbsElement* Bottom = BottomTypeOf(&Element);
-    if (Element.Globals != nullptr && Bottom == PredefinedType(*Element.Globals, "pointer")) return false;
+    // An untyped Pointer points to nothing in particular, no type the run
+    // fails to see (IsCastCompatible takes its target).
+    if (IsUntypedPointerVariable(&Element)) return false;
     if (Element.BaseType == nullptr) return Element.BaseTypeKind == ktUnknown;
     const TAbsTypedElement* Base = AsTyped(Element.BaseType);
     return Base == nullptr || IsOfUnseenType(*Base);
