@@ -156,7 +156,7 @@ inline constexpr TCheckRow kCheckTable[] = {
     {"WARN15", "Constructors/destructors without calls to inherited", 1650, TChecker::Elements, 0, -1, vkRoutine},
     {"WARN16", "Destructors without override directive", 1660, TChecker::Elements, 0, -1, vkDestructor},
     {"WARN17", "Classes with more than one destructor", 1670, TChecker::Elements, 0, -1, vkType},
-    {"WARN18", "Function result not set", 1680, TChecker::Elements, cnUsagePaths, 8, vkFunction},
+    {"WARN18", "Function result not set", 1680, TChecker::Elements, cnUsagePaths, 8, vkFunctionOrOperator},
     {"WARN19", "Recursive subprograms", 1690, TChecker::Elements, 0, -1, vkRoutine},
     {"WARN22", "Dangerous Label-locations inside for-loops", 1720, TChecker::Elements, 0, -1, vkLabel},
     {"WARN23", "Dangerous Label-locations inside repeat/while-loops", 1730, TChecker::Elements, 0, -1, vkLabel},

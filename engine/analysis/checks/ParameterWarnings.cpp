@@ -21,7 +21,8 @@ namespace kiv {
 
 namespace {
 
-// WARN18: routines with a result and a body of their own.
+// WARN18: functions, method functions and operators with a body of their
+// own: a method leaves its result unset as a plain function does.
 bool AdmitsWarn18(const TTraits& Has) {
   using enum TTrait;
   return IsRoutineWithResult(Has) && !Has(InAbstractRoutine) && !Has(AsmCode) && !Has(AsmMacro) &&
@@ -343,7 +344,7 @@ void AddWarnParameterChecks(TCheckRegistry& Checks) {
       "WARN17", ClassGate<&TAbsElement::IsType>,
       [](const TAbsElement& E, TCheckContext&) { return HasSeveralDestructors(E); }));
   Checks.Add(ElementCheck(
-      "WARN18", ClassGate<&TAbsElement::IsFunction>, IsFunctionResultNotSet));
+      "WARN18", ClassGate<&TAbsElement::IsFunctionOrOperator>, IsFunctionResultNotSet));
   Checks.Add(ElementCheck(
       "WARN19", ClassGate<&TAbsElement::IsSubprog>,
       [](const TAbsElement& E, TCheckContext&) { return IsRecursive(E); }));
