@@ -53,14 +53,15 @@ bool IsOpenForwardOverload(const TAbsSubprog* R) {
   return R != nullptr && R->IsForward() && R->IsOverload() && !R->IsImplemented() && !R->IsInterfacedScope();
 }
 
-// A plain routine of the module whose name a heading with another
-// parameter list shares: a forward overload not yet implemented, or an
-// overload already implemented (one of the interface, say, beside which the
-// implementation part declares one of its own). The heading declares
-// another overload.
+// A plain routine of the module beside which a heading of its name may
+// declare another overload: a forward overload not yet implemented, or an
+// overload of the interface or one already implemented, beside which the
+// implementation part may declare one of its own. The heading's parameter
+// list decides: the routine's own implements it, another declares another
+// overload.
 bool TakesAnotherOverload(const TAbsSubprog* R, int Kind) {
   return (Kind == ikFunction || Kind == ikProcedure) && R != nullptr && !HasVisibility(R) &&
-         (IsOpenForwardOverload(R) || (R->IsOverload() && R->IsImplemented()));
+         (IsOpenForwardOverload(R) || (R->IsOverload() && (R->IsImplemented() || R->IsInterfacedScope())));
 }
 
 }  // namespace
