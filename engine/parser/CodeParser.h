@@ -257,12 +257,13 @@ class TCodeParser : public TBaseCodeParser {
   bool ParseRoutineKeyword(TAbsSubprog* Routine, const TLoc& HeadingLoc);
   // The heading's first ";": an overloaded implementation finds the
   // declaration it implements among the same-name candidates.
-  // A heading after overloads declared forward that takes none of their
-  // parameter lists declares another overload (Kind, Name at NameLoc).
+  // A heading after overloads declared forward, or beside one of the
+  // interface or an implemented one, that takes none of their parameter
+  // lists declares another overload (Kind, Name at NameLoc).
   TAbsSubprog* BindOverloadedImplementation(TAbsSubprog* Routine, int Kind, const std::string& Name,
                                             const TLoc& NameLoc);
-  TAbsSubprog* DeclareOverloadBesideForward(const TAbsSubprog* Forward, int Kind, const std::string& Name,
-                                            const TLoc& NameLoc);
+  TAbsSubprog* DeclareOverloadBeside(const TAbsSubprog* Sibling, int Kind, const std::string& Name,
+                                     const TLoc& NameLoc);
   // The body, asm block or inline code begins: the routine is implemented here.
   void NoteImplemented(TAbsSubprog* Routine, const TLoc& HeadingLoc, const TLoc& CodeLoc);
   // The declaration sections that may follow a routine heading (const,

@@ -53,6 +53,17 @@ bool IsOpenForwardOverload(const TAbsSubprog* R) {
   return R != nullptr && R->IsForward() && R->IsOverload() && !R->IsImplemented() && !R->IsInterfacedScope();
 }
 
+// A plain routine of the module beside which a heading of its name may
+// declare another overload: a forward overload not yet implemented, or an
+// overload of the interface or one already implemented, beside which the
+// implementation part may declare one of its own. The heading's parameter
+// list decides: the routine's own implements it, another declares another
+// overload.
+bool TakesAnotherOverload(const TAbsSubprog* R, int Kind) {
+  return (Kind == ikFunction || Kind == ikProcedure) && R != nullptr && !HasVisibility(R) &&
+         (IsOpenForwardOverload(R) || (R->IsOverload() && (R->IsImplemented() || R->IsInterfacedScope())));
+}
+
 }  // namespace
 
 // --- Implementation headings ---------------------------------------------------
@@ -159,7 +170,7 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
 
   TAbsSubprog* Routine = DeclaredRoutineOfHeading(Kind, Nested, Name, NameLoc);
 
-  bool Overloaded = IsOverloadedDeclaration(Routine) || IsOpenForwardOverload(Routine);
+  bool Overloaded = IsOverloadedDeclaration(Routine) || IsOpenForwardOverload(Routine) || TakesAnotherOverload(Routine, Kind);
   // An overloaded routine's parameters are declared once the declaration it
   // implements is known, after its parameter list.
   OpenSubprogScope(Routine, Overloaded);
@@ -243,8 +254,8 @@ TAbsSubprog* TCodeParser::BindOverloadedImplementation(TAbsSubprog* Routine, int
   if (Match != nullptr) {
     RebindSubprogScope(Match);
     Routine = Match;
-  } else if (IsOpenForwardOverload(Routine) && (Kind == ikFunction || Kind == ikProcedure)) {
-    Routine = DeclareOverloadBesideForward(Routine, Kind, Name, NameLoc);
+  } else if (TakesAnotherOverload(Routine, Kind)) {
+    Routine = DeclareOverloadBeside(Routine, Kind, Name, NameLoc);
   } else {
     // No declaration takes these parameters: the body still sees them.
     for (TPascalParameter* P : CollectedParams) Context->DeclareSymbol(P);
@@ -258,17 +269,18 @@ TAbsSubprog* TCodeParser::BindOverloadedImplementation(TAbsSubprog* Routine, int
   return Routine;
 }
 
-TAbsSubprog* TCodeParser::DeclareOverloadBesideForward(const TAbsSubprog* Forward, int Kind, const std::string& Name,
-                                                        const TLoc& NameLoc) {
+TAbsSubprog* TCodeParser::DeclareOverloadBeside(const TAbsSubprog* Sibling, int Kind, const std::string& Name,
+                                                 const TLoc& NameLoc) {
   TParserContext& C = *Context;
-  // The heading's own scope is open: the routine is declared where the
-  // forward declaration is, and takes the parameters read so far.
+  // The heading's own scope is open: the routine is declared where its
+  // sibling is, in the implementation part for one of the interface, and
+  // takes the parameters read so far.
   const uint8_t HeadingScope = C.Scope;
-  C.SetScope(static_cast<uint8_t>(Forward->GetScope()));
+  C.SetScope(Sibling->IsInterfacedScope() ? ModuleGlobal_Scope : static_cast<uint8_t>(Sibling->GetScope()));
   TAbsSubprog* Routine = Kind == ikFunction ? static_cast<TAbsSubprog*>(Handler->AddFunction(Name, NameLoc))
                                             : static_cast<TAbsSubprog*>(Handler->AddProcedure(Name, NameLoc));
   C.SetScope(HeadingScope);
-  Routine->SubprogOwner = Forward->SubprogOwner;
+  Routine->SubprogOwner = Sibling->SubprogOwner;
   for (TPascalParameter* P : CollectedParams) {
     Handler->FileParameter(P);
     P->SubprogOwner = Routine;
