@@ -258,11 +258,13 @@ class TCodeParser : public TBaseCodeParser {
   // The heading's first ";": an overloaded implementation finds the
   // declaration it implements among the same-name candidates.
   // A heading after overloads declared forward that takes none of their
-  // parameter lists declares another overload (Kind, Name at NameLoc).
+  // parameter lists, or one with a parameter count that no declaration of
+  // the name has, declares another overload (Kind, Name at NameLoc).
   TAbsSubprog* BindOverloadedImplementation(TAbsSubprog* Routine, int Kind, const std::string& Name,
                                             const TLoc& NameLoc);
-  TAbsSubprog* DeclareOverloadBesideForward(const TAbsSubprog* Forward, int Kind, const std::string& Name,
-                                            const TLoc& NameLoc);
+  bool MayDeclareOwnOverload(TAbsSubprog* Routine) const;
+  TAbsSubprog* DeclareOverloadBeside(const TAbsSubprog* Declared, int Kind, const std::string& Name,
+                                     const TLoc& NameLoc);
   // The body, asm block or inline code begins: the routine is implemented here.
   void NoteImplemented(TAbsSubprog* Routine, const TLoc& HeadingLoc, const TLoc& CodeLoc);
   // The declaration sections that may follow a routine heading (const,

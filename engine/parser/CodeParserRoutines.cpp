@@ -46,11 +46,14 @@ bool ContainsNoCase(std::string_view Text, std::string_view Part) {
 
 bool HasVisibility(const TAbsBaseElement* E) { return E->GetVisibility() != 0; }
 
+// A declared overload not yet implemented: a later heading of its name
+// implements it with the same parameter list, or declares another overload.
+bool IsOpenOverload(const TAbsSubprog* R) { return R != nullptr && R->IsOverload() && !R->IsImplemented(); }
+
 // A routine of the module declared forward among overloads and not yet
-// implemented: a later heading of its name implements the forward
-// declaration with the same parameter list, or declares another overload.
+// implemented.
 bool IsOpenForwardOverload(const TAbsSubprog* R) {
-  return R != nullptr && R->IsForward() && R->IsOverload() && !R->IsImplemented() && !R->IsInterfacedScope();
+  return IsOpenOverload(R) && R->IsForward() && !R->IsInterfacedScope();
 }
 
 }  // namespace
@@ -159,7 +162,7 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
 
   TAbsSubprog* Routine = DeclaredRoutineOfHeading(Kind, Nested, Name, NameLoc);
 
-  bool Overloaded = IsOverloadedDeclaration(Routine) || IsOpenForwardOverload(Routine);
+  bool Overloaded = IsOverloadedDeclaration(Routine) || IsOpenOverload(Routine);
   // An overloaded routine's parameters are declared once the declaration it
   // implements is known, after its parameter list.
   OpenSubprogScope(Routine, Overloaded);
@@ -180,9 +183,10 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
       switch (C.TokenKind) {
         case toColon:
           if (!KindHasResult(Kind)) SyntaxError(seRoutineResultOfProcedure);
-          // After forward overloads the parameters decide the routine before
-          // its result type is read: another overload takes its own.
-          if (Overloaded && FirstSemicolon && Target() >= 4 && IsOpenForwardOverload(Routine)) {
+          // After forward overloads, and where no declaration takes as many
+          // parameters, the parameters decide the routine before its result
+          // type is read: another overload takes its own.
+          if (Overloaded && FirstSemicolon && Target() >= 4 && MayDeclareOwnOverload(Routine)) {
             Routine = BindOverloadedImplementation(Routine, Kind, Name, NameLoc);
             Overloaded = false;
           }
@@ -243,8 +247,12 @@ TAbsSubprog* TCodeParser::BindOverloadedImplementation(TAbsSubprog* Routine, int
   if (Match != nullptr) {
     RebindSubprogScope(Match);
     Routine = Match;
-  } else if (IsOpenForwardOverload(Routine) && (Kind == ikFunction || Kind == ikProcedure)) {
-    Routine = DeclareOverloadBesideForward(Routine, Kind, Name, NameLoc);
+  } else if (MayDeclareOwnOverload(Routine) && (Kind == ikFunction || Kind == ikProcedure)) {
+    Routine = DeclareOverloadBeside(Routine, Kind, Name, NameLoc);
+  } else if (!IsOverloadedDeclaration(Routine)) {
+    // The only declaration of the name: its own parameters, as without
+    // the overload directive.
+    RebindSubprogScope(Routine);
   } else {
     // No declaration takes these parameters: the body still sees them.
     for (TPascalParameter* P : CollectedParams) Context->DeclareSymbol(P);
@@ -258,17 +266,32 @@ TAbsSubprog* TCodeParser::BindOverloadedImplementation(TAbsSubprog* Routine, int
   return Routine;
 }
 
-TAbsSubprog* TCodeParser::DeclareOverloadBesideForward(const TAbsSubprog* Forward, int Kind, const std::string& Name,
-                                                        const TLoc& NameLoc) {
+bool TCodeParser::MayDeclareOwnOverload(TAbsSubprog* Routine) const {
+  if (IsOpenForwardOverload(Routine)) return true;
+  // A routine that only the implementation declares beside the interface's
+  // overloads: none of them takes as many parameters as its heading. One
+  // that only fails to match the types is taken for a declaration. (A
+  // heading that found no declaration has read its parameters itself.)
+  if (!IsOpenOverload(Routine) || Routine->IsMethod()) return false;
+  std::vector<TAbsSubprog*> Candidates;
+  CollectSameNameSubprogs(Routine, Candidates);
+  return std::none_of(Candidates.begin(), Candidates.end(), [this](const TAbsSubprog* S) {
+    return S->ParamCount() == static_cast<int>(CollectedParams.size());
+  });
+}
+
+TAbsSubprog* TCodeParser::DeclareOverloadBeside(const TAbsSubprog* Declared, int Kind, const std::string& Name,
+                                                 const TLoc& NameLoc) {
   TParserContext& C = *Context;
-  // The heading's own scope is open: the routine is declared where the
-  // forward declaration is, and takes the parameters read so far.
+  // The heading's own scope is open: the routine is declared where a
+  // forward declaration is, or in the implementation beside one the
+  // interface has, and takes the parameters read so far.
   const uint8_t HeadingScope = C.Scope;
-  C.SetScope(static_cast<uint8_t>(Forward->GetScope()));
+  C.SetScope(static_cast<uint8_t>(Declared->IsInterfacedScope() ? ModuleGlobal_Scope : Declared->GetScope()));
   TAbsSubprog* Routine = Kind == ikFunction ? static_cast<TAbsSubprog*>(Handler->AddFunction(Name, NameLoc))
                                             : static_cast<TAbsSubprog*>(Handler->AddProcedure(Name, NameLoc));
   C.SetScope(HeadingScope);
-  Routine->SubprogOwner = Forward->SubprogOwner;
+  Routine->SubprogOwner = Declared->SubprogOwner;
   for (TPascalParameter* P : CollectedParams) {
     Handler->FileParameter(P);
     P->SubprogOwner = Routine;
