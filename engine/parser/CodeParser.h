@@ -881,6 +881,8 @@ class TCodeParser : public TBaseCodeParser {
   bool NamesOwnResult(const TAbsBaseElement* Function, const TDesignatorState& S) const;
   // The routine's body, or that of a routine it holds, is being read.
   bool IsOpenRoutine(const TAbsBaseElement* Routine) const;
+  // The innermost open function of the function's name and owner, if any.
+  TAbsBaseElement* OpenFunctionOfName(const TAbsBaseElement* Function) const;
   TAbsElement* EndCallAtDot(TAbsElement* Named, TDesignatorState& S);
   TModIndex ReadUnitQualifier(TDesignatorState& S);
   bool QualifiedNameInUnit(TModIndex Unit);

@@ -834,6 +834,16 @@ bool TCodeParser::IsOpenRoutine(const TAbsBaseElement* Routine) const {
   return false;
 }
 
+TAbsBaseElement* TCodeParser::OpenFunctionOfName(const TAbsBaseElement* Function) const {
+  const auto& Open = Context->SubprogStack.Items();
+  for (auto It = Open.rbegin(); It != Open.rend(); ++It) {
+    TAbsSubprog* S = *It != nullptr ? (*It)->Subprog : nullptr;
+    if (S != nullptr && S->IsFunctionOrOperator() && S->NameId == Function->NameId && S->Owner == Function->Owner)
+      return S;
+  }
+  return nullptr;
+}
+
 // The element the name at hand denotes, looked up where the designator
 // stands; nil when it finds none or there is nothing to look it up in.
 TAbsElement* TCodeParser::LookUpDesignatorName(TDesignatorState& S, const std::string& Text, int GenericCount) {
@@ -1165,6 +1175,12 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   TAbsElement* E = LookUpDesignatorName(S, Text, GenericCount);
 
   TAbsSubprog* R = S.Routine;
+  // Among overloads of one name, the name written in the body of one of
+  // them is that one's own result, whichever of them the lookup found.
+  if (const TAbsBaseElement* B = AsBase(E);
+      B != nullptr && B->IsFunctionOrOperator() && (AsWriteTarget || (R == nullptr && C.InAssignmentLeftSide())) &&
+      !IsOpenRoutine(B))
+    if (TAbsBaseElement* Own = OpenFunctionOfName(B); Own != nullptr && NamesOwnResult(Own, S)) E = Own;
   if (E == nullptr && R != nullptr && R->IsOverload() && OverloadCallPending())
     AddDesignatorArg(nullptr, S.ArgIndex, ConstructedUnderClassNotSeen(S));
 

@@ -191,9 +191,10 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
       switch (C.TokenKind) {
         case toColon:
           if (!KindHasResult(Kind)) SyntaxError(seRoutineResultOfProcedure);
-          // After forward overloads the parameters decide the routine before
-          // its result type is read: another overload takes its own.
-          if (Overloaded && FirstSemicolon && Target() >= 4 && IsOpenForwardOverload(Routine)) {
+          // Where the heading may declare another overload, the parameters
+          // decide the routine before its result type is read: another
+          // overload takes its own.
+          if (Overloaded && FirstSemicolon && Target() >= 4 && TakesAnotherOverload(Routine, Kind)) {
             Routine = BindOverloadedImplementation(Routine, Kind, Name, NameLoc);
             Overloaded = false;
           }

@@ -235,6 +235,47 @@ TEST(RoutineHeadings, ForwardOverloadsBindByParameters) {
   }
 }
 
+// Overloads the interface declares, beside which the implementation
+// declares one of its own with a parameter count none of them has: that
+// heading is a routine of its own (with its own parameters and result), and
+// each declaration is implemented by the heading with its parameter list.
+TEST(RoutineHeadings, ImplementationOverloadsBesideInterfaceOnes) {
+  struct TCase {
+    TSymbolList List;
+    const char* Interface;       // line 3
+    const char* Implementation;  // from line 5
+    std::vector<int> Bodies;     // the body lines of the P declared, in order; the last is the implementation's own
+  };
+  const TCase Cases[] = {
+      {slProcedures, "procedure P(A: Integer); overload;",
+       "procedure P(A, B: Integer); overload; begin end;\nprocedure P(A: Integer); begin end;", {6, 5}},
+      {slFunctions, "function P: Integer; overload;",
+       "function P(const S: string): string; overload; begin Result := S; end;\nfunction P: Integer; begin Result := 0; end;",
+       {6, 5}},
+      {slProcedures, "procedure P; overload; procedure P(const S: string); overload;",
+       "procedure P(A, B: Integer); overload; begin end;\nprocedure P(const S: string); begin end;\nprocedure P; begin end;",
+       {7, 6, 5}},
+  };
+  for (const TCase& C : Cases) {
+    TUnitParse P(Unit(C.Interface, C.Implementation));
+    ASSERT_TRUE(P.Ok()) << P.Error;
+    const int N = static_cast<int>(C.Bodies.size());
+    ASSERT_EQ(P.Count(C.List, "P"), N) << C.Implementation;
+    for (int i = 0; i < N; ++i) {
+      const TAbsSubprog* S = AsSubprog(P.Find(C.List, "P", i + 1));
+      ASSERT_TRUE(S != nullptr) << C.Implementation;
+      EXPECT_EQ(S->ImplementationBeginsLoc.Position + 1, C.Bodies[static_cast<size_t>(i)]) << C.Implementation;
+    }
+    const TAbsSubprog* Own = AsSubprog(P.Find(C.List, "P", N));
+    EXPECT_FALSE(Own->IsInterfacedScope()) << C.Implementation;
+    ASSERT_GE(Own->ParamCount(), 1) << C.Implementation;
+    EXPECT_EQ(Own->ParamOrNil(0)->SubprogOwner, Own) << C.Implementation;
+    if (const TPascalFunction* F = AsFunction(Own)) {
+      EXPECT_EQ(F->ResultVar->PasTypeKind, ktUnicodeString) << C.Implementation;
+    }
+  }
+}
+
 // A nested routine declared forward is implemented by its later heading
 // (one element); nesting beyond the parser's bound ends the module with an
 // engine error, and many nested routines side by side parse.
