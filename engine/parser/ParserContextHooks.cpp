@@ -118,12 +118,37 @@ std::vector<TPascalType*> ArgumentsSeenFrom(const TAnalysisGlobals& G, const TPa
   return {};
 }
 
+// The copy of Own, a type nested in Generic at any depth, that the instance
+// of Args holds; null when Own is not nested in Generic.
+TAbsBaseElement* NestedCopyIn(TAbstractParser& Parser, const TPascalType& Generic, const TAbsBaseElement* Own,
+                              const std::vector<TPascalType*>& Args) {
+  // The types from Generic's nested one down to Own.
+  std::vector<const TAbsBaseElement*> Path;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* T = Own; T != nullptr && T != &Generic && Guard.Next(T); T = AsType(T)->NestedOuter) {
+    if (!T->IsType() || !T->IsNestedType()) return nullptr;
+    Path.insert(Path.begin(), T);
+  }
+  if (Path.empty() || AsType(Path.front())->NestedOuter != &Generic) return nullptr;
+  TAbsBaseElement* Copy = Parser.GenericInstance(const_cast<TPascalType*>(&Generic), Args);
+  for (const TAbsBaseElement* Step : Path) {
+    const TPascalType* Outer = AsType(Copy);
+    if (Outer == nullptr) return nullptr;
+    Copy = nullptr;
+    for (const TMembers* List : {&Outer->Members, &Outer->ClassMembers})
+      for (TAbsBaseElement* E : List->Items)
+        if (E != nullptr && E->IsType() && E->BaseGenericType == Step) Copy = E;
+  }
+  return Copy;
+}
+
 // What the type Steer of Element, a member of a generic (or its copy in an
 // instance), stands for where Element is reached through Through. A type
 // parameter: its argument there (TypeParamIndex, ArgumentsSeenFrom), else
 // its constraint (T: IFoo), all that is known of it. A generic named with
 // the parameters (function Box: TBox<T>): the instance of their arguments.
-// Any other type is answered as it is.
+// A type nested in the generic: its copy in that instance. Any other type
+// is answered as it is.
 TAbsBaseElement* TypeParameterSteering(TAbstractParser& Parser, const TAbsElement* Element, TAbsBaseElement* Steer,
                                        const TAbsBaseElement* Through) {
   if (Steer == nullptr) return Steer;
@@ -133,6 +158,10 @@ TAbsBaseElement* TypeParameterSteering(TAbstractParser& Parser, const TAbsElemen
   const TAnalysisGlobals::TConstrainedParam* Constraint = nullptr;
   const size_t Index = TypeParamIndex(G, *Generic, Steer, Constraint);
   if (Index >= Generic->GenericParams->size()) {
+    if (AsType(Steer) != nullptr && AsType(Steer)->NestedOuter != nullptr) {
+      const std::vector<TPascalType*> Args = ArgumentsSeenFrom(G, *Generic, Through);
+      if (TAbsBaseElement* Copy = Args.empty() ? nullptr : NestedCopyIn(Parser, *Generic, Steer, Args)) return Copy;
+    }
     const auto Open = G.OpenGenericTypes.find(OpenTypeKey(Element));
     if (Open == G.OpenGenericTypes.end() || Open->second.Generic != Steer) return Steer;
     const std::vector<TPascalType*> Args = ArgumentsSeenFrom(G, *Generic, Through);
@@ -356,12 +385,21 @@ void TParserContext::PushCallResultSteering(const TPascalFunction& F) {
   PushSteeringType(Steer, stkResult);
 }
 
+const TAbsBaseElement* TParserContext::QualifierType() const {
+  return PrevKind == toDot && HasSteeringType() && SteeringKindOrZero() != stkWithScope ? SteeringType() : nullptr;
+}
+
+TAbsBaseElement* TParserContext::TypeSeenThrough(const TAbsElement* Element, TAbsBaseElement* Type,
+                                                 const TAbsBaseElement* Through) {
+  const TPascalType* Generic = GenericAround(Element);
+  if (Through == nullptr || Generic == nullptr || ArgumentsSeenFrom(Parser->Globals(), *Generic, Through).empty())
+    return Type;
+  return TypeParameterSteering(*Parser, Element, Type, Through);
+}
+
 void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
-  TAbsBaseElement* Prefix = nullptr;
-  if (PrevKind == toDot && HasSteeringType() && SteeringKindOrZero() != stkWithScope) {
-    Prefix = SteeringType();
-    PopSteeringType();
-  }
+  TAbsBaseElement* Prefix = const_cast<TAbsBaseElement*>(QualifierType());
+  if (Prefix != nullptr) PopSteeringType();
   if (Element == nullptr) return;
   // A constructor called through a class makes an object of that class,
   // which may descend from the one declaring the constructor (TObject's
