@@ -10,6 +10,7 @@
 #include "model/ReferenceRecording.h"
 #include "model/RoutineSlots.h"
 #include "model/ClassHierarchy.h"
+#include "model/GenericArguments.h"
 #include "model/TypeKinds.h"
 #include "parser/AbstractParser.h"
 #include "parser/CloneTokens.h"
@@ -53,69 +54,6 @@ const TPascalType* GenericAround(const TAbsElement* Element) {
   };
   if (const TPascalType* T = Generic(B->Owner)) return T;
   return B->SubprogOwner != nullptr ? Generic(B->SubprogOwner->Owner) : nullptr;
-}
-
-// The position of Type among Generic's type parameters, or the list's
-// length when it is none of them; Constraint is the constraint of the
-// parameter found, if any.
-size_t TypeParamIndex(const TAnalysisGlobals& G, const TPascalType& Generic, const TAbsBaseElement* Type,
-                      const TAnalysisGlobals::TConstrainedParam*& Constraint) {
-  Constraint = nullptr;
-  size_t Index = Generic.GenericParams->size();
-  if (Type == nullptr) return Index;
-  for (size_t I = 0; I < Generic.GenericParams->size(); ++I)
-    if ((*Generic.GenericParams)[I] == Type) Index = I;
-  const auto Constrained = G.GenericConstraints.find(&Generic);
-  if (Constrained != G.GenericConstraints.end())
-    for (const TAnalysisGlobals::TConstrainedParam& P : Constrained->second)
-      if (P.Param == Type || P.Index == Index) {
-        Index = P.Index;
-        Constraint = &P;
-      }
-  return Index;
-}
-
-// The argument that Type takes among Args, given for the parameters of
-// Generic: Type itself when it is none of them.
-TPascalType* ArgumentFor(const TAnalysisGlobals& G, const TPascalType& Generic, TPascalType* Type,
-                         const std::vector<TPascalType*>& Args) {
-  const TAnalysisGlobals::TConstrainedParam* Constraint = nullptr;
-  const size_t Index = TypeParamIndex(G, Generic, Type, Constraint);
-  return Index < Args.size() ? Args[Index] : Type;
-}
-
-// The arguments of Generic's type parameters where a member of it is reached
-// through Through: those of Through when it is an instance of Generic, else
-// those that the heritage lists from Through up to Generic name, where a
-// parameter of a generic on the way stands for the argument its instance or
-// its own heritage gives (TBox<T> = class(TBase<T>) reached through
-// TBox<THandler>). Empty when nothing names them.
-std::vector<TPascalType*> ArgumentsSeenFrom(const TAnalysisGlobals& G, const TPascalType& Generic,
-                                            const TAbsBaseElement* Through) {
-  std::vector<TPascalType*> Args;
-  const TPascalType* ArgsOf = nullptr;
-  TChainGuard Guard;
-  for (const TAbsBaseElement* C = Through; C != nullptr && Guard.Next(C); C = C->Owner) {
-    const TPascalType* T = AsType(C);
-    const bool Instance = T != nullptr && T->IsGenericInstance();
-    if (Instance) {
-      ArgsOf = AsType(T->BaseGenericType);
-      Args = *T->GenericArgs;
-    }
-    if (ArgsOf == &Generic) return Args;
-    const auto Named = G.HeritageArgs.find(Instance ? T->BaseGenericType : C);
-    if (Named == G.HeritageArgs.end()) {
-      ArgsOf = nullptr;
-      Args.clear();
-      continue;
-    }
-    std::vector<TPascalType*> Next;
-    for (TPascalType* A : Named->second.Args) Next.push_back(ArgsOf != nullptr ? ArgumentFor(G, *ArgsOf, A, Args) : A);
-    Args = std::move(Next);
-    ArgsOf = AsType(Named->second.Generic);
-    if (ArgsOf == &Generic) return Args;
-  }
-  return {};
 }
 
 // The copy of Own, a type nested in Generic at any depth, that the instance
