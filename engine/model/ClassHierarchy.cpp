@@ -195,7 +195,7 @@ TAbsElement* FindImplementedInterfaceMethod(const TAbsElement* Method, const TAb
           const TAbsSubprog* s = AsSubprog(e);
           if (s == nullptr) continue;
           if (pass == 2 ? SameSignatureOverTypeParams(*s, *method, *intf->GenericParams)
-                        : s->HasSameSignature(method, pass == 1))
+                        : s->HasSameSignature(method, pass == 1, cls))
             return e;
         }
       }

@@ -1187,7 +1187,10 @@ class TAbsSubprog : public TAbsBaseElement {
   // With UnseenTypesMatch, two parameters (or results) of types the run
   // cannot see (of a unit without source) count as of one type: nothing
   // tells them apart.
-  virtual bool HasSameSignature(const TAbsSubprog* Other, bool UnseenTypesMatch = false) const;
+  // Other's types are seen from OtherSeenFrom, a class that inherits Other
+  // from a generic its heritage names with arguments.
+  virtual bool HasSameSignature(const TAbsSubprog* Other, bool UnseenTypesMatch = false,
+                                const TAbsBaseElement* OtherSeenFrom = nullptr) const;
 
   TLazyVector<TPascalParameter*>& GetParams() { return Params; }
   int ParamCount() const { return static_cast<int>(Params.size()); }
@@ -1287,7 +1290,8 @@ class TPascalFunction : public TAbsSubprog {
   TAbsBaseElement* GetSteeringType() const override;
   void AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) override;
   void CreateSubprog(std::string_view Name, const TLoc& Loc, int Scope) override;
-  bool HasSameSignature(const TAbsSubprog* Other, bool UnseenTypesMatch = false) const override;
+  bool HasSameSignature(const TAbsSubprog* Other, bool UnseenTypesMatch = false,
+                        const TAbsBaseElement* OtherSeenFrom = nullptr) const override;
 
   void AddCalledAsProc(const TLoc& Loc, TParserContextBase* Context);
   TAbsBaseElement* ResultType() const;

@@ -5,6 +5,7 @@
 
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
+#include "model/GenericArguments.h"
 #include "model/TypeKinds.h"
 
 namespace kiv {
@@ -97,11 +98,17 @@ void TAbsSubprog::CreateSubprog(std::string_view Name, const TLoc& Loc, int Scop
 
 namespace {
 
-// One type, or two that denote the same type (TPascalType::IsSameTypeAs).
-bool SameType(const TAbsBaseElement* A, const TAbsBaseElement* B) {
+// One type, or two that denote the same type (TPascalType::IsSameTypeAs);
+// B is seen from BSeenFrom: a type nested in a generic there is the copy
+// in the instance its heritage arguments name (IsCopySeenFrom).
+bool SameType(const TAbsBaseElement* A, const TAbsBaseElement* B, const TAbsBaseElement* BSeenFrom = nullptr) {
   if (A == B) return true;
   const TPascalType* TA = AsType(A);
-  return TA != nullptr && TA->IsSameTypeAs(AsType(B));
+  if (TA != nullptr && TA->IsSameTypeAs(AsType(B))) return true;
+  if (BSeenFrom == nullptr || TA == nullptr || AsType(B) == nullptr) return false;
+  // An alias of the copy stands for it (TItems = TOuter<Integer>.TInner).
+  const TPascalType* Copy = TA->IsNestedType() ? TA : AsType(TA->PasType);
+  return Copy != nullptr && IsCopySeenFrom(*Copy, *AsType(B), BSeenFrom);
 }
 
 // Two parameters, or results, whose types the run cannot tell apart where
@@ -119,7 +126,8 @@ bool BothOfUnseenTypes(const TAbsTypedElement& A, const TAbsTypedElement& B) {
 
 }  // namespace
 
-bool TAbsSubprog::HasSameSignature(const TAbsSubprog* Other, bool UnseenTypesMatch) const {
+bool TAbsSubprog::HasSameSignature(const TAbsSubprog* Other, bool UnseenTypesMatch,
+                                   const TAbsBaseElement* OtherSeenFrom) const {
   if (Other == nullptr || Other->NameId != NameId) return false;
   if (ParamCount() != Other->ParamCount()) return false;
   for (size_t i = 0; i < Params.size(); ++i) {
@@ -128,7 +136,8 @@ bool TAbsSubprog::HasSameSignature(const TAbsSubprog* Other, bool UnseenTypesMat
     if (A == B) continue;
     if (A == nullptr || B == nullptr || A->ParamKind() != B->ParamKind()) return false;
     if (UnseenTypesMatch && BothOfUnseenTypes(*A, *B)) continue;
-    if (!SameType(A->PasType, B->PasType) || A->PasTypeKind != B->PasTypeKind || !SameType(A->BaseType, B->BaseType) ||
+    if (!SameType(A->PasType, B->PasType, OtherSeenFrom) || A->PasTypeKind != B->PasTypeKind ||
+        !SameType(A->BaseType, B->BaseType, OtherSeenFrom) ||
         A->BaseTypeKind != B->BaseTypeKind)
       return false;
   }
@@ -324,12 +333,14 @@ void TPascalFunction::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserC
   AddFunctionReference(Loc, RefFlags, Context);
 }
 
-bool TPascalFunction::HasSameSignature(const TAbsSubprog* Other, bool UnseenTypesMatch) const {
-  if (!TAbsSubprog::HasSameSignature(Other, UnseenTypesMatch)) return false;
+bool TPascalFunction::HasSameSignature(const TAbsSubprog* Other, bool UnseenTypesMatch,
+                                       const TAbsBaseElement* OtherSeenFrom) const {
+  if (!TAbsSubprog::HasSameSignature(Other, UnseenTypesMatch, OtherSeenFrom)) return false;
   const TPascalFunction* F = AsFunction(Other);
   if (F == nullptr || !F->ResultVar || !ResultVar) return false;
   if (UnseenTypesMatch && BothOfUnseenTypes(*F->ResultVar, *ResultVar)) return true;
-  return F->ResultVar->PasTypeKind == ResultVar->PasTypeKind && SameType(F->ResultVar->PasType, ResultVar->PasType);
+  return F->ResultVar->PasTypeKind == ResultVar->PasTypeKind &&
+         SameType(ResultVar->PasType, F->ResultVar->PasType, OtherSeenFrom);
 }
 
 void TPascalFunction::AddCalledAsProc(const TLoc& Loc, TParserContextBase* Context) {

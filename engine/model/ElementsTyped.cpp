@@ -887,10 +887,10 @@ bool TPascalType::IsSameTypeAs(const TPascalType* Other) const {
   if (PasType != nullptr && PasType == Other->PasType) return true;
   if (IsSameTypeIdentity(this, Other)) return true;
   // A type nested in a generic is copied into each instance: two copies are
-  // one type where their instances are, and the generic's own type stands
-  // for each copy, as a generic kept without its arguments (an ancestor in
-  // a heritage list) stands for each instance. An alias of such a type
-  // stands for it (TItems = TOuter<Integer>.TInner).
+  // one type where their instances are. The generic's own type is none of
+  // them: what it stands for depends on where it is seen from
+  // (IsCopySeenFrom). An alias of such a type stands for it (TItems =
+  // TOuter<Integer>.TInner).
   const auto Nested = [](const TPascalType* T) {
     const TPascalType* Aliased = AsType(T->PasType);
     return Aliased != nullptr && Aliased->IsNestedType() && Aliased->PasTypeKind == T->PasTypeKind ? Aliased : T;
@@ -899,7 +899,6 @@ bool TPascalType::IsSameTypeAs(const TPascalType* Other) const {
   const TPascalType* Far = Nested(Other);
   const TAbsBaseElement* Own = Near->GenericMember();
   const TAbsBaseElement* FarOwn = Far->GenericMember();
-  if (Own == Far || FarOwn == Near) return true;
   if (Own != nullptr && Own == FarOwn) {
     const TPascalType* Outer = AsType(Near->NestedOuter);
     return Outer != nullptr && Outer->IsSameTypeAs(AsType(Far->NestedOuter));

@@ -165,6 +165,9 @@ class TCodeParser : public TBaseCodeParser {
   // The designator read last ended in a member name that was not found:
   // what it denotes is not known, whatever the names before it are.
   bool DesignatorMemberMissing = false;
+  // The value before the dot that the last name of the designator read last
+  // was reached through; nil where no dot preceded it.
+  const TAbsBaseElement* DesignatorReachedThrough = nullptr;
   // The operators and integer literals the designator read last took in
   // after its name (A + 1 gives "+" and "1"), as written: what that name
   // stands for in a value is only the start of the value.
@@ -887,7 +890,8 @@ class TCodeParser : public TBaseCodeParser {
   TModIndex ReadUnitQualifier(TDesignatorState& S);
   bool QualifiedNameInUnit(TModIndex Unit);
   class TAbsPascalVariable* InlineVarTarget() const;
-  void InferInlineVarType(class TAbsPascalVariable* V, TAbsElement* LastDesignated);
+  void InferInlineVarType(class TAbsPascalVariable* V, TAbsElement* LastDesignated,
+                          const TAbsBaseElement* ReachedThrough);
   bool HasNoEarlierWrite(TAbsBaseElement* Element, bool UnknownArgs);
   void NoteZeroInit(TAbsBaseElement* Element, int WithEarlierFlag, int CleanFlag);
   TAbsTypedElement* ZeroInitTarget(bool WholeValue);

@@ -84,6 +84,7 @@ struct TCodeParser::TDesignatorState {
   TAbsElement* Member = nullptr;     // the member just read after a ".", while nothing else came
   bool CallBeforeDot = false;        // the name before the last "." is a function called there
   bool MemberMissing = false;        // the member named after the last "." was not found
+  const TAbsBaseElement* ReachedThrough = nullptr;  // what the name read last was reached through
   std::vector<std::string> TakenOperands;  // operators and integers read after the name (A + 1)
   TLoc NameLoc = NoLoc;       // where the pending name stands
   int32_t NameId = -1;        // the pending name's id when it is the word as read
@@ -234,12 +235,14 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
   struct TEndNote {
     bool& Missing;
     std::vector<std::string>& Taken;
+    const TAbsBaseElement*& Through;
     TDesignatorState& S;
     ~TEndNote() {
       Missing = S.MemberMissing;
       Taken = std::move(S.TakenOperands);
+      Through = S.ReachedThrough;
     }
-  } EndNote{DesignatorMemberMissing, DesignatorTakenOperands, S};
+  } EndNote{DesignatorMemberMissing, DesignatorTakenOperands, DesignatorReachedThrough, S};
 
   S.SteerDepthAtStart = C.SteeringTypes.Count();
   if (AsType(StartType) != nullptr && !C.InStatementKind(skWithBody)) C.PushSteeringType(StartType, stkIdentifier);
@@ -932,6 +935,7 @@ void TCodeParser::NoteIndexArguments(const TIndexList& List, const TPascalProper
 void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B, const TLoc& Loc,
                                          const std::string& Text, bool AsWriteTarget) {
   TParserContext& C = *Context;
+  S.ReachedThrough = C.QualifierType();
   TAbsSubprog* R = S.Routine;
   // An element of a "[...]" argument is copied into the set or open array
   // the brackets build: whatever parameter takes that, known or not, it

@@ -56,6 +56,8 @@ struct TCodeParser::TExpressionState {
   TAbsElement* LastDesignated = nullptr;
   // LastDesignated is only the part before a member that was not found.
   bool LastMemberMissing = false;
+  // What LastDesignated was reached through (DesignatorReachedThrough).
+  const TAbsBaseElement* LastReachedThrough = nullptr;
   // The operands read: names, literals, and the indexes and "^" that take
   // a value out of what was named.
   int Operands = 0;
@@ -150,7 +152,7 @@ TCodeParser::TExpressionValue TCodeParser::ParseExpression(int Mode, TAbsSubprog
 
       case toAssignment:
       case toSemicolon:
-        if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, S.LastMemberMissing ? nullptr : S.LastDesignated);
+        if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, S.LastMemberMissing ? nullptr : S.LastDesignated, S.LastReachedThrough);
         C.AdvanceAfterHandler = false;
         S.End = true;
         break;
@@ -401,7 +403,7 @@ bool TCodeParser::ReadExpressionKeyword(TExpressionState& S) {
       EndAtOperand(S);
       if (S.Mode == 0) {
         // The statement ends here as at ";".
-        if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, S.LastMemberMissing ? nullptr : S.LastDesignated);
+        if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, S.LastMemberMissing ? nullptr : S.LastDesignated, S.LastReachedThrough);
         C.AdvanceAfterHandler = false;
         S.End = true;
       } else {
@@ -591,6 +593,7 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
   S.LastDesignated =
       ParseDesignator(NoFilter, nullptr, S.Collect && S.ArgIndex == 1, S.ArgIndex, S.Routine, InConstructor);
   S.LastMemberMissing = DesignatorMemberMissing;
+  S.LastReachedThrough = DesignatorReachedThrough;
   EndUnknownKindArguments(ArgumentsBefore, S.LastMemberMissing && C.TokenKind == toLeftPar);
   EndAtOperand(S);
   // A name at the index's top level is a value the index hands on (Items[N],
@@ -670,7 +673,8 @@ bool GivesInt64(const TPascalFunction& F) {
 
 }  // namespace
 
-void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, TAbsElement* LastDesignated) {
+void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, TAbsElement* LastDesignated,
+                                     const TAbsBaseElement* ReachedThrough) {
   TParserContext& C = *Context;
   // The pending variable is one whose type is written in its declaration:
   // that type stays; its initializer only tells whether it creates an object.
@@ -702,7 +706,7 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, TAbsElement* LastDes
     if (F->IsFunctionOrOperator()) {
       TAbsBaseElement* Wide = GivesInt64(*F) ? Globals().PredefinedTypeRegister.Find(Globals().Names->IndexOf("int64"))
                                              : nullptr;
-      V->SetPasType(Wide != nullptr ? Wide : CallResultType(*F));
+      V->SetPasType(Wide != nullptr ? Wide : C.TypeSeenThrough(F, CallResultType(*F), ReachedThrough));
       return;
     }
   }
@@ -710,7 +714,7 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, TAbsElement* LastDes
   if (LastDesignated->IsType())
     Type = static_cast<TAbsBaseElement*>(LastDesignated);
   else if (TAbsBaseElement* B = AsBase(LastDesignated))
-    Type = B->PasType;
+    Type = C.TypeSeenThrough(B, B->PasType, ReachedThrough);
   if (Type != nullptr && C.PrevKind == toRightBrack)
     if (TPascalType* T = AsType(Type))
       if (TAbsBaseElement* Default = AsBase(T->DefaultProperty))

@@ -527,6 +527,9 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
   if (TAbsBaseElement* B = AsBase(Element); B != nullptr && B->IsType() && StartsDesignator && Context->IsSelf != 0)
     TypeSelfArg(Param, B);
   if (TAbsBaseElement* B = AsBase(Element); B != nullptr && !B->IsType()) {
+    // A call's result comes back for the function its name gave, after
+    // the dot before it is gone.
+    if (Param.Designated != B) Param.ReachedThrough = Context->QualifierType();
     Param.AddElement(B, B->RefCount());
     Param.Address = Context->InStatementKind(skAtOperand);
     Param.CallResult = CallResult;
@@ -534,7 +537,8 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
     // gives its result.
     const TAbsTypedElement* Result = Param.Address ? nullptr : CalledFunctionResult(B);
     Param.ArgType = Param.Address ? PredefinedTypeOfKind(Globals(), ktPointer)
-                                  : AsTyped(Result != nullptr ? Result->PasType : B->PasType);
+                                  : AsTyped(Context->TypeSeenThrough(B, Result != nullptr ? Result->PasType : B->PasType,
+                                                                     Param.ReachedThrough));
     // A value of an enumeration has the enumeration's type, its owner.
     if (Param.ArgType == nullptr && B->IsConstant() && B->HasFlag(efEnumerated)) Param.ArgType = AsTyped(B->Owner);
   }
@@ -546,7 +550,7 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
   const bool StandIn = TypedByStandIn(AsBase(Element));
   const TTypecastStack& Casts = Context->Typecasts;
   if (Type != nullptr)
-    Param.ArgType = StandIn ? nullptr : AsTyped(Type);
+    Param.ArgType = StandIn ? nullptr : AsTyped(Context->TypeSeenThrough(Element, Type, Param.ReachedThrough));
   else if (Param.CastDepth > 0 && Casts.Count() >= Param.CastDepth)
     Param.ArgType = AsTyped(Casts.Items()[static_cast<size_t>(Param.CastDepth - 1)].Type);
   else if (Casts.IsNotEmpty())

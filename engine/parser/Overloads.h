@@ -93,6 +93,9 @@ class TOverloadCallParam {
   // the pointer's.
   bool Dereferenced = false;
   TAbsTypedElement* ArgType = nullptr;
+  // The value before the dot that Designated was reached through (Items in
+  // Numbers.Items); nil where no dot preceded it.
+  const TAbsBaseElement* ReachedThrough = nullptr;
   // The casts open when a cast began the argument, that one included; 0
   // when none did. An index or a "^" read while as many are open is part of
   // the cast's operand (PHash256(@Key[1])): the value passed is the cast's.

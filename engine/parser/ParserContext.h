@@ -204,6 +204,15 @@ class TParserContext : public TParserContextBase {
   // What a call of F steers the name after it to: F's result type; for a
   // constructor already steered to the class it was called through, that class.
   void PushCallResultSteering(const TPascalFunction& F);
+  // The value before the dot that the name being read is reached through;
+  // nil where no dot precedes it.
+  const TAbsBaseElement* QualifierType() const;
+  // What Type, the type of Element, a member of a generic, stands for where
+  // Element is reached through Through (an instance, or a class whose
+  // heritage names one): the argument for a type parameter, the instance's
+  // copy of a nested type. Type itself where nothing names the arguments.
+  TAbsBaseElement* TypeSeenThrough(const TAbsElement* Element, TAbsBaseElement* Type,
+                                   const TAbsBaseElement* Through);
   TAbsBaseElement* SteeringType() const { return SteeringTypes.TopType(); }
   uint8_t SteeringKind() const { return SteeringTypes.Peek().Kind; }
   uint8_t SteeringKindOrZero() const { return SteeringTypes.TopKind(); }

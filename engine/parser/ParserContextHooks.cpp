@@ -10,6 +10,7 @@
 #include "model/ReferenceRecording.h"
 #include "model/RoutineSlots.h"
 #include "model/ClassHierarchy.h"
+#include "model/GenericArguments.h"
 #include "model/TypeKinds.h"
 #include "parser/AbstractParser.h"
 #include "parser/CloneTokens.h"
@@ -55,67 +56,28 @@ const TPascalType* GenericAround(const TAbsElement* Element) {
   return B->SubprogOwner != nullptr ? Generic(B->SubprogOwner->Owner) : nullptr;
 }
 
-// The position of Type among Generic's type parameters, or the list's
-// length when it is none of them; Constraint is the constraint of the
-// parameter found, if any.
-size_t TypeParamIndex(const TAnalysisGlobals& G, const TPascalType& Generic, const TAbsBaseElement* Type,
-                      const TAnalysisGlobals::TConstrainedParam*& Constraint) {
-  Constraint = nullptr;
-  size_t Index = Generic.GenericParams->size();
-  if (Type == nullptr) return Index;
-  for (size_t I = 0; I < Generic.GenericParams->size(); ++I)
-    if ((*Generic.GenericParams)[I] == Type) Index = I;
-  const auto Constrained = G.GenericConstraints.find(&Generic);
-  if (Constrained != G.GenericConstraints.end())
-    for (const TAnalysisGlobals::TConstrainedParam& P : Constrained->second)
-      if (P.Param == Type || P.Index == Index) {
-        Index = P.Index;
-        Constraint = &P;
-      }
-  return Index;
-}
-
-// The argument that Type takes among Args, given for the parameters of
-// Generic: Type itself when it is none of them.
-TPascalType* ArgumentFor(const TAnalysisGlobals& G, const TPascalType& Generic, TPascalType* Type,
-                         const std::vector<TPascalType*>& Args) {
-  const TAnalysisGlobals::TConstrainedParam* Constraint = nullptr;
-  const size_t Index = TypeParamIndex(G, Generic, Type, Constraint);
-  return Index < Args.size() ? Args[Index] : Type;
-}
-
-// The arguments of Generic's type parameters where a member of it is reached
-// through Through: those of Through when it is an instance of Generic, else
-// those that the heritage lists from Through up to Generic name, where a
-// parameter of a generic on the way stands for the argument its instance or
-// its own heritage gives (TBox<T> = class(TBase<T>) reached through
-// TBox<THandler>). Empty when nothing names them.
-std::vector<TPascalType*> ArgumentsSeenFrom(const TAnalysisGlobals& G, const TPascalType& Generic,
-                                            const TAbsBaseElement* Through) {
-  std::vector<TPascalType*> Args;
-  const TPascalType* ArgsOf = nullptr;
+// The copy of Own, a type nested in Generic at any depth, that the instance
+// of Args holds; null when Own is not nested in Generic.
+TAbsBaseElement* NestedCopyIn(TAbstractParser& Parser, const TPascalType& Generic, const TAbsBaseElement* Own,
+                              const std::vector<TPascalType*>& Args) {
+  // The types from Generic's nested one down to Own.
+  std::vector<const TAbsBaseElement*> Path;
   TChainGuard Guard;
-  for (const TAbsBaseElement* C = Through; C != nullptr && Guard.Next(C); C = C->Owner) {
-    const TPascalType* T = AsType(C);
-    const bool Instance = T != nullptr && T->IsGenericInstance();
-    if (Instance) {
-      ArgsOf = AsType(T->BaseGenericType);
-      Args = *T->GenericArgs;
-    }
-    if (ArgsOf == &Generic) return Args;
-    const auto Named = G.HeritageArgs.find(Instance ? T->BaseGenericType : C);
-    if (Named == G.HeritageArgs.end()) {
-      ArgsOf = nullptr;
-      Args.clear();
-      continue;
-    }
-    std::vector<TPascalType*> Next;
-    for (TPascalType* A : Named->second.Args) Next.push_back(ArgsOf != nullptr ? ArgumentFor(G, *ArgsOf, A, Args) : A);
-    Args = std::move(Next);
-    ArgsOf = AsType(Named->second.Generic);
-    if (ArgsOf == &Generic) return Args;
+  for (const TAbsBaseElement* T = Own; T != nullptr && T != &Generic && Guard.Next(T); T = AsType(T)->NestedOuter) {
+    if (!T->IsType() || !T->IsNestedType()) return nullptr;
+    Path.insert(Path.begin(), T);
   }
-  return {};
+  if (Path.empty() || AsType(Path.front())->NestedOuter != &Generic) return nullptr;
+  TAbsBaseElement* Copy = Parser.GenericInstance(const_cast<TPascalType*>(&Generic), Args);
+  for (const TAbsBaseElement* Step : Path) {
+    const TPascalType* Outer = AsType(Copy);
+    if (Outer == nullptr) return nullptr;
+    Copy = nullptr;
+    for (const TMembers* List : {&Outer->Members, &Outer->ClassMembers})
+      for (TAbsBaseElement* E : List->Items)
+        if (E != nullptr && E->IsType() && E->BaseGenericType == Step) Copy = E;
+  }
+  return Copy;
 }
 
 // What the type Steer of Element, a member of a generic (or its copy in an
@@ -123,7 +85,8 @@ std::vector<TPascalType*> ArgumentsSeenFrom(const TAnalysisGlobals& G, const TPa
 // parameter: its argument there (TypeParamIndex, ArgumentsSeenFrom), else
 // its constraint (T: IFoo), all that is known of it. A generic named with
 // the parameters (function Box: TBox<T>): the instance of their arguments.
-// Any other type is answered as it is.
+// A type nested in the generic: its copy in that instance. Any other type
+// is answered as it is.
 TAbsBaseElement* TypeParameterSteering(TAbstractParser& Parser, const TAbsElement* Element, TAbsBaseElement* Steer,
                                        const TAbsBaseElement* Through) {
   if (Steer == nullptr) return Steer;
@@ -133,6 +96,10 @@ TAbsBaseElement* TypeParameterSteering(TAbstractParser& Parser, const TAbsElemen
   const TAnalysisGlobals::TConstrainedParam* Constraint = nullptr;
   const size_t Index = TypeParamIndex(G, *Generic, Steer, Constraint);
   if (Index >= Generic->GenericParams->size()) {
+    if (AsType(Steer) != nullptr && AsType(Steer)->NestedOuter != nullptr) {
+      const std::vector<TPascalType*> Args = ArgumentsSeenFrom(G, *Generic, Through);
+      if (TAbsBaseElement* Copy = Args.empty() ? nullptr : NestedCopyIn(Parser, *Generic, Steer, Args)) return Copy;
+    }
     const auto Open = G.OpenGenericTypes.find(OpenTypeKey(Element));
     if (Open == G.OpenGenericTypes.end() || Open->second.Generic != Steer) return Steer;
     const std::vector<TPascalType*> Args = ArgumentsSeenFrom(G, *Generic, Through);
@@ -356,12 +323,21 @@ void TParserContext::PushCallResultSteering(const TPascalFunction& F) {
   PushSteeringType(Steer, stkResult);
 }
 
+const TAbsBaseElement* TParserContext::QualifierType() const {
+  return PrevKind == toDot && HasSteeringType() && SteeringKindOrZero() != stkWithScope ? SteeringType() : nullptr;
+}
+
+TAbsBaseElement* TParserContext::TypeSeenThrough(const TAbsElement* Element, TAbsBaseElement* Type,
+                                                 const TAbsBaseElement* Through) {
+  const TPascalType* Generic = GenericAround(Element);
+  if (Through == nullptr || Generic == nullptr || ArgumentsSeenFrom(Parser->Globals(), *Generic, Through).empty())
+    return Type;
+  return TypeParameterSteering(*Parser, Element, Type, Through);
+}
+
 void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
-  TAbsBaseElement* Prefix = nullptr;
-  if (PrevKind == toDot && HasSteeringType() && SteeringKindOrZero() != stkWithScope) {
-    Prefix = SteeringType();
-    PopSteeringType();
-  }
+  TAbsBaseElement* Prefix = const_cast<TAbsBaseElement*>(QualifierType());
+  if (Prefix != nullptr) PopSteeringType();
   if (Element == nullptr) return;
   // A constructor called through a class makes an object of that class,
   // which may descend from the one declaring the constructor (TObject's
