@@ -650,9 +650,12 @@ class TCodeParser : public TBaseCodeParser {
   bool ParseStatements(TLoc& EndLoc);
   // Statements until the list ends (with StopAtElse also at an else that
   // follows a statement); inline declarations made in the list are visible
-  // up to its end only. LastStop, when given, gets where the last statement
-  // followed by another ended (its ";"), NoLoc when none did.
+  // up to its end only. LastStop, when given, gets where its last statement
+  // ended (StatementStop), NoLoc for a list of no tokens.
   void ParseStatementList(TLoc& EndLoc, bool StopAtElse = false, TLoc* LastStop = nullptr);
+  // Where the statement just read ends: at the ";" after it, else with its
+  // last token, the one before the word that ends its list.
+  TLoc StatementStop() const;
   void ParseCaseStatement();
   bool ParseCaseBranch(bool First, class TCaseStructure* Case);
   void AddCaseLabelValue(class TCaseStructure* Case);
