@@ -134,7 +134,12 @@ void TCaseStructure::SetStop(const TLoc& Loc) {
   const TLoc before = LineBefore(Loc);
   const TLoc last = EndsOnBranchLine ? Loc : before;
   for (const auto& label : Labels) {
-    if (label->ElseBlock != nullptr) label->ElseBlock->SetStop(last);
+    if (TStrucBlock* rest = label->ElseBlock.get()) {
+      // An else part that begins with a begin closed on its line (else begin
+      // X := 1 end end) begins on that line, not below it.
+      if (last.Position < rest->StartLoc.Position) rest->SetStart(last);
+      rest->SetStop(last);
+    }
     label->SetStop(last);
   }
   MainBlock->SetStop(before);

@@ -125,6 +125,7 @@ void TAbstractParser::NextToken() {
     if ((++FTokensToPoll & kTokensPerCancelPoll) == 0) FGlobals->Callbacks.PollCancel();
   } while (Kind == toComment || Kind == toSlashComment);
   ++TokenCount;
+  PrevTokenLine = TokenLine;
   C.FPrevText.swap(C.FText);
   TakeToken(Kind, KeywordId, Text, Line);
   if (C.CodeRegion == crRoutineBody && C.Recording != 0) {

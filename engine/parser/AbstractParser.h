@@ -128,6 +128,7 @@ class TAbstractParser {
   std::unique_ptr<TStatementBuf> StatementBuf;  // owned; nil before SetInput and after FreeStatementBuf
   std::unique_ptr<TAnsiTokenizer> Tokenizer;    // owned; made for a text input only
   int32_t TokenLine = -1;
+  int32_t PrevTokenLine = -1;  // the line of the token NextToken delivered before the current one
   // Tokens delivered so far (token loops test that they advance).
   uint64_t TokenCount = 0;
 

@@ -664,9 +664,12 @@ class TCodeParser : public TBaseCodeParser {
   bool ParseStatements(TLoc& EndLoc);
   // Statements until the list ends (with StopAtElse also at an else that
   // follows a statement); inline declarations made in the list are visible
-  // up to its end only. LastStop, when given, gets where the last statement
-  // followed by another ended (its ";"), NoLoc when none did.
+  // up to its end only. LastStop, when given, gets where its last statement
+  // ended (StatementStop), NoLoc for a list of no tokens.
   void ParseStatementList(TLoc& EndLoc, bool StopAtElse = false, TLoc* LastStop = nullptr);
+  // Where the statement just read ends: at the ";" after it, else with its
+  // last token, the one before the word that ends its list.
+  TLoc StatementStop() const;
   void ParseCaseStatement();
   bool ParseCaseBranch(bool First, class TCaseStructure* Case);
   void AddCaseLabelValue(class TCaseStructure* Case);
@@ -805,8 +808,12 @@ class TCodeParser : public TBaseCodeParser {
   void EndAtOperand(TExpressionState& S);
   bool ReadExpressionKeyword(TExpressionState& S);
   void ReadExpressionString(TExpressionState& S);
-  // A literal at the top of an argument's expression: see NoteLiteralOfPlainCall.
-  void NoteLiteralArgument(const TExpressionState& S);
+  // The kind of argument a literal token gives (a set for "["); oakNone for
+  // any other token.
+  static uint8_t ArgKindOfToken(TToken Kind);
+  // The token read in an argument's expression, for the value of an
+  // argument of literals alone (NoteLiteralArgument).
+  void NoteArgumentToken(TExpressionState& S);
   void ReadExpressionNumberOrOperator(TExpressionState& S);
   void NoteOperatorCall(const TExpressionState& S);
   void ReadExpressionComma(TExpressionState& S);
@@ -946,11 +953,12 @@ class TCodeParser : public TBaseCodeParser {
   // The literal at the current token (after a sign, if any) is the whole
   // argument it stands in, outside a cast.
   bool LiteralIsWholeArgument() const;
-  // A number or a string literal that is the whole argument ArgIndex of
-  // Routine, no overload, goes to that parameter as it stands: noted where
-  // the parameter takes it through an Implicit operator of its record. An
-  // overload's literals wait for the overload chosen (NoteConvertedLiterals).
-  void NoteLiteralOfPlainCall(TToken Kind, TAbsSubprog* Routine, int32_t ArgIndex);
+  // Argument ArgIndex of Routine is made of literals alone, its value a
+  // number or a string of the kind ArgKind. A routine that is no overload
+  // takes it as it stands: noted where the parameter takes it through an
+  // Implicit operator of its record. An overload's argument waits for the
+  // overload chosen (NoteConvertedLiterals).
+  void NoteLiteralArgument(uint8_t ArgKind, TAbsSubprog* Routine, int32_t ArgIndex);
   // A designator argument: the element it resolved to (may be nil) and the
   // type it was found to have (nil when unknown).
   // CallResult: Element is a function called there, the argument its result.

@@ -77,6 +77,10 @@ struct TCodeParser::TExpressionState {
   bool End = false;  // the expression ends at the current token
   // The values of the index this expression reads, when they are wanted.
   TIndexList* Index = nullptr;
+  // An argument of literals and arithmetic alone (3 + 4, -1, 'a' + 'b'):
+  // the kind of its value, oakNone before its first literal.
+  bool LiteralsAlone = true;
+  uint8_t LiteralValue = oakNone;
 };
 
 // Expression = { Operand | Operator | "(" Expression ")" | "[" Expression "]"
@@ -111,6 +115,7 @@ TCodeParser::TExpressionValue TCodeParser::ParseExpression(int Mode, TAbsSubprog
       ++S.Operands;
       S.LiteralType = LiteralType(C.TokenKind, C.Text);
     }
+    if (S.Mode == 1 && S.LiteralsAlone) NoteArgumentToken(S);
     switch (C.TokenKind) {
       case toSymbol:
         if (C.KeywordId == 0 || C.PrevKind == toDot) {
@@ -182,6 +187,7 @@ TCodeParser::TExpressionValue TCodeParser::ParseExpression(int Mode, TAbsSubprog
       EnsureProgress(Step, false);
   }
   C.PopStatementKind(15);
+  if (S.Mode == 1 && S.LiteralsAlone) NoteLiteralArgument(S.LiteralValue, S.Routine, S.ArgIndex);
   if (S.List) {
     // Only a list that is the whole expression ([A, B], not [A] + [B]).
     if (S.OperandsAtListEnd != S.Operands || !S.FirstListed) return {};
@@ -464,12 +470,38 @@ void TCodeParser::ReadExpressionString(TExpressionState& S) {
   }
   S.AfterDesignator = false;
   if (OverloadCallPending()) AddLiteralArg(C.TokenKind, S.ArgIndex);
-  NoteLiteralArgument(S);
 }
 
-void TCodeParser::NoteLiteralArgument(const TExpressionState& S) {
-  if (S.Mode == 1 && S.ParenDepth == 0 && S.BracketDepth == 0)
-    NoteLiteralOfPlainCall(Context->TokenKind, S.Routine, S.ArgIndex);
+void TCodeParser::NoteArgumentToken(TExpressionState& S) {
+  const TParserContext& C = *Context;
+  switch (C.TokenKind) {
+    case toInteger:
+    case toAnsiString:
+    case toUnicodeString:
+      if (S.LiteralValue == oakNone) S.LiteralValue = ArgKindOfToken(C.TokenKind);
+      break;
+    // A real literal or a "/" makes a number real.
+    case toFloat:
+    case toDiv:
+      if (S.LiteralValue == oakNone || S.LiteralValue == oakInteger) S.LiteralValue = oakReal;
+      break;
+    case toPlus:
+    case toMinus:
+    case toMultiply:
+    case toLeftPar:
+    case toRightPar:
+    case toComma:
+      break;
+    case toSymbol:
+      if (C.PrevKind != toDot && (C.KeywordId == kwDiv || C.KeywordId == kwMod || C.KeywordId == kwShl ||
+                                  C.KeywordId == kwShr || C.KeywordId == kwAnd || C.KeywordId == kwOr ||
+                                  C.KeywordId == kwXor || C.KeywordId == kwNot))
+        break;
+      [[fallthrough]];
+    // A name, a comparison, a set or an address gives a value of its own.
+    default:
+      S.LiteralsAlone = false;
+  }
 }
 
 namespace {
@@ -557,7 +589,6 @@ void TCodeParser::ReadExpressionNumberOrOperator(TExpressionState& S) {
   S.AfterDesignator = false;
   if ((C.TokenKind == toInteger || C.TokenKind == toFloat || C.TokenKind == toDiv) && OverloadCallPending())
     AddLiteralArg(C.TokenKind, S.ArgIndex);
-  if (C.TokenKind == toInteger || C.TokenKind == toFloat) NoteLiteralArgument(S);
 }
 
 // ",": between arguments, indexes or the objects of a with header.

@@ -29,17 +29,6 @@ namespace {
 // and bad input must not make the records grow without bound.
 constexpr int32_t kMaxRecordedArgs = 1024;
 
-uint8_t ArgKindOfToken(TToken Kind) {
-  switch (Kind) {
-    case toAnsiString: return oakAnsiString;
-    case toUnicodeString: return oakUnicodeString;
-    case toInteger: return oakInteger;
-    case toFloat: return oakReal;
-    case toLeftBrack: return oakSetConstructor;
-    default: return oakNone;
-  }
-}
-
 // The kinds of values that an index goes to a default array property of.
 bool IsIndexedThroughDefaultProperty(uint8_t Kind) {
   switch (Kind) {
@@ -89,6 +78,17 @@ TOverloadCall* TCodeParser::PendingCallOfOpenArgs() const {
     if (Callee == nullptr || Call->Element == nullptr || Callee->NameId != Call->Element->NameId) return nullptr;
   }
   return Call;
+}
+
+uint8_t TCodeParser::ArgKindOfToken(TToken Kind) {
+  switch (Kind) {
+    case toAnsiString: return oakAnsiString;
+    case toUnicodeString: return oakUnicodeString;
+    case toInteger: return oakInteger;
+    case toFloat: return oakReal;
+    case toLeftBrack: return oakSetConstructor;
+    default: return oakNone;
+  }
 }
 
 TAbsSubprog* TCodeParser::ArgumentReceiver(TAbsSubprog* Routine) const {
@@ -154,10 +154,14 @@ bool TCodeParser::LiteralIsWholeArgument() const {
   return Starts && (Next == toComma || Next == toRightPar) && !C.InTypecast();
 }
 
-void TCodeParser::NoteLiteralOfPlainCall(TToken Kind, TAbsSubprog* Routine, int32_t ArgIndex) {
-  if (Routine == nullptr || Routine->IsOverload() || ArgIndex < 0 || !LiteralIsWholeArgument()) return;
-  NoteConvertedLiteral(ArgumentReceiver(Routine)->ParamOrNil(ArgIndex), ArgKindOfToken(Kind),
-                       Globals().Collected.LiteralArguments);
+void TCodeParser::NoteLiteralArgument(uint8_t ArgKind, TAbsSubprog* Routine, int32_t ArgIndex) {
+  if (Routine == nullptr || ArgIndex < 0) return;
+  if (!Routine->IsOverload()) {
+    NoteConvertedLiteral(ArgumentReceiver(Routine)->ParamOrNil(ArgIndex), ArgKind, Globals().Collected.LiteralArguments);
+    return;
+  }
+  TOverloadCall* Call = PendingCallOfOpenArgs();
+  if (Call != nullptr && ArgIndex < Call->ParamCount()) Call->Params[static_cast<size_t>(ArgIndex)]->LiteralValue = ArgKind;
 }
 
 TOverloadCallParam* TCodeParser::AddAnonymousMethodArg(int32_t ArgIndex) {

@@ -188,13 +188,21 @@ void TCodeParser::LeaveBlockScope(int32_t Mark) {
   Entry.DeclCount = Mark;
 }
 
+TLoc TCodeParser::StatementStop() const {
+  return Context->TokenKind == toSemicolon ? CurrentLoc() : TLoc{ModIdx, PrevTokenLine};
+}
+
 void TCodeParser::ParseStatementList(TLoc& EndLoc, bool StopAtElse, TLoc* LastStop) {
   const int32_t Mark = ScopeMark();
+  // The list's first token: the current one, or the next when the statement
+  // reader moves on first.
+  const uint64_t First = TokenCount + (Context->AdvanceAfterHandler ? 1 : 0);
   TLoc Loc = NoLoc;
   if (LastStop != nullptr) *LastStop = NoLoc;
-  while (ParseStatements(Loc)) {
-    if (LastStop != nullptr) *LastStop = CurrentLoc();
-    if (StopAtElse && Context->TokenKind == toSymbol && Context->KeywordId == kwElse) break;
+  while (true) {
+    const bool More = ParseStatements(Loc);
+    if (LastStop != nullptr && TokenCount > First) *LastStop = StatementStop();
+    if (!More || (StopAtElse && Context->TokenKind == toSymbol && Context->KeywordId == kwElse)) break;
   }
   EndLoc = Loc;
   LeaveBlockScope(Mark);
@@ -1041,7 +1049,7 @@ bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
         while (More && StoppedAtLabel()) More = ParseStatements(EndLoc);
         LeaveBlockScope(Mark);
         if (State.Label != nullptr) NoteStatements(*State.Label->MainBlock, BeforeBranch, C.StatSeqNo);
-        State.BranchStop = CurrentLoc();
+        State.BranchStop = StatementStop();
         if (!More) return false;
         if (C.TokenKind == toSymbol && (C.KeywordId == kwElse || C.KeywordId == kwEnd)) return false;
         ResetPendingLocs();

@@ -191,7 +191,7 @@ void TCodeParser::ParseTypeDeclaration(TPascalType* Outer) {
     Type->SetVisibility(Visibility);
   }
   Context->DeclaredConstants.push_back(Type);
-  Context->DeclareSymbol(Type);
+  if (Outer == nullptr) Context->DeclareSymbol(Type);
 
   NextToken();
   if (Context->TokenKind == toLeftChevron) {

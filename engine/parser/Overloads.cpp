@@ -1323,10 +1323,7 @@ void NoteConvertedLiterals(const TOverloadCall& Call, const TAbsSubprog& Receive
                            std::vector<TLiteralArgument>& Into) {
   const int32_t Args = std::min(Call.ParamCount(), static_cast<int32_t>(Receiver.ParamCount()));
   for (int32_t I = 0; I < Args; ++I) {
-    const TOverloadCallParam& A = *Call.Params[static_cast<size_t>(I)];
-    // A literal that an expression of other operands goes on with gives
-    // the value of that expression.
-    if (A.Elements.empty()) NoteConvertedLiteral(Receiver.ParamOrNil(I), A.ArgKind, Into);
+    NoteConvertedLiteral(Receiver.ParamOrNil(I), Call.Params[static_cast<size_t>(I)]->LiteralValue, Into);
   }
 }
 

@@ -77,6 +77,10 @@ class TOverloadCallParam {
   // An integer literal that is the whole argument, outside any typecast:
   // a constant of its own type (Integer when its value fits one).
   bool LiteralAlone = false;
+  // An argument of literals and arithmetic alone (3 + 4, -1, 'a' + 'b'):
+  // the kind of its value (oakInteger, oakReal, a string's); oakNone for
+  // any other argument.
+  uint8_t LiteralValue = oakNone;
   long double FloatValue = 0;
   int64_t IntValue = 0;
   TLoc Loc;
@@ -225,9 +229,9 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
 // operator of its record type.
 void NoteConvertedLiteral(const TPascalParameter* P, uint8_t ArgKind, std::vector<TLiteralArgument>& Into);
 
-// Notes each literal of Call (a number or a string, the whole argument)
-// that the parameter of Receiver it goes to takes through an Implicit
-// operator of its record type.
+// Notes each argument of Call made of literals alone (a number or a
+// string) that the parameter of Receiver it goes to takes through an
+// Implicit operator of its record type.
 void NoteConvertedLiterals(const TOverloadCall& Call, const TAbsSubprog& Receiver,
                            std::vector<TLiteralArgument>& Into);
 

@@ -269,6 +269,10 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
   } else if (Method != nullptr) {
     R = FindInMethodClass(NameId, Method, R, IsSelf);
   }
+  // A type nested around the method's class (the method of a nested class
+  // names a type of the class it is nested in): no name outside the class
+  // sees it.
+  if (Method != nullptr && R == nullptr) R = FindNestedType(NameId, Method->Owner);
   return FinishLookup(NameId, R, WithStack);
 }
 
