@@ -1425,8 +1425,9 @@ void TPascalPropertyInstance::AddReference(const TLoc& Loc, TRefFlags RefFlags, 
   RecordReference(this, Loc, RefFlags, Context);
   if (Prop == nullptr) return;
   // The object a property without index parameters gives, indexed
-  // (Holder.Items[I]), is read through its type's default array property.
-  if (TAbsBaseElement* Default = !Prop->HasIndexParams ? IndexedDefaultProperty() : nullptr;
+  // (Holder.Items[I]), is read through its type's default array property;
+  // an instance a reference was passed on to is not what the index follows.
+  if (TAbsBaseElement* Default = !Prop->HasIndexParams && !MadeByPassOn ? IndexedDefaultProperty() : nullptr;
       Default != nullptr && IndexFollows(Context, RefFlags))
     PassToDefaultProperty(Default, Loc, RefFlags, Context);
   TPassGuard Pass(this, psPropertyInstance);  // accessors that lead back here do not pass on again
