@@ -1220,6 +1220,17 @@ void CopyOwnerWrites(TPascalFieldInstance* Instance, const TLoc& Loc) {
   }
 }
 
+// An index follows the element read: the "[" is the current token (Items[I]),
+// or comes after the member's name (Holder.Items[I], Holder.Owned[I]). A
+// member an accessor reaches is not the one the index is written after.
+bool IndexFollows(TParserContextBase* Context, const TRefFlags& F) {
+  if (Context == nullptr) return false;
+  if (Context->CurrentTokenKind() == TCtxToken::ctLeftBrack) return true;
+  std::string Text;
+  return !F.Has(TRefFlag::Implicit) && Context->CurrentTokenKind() == TCtxToken::ctSymbol &&
+         Context->LookAheadToken(0, Text) == TCtxToken::ctLeftBrack;
+}
+
 bool IsNotSelfMemberClass(const TAbsElement* E) {
   return E->IsField() || E->IsFieldInstance() || E->IsStrucProcedure() || E->IsStrucFunction() ||
          E->IsConstructor() || E->IsDestructor() || E->IsOperator() || E->IsProperty();
@@ -1318,8 +1329,7 @@ void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& 
   }
   RecordReference(this, Loc, F, Context);
   // An indexed access goes to the type's default array property.
-  if (TAbsBaseElement* Default = IndexedDefaultProperty();
-      Default != nullptr && Context != nullptr && Context->CurrentTokenKind() == TCtxToken::ctLeftBrack)
+  if (TAbsBaseElement* Default = IndexedDefaultProperty(); Default != nullptr && IndexFollows(Context, F))
     PassToDefaultProperty(Default, Loc, F, Context);
   // A write of Result (or of the function's own name) inside the function.
   if ((F.Has(TRefFlag::Set) || F.Has(TRefFlag::UnkP)) && SubprogOwner != nullptr &&
@@ -1413,6 +1423,12 @@ void LinkImplicitCall(TAbsBaseElement* Called, TParserContextBase* Context) {
 void TPascalPropertyInstance::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
   RecordReference(this, Loc, RefFlags, Context);
   if (Prop == nullptr) return;
+  // The object a property without index parameters gives, indexed
+  // (Holder.Items[I]), is read through its type's default array property;
+  // an instance a reference was passed on to is not what the index follows.
+  if (TAbsBaseElement* Default = !Prop->HasIndexParams && !MadeByPassOn ? IndexedDefaultProperty() : nullptr;
+      Default != nullptr && IndexFollows(Context, RefFlags))
+    PassToDefaultProperty(Default, Loc, RefFlags, Context);
   TPassGuard Pass(this, psPropertyInstance);  // accessors that lead back here do not pass on again
   if (!Pass.Ok) return;
   TRefFlags P = RefFlags;
