@@ -396,13 +396,14 @@ bool IsSetButNeverReferenced(const TAbsElement& Variable, TCheckContext& Context
       continue;
     }
     TAbsSubprog* Receiver = Param->SubprogOwner;
-    // Code the run cannot read (assembler, an external library) may read
-    // what it is given by reference, and so may the code a call of a method
-    // without a body of its own runs: an override of an abstract method, an
-    // implementation of an interface's method.
+    // Code the run cannot read (assembler, an external library, a method of
+    // a predefined class such as TObject.Dispatch) may read what it is given
+    // by reference, and so may the code a call of a method without a body
+    // of its own runs: an override of an abstract method, an implementation
+    // of an interface's method.
     if (R.IsVarP() && Receiver != nullptr &&
-        (Receiver->IsAsmCode() || Receiver->IsExternal() || Receiver->IsAbstract() ||
-         Receiver->IsInterfaceMember() || Receiver->IsDispInterfaceMember()))
+        (Receiver->IsAsmCode() || Receiver->IsExternal() || (Receiver->IsPredefined() && Receiver->IsMethod()) ||
+         Receiver->IsAbstract() || Receiver->IsInterfaceMember() || Receiver->IsDispInterfaceMember()))
       return false;
     if (Receiver == nullptr || Usage == nullptr) continue;
     TUsageListsPtr Lists;
