@@ -96,10 +96,11 @@ uint8_t StopOfDirective(uint8_t Id) {
 }
 
 // The value of an integer expression of a constant's declaration, given as
-// its tokens: decimal numbers, "+", "-", "*", "div", "mod" and parentheses
-// (1 + 2 * 3, (Count - 1) div 2 once the names were replaced by their
-// values). Nothing when the tokens are no such expression, or the value
-// leaves Int64 or divides by zero on the way.
+// its tokens: numbers, "+", "-", "*", "div", "mod", "and", "or", "xor",
+// "shl", "shr" and parentheses (1 + 2 * 3, (Count - 1) div 2 once the names
+// were replaced by their values, 1 shl 20). Nothing when the tokens are no
+// such expression, or the value leaves Int64 or divides by zero on the way,
+// or a shift goes where the width of Integer or Int64 decides its value.
 class TIntegerFold {
  public:
   explicit TIntegerFold(const std::vector<std::string>& Tokens) : FTokens(Tokens) {}
@@ -116,14 +117,23 @@ class TIntegerFold {
     ++FAt;
     return true;
   }
+  // The operator of Ops at the current token, passed over; empty when none is.
+  std::string_view NextOf(std::initializer_list<std::string_view> Ops) {
+    for (const std::string_view Op : Ops)
+      if (Next(Op)) return Op;
+    return {};
+  }
   std::optional<int64_t> Sum() {
     std::optional<int64_t> V = Product();
     while (V) {
-      const bool Plus = Next("+");
-      if (!Plus && !Next("-")) break;
+      const std::string_view Op = NextOf({"+", "-", "or", "xor"});
+      if (Op.empty()) break;
       const std::optional<int64_t> R = Product();
+      if (!R) return std::nullopt;
       int64_t Out = 0;
-      if (!R || (Plus ? __builtin_add_overflow(*V, *R, &Out) : __builtin_sub_overflow(*V, *R, &Out)))
+      if (Op == "or" || Op == "xor")
+        Out = Op == "or" ? *V | *R : *V ^ *R;
+      else if (Op == "+" ? __builtin_add_overflow(*V, *R, &Out) : __builtin_sub_overflow(*V, *R, &Out))
         return std::nullopt;
       V = Out;
     }
@@ -132,21 +142,37 @@ class TIntegerFold {
   std::optional<int64_t> Product() {
     std::optional<int64_t> V = Factor();
     while (V) {
-      const bool Times = Next("*");
-      const bool Div = !Times && Next("div");
-      if (!Times && !Div && !Next("mod")) break;
+      const std::string_view Op = NextOf({"*", "div", "mod", "and", "shl", "shr"});
+      if (Op.empty()) break;
       const std::optional<int64_t> R = Factor();
       if (!R) return std::nullopt;
       int64_t Out = 0;
-      if (Times) {
+      if (Op == "*") {
         if (__builtin_mul_overflow(*V, *R, &Out)) return std::nullopt;
+      } else if (Op == "and") {
+        Out = *V & *R;
+      } else if (Op == "shl" || Op == "shr") {
+        const std::optional<int64_t> Shifted = Shift(*V, *R, Op == "shl");
+        if (!Shifted) return std::nullopt;
+        Out = *Shifted;
       } else {
         if (*R == 0 || (*V == INT64_MIN && *R == -1)) return std::nullopt;
-        Out = Div ? *V / *R : *V % *R;
+        Out = Op == "div" ? *V / *R : *V % *R;
       }
       V = Out;
     }
     return V;
+  }
+  // V shl Count or V shr Count, for a V of no sign only: the operation
+  // works in Integer, or in Int64 for a V beyond Integer, and a negative V,
+  // a count outside that width or bits pushed past its sign bit make the
+  // value one of that width's bit patterns.
+  static std::optional<int64_t> Shift(int64_t V, int64_t Count, bool Left) {
+    const bool Wide = V > INT32_MAX;
+    if (V < 0 || Count < 0 || Count >= (Wide ? 63 : 31)) return std::nullopt;
+    if (!Left) return V >> Count;
+    if (V > (Wide ? INT64_MAX : INT32_MAX) >> Count) return std::nullopt;
+    return V << Count;
   }
   std::optional<int64_t> Factor() {
     if (++FDepth > kMaxDepth) return std::nullopt;
@@ -390,8 +416,8 @@ struct TCodeParser::TConstValueScan {
   bool LastString = false;    // the last part was a string literal
   bool ExpectOperand = true;  // an operand is due (start, after an operator or an opening bracket)
   bool Ends = false;
-  // The parts of the value while each is an integer, "+", "-", "*", "div",
-  // "mod" or a parenthesis: a value made of these alone is folded.
+  // The parts of the value while each is an integer, an operator of
+  // TIntegerFold or a parenthesis: a value made of these alone is folded.
   std::vector<std::string> FoldParts;
   bool Foldable = true;
 
@@ -409,8 +435,9 @@ struct TCodeParser::TConstValueScan {
   }
   void Fold(std::string_view Part) {
     if (!Foldable) return;
-    Foldable = Part == "+" || Part == "-" || Part == "*" || Part == "div" || Part == "mod" || Part == "(" ||
-               Part == ")" || IsIntegerLiteralText(Part);
+    Foldable = Part == "+" || Part == "-" || Part == "*" || Part == "div" || Part == "mod" || Part == "and" ||
+               Part == "or" || Part == "xor" || Part == "shl" || Part == "shr" || Part == "(" || Part == ")" ||
+               IsIntegerLiteralText(Part);
     if (Foldable) FoldParts.emplace_back(Part);
   }
   // The element took its kind from a literal of the value.

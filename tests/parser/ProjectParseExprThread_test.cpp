@@ -67,9 +67,9 @@ TEST(ProjectParseExprThread, ConstantsAreEvaluatedWhicheverWayTheParseEnds) {
     }
     EXPECT_EQ(Values, (std::vector<int64_t>{6, 12, 18, 18, 12})) << C.Ending;
     // The constants keep the parser's value texts, copied from one constant
-    // to the next: integers computed with "+", "-", "*", div and mod are
-    // folded there, anything else stays as written (F), and the thread's
-    // values stay with the expressions.
+    // to the next: integers computed with "+", "-", "*", div, mod and the
+    // bitwise operators are folded there (F), anything else stays as written
+    // (C), and the thread's values stay with the expressions.
     std::vector<std::string> Keys;
     const TIdList& Constants = Run.Globals().List(slConstants);
     for (int32_t I = 0; I < Constants.Count(); ++I) {
@@ -77,7 +77,7 @@ TEST(ProjectParseExprThread, ConstantsAreEvaluatedWhicheverWayTheParseEnds) {
       if (K->GetDeclBegin().ModIdx == kMainModule && K->ValueKey >= 0)
         Keys.push_back(K->GetName() + "=" + Run.Globals().Values->GetString(K->ValueKey));
     }
-    EXPECT_EQ(Keys, (std::vector<std::string>{"A=6", "B=12", "C=7div0", "D=18", "E=18", "F=6shl1"})) << C.Ending;
+    EXPECT_EQ(Keys, (std::vector<std::string>{"A=6", "B=12", "C=7div0", "D=18", "E=18", "F=12"})) << C.Ending;
     EXPECT_EQ(LastArguments, (std::vector<int>{2, 2})) << C.Ending;
   }
   // A main file that is not there: the thread started and ended all the same.
