@@ -147,7 +147,7 @@ TEST(Intrinsic10To104Table, ElementsOfTheRows) {
   const TPascalConstant* MaxInt = static_cast<const TPascalConstant*>(Win32.InList(slConstants, "MaxInt"));
   ASSERT_NE(MaxInt, nullptr);
   EXPECT_EQ(MaxInt->PasTypeKind, ktInt32);
-  EXPECT_EQ(MaxInt->ValueKey, -1);
+  EXPECT_EQ(Win32.G.Values->GetString(MaxInt->ValueKey), "2147483647");
   for (int Nth = 1; Nth <= 2; ++Nth) EXPECT_EQ(AsSubprog(Win32.InList(slProcedures, "Str", Nth))->ParamCount(), 4);
 
   // The same 63 slots with and without CmdLine; none holds CmdLine.

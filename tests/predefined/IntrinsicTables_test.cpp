@@ -199,7 +199,7 @@ TEST(IntrinsicTables, RowsThatTellTheReleasesApart) {
   EXPECT_EQ(Find(d13, "AtomicIncrement", 2)->params[1].name, "Decrement");
 
   // Constants: four through DeclareIntrinsicConstant, MaxInt and MaxLongInt
-  // through DeclarePredefinedConstant; none carries a value.
+  // through DeclarePredefinedConstant; MaxInt alone carries a value.
   for (const char* name : {"fmClosed", "fmInOut", "fmInput", "fmOutput"}) {
     const TTableRow* c = Find(d13, name);
     ASSERT_NE(c, nullptr);
@@ -213,8 +213,9 @@ TEST(IntrinsicTables, RowsThatTellTheReleasesApart) {
     EXPECT_EQ(c->op, TTableOp::Const);
     EXPECT_EQ(c->kind, 22);
     EXPECT_TRUE(c->owner.empty());
-    EXPECT_FALSE(c->hasValue);
+    EXPECT_EQ(c->hasValue, std::string_view(name) == "MaxInt");
   }
+  EXPECT_EQ(Find(d11osx, "MaxInt")->valueText, "2147483647");
 
   // Untyped var parameters with a default flag; functions without a result type.
   EXPECT_TRUE(Find(d13, "Eof", 1)->params[0].hasDefault);

@@ -92,8 +92,9 @@ const std::pair<int, TSystemCounts> kSystemCounts[] = {
 };
 
 // The intrinsic routines of the Delphi 11 to 13 targets. OtherConstants are
-// MaxInt and MaxLongInt, declared through DeclarePredefinedConstant and,
-// as the routine tables give them, without a value.
+// MaxInt and MaxLongInt, declared through DeclarePredefinedConstant; MaxInt
+// with its value, High(Integer) on every target, MaxLongInt without one (its
+// width follows that of LongInt).
 TIntrinsicCounts IntrinsicCountsOf(int Target) {
   if (Target == 96 || Target == 97 || Target == 104) return {41, 55, 4, 2, 102, 65};
   if (Target <= 106) return {40, 55, 4, 2, 101, 65};
@@ -118,7 +119,10 @@ TEST(Predefinition, CountsOfTheSystemAndIntrinsicTablesPerTarget) {
     for (std::string_view Name : {"MaxInt", "MaxLongInt"}) {
       const TPascalConstant* C = static_cast<const TPascalConstant*>(R.InList(slConstants, Name));
       ASSERT_NE(C, nullptr);
-      EXPECT_EQ(C->ValueKey, -1);
+      if (Name == "MaxInt")
+        EXPECT_EQ(R.G.Values->GetString(C->ValueKey), "2147483647");
+      else
+        EXPECT_EQ(C->ValueKey, -1);
       EXPECT_EQ(C->PasTypeKind, ktInt32);
       EXPECT_TRUE(C->HasFlag(efIntrinsic));
     }

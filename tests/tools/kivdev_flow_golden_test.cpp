@@ -2,10 +2,11 @@
 // their variables and parameters along them, against checked text. The
 // fixtures cover if with and without else, one-line ifs, case with and
 // without else over a complete enumeration, loops with constant and variable
-// bounds, Break, Continue, Exit, raise, try with finally and except, a
-// local routine, var and out arguments, an inline variable, with, goto,
-// a routine writing a buffer argument and a record read field by field, and
-// a routine after an include file (its lines are the file's own).
+// bounds (one up to MaxInt runs its body), Break, Continue, Exit, raise, try
+// with finally and except, a local routine, var and out arguments, an inline
+// variable, with, goto, a routine writing a buffer argument and a record read
+// field by field, and a routine after an include file (its lines are the
+// file's own).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -30,6 +31,7 @@ TEST(KivdevFlowGolden, PathsAndUsageOfTheFixtures) {
       {"branches", "Pick"},
       {"branches", "Loops"},
       {"control", "Guarded"},
+      {"control", "Named"},
       {"extras", "Jumps"},
       {"extras", "Retry"},
       {"included", "Scale"},

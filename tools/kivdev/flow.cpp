@@ -1,7 +1,8 @@
 // kivdev flow [--target N] [--search DIR]... FILE ROUTINE: parses FILE (with
 // the units it uses) and prints, for the routine ROUTINE of the main module
 // (a plain name, or Type.Method), its code paths and the usage of each of
-// its local variables and parameters:
+// its local variables and parameters, with the values of the expressions
+// taken as in an analysis run:
 //   routine <name> lines <first>..<last>
 //   path <id>[ exit| halt| raise]: <one status letter per body line>
 //       - not executed, v executed, f in a finally part, m shared if line
@@ -24,13 +25,14 @@
 #include <string>
 #include <vector>
 
+#include "analysis/ExpressionPass.h"
+#include "analysis/ProjectParse.h"
 #include "flow/UsageInRoutines.h"
 #include "flow/UsagePaths.h"
 #include "foundation/TextRoutines.h"
 #include "kivdev.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
-#include "analysis/ProjectParse.h"
 #include "source/SourceModules.h"
 
 namespace {
@@ -129,6 +131,9 @@ int RunFlow(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     return 1;
   }
   TAnalysisGlobals& G = Run.Globals();
+  // The paths take the values of the expressions, as in an analysis run
+  // (a loop over a constant range not empty runs its body).
+  ProcessExpressions(G);
   TAbsSubprog* S = FindRoutine(G, Free[1]);
   if (S == nullptr) {
     Err << "routine not found: " << Free[1] << '\n';
