@@ -191,7 +191,8 @@ TCodeParser::TExpressionValue TCodeParser::ParseExpression(int Mode, TAbsSubprog
   }
   C.PopStatementKind(15);
   // A list is a set or an array, whatever its values.
-  if (S.Mode == 1 && !S.List) NoteLiteralArgument(ArgKindOfToken(LiteralValueKind(S)), S.Routine, S.ArgIndex);
+  if (S.Mode == 1 && !S.List && LiteralValueKind(S) != toNone)
+    NoteLiteralArgument(ArgKindOfToken(LiteralValueKind(S)), S.Routine, S.ArgIndex);
   if (S.List) {
     // Only a list that is the whole expression ([A, B], not [A] + [B]).
     if (S.OperandsAtListEnd != S.Operands || !S.FirstListed) return {};
