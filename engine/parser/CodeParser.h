@@ -614,8 +614,9 @@ class TCodeParser : public TBaseCodeParser {
   TAbsBaseElement* CallResultType(const TPascalFunction& F);
   // What an expression is when it is one operand alone (ParseExpression).
   struct TExpressionValue {
-    // What it names (A, F(X), R.Field), or the type of a literal (3 is an
-    // Integer, 'ab' a string, 1.5 an Extended).
+    // What it names (A, F(X), R.Field), or the type of the value of
+    // literals and arithmetic alone (3 + 4 an Integer, 'a' + 'b' a string,
+    // 1.5 * 2 an Extended).
     TAbsElement* Named = nullptr;
     TPascalType* LiteralType = nullptr;
     // The expression is an open array constructor ([A, B]); the others
@@ -811,15 +812,18 @@ class TCodeParser : public TBaseCodeParser {
   // The kind of argument a literal token gives (a set for "["); oakNone for
   // any other token.
   static uint8_t ArgKindOfToken(TToken Kind);
-  // The token read in an argument's expression, for the value of an
-  // argument of literals alone (NoteLiteralArgument).
-  void NoteArgumentToken(TExpressionState& S);
+  // The token read in an expression, for the value of an expression of
+  // literals alone.
+  void NoteLiteralToken(TExpressionState& S);
   void ReadExpressionNumberOrOperator(TExpressionState& S);
   void NoteOperatorCall(const TExpressionState& S);
   void ReadExpressionComma(TExpressionState& S);
   void NoteListValue(TExpressionState& S);
-  static TExpressionValue OperandValue(const TExpressionState& S);
-  TPascalType* LiteralType(TToken Kind, std::string_view Text) const;
+  TExpressionValue OperandValue(const TExpressionState& S) const;
+  // The kind of value an expression of literals alone has (toInteger,
+  // toFloat or a string's); toNone for any other expression.
+  static TToken LiteralValueKind(const TExpressionState& S);
+  TPascalType* LiteralType(const TExpressionState& S) const;
   void ReadExpressionParenthesis(TExpressionState& S);
   // The "(" at the current token opens a name alone in parentheses that a
   // "^", an index or a member follows: the parentheses are passed over for

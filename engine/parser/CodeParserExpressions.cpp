@@ -61,8 +61,6 @@ struct TCodeParser::TExpressionState {
   // The operands read: names, literals, and the indexes and "^" that take
   // a value out of what was named.
   int Operands = 0;
-  // The type of the literal read last.
-  TPascalType* LiteralType = nullptr;
   // The expression began with "[": what its first value is, once read, and
   // the operands read when the list closed.
   bool List = false;
@@ -77,10 +75,17 @@ struct TCodeParser::TExpressionState {
   bool End = false;  // the expression ends at the current token
   // The values of the index this expression reads, when they are wanted.
   TIndexList* Index = nullptr;
-  // An argument of literals and arithmetic alone (3 + 4, -1, 'a' + 'b'):
-  // the kind of its value, oakNone before its first literal.
+  // An expression of literals and arithmetic alone (3 + 4, -1, 'a' + 'b',
+  // 1 / 4), folded token by token (NoteLiteralToken): the literals read,
+  // the token kind of its value (toInteger, toFloat once real, the first
+  // string's), whether an integer literal is past Integer's range and
+  // whether the first literal is one character. A list ([3 + 4, 5]) folds
+  // its values from its "[", for the first of them.
   bool LiteralsAlone = true;
-  uint8_t LiteralValue = oakNone;
+  int Literals = 0;
+  TToken LiteralKind = toNone;
+  bool WideLiteral = false;
+  bool OneCharacter = false;
 };
 
 // Expression = { Operand | Operator | "(" Expression ")" | "[" Expression "]"
@@ -111,11 +116,9 @@ TCodeParser::TExpressionValue TCodeParser::ParseExpression(int Mode, TAbsSubprog
     bool Designator = false;
     const TTokenMark Step = TokenMark();
     if (C.TokenKind == toInteger || C.TokenKind == toFloat || C.TokenKind == toAnsiString ||
-        C.TokenKind == toUnicodeString) {
+        C.TokenKind == toUnicodeString)
       ++S.Operands;
-      S.LiteralType = LiteralType(C.TokenKind, C.Text);
-    }
-    if (S.Mode == 1 && S.LiteralsAlone) NoteArgumentToken(S);
+    if (S.LiteralsAlone) NoteLiteralToken(S);
     switch (C.TokenKind) {
       case toSymbol:
         if (C.KeywordId == 0 || C.PrevKind == toDot) {
@@ -187,7 +190,9 @@ TCodeParser::TExpressionValue TCodeParser::ParseExpression(int Mode, TAbsSubprog
       EnsureProgress(Step, false);
   }
   C.PopStatementKind(15);
-  if (S.Mode == 1 && S.LiteralsAlone) NoteLiteralArgument(S.LiteralValue, S.Routine, S.ArgIndex);
+  // A list is a set or an array, whatever its values.
+  if (S.Mode == 1 && !S.List && LiteralValueKind(S) != toNone)
+    NoteLiteralArgument(ArgKindOfToken(LiteralValueKind(S)), S.Routine, S.ArgIndex);
   if (S.List) {
     // Only a list that is the whole expression ([A, B], not [A] + [B]).
     if (S.OperandsAtListEnd != S.Operands || !S.FirstListed) return {};
@@ -198,26 +203,27 @@ TCodeParser::TExpressionValue TCodeParser::ParseExpression(int Mode, TAbsSubprog
   return OperandValue(S);
 }
 
-TCodeParser::TExpressionValue TCodeParser::OperandValue(const TExpressionState& S) {
-  if (S.Operands != 1) return {};
-  if (S.LastDesignated != nullptr) return {S.LastMemberMissing ? nullptr : S.LastDesignated, nullptr, false};
-  return {nullptr, S.LiteralType, false};
+TCodeParser::TExpressionValue TCodeParser::OperandValue(const TExpressionState& S) const {
+  if (TPascalType* Type = LiteralType(S)) return {nullptr, Type, false};
+  if (S.Operands != 1 || S.LastMemberMissing) return {};
+  return {S.LastDesignated, nullptr, false};
 }
 
-// The type of a literal: a whole number is an Integer, or an Int64 past
-// its range, a real an Extended, a character a Char, any other string one
-// of the run's string type.
-TPascalType* TCodeParser::LiteralType(TToken Kind, std::string_view Text) const {
-  switch (Kind) {
-    case toInteger: {
-      int64_t Value = 0;
-      const bool Wide = ParseIntegerLiteral(Text, Value) &&
-                        (Value > std::numeric_limits<int32_t>::max() || Value < std::numeric_limits<int32_t>::min());
-      return PredefinedType(Globals(), Wide ? "int64" : "integer");
-    }
+TToken TCodeParser::LiteralValueKind(const TExpressionState& S) {
+  return S.LiteralsAlone ? S.LiteralKind : toNone;
+}
+
+// The type of the value of literals and arithmetic alone: a whole number
+// is an Integer, or an Int64 where a literal is past Integer's range, a
+// real an Extended, one character alone a Char, any other string one of
+// the run's string type.
+TPascalType* TCodeParser::LiteralType(const TExpressionState& S) const {
+  switch (LiteralValueKind(S)) {
+    case toInteger: return PredefinedType(Globals(), S.WideLiteral ? "int64" : "integer");
     case toFloat: return PredefinedType(Globals(), "extended");
     case toAnsiString:
-    case toUnicodeString: return Text.size() == 1 ? PredefinedType(Globals(), "char") : StringTypeArgument();
+    case toUnicodeString:
+      return S.Literals == 1 && S.OneCharacter ? PredefinedType(Globals(), "char") : StringTypeArgument();
     default: return nullptr;
   }
 }
@@ -472,18 +478,33 @@ void TCodeParser::ReadExpressionString(TExpressionState& S) {
   if (OverloadCallPending()) AddLiteralArg(C.TokenKind, S.ArgIndex);
 }
 
-void TCodeParser::NoteArgumentToken(TExpressionState& S) {
+void TCodeParser::NoteLiteralToken(TExpressionState& S) {
   const TParserContext& C = *Context;
   switch (C.TokenKind) {
-    case toInteger:
+    case toInteger: {
+      int64_t Value = 0;
+      if (ParseIntegerLiteral(C.Text, Value) &&
+          (Value > std::numeric_limits<int32_t>::max() || Value < std::numeric_limits<int32_t>::min()))
+        S.WideLiteral = true;
+      [[fallthrough]];
+    }
     case toAnsiString:
     case toUnicodeString:
-      if (S.LiteralValue == oakNone) S.LiteralValue = ArgKindOfToken(C.TokenKind);
+      if (S.Literals++ == 0) S.OneCharacter = C.Text.size() == 1;
+      if (S.LiteralKind == toNone) S.LiteralKind = C.TokenKind;
       break;
     // A real literal or a "/" makes a number real.
     case toFloat:
     case toDiv:
-      if (S.LiteralValue == oakNone || S.LiteralValue == oakInteger) S.LiteralValue = oakReal;
+      if (C.TokenKind == toFloat) ++S.Literals;
+      if (S.LiteralKind == toNone || S.LiteralKind == toInteger) S.LiteralKind = toFloat;
+      break;
+    // The brackets around the values of a list: its first value is
+    // taken at its end (NoteListValue).
+    case toLeftBrack:
+    case toRightBrack:
+      if (S.List && S.BracketDepth == (C.TokenKind == toLeftBrack ? 0 : 1)) break;
+      S.LiteralsAlone = false;
       break;
     case toPlus:
     case toMinus:
