@@ -1536,7 +1536,6 @@ void TCodeParser::PlaceReceiversAfterArguments(size_t From) {
   ReceiverPlacements.resize(From);
 }
 
-// ArgumentList = "(" [Expression {"," Expression}] ")"
 namespace {
 
 // The old-style object type that Pointer (a variable, a function's result
@@ -1555,6 +1554,7 @@ TAbsBaseElement* PointedObjectType(const TAbsElement* Pointer) {
 
 }  // namespace
 
+// ArgumentList = "(" [Expression {"," Expression}] ")"
 void TCodeParser::ParseArgumentList(TAbsSubprog* Routine, std::vector<TExpressionValue>* Values) {
   TFormatCallCollector& Format = FormatCallsOf(Globals());
   const bool Collect = Format.IsFormatCallToCollect(Routine, CurrentLoc());
@@ -1605,13 +1605,16 @@ void TCodeParser::ParseArgumentList(TAbsSubprog* Routine, std::vector<TExpressio
   int Index = 0;
   do {
     const int32_t SteeredBefore = Context->SteeringTypeCount();
-    if (CalledObject != nullptr && Index == 1) {
+    const bool Steered = CalledObject != nullptr && Index == 1;
+    if (Steered) {
       Context->PushSteeringType(CalledObject, stkIdentifier);
       ObjectCallSteering = Context->SteeringTypeCount();
     }
     const TExpressionValue Value = ParseExpression(1, Routine, Collect, nullptr, Index++);
-    ObjectCallSteering = ObjectCallAround;
-    while (Context->SteeringTypeCount() > SteeredBefore) Context->PopSteeringType();
+    if (Steered) {
+      ObjectCallSteering = ObjectCallAround;
+      while (Context->SteeringTypeCount() > SteeredBefore) Context->PopSteeringType();
+    }
     if (ObjectCall && Index == 1) CalledObject = PointedObjectType(Value.Named);
     if (Values != nullptr) Values->push_back(Value);
   } while (Context->TokenKind == toComma);
