@@ -798,6 +798,9 @@ class TCodeParser : public TBaseCodeParser {
   uint8_t WithObjectIndex = 0;
   // The objects of the with header at hand read whole so far.
   uint8_t WithObjectsClosed = 0;
+  // The count of steering types while the object type of New(P, Init(X))
+  // or Dispose(P, Done) steers the routine's name; -1 elsewhere.
+  int32_t ObjectCallSteering = -1;
 
   struct TDesignatorState;
   struct TExpressionState;

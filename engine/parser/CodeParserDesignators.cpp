@@ -1536,6 +1536,24 @@ void TCodeParser::PlaceReceiversAfterArguments(size_t From) {
   ReceiverPlacements.resize(From);
 }
 
+namespace {
+
+// The old-style object type that Pointer (a variable, a function's result
+// or a type of a pointer type) points to; nil for any other.
+TAbsBaseElement* PointedObjectType(const TAbsElement* Pointer) {
+  const TAbsTypedElement* Typed = DesignatedValue(AsBase(Pointer));
+  if (Typed == nullptr || Typed->PasTypeKind != ktPointer) return nullptr;
+  // A variable may leave the pointed-to type to its pointer type.
+  TAbsBaseElement* Object = Typed->BaseType;
+  if (const TAbsTypedElement* Type = AsTyped(Typed->PasType); Object == nullptr && Type != nullptr)
+    Object = Type->BaseType;
+  if (Object != nullptr)
+    if (TAbsBaseElement* Bottom = Object->GetBottomType()) Object = Bottom;
+  return TypeKindOf(Object) == ktOldObject ? Object : nullptr;
+}
+
+}  // namespace
+
 // ArgumentList = "(" [Expression {"," Expression}] ")"
 void TCodeParser::ParseArgumentList(TAbsSubprog* Routine, std::vector<TExpressionValue>* Values) {
   TFormatCallCollector& Format = FormatCallsOf(Globals());
@@ -1564,8 +1582,11 @@ void TCodeParser::ParseArgumentList(TAbsSubprog* Routine, std::vector<TExpressio
   // The class that qualifies the routine (TOther in TOther.Create) steers
   // none of the names of its arguments: a plain name there is one of the
   // routine around. The designator goes on with that class after the list.
+  // The object type that New or Dispose steers by may only inherit the
+  // routine it names.
   const bool QualifierSteers =
-      Routine != nullptr && Routine->Owner != nullptr && Context->SteeringType() == Routine->Owner;
+      Routine != nullptr && ((Routine->Owner != nullptr && Context->SteeringType() == Routine->Owner) ||
+                             Context->SteeringTypeCount() == ObjectCallSteering);
   const TSteerTypeStack Around = Context->SteeringTypes;
   if (QualifierSteers) Context->PopSteeringType();
   // On an assignment's right side a var or out argument is the target of
@@ -1574,9 +1595,27 @@ void TCodeParser::ParseArgumentList(TAbsSubprog* Routine, std::vector<TExpressio
   const bool RightSide = Context->InAssignmentRightSide();
   TAbsElement* const Target = Context->TargetElement;
   const int32_t TargetCallees = Context->TargetCallees;
+  // The second argument of New(P, Init(X)) and Dispose(P, Done) calls a
+  // constructor or destructor of the object type P points to: that type
+  // steers its name as P^ would (P^.Init(X)), the arguments are names of
+  // the routine around.
+  const bool ObjectCall = IsIntrinsicNewOrDispose(Routine);
+  TAbsBaseElement* CalledObject = nullptr;
+  const int32_t ObjectCallAround = ObjectCallSteering;
   int Index = 0;
   do {
+    const int32_t SteeredBefore = Context->SteeringTypeCount();
+    const bool Steered = CalledObject != nullptr && Index == 1;
+    if (Steered) {
+      Context->PushSteeringType(CalledObject, stkIdentifier);
+      ObjectCallSteering = Context->SteeringTypeCount();
+    }
     const TExpressionValue Value = ParseExpression(1, Routine, Collect, nullptr, Index++);
+    if (Steered) {
+      ObjectCallSteering = ObjectCallAround;
+      while (Context->SteeringTypeCount() > SteeredBefore) Context->PopSteeringType();
+    }
+    if (ObjectCall && Index == 1) CalledObject = PointedObjectType(Value.Named);
     if (Values != nullptr) Values->push_back(Value);
   } while (Context->TokenKind == toComma);
   if (RightSide) {

@@ -81,6 +81,8 @@ bool IsIntrinsicInc(const TAbsElement* Element) { return InSlots(Element, {rsInc
 
 bool IsIntrinsicAssigned(const TAbsElement* Element) { return InSlots(Element, {rsAssigned}); }
 
+bool IsIntrinsicNewOrDispose(const TAbsElement* Element) { return InSlots(Element, {rsNew, rsDispose}); }
+
 bool IsIntrinsicReadWrite(const TAbsElement* Element) {
   return InSlots(Element, {rsRead, rsReadln, rsWrite, rsWriteln});
 }

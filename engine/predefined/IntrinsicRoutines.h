@@ -27,6 +27,9 @@ bool FindRoutineSlot(std::string_view Name, TRoutineSlot& Slot);
 bool IsIntrinsicDec(const TAbsElement* Element);
 bool IsIntrinsicInc(const TAbsElement* Element);
 bool IsIntrinsicAssigned(const TAbsElement* Element);
+// New and Dispose, whose second argument may call a constructor or a
+// destructor of the object type the first points to (New(P, Init(X))).
+bool IsIntrinsicNewOrDispose(const TAbsElement* Element);
 // Read, Readln (the kept declarations), Write, Writeln.
 bool IsIntrinsicReadWrite(const TAbsElement* Element);
 // Read alone (the kept declaration).

@@ -14,7 +14,7 @@
 namespace {
 
 const std::vector<std::string> kCodes{"WARN3",  "WARN5",  "WARN7", "WARN8", "WARN10", "WARN11", "WARN12", "WARN18",
-                                      "WARN38", "REDU1",  "REDU4", "REDU6", "MEMO2",  "MEMO5",  "MEMO6"};
+                                      "WARN19", "WARN38", "REDU1",  "REDU4", "REDU6", "MEMO2",  "MEMO5",  "MEMO6"};
 
 // The findings whose file field is File.
 std::vector<std::string> OfFile(const std::vector<std::string>& Findings, const std::string& File) {
@@ -40,6 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Units, ReferenceFindings,
                                          "Included.inc", "Aliases.pas", "Writes.pas", "Handed.pas",
                                          "Withs.pas", "Passed.pas", "Derefs.pas", "Headers.pas",
                                          "Targets.pas", "WithMembers.pas", "WithIndexes.pas", "Compared.pas", "Helped.pas", "Wrapped.pas", "Painted.pas",
+                                         "OldObjects.pas",
                                          "References.dpr"),
                          [](const testing::TestParamInfo<const char*>& Info) {
                            std::string Name = Info.param;
