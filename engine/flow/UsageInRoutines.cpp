@@ -52,10 +52,11 @@ TAbsElement* MemberOf(TAbsElement* E) {
 bool HasBody(const TAbsSubprog* Subprog) { return Subprog != nullptr && Subprog->CodeBeginsLoc != NoLoc; }
 
 // A call of the routine runs code that the routine named does not hold: the
-// signature of a procedural type, an abstract method (an override runs) or
-// a method of an interface (the implementing class's runs).
+// signature of a procedural type, an abstract method (an override runs), a
+// method of an interface (the implementing class's runs) or an external
+// routine (a library's code, outside the program).
 bool RunsUnnamedCode(const TAbsSubprog& Subprog) {
-  return Subprog.IsProcTypeSub() || Subprog.IsAbstract() || Subprog.IsInterfaceMember();
+  return Subprog.IsProcTypeSub() || Subprog.IsAbstract() || Subprog.IsInterfaceMember() || Subprog.IsExternal();
 }
 
 // What a var parameter of code the run cannot name does: it may read the
@@ -564,8 +565,9 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
                                       const TQueryBound& From, int Mode, TUsageListsPtr& Lists) {
   const TQueryKey Key{Element, Subprog, NoBound, NoBound};
   // A var parameter of a routine whose call runs other code (a procedural
-  // type's signature, an abstract or interface method): the code that runs
-  // is unknown, and may read the old value before it writes a new one.
+  // type's signature, an abstract or interface method, an external
+  // routine): the code that runs is unknown, and may read the old value
+  // before it writes a new one.
   if (Subprog != nullptr && RunsUnnamedCode(*Subprog) && Element != nullptr && Element->IsParameter() &&
       (Element->ParamKind() == efVarParam || Element->ParamKind() == efUntypedVarParam)) {
     Lists = std::make_shared<TListOfRefLists>(true);
