@@ -327,6 +327,11 @@ std::optional<std::string> TPathResolver::Resolve(std::string_view Path) {
   return ResolveWithKind(Path, Kind);
 }
 
+std::string TPathResolver::NativeName(std::string_view Path) {
+  std::optional<std::string> Native = Resolve(Path);
+  return Native ? std::move(*Native) : ToNativePath(Path);
+}
+
 std::string TPathResolver::ResolveForCreate(std::string_view Path) {
   const std::string Native = AbsoluteNative(Path);
   const std::vector<std::string_view> Parts = SplitAbsolute(Native);

@@ -67,6 +67,10 @@ class TPathResolver {
   // wins, then the first in byte order.
   std::optional<std::string> Resolve(std::string_view Path);
 
+  // The name to show for Path: the native path of the entry Resolve finds,
+  // else Path itself in native form.
+  std::string NativeName(std::string_view Path);
+
   // The native path Path would have: the existing folders of its leading
   // parts matched ignoring case, the rest taken as written. For files that
   // are about to be created.

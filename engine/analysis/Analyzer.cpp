@@ -135,8 +135,7 @@ const std::string& TDelphiProjectAnalyzer::FileField(const std::string& Internal
   if (Known != FFileFields.end()) return Known->second;
   if (!FResolver) FResolver = std::make_unique<plat::TPathResolver>();
   // A ";" or a line break of a name would split the line: escaped.
-  std::string Name =
-      plat::EscapeMessagePath(FResolver->Resolve(InternalName).value_or(plat::ToNativePath(InternalName)));
+  std::string Name = plat::EscapeMessagePath(FResolver->NativeName(InternalName));
   return FFileFields.emplace(InternalName, std::move(Name)).first->second;
 }
 

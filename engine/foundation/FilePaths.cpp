@@ -44,11 +44,6 @@ std::size_t DriveLength(std::string_view S) {
   return 0;
 }
 
-std::string NativeName(std::string_view FileName, plat::TPathResolver& Resolver) {
-  std::optional<std::string> Native = Resolver.Resolve(FileName);
-  return Native ? *Native : plat::ToNativePath(FileName);
-}
-
 // Runs Load up to three times, 30 ms apart; OnLastFailure gets the chance to
 // replace the error of the third attempt.
 template <typename TLoad, typename TLast>
@@ -168,14 +163,14 @@ void LoadStreamWithRetry(std::string_view FileName, std::string& Stream, plat::T
                          uint64_t MaxBytes) {
   plat::TPathResolver Own;
   plat::TPathResolver& R = Resolver != nullptr ? *Resolver : Own;
-  WithRetry([&] { Stream = LoadFileBytes(NativeName(FileName, R), MaxBytes); }, [](const std::exception&) {});
+  WithRetry([&] { Stream = LoadFileBytes(R.NativeName(FileName), MaxBytes); }, [](const std::exception&) {});
 }
 
 // Kept without a caller yet: loads a file another program may hold open (a project file the IDE writes).
 void LoadStringsWithRetry(std::string_view FileName, TStringList& Strings, plat::TPathResolver* Resolver) {
   plat::TPathResolver Own;
   plat::TPathResolver& R = Resolver != nullptr ? *Resolver : Own;
-  WithRetry([&] { Strings.LoadFromFile(NativeName(FileName, R)); },
+  WithRetry([&] { Strings.LoadFromFile(R.NativeName(FileName)); },
             [&](const std::exception& E) {
               if (dynamic_cast<const EEncodingError*>(&E) != nullptr) {
                 throw EKivError("An encoding error occurred in " + plat::ToNativePath(FileName) +

@@ -27,9 +27,8 @@ TTargetBits TargetSetOf(std::initializer_list<int> Singles, std::initializer_lis
 
 std::string SyntaxErrorMessage(std::string_view FileName, int Code, std::string_view TokenText, int32_t Line,
                                TCompilerTarget Target) {
-  // The file as this file system names it, escaped where the line could
-  // not carry it.
-  const std::string File = plat::EscapeMessagePath(plat::ToNativePath(FileName));
+  // Escaped where the line could not carry the name.
+  const std::string File = plat::EscapeMessagePath(FileName);
   std::string S = "@0;;";
   S += File;
   S += ";;Syntax error type #";
@@ -242,10 +241,12 @@ void TAbstractParser::RequireTargetIn(const TTargetBits& Targets) {
 
 std::string TAbstractParser::ErrorFileName(const TLoc& Loc) const {
   if (FGlobals->SourceModules && Loc.ModIdx >= 0 && Loc.ModIdx < FGlobals->SourceModules->Count()) {
+    // The file as this file system names it, as the findings name it: a
+    // unit found under other letter case than its uses clause gives.
     std::string Name = FileNameOfLoc(*FGlobals->SourceModules, Loc);
-    if (!Name.empty()) return Name;
+    if (!Name.empty()) return FGlobals->SourceModules->Resolver.NativeName(Name);
   }
-  return ModuleName;
+  return plat::ToNativePath(ModuleName);
 }
 
 int32_t TAbstractParser::ErrorLineNumber(const TLoc& Loc) const {

@@ -45,7 +45,8 @@ using TTargetBits = std::bitset<128>;
 TTargetBits TargetSetOf(std::initializer_list<int> Singles, std::initializer_list<std::pair<int, int>> Ranges = {});
 
 // The numbered syntax error's message: an engine message line
-// ("@0;;<file>;;Syntax error type #<code> (<token>);<line>;0 for <target>").
+// ("@0;;<file>;;Syntax error type #<code> (<token>);<line>;0 for <target>"),
+// FileName in native form.
 std::string SyntaxErrorMessage(std::string_view FileName, int Code, std::string_view TokenText, int32_t Line,
                                TCompilerTarget Target);
 
@@ -135,8 +136,8 @@ class TAbstractParser {
  protected:
   // Loads a token delivered by the statement buffer into the context.
   void TakeToken(TToken Kind, uint8_t KeywordId, std::string_view Text, int32_t Line);
-  // The file name shown in a syntax error at Loc (the run's module list
-  // when there is one).
+  // The file name shown in a syntax error at Loc, in native form (the
+  // run's module list when there is one).
   virtual std::string ErrorFileName(const TLoc& Loc) const;
   // The 1-based file line of Loc.
   virtual int32_t ErrorLineNumber(const TLoc& Loc) const;

@@ -231,6 +231,17 @@ TEST(KivdevAnalyze, SearchFindsUnitsOutsideTheProject) {
   EXPECT_TRUE(AnyLineHas(With, "Outside.pas;REDU1;")) << kivtest::Joined(With);
 }
 
+// A syntax error names the file as the file system does, as findings do:
+// the uses clause gives the unit in other letter case than its file has.
+TEST(KivdevAnalyze, ASyntaxErrorNamesTheFileAsOnDisk) {
+  const TScratch S("kiv_lettercase");
+  const std::string Main = S.Write("App.dpr", "program App;\nuses Broken;\nbegin\nend.\n");
+  S.Write("broken.pas", "unit Broken;\ninterface\nprocedure;\nimplementation\nend.\n");
+  const kivtest::TKivdevRun Run = kivtest::RunKivdev({"analyze", Main});
+  EXPECT_TRUE(AnyLineHas(Run, "@0;;" + (S.Dir / "broken.pas").string() + ";;Syntax error type #186 (semicolon);3;"))
+      << kivtest::Joined(Run);
+}
+
 // --checks ide takes the IDE plug-in's checks: its defaults without an
 // options file, the file's when there is one.
 TEST(KivdevAnalyze, IdeChecksComeFromThePluginsOptions) {
