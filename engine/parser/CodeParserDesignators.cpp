@@ -1611,10 +1611,11 @@ void TCodeParser::ParseArgumentList(TAbsSubprog* Routine, std::vector<TExpressio
       ObjectCallSteering = Context->SteeringTypeCount();
     }
     const TExpressionValue Value = ParseExpression(1, Routine, Collect, nullptr, Index++);
-    if (Steered) {
-      ObjectCallSteering = ObjectCallAround;
-      while (Context->SteeringTypeCount() > SteeredBefore) Context->PopSteeringType();
-    }
+    // An argument leaves the steering as it found it: the type of a member
+    // it ends with (Split.Splits) steers no name after it, in the list or
+    // after the call.
+    if (Steered) ObjectCallSteering = ObjectCallAround;
+    while (Context->SteeringTypeCount() > SteeredBefore) Context->PopSteeringType();
     if (ObjectCall && Index == 1) CalledObject = PointedObjectType(Value.Named);
     if (Values != nullptr) Values->push_back(Value);
   } while (Context->TokenKind == toComma);
