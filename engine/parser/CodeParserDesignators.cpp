@@ -793,7 +793,7 @@ bool TCodeParser::ReadDesignatorOperator(TDesignatorState& S) {
     // The name ends at the operator: the type it steered members by goes
     // with it, so that a name after the operator (Owner <> nil) and
     // Owner.Method is looked up where it stands, not among that type's members.
-    while (C.SteeringTypes.Count() > S.SteerDepthAtStart) C.PopSteeringType();
+    C.PopSteeringTypesAbove(S.SteerDepthAtStart);
     return EndDesignator();
   }
   S.MemberNext = false;
@@ -1611,10 +1611,11 @@ void TCodeParser::ParseArgumentList(TAbsSubprog* Routine, std::vector<TExpressio
       ObjectCallSteering = Context->SteeringTypeCount();
     }
     const TExpressionValue Value = ParseExpression(1, Routine, Collect, nullptr, Index++);
-    if (Steered) {
-      ObjectCallSteering = ObjectCallAround;
-      while (Context->SteeringTypeCount() > SteeredBefore) Context->PopSteeringType();
-    }
+    // An argument leaves the steering as it found it: the type of a member
+    // it ends with (Split.Splits) steers no name after it, in the list or
+    // after the call.
+    if (Steered) ObjectCallSteering = ObjectCallAround;
+    Context->PopSteeringTypesAbove(SteeredBefore);
     if (ObjectCall && Index == 1) CalledObject = PointedObjectType(Value.Named);
     if (Values != nullptr) Values->push_back(Value);
   } while (Context->TokenKind == toComma);

@@ -48,6 +48,11 @@ struct TCodeParser::TExpressionState {
   int ArgIndex = -1;
   int ParenDepth = 0;
   int BracketDepth = 0;
+  // The steering types in force where the value being read began: the
+  // expression's own, or those at the "[" that opened its list. A comma ends
+  // a value of an index or of a list, and what its operands left steering
+  // (the type of Node.Owner in [Node.Owner, Head]) goes with it.
+  int32_t ValueSteerDepth = 0;
   // Open conditional expressions (if C then A else B): their then and else
   // belong to the expression.
   int CondDepth = 0;
@@ -106,6 +111,7 @@ TCodeParser::TExpressionValue TCodeParser::ParseExpression(int Mode, TAbsSubprog
   S.ArgIndex = ArgIndex;
   S.Reporting = C.Recording != 0;
   S.Index = Index;
+  S.ValueSteerDepth = C.SteeringTypeCount();
 
   NextToken();
   if (C.TokenKind == toLeftBrack && OverloadCallPending()) AddLiteralArg(toLeftBrack, ArgIndex);
@@ -314,6 +320,7 @@ void TCodeParser::ReadExpressionBracket(TExpressionState& S, TFormatCallCollecto
       S.AfterDesignator = false;
       S.AfterIndex = true;
     } else {
+      if (S.BracketDepth == 0) S.ValueSteerDepth = C.SteeringTypeCount();
       ++S.BracketDepth;
       if (S.Collect && S.ArgIndex >= 1 && C.PeekTokenKind() != toRightBrack) Format.AddArg();
     }
@@ -626,6 +633,7 @@ void TCodeParser::ReadExpressionComma(TExpressionState& S) {
     if (S.Reporting) Structures().WithObjects.push_back({CurrentLoc(), WithObjectIndex, false});
   }
   if (S.Mode == 1 && S.BracketDepth == 0 && S.ParenDepth == 0) S.End = true;
+  if (S.ParenDepth == 0 && (S.BracketDepth > 0 || S.Mode == 2)) C.PopSteeringTypesAbove(S.ValueSteerDepth);
   if (S.Index != nullptr && S.BracketDepth == 0 && S.ParenDepth == 0) ++S.Index->Position;
 }
 

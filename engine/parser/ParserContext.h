@@ -222,6 +222,11 @@ class TParserContext : public TParserContextBase {
   void ReplaceSteeringType(TAbsBaseElement* Type);
   void ClearSteeringTypes(bool KeepWithScopes) { SteeringTypes.Clear(KeepWithScopes); }
   int32_t SteeringTypeCount() const { return SteeringTypes.Count(); }
+  // What a value read since the stack held Depth types left steering ends
+  // with the value.
+  void PopSteeringTypesAbove(int32_t Depth) {
+    while (SteeringTypes.Count() > Depth) SteeringTypes.Pop();
+  }
   // An index begins after a value reached without a name of its own (a
   // call's result, F()[0], or a cast, TArr(P)[0]): that value is what the
   // index selects from, as an indexed name is.

@@ -243,7 +243,7 @@ void TParserContext::BeginIndexSteering() {
 }
 
 void TParserContext::EndIndexSteering(int32_t Depth) {
-  while (SteeringTypes.Count() > Depth) SteeringTypes.Pop();
+  PopSteeringTypesAbove(Depth);
   SteerToIndexedElement();
 }
 
