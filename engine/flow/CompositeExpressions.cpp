@@ -793,8 +793,9 @@ bool TExpression::Evaluate() {
 
 namespace {
 
-// A string literal's value as source writes it: quoted runs with a quote
-// doubled, a control character as #N between them ('a'#13#10, #0, '''').
+// A string literal's value as source writes it: a control character as #N
+// between quoted runs ('a'#13#10, #0). A quote inside stays single, as the
+// texts compared with one another have it.
 void AppendStringLiteral(std::string& S, std::string_view Value) {
   bool Open = false;
   for (const char C : Value) {
@@ -808,7 +809,6 @@ void AppendStringLiteral(std::string& S, std::string_view Value) {
     if (!Open) S += '\'';
     Open = true;
     S += C;
-    if (C == '\'') S += C;
   }
   if (Open) S += '\'';
   if (Value.empty()) S += "''";
