@@ -791,12 +791,37 @@ bool TExpression::Evaluate() {
 
 // --- texts ---------------------------------------------------------------------------
 
+namespace {
+
+// A string literal's value as source writes it: a control character as #N
+// between quoted runs ('a'#13#10, #0). A quote inside stays single, as the
+// texts compared with one another have it.
+void AppendStringLiteral(std::string& S, std::string_view Value) {
+  bool Open = false;
+  for (const char C : Value) {
+    const auto Code = static_cast<unsigned char>(C);
+    if (Code < 0x20 || Code == 0x7F) {
+      if (Open) S += '\'';
+      Open = false;
+      S += '#' + std::to_string(Code);
+      continue;
+    }
+    if (!Open) S += '\'';
+    Open = true;
+    S += C;
+  }
+  if (Open) S += '\'';
+  if (Value.empty()) S += "''";
+}
+
+}  // namespace
+
 void TExpression::AppendRawText(std::string& S, size_t Position) const {
   // A string literal keeps its quotes, so that 'a' and a never read alike.
-  const bool Quoted = RToks[Position] == etConstString;
-  if (Quoted) S += '\'';
-  S += ValueText(RStrs[Position]);
-  if (Quoted) S += '\'';
+  if (RToks[Position] == etConstString)
+    AppendStringLiteral(S, ValueText(RStrs[Position]));
+  else
+    S += ValueText(RStrs[Position]);
 }
 
 std::string TExpression::JoinedText(int32_t First, int32_t Last) const {

@@ -97,18 +97,20 @@ class TOverrideWalk {
   }
 
   // True when D overrides or reintroduces the method; otherwise lists D
-  // when it is instantiated and not abstract.
+  // when it is instantiated and not abstract. The last member of the name
+  // decides whether it is a field or property; of overloads, any one that
+  // overrides or reintroduces is enough (Draw; overload; override; beside
+  // Draw(Scale: Integer); overload;).
   bool CheckDescendantOverride(const TMembers& Members, TPascalType& D) {
-    const TAbsBaseElement* Found = nullptr;
+    bool Named = false;
     if (FMethod.NameId > 0) {
-      for (int I = Members.Count() - 1; I >= 0 && Found == nullptr; --I) {
+      for (int I = Members.Count() - 1; I >= 0; --I) {
         const TAbsBaseElement* M = Members[I];
-        if (M != nullptr && (M->NameId == FMethod.NameId || (FAltName >= 0 && M->NameId == FAltName))) Found = M;
+        if (M == nullptr || (M->NameId != FMethod.NameId && (FAltName < 0 || M->NameId != FAltName))) continue;
+        if (!Named && !M->IsSubprog()) return false;
+        Named = true;
+        if (M->IsSubprog() && (M->IsOverride() || M->IsReintroduce())) return true;
       }
-    }
-    if (Found != nullptr) {
-      if (!Found->IsSubprog()) return false;
-      if (Found->IsOverride() || Found->IsReintroduce()) return true;
     }
     if (!D.IsAbstractClass() && D.HasFlag(efClassInstantiated))
       FEntries.emplace_back(FMethod.Owner != nullptr ? FMethod.Owner->GetName() : std::string(), &D);
