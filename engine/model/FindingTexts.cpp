@@ -22,6 +22,18 @@ void AppendTypeText(std::string& Text, const std::string& TypeText) {
   if (!Text.ends_with(Suffix)) Text += Suffix;
 }
 
+// A constant's or a variable's type as its declaration names it. The type the
+// parser makes for a record or an "array of T" written in the declaration has
+// only an internal name ("@T1"), which is never shown: a dynamic array shows
+// its kind, as an element without a type does, any other such type nothing.
+void AppendDeclaredType(std::string& Text, const TAbsTypedElement& Element) {
+  const std::string TypeName = TypeTextAsWritten(Element, *Element.PasType);
+  if (TypeName.empty() || TypeName[0] != '@')
+    AppendTypeText(Text, TypeName);
+  else if (Element.PasTypeKind == ktArrayDyn)
+    AppendTypeText(Text, TypeKindText(Element.PasTypeKind));
+}
+
 }  // namespace
 
 void GetElementDeclText(const TAbsElement* Element, std::string& Text) {
@@ -41,22 +53,14 @@ void GetElementDeclText(const TAbsElement* Element, std::string& Text) {
   } else if (Element->IsConstant()) {
     const TAbsTypedElement* c = AsTyped(Element);
     if (c->PasType != nullptr)
-      AppendTypeText(Text, TypeTextAsWritten(*c, *c->PasType));
+      AppendDeclaredType(Text, *c);
     else if (c->PasTypeKind != ktUnknown)
       AppendTypeText(Text, TypeKindText(c->PasTypeKind));
   } else if (const TAbsPascalVariable* v = AsVariable(Element)) {
-    if (v->PasType != nullptr) {
-      const std::string typeName = TypeTextAsWritten(*v, *v->PasType);
-      if (typeName.empty() || typeName[0] != '@')
-        AppendTypeText(Text, typeName);
-      else if (v->PasTypeKind == ktArrayDyn)
-        // The type the parser makes for "array of T" written in the
-        // declaration names nothing: such a variable shows its kind, as
-        // one without a type does.
-        AppendTypeText(Text, TypeKindText(v->PasTypeKind));
-    } else {
+    if (v->PasType != nullptr)
+      AppendDeclaredType(Text, *v);
+    else
       AppendTypeText(Text, TypeKindText(v->PasTypeKind));
-    }
   }
 }
 

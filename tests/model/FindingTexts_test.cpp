@@ -34,11 +34,17 @@ TEST(FindingTexts, DeclarationTexts) {
     GetElementDeclText(element, got);
     EXPECT_EQ(got, text);
   }
+  // A record written in place has only the parser's internal name, shown
+  // neither for a variable nor for a typed constant.
   TPascalType* hidden = R.Type("@Anonymous", ktRecord);
   TPascalVariable* anon = R.Var("Anon", hidden);
-  std::string got;
-  GetElementDeclText(anon, got);
-  EXPECT_EQ(got, "Anon");
+  TPascalConstant* placed = R.G.Pools.TakePascalConstant("Placed", TLoc{0, 3}, efInterfaced_Scope, ktRecord);
+  placed->SetPasType(hidden);
+  for (const TAbsElement* element : {static_cast<const TAbsElement*>(anon), static_cast<const TAbsElement*>(placed)}) {
+    std::string got;
+    GetElementDeclText(element, got);
+    EXPECT_EQ(got, element->GetDisplayName());
+  }
 }
 
 TEST(TypeTexts, KindAndVisibility) {

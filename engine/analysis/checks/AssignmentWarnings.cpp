@@ -634,6 +634,17 @@ bool IsArrayOf(const TAbsTypedElement& Element, uint8_t ElementKind) {
   return Element.IsArrayType() && IsKindOf(Element.BaseType, ElementKind);
 }
 
+// What an assignment stores in a target of the given kind written under a
+// cast (Word(Options) := N): a value of the cast's type. The target's
+// address cast to a pointer (PCardinal(@Buf[1])^ := V) is written through:
+// what is stored has the type pointed to.
+uint8_t StoredKind(const TRef& Target, uint8_t Kind) {
+  if (!Target.IsTypecasted() || Target.Tag1() == nullptr || !Target.Tag1()->IsTypedElement()) return Kind;
+  if (!Target.IsAfterAt()) return TypeKindOf(Target.Tag1());
+  const TAbsTypedElement* Cast = AsTyped(Target.Tag1());
+  return Cast->IsPointerType() ? Cast->BaseTypeKind : static_cast<uint8_t>(ktUnknown);
+}
+
 
 }  // namespace
 
@@ -736,15 +747,7 @@ bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, T
         break;
     }
   }
-  if (S.IsTypecasted() && S.Tag1() != nullptr && S.Tag1()->IsTypedElement()) {
-    TargetKind = TypeKindOf(S.Tag1());
-    // The target's address cast to a pointer (PCardinal(@Buf[1])^ := V) is
-    // written through: what is stored has the type pointed to.
-    if (S.IsAfterAt()) {
-      const TAbsTypedElement* Cast = AsTyped(S.Tag1());
-      TargetKind = Cast->IsPointerType() ? Cast->BaseTypeKind : static_cast<uint8_t>(ktUnknown);
-    }
-  }
+  TargetKind = StoredKind(S, TargetKind);
   if (Whole == nullptr && IsIntegerKind(SourceKind) && IsIn(TargetKind, {ktPAnsiChar, ktPointer, ktPWideChar}) &&
       StandsBesidePointer(*Variable.Globals, Variable, Ref))
     return false;
@@ -754,8 +757,9 @@ bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, T
 bool CheckAssignmentToVariable(const TAbsElement& Variable, const TRef& Ref, TFindingLists& Findings) {
   const TAbsTypedElement* V = AsTyped(&Variable);
   if (V == nullptr || Variable.Globals == nullptr) return false;
-  const uint8_t TargetKind = KindAtRef(*V, Ref);
-  if (IsPointerMember(TargetKind, Ref)) return false;
+  const uint8_t KindAt = KindAtRef(*V, Ref);
+  if (IsPointerMember(KindAt, Ref)) return false;
+  const uint8_t TargetKind = StoredKind(Ref, KindAt);
   // A cast around the whole right side gives what is assigned its type.
   const TAbsElement* Whole = WholeCastTypeOf(*Variable.Globals, Ref);
   const TAbsElement* From = Ref.Tag4();

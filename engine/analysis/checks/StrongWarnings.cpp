@@ -18,6 +18,7 @@
 #include "flow/ControlStructures.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
+#include "model/FindingTexts.h"
 #include "model/Descriptions.h"
 #include "model/RoutineSlots.h"
 #include "model/ClassHierarchy.h"
@@ -379,6 +380,17 @@ const TAbsElement* HeldClassAt(const TCheckContext& Context, const TAbsTypedElem
   return BottomTypeOf(&Element);
 }
 
+// The name of the type whose value the cast converts: the pointed-to type
+// for a typed pointer dereferenced inside the cast (PWideChar(P^) converts a
+// WideChar), unless an address is taken there (Byte(@P^[1])); otherwise the
+// element's own.
+std::string CastValueTypeName(const TCheckContext& Context, const TAbsTypedElement& Element, const TRef& Ref) {
+  if (!Ref.IsDereferenced() || Ref.IsAfterAt() || IsUntypedPointerVariable(&Element))
+    return ElementDisplayName(HeldClassAt(Context, Element, Ref));
+  if (Element.BaseType != nullptr) return ElementDisplayName(BottomTypeOf(Element.BaseType));
+  return TypeKindText(Element.BaseTypeKind);
+}
+
 // The size of the value seen through the cast fits the cast's type.
 bool IsCastCompatible(const TCheckContext& Context, const TAbsTypedElement& Element, const TRef& Ref,
                       const TAbsElement* Actual) {
@@ -487,8 +499,8 @@ bool ScanTypecastRefs(TCheckContext& Context, const TAbsTypedElement& Element, i
     if (IsCastCompatible(Context, Element, Ref, Actual)) continue;
     if (!Ref.IsDereferenced() && IsGuardedByIsTest(Context, Element, Refs, I)) continue;
     if (Mode != 0 && Element.PasTypeKind == ktClass && TypeKindOf(CastType) == ktClass) continue;
-    const std::string Text = "[" + Element.GetName() + " : " + ElementDisplayName(HeldClassAt(Context, Element, Ref)) +
-                             " cast to " + ElementDisplayName(BottomTypeOf(CastType)) + "]";
+    const std::string Text = "[" + Element.GetName() + " : " + CastValueTypeName(Context, Element, Ref) + " cast to " +
+                             ElementDisplayName(BottomTypeOf(CastType)) + "]";
     TAbsElement* Named = Mode != 0 && !PointerLike ? CastType : const_cast<TAbsTypedElement*>(&Element);
     Context.Findings.Add(Ref.Loc, Named, Text);
     Found = true;
