@@ -263,10 +263,11 @@ TAbsBaseElement* TAbsTypedElement::GetBaseType() {
   return BaseType;
 }
 
+// No guard of its own: the size of a record sums its fields under the
+// record's guard (SizeOfFields), which one here would have closed already,
+// and a record type would have had no size.
 int32_t TAbsTypedElement::TypeSize() const {
   if (Globals == nullptr) return 0;
-  TActiveGuard Active(this);
-  if (!Active.Ok) return 0;
   int32_t Size = 0;
   return GetTypeSize(Globals->Settings.Target, GetBottomType(), PasTypeKind, Size) ? Size : 0;
 }

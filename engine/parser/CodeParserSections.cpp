@@ -95,6 +95,14 @@ uint8_t StopOfDirective(uint8_t Id) {
   }
 }
 
+// The kind of a computed integer: the smallest that holds it within
+// Integer's range; past it the computation works in Int64 (MaxInt + 1 is an
+// Int64, not the Cardinal that a literal of that value is).
+uint8_t KindOfComputedInteger(int64_t Value) {
+  if (Value < INT32_MIN || Value > INT32_MAX) return ktInt64;
+  return TypeOfIntegerLiteral(std::to_string(Value));
+}
+
 // The value of an integer expression of a constant's declaration, given as
 // its tokens: numbers, "+", "-", "*", "div", "mod", "and", "or", "xor",
 // "shl", "shr" and parentheses (1 + 2 * 3, (Count - 1) div 2 once the names
@@ -413,6 +421,7 @@ struct TCodeParser::TConstValueScan {
   std::string Text;
   bool Known = true;          // every part of the value has a text
   bool Substituted = false;   // a constant's value text stands for its name
+  uint8_t NamedKind = ktUnknown;  // the kind of the last constant named
   bool LastString = false;    // the last part was a string literal
   bool ExpectOperand = true;  // an operand is due (start, after an operator or an opening bracket)
   bool Ends = false;
@@ -517,6 +526,7 @@ void TCodeParser::ScanConstName(TConstValueScan& S) {
   const int32_t SourceKey = Source != nullptr ? Source->ValueKey.load() : -1;
   if (SourceKey != -1) {
     S.Substituted = true;
+    S.NamedKind = Source->PasTypeKind;
     if (S.Constant != nullptr) S.Constant->ValueKey = SourceKey;
     S.Operand(Globals().Values->GetString(SourceKey));
   } else if (Source != nullptr && (Source->IsEnumerated() || Source->IsPredefined())) {
@@ -673,8 +683,12 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
       // An untyped constant has the kind of its value, not that of the
       // value's first number (300 * 1000 is no 16-bit integer), also where
       // a name begins the value (Base * 70).
-      if (S.KindOfLiteral || S.TakesKindOfValue()) Element->SetPasTypeKind(TypeOfIntegerLiteral(S.Text));
+      if (S.KindOfLiteral || S.TakesKindOfValue()) Element->SetPasTypeKind(KindOfComputedInteger(*V));
     }
+  // A constant named alone gives its kind with its value (Limit = MaxInt).
+  if (S.Known && S.Foldable && S.Substituted && S.FoldParts.size() == 1 && S.TakesKindOfValue() &&
+      S.NamedKind != ktUnknown)
+    Element->SetPasTypeKind(S.NamedKind);
   if (Constant != nullptr) Constant->ValueKey = S.Known ? Globals().Values->Add(S.Text) : -1;
   if (S.Known && (!S.Substituted || Folded))
     LastConstValueText = std::move(S.Text);

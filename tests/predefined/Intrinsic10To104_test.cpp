@@ -25,10 +25,12 @@ std::vector<TTableRow> RowsOf(int target, std::vector<std::unique_ptr<TTableRead
   return keep.back()->ReadAll(target);
 }
 
-// Op, name and line: rows of one table compare by the line they come from.
+// Op, name and line: rows of one table compare by the line they come from,
+// but for MaxLongInt, whose row follows the width of the target's LongInt.
 std::vector<std::string> Lines(const std::vector<TTableRow>& rows) {
   std::vector<std::string> out;
-  for (const TTableRow& r : rows) out.push_back(std::string(r.name) + ":" + std::to_string(r.line));
+  for (const TTableRow& r : rows)
+    out.push_back(r.name == "MaxLongInt" ? std::string(r.name) : std::string(r.name) + ":" + std::to_string(r.line));
   return out;
 }
 

@@ -40,6 +40,14 @@ std::vector<std::string> Signatures(const std::vector<TTableRow>& rows) {
   return out;
 }
 
+// The signatures but for the kind and value of MaxLongInt, which follow the
+// target's LongInt (MaxLongIntFollowsLongInt).
+std::vector<std::string> SharedSignatures(const std::vector<TTableRow>& rows) {
+  std::vector<std::string> out;
+  for (const TTableRow& r : rows) out.push_back(r.name == "MaxLongInt" ? std::string(r.name) : Signature(r));
+  return out;
+}
+
 struct TCounts {
   int functions, procedures, intrinsicConstants, valueConstants, declarations, slots;
 };
@@ -63,7 +71,7 @@ TEST(IntrinsicTables, CountsPerTarget) {
   std::vector<std::unique_ptr<TTableReader>> keep;
   int covered = 0;
   for (const TTargetCase& c : kCases) {
-    const std::vector<std::string> first = Signatures(RowsOf(c.targets.front(), keep));
+    const std::vector<std::string> first = SharedSignatures(RowsOf(c.targets.front(), keep));
     for (const int target : c.targets) {
       SCOPED_TRACE("target " + std::to_string(target));
       ++covered;
@@ -86,7 +94,7 @@ TEST(IntrinsicTables, CountsPerTarget) {
       EXPECT_EQ(n.declarations, c.counts.declarations);
       EXPECT_EQ(n.slots, c.counts.slots);
       // The targets of one table declare the same rows in the same order.
-      EXPECT_EQ(Signatures(rows), first);
+      EXPECT_EQ(SharedSignatures(rows), first);
     }
   }
   EXPECT_EQ(covered, 32);
@@ -103,6 +111,27 @@ const TTableRow* Find(const std::vector<TTableRow>& rows, std::string_view name,
     if (r.name == name && --nth == 0) return &r;
   }
   return nullptr;
+}
+
+// MaxLongInt is the largest LongInt: of LongInt's kind and its largest value
+// on every target that has basic types, 64-bit where LongInt is.
+TEST(IntrinsicTables, MaxLongIntFollowsLongInt) {
+  std::vector<std::unique_ptr<TTableReader>> keep;
+  for (int target = 13; target <= 127; ++target) {
+    SCOPED_TRACE("target " + std::to_string(target));
+    const TEmbeddedTable* basic = FindTableFor(TTableFamily::Basic, target);
+    ASSERT_NE(basic, nullptr);
+    keep.push_back(std::make_unique<TTableReader>(basic->name, basic->text));
+    int longIntKind = -1;
+    for (const TTableRow& r : keep.back()->ReadAll(target))
+      if (r.name == "LongInt") longIntKind = r.kind;
+    ASSERT_TRUE(longIntKind == 22 || longIntKind == 23);
+    const std::vector<TTableRow> rows = RowsOf(target, keep);
+    const TTableRow* max = Find(rows, "MaxLongInt");
+    ASSERT_NE(max, nullptr);
+    EXPECT_EQ(max->kind, longIntKind);
+    EXPECT_EQ(max->valueText, longIntKind == 22 ? "2147483647" : "9223372036854775807");
+  }
 }
 
 TEST(IntrinsicTables, Win32RowsAreTheOthersWithTheBuiltInsAfterBreak) {
@@ -199,7 +228,8 @@ TEST(IntrinsicTables, RowsThatTellTheReleasesApart) {
   EXPECT_EQ(Find(d13, "AtomicIncrement", 2)->params[1].name, "Decrement");
 
   // Constants: four through DeclareIntrinsicConstant, MaxInt and MaxLongInt
-  // through DeclarePredefinedConstant; MaxInt alone carries a value.
+  // through DeclarePredefinedConstant, each with its value; MaxLongInt is
+  // 64-bit on a target whose LongInt is (OSX 64-bits).
   for (const char* name : {"fmClosed", "fmInOut", "fmInput", "fmOutput"}) {
     const TTableRow* c = Find(d13, name);
     ASSERT_NE(c, nullptr);
@@ -213,9 +243,14 @@ TEST(IntrinsicTables, RowsThatTellTheReleasesApart) {
     EXPECT_EQ(c->op, TTableOp::Const);
     EXPECT_EQ(c->kind, 22);
     EXPECT_TRUE(c->owner.empty());
-    EXPECT_EQ(c->hasValue, std::string_view(name) == "MaxInt");
+    EXPECT_TRUE(c->hasValue);
+    EXPECT_EQ(c->valueText, "2147483647");
   }
-  EXPECT_EQ(Find(d11osx, "MaxInt")->valueText, "2147483647");
+  const std::vector<TTableRow> d11osx64 = RowsOf(105, keep);
+  const TTableRow* wide = Find(d11osx64, "MaxLongInt");
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(wide->kind, 23);
+  EXPECT_EQ(wide->valueText, "9223372036854775807");
 
   // Untyped var parameters with a default flag; functions without a result type.
   EXPECT_TRUE(Find(d13, "Eof", 1)->params[0].hasDefault);

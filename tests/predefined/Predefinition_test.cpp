@@ -92,9 +92,9 @@ const std::pair<int, TSystemCounts> kSystemCounts[] = {
 };
 
 // The intrinsic routines of the Delphi 11 to 13 targets. OtherConstants are
-// MaxInt and MaxLongInt, declared through DeclarePredefinedConstant; MaxInt
-// with its value, High(Integer) on every target, MaxLongInt without one (its
-// width follows that of LongInt).
+// MaxInt and MaxLongInt, declared through DeclarePredefinedConstant, each
+// with its value: MaxInt High(Integer) on every target, MaxLongInt
+// High(LongInt), as wide as the target's LongInt.
 TIntrinsicCounts IntrinsicCountsOf(int Target) {
   if (Target == 96 || Target == 97 || Target == 104) return {41, 55, 4, 2, 102, 65};
   if (Target <= 106) return {40, 55, 4, 2, 101, 65};
@@ -116,14 +116,15 @@ TEST(Predefinition, CountsOfTheSystemAndIntrinsicTablesPerTarget) {
     EXPECT_EQ(I.Declarations(), Want.Declarations);
     EXPECT_EQ(I.Slots, Want.Slots);
     EXPECT_EQ(I.Types + I.Variables + I.Fields + I.Methods + I.RootTypes, 0);
+    const TPascalType* LongInt = PredefinedType(R.G, "longint");
+    ASSERT_NE(LongInt, nullptr);
+    const bool WideLongInt = LongInt->PasTypeKind == ktInt64;
     for (std::string_view Name : {"MaxInt", "MaxLongInt"}) {
       const TPascalConstant* C = static_cast<const TPascalConstant*>(R.InList(slConstants, Name));
       ASSERT_NE(C, nullptr);
-      if (Name == "MaxInt")
-        EXPECT_EQ(R.G.Values->GetString(C->ValueKey), "2147483647");
-      else
-        EXPECT_EQ(C->ValueKey, -1);
-      EXPECT_EQ(C->PasTypeKind, ktInt32);
+      const bool Wide = Name == "MaxLongInt" && WideLongInt;
+      EXPECT_EQ(R.G.Values->GetString(C->ValueKey), Wide ? "9223372036854775807" : "2147483647");
+      EXPECT_EQ(C->PasTypeKind, Wide ? ktInt64 : ktInt32);
       EXPECT_TRUE(C->HasFlag(efIntrinsic));
     }
 

@@ -37,10 +37,16 @@ int SideKind(const TAbsElement* Side) {
   return Result != nullptr ? TypeKindOf(Result->PasType) : static_cast<int>(ktUnknown);
 }
 
+// An untyped constant takes the size of wherever it goes: the compiler
+// rejects one whose value does not fit there.
+bool IsUntypedConstant(const TAbsElement* Element) {
+  return Element != nullptr && Element->IsConstant() && !Element->IsTypedConstant();
+}
+
 // A 64-bit value that goes into a 32-bit place: the other way round widens
 // and loses nothing.
 bool IsNarrowing(const TAbsElement* From, const TAbsElement* To) {
-  return Is64BitKind(SideKind(From)) && Is32BitKind(SideKind(To));
+  return !IsUntypedConstant(From) && Is64BitKind(SideKind(From)) && Is32BitKind(SideKind(To));
 }
 
 // The routines that take sizes and counts of memory, whose integer
@@ -203,8 +209,7 @@ void TMismatchScan::ScanOther(const TRef& Ref) {
 }
 
 bool CollectBitnessMismatches(const TAbsElement& Element, TCheckContext& Context) {
-  // An untyped constant takes the size of wherever it goes.
-  if (Element.IsConstant() && !Element.IsTypedConstant()) return false;
+  if (IsUntypedConstant(&Element)) return false;
   const TRefList* Refs = static_cast<const TAbsBaseElement&>(Element).Refs.get();
   if (Refs == nullptr) return false;
   TMismatchScan Scan(Context, Element);

@@ -25,6 +25,7 @@
 #include "model/RoutineQueries.h"
 #include "model/TypeCompatibility.h"
 #include "model/TypeKinds.h"
+#include "model/TypeSizes.h"
 #include "source/SourceModules.h"
 
 namespace kiv {
@@ -391,9 +392,36 @@ std::string CastValueTypeName(const TCheckContext& Context, const TAbsTypedEleme
   return TypeKindText(Element.BaseTypeKind);
 }
 
+// A record that declares a conversion operator (Implicit, Explicit) is
+// converted by a cast, not read as another type: Integer(Nullable) calls
+// the record's operator.
+bool ConvertsByOperator(const TAnalysisGlobals& Globals, const TAbsElement* Type) {
+  const TPascalType* Record = AsType(BottomTypeOf(Type));
+  if (Record == nullptr || !Record->IsRecordType()) return false;
+  for (const std::string_view Name : {"implicit", "explicit"})
+    if (const int32_t Atom = Globals.LookupName(Name); Atom >= 0 && Record->HasClassOperator(Atom)) return true;
+  return false;
+}
+
+// The run sizes a record as the sum of its fields, no more than it takes:
+// the gaps that align the fields, the bytes of a set and an array bound
+// computed from other constants are not counted. A record cast to a type
+// sized no better (a record, a set, an array of bounds not written as
+// numbers) gives no ground for judging.
+bool IsSizedOnlyInPart(const TAbsElement* Type) {
+  const TAbsTypedElement* T = AsTyped(BottomTypeOf(Type));
+  if (T == nullptr) return false;
+  if (T->IsRecordType() || T->PasTypeKind == ktSet) return true;
+  return T->IsStaticArrayType() && StaticArraySize(*T, TargetOf(T)) <= 0;
+}
+
 // The size of the value seen through the cast fits the cast's type.
 bool IsCastCompatible(const TCheckContext& Context, const TAbsTypedElement& Element, const TRef& Ref,
                       const TAbsElement* Actual) {
+  const TAbsElement* Value = Ref.IsDereferenced() ? Element.BaseType : BottomTypeOf(&Element);
+  if (ConvertsByOperator(Context.Globals, Value) || ConvertsByOperator(Context.Globals, Ref.Tag1())) return true;
+  const TAbsTypedElement* ValueType = AsTyped(BottomTypeOf(Value));
+  if (ValueType != nullptr && ValueType->IsRecordType() && IsSizedOnlyInPart(Ref.Tag1())) return true;
   if (!Ref.IsDereferenced()) {
     // An object variable holds an object of its own class or of a class
     // below it, whatever the value assigned to it was cast from: a cast to
