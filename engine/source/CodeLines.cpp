@@ -616,6 +616,19 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
   P = CloserLine == Start ? StartP : 0;
 
   if (FDirectiveHandler == nullptr) return;
+  // Declared(...) finds, besides the run's declarations, those of the code
+  // the module has before the directive (line Start up to StartP).
+  if (PosText("DECLARED(", Text) > 0) {
+    const auto Piece = [this](int32_t Line, size_t From, size_t To) {
+      const std::string_view V = LineRef(Line).View();
+      To = std::min(To, V.size());
+      if (From < To) FDirectiveHandler->ReadModuleCode(V.substr(From, To - From));
+    };
+    for (; FDeclaredLine < Start; ++FDeclaredLine, FDeclaredColumn = 0)
+      Piece(FDeclaredLine, FDeclaredColumn, std::string_view::npos);
+    Piece(Start, FDeclaredColumn, StartP);
+    FDeclaredColumn = std::max(FDeclaredColumn, StartP);
+  }
   std::string FileName;
   uint8_t Result;
   try {
@@ -942,6 +955,8 @@ TCodeLines::TScanStep TCodeLines::ScanPendingString(TPreScan& Scan, TLineRef& T)
 
 void TCodeLines::PreScan() {
   if (FDirectiveHandler != nullptr) FDirectiveHandler->Reset(false);
+  FDeclaredLine = 0;
+  FDeclaredColumn = 0;
   const TAnalysisGlobals* G = FModule != nullptr ? &FModule->Globals() : nullptr;
   TPreScan Scan;
   Scan.Target = G != nullptr ? G->Settings.Target : TCompilerTarget{119};

@@ -229,6 +229,9 @@ class TCodeLines {
   std::string SourceNameAt(int32_t Pos) const;
 
   TDirectiveHandler* FDirectiveHandler;
+  // How far the handler has read the module's scanned code for Declared(...).
+  int32_t FDeclaredLine = 0;
+  size_t FDeclaredColumn = 0;
   TSourceModule* FModule;
   TLineTextBuffer FText;
   TLineSpans FLines;

@@ -619,6 +619,7 @@ void TDirectiveHandler::Reset(bool KeepSwitches) {
     }
   }
   FConditionStack.clear();
+  FModuleNames.Clear();
 }
 
 bool TDirectiveHandler::IsActive() const {
@@ -868,6 +869,7 @@ uint8_t TDirectiveHandler::ProcessDirective(std::string_view Text, std::string& 
 }
 
 bool TDirectiveHandler::IsDeclared(std::string_view Name) const {
+  if (FModuleNames.Holds(Name)) return true;
   if (FGlobals == nullptr || !FGlobals->Names) return false;
   const int32_t Id = FGlobals->LookupName(Name);
   if (Id < 0) return false;
@@ -999,5 +1001,154 @@ bool TDirectiveHandler::EvaluateCondition(std::string_view Condition) const {
   }
   return SameText(R, "TRUE");
 }
+
+// --- TDeclaredNames --------------------------------------------------------------
+
+namespace {
+
+bool IsNameStart(char C) {
+  const auto B = static_cast<unsigned char>(C);
+  return std::isalpha(B) != 0 || C == '_' || B >= 0x80;
+}
+
+bool IsNameChar(char C) { return IsNameStart(C) || std::isdigit(static_cast<unsigned char>(C)) != 0; }
+
+// Nesting deeper than this (parentheses, bodies, type parameters) is not
+// followed further.
+constexpr int32_t kMaxDepth = 1 << 20;
+
+// A name after one of these begins the declaration of a type or a constant.
+bool StartsDeclaration(std::string_view T) {
+  return T == ";" || T == "TYPE" || T == "CONST" || T == "RESOURCESTRING";
+}
+
+// "procedure" or "function" after one of these names no routine: a
+// procedural type, an anonymous method, a parameter's or field's type.
+bool HeadsNoRoutine(std::string_view T) {
+  return T == "=" || T == ":" || T == ":=" || T == "OF" || T == "TO" || T == "(" || T == "," || T == "[";
+}
+
+}  // namespace
+
+void TDeclaredNames::Read(std::string_view Code) {
+  const size_t N = Code.size();
+  size_t I = 0;
+  while (I < N) {
+    const char C = Code[I];
+    if (static_cast<unsigned char>(C) <= ' ') {
+      ++I;
+    } else if (C == '\'') {
+      // A literal, to its closing quote in this piece.
+      const size_t Close = Code.find('\'', I + 1);
+      I = Close == std::string_view::npos ? N : Close + 1;
+      Take("'", false);
+    } else if (C == '#' || C == '$' || std::isdigit(static_cast<unsigned char>(C)) != 0) {
+      // A number or a character code.
+      ++I;
+      while (I < N && (IsNameChar(Code[I]) || Code[I] == '$')) ++I;
+      Take("0", false);
+    } else if (IsNameStart(C) || (C == '&' && I + 1 < N && IsNameStart(Code[I + 1]))) {
+      if (C == '&') ++I;
+      const size_t From = I;
+      while (I < N && IsNameChar(Code[I])) ++I;
+      Take(UpperCase(Code.substr(From, I - From)), true);
+    } else if (C == ':' && I + 1 < N && Code[I + 1] == '=') {
+      I += 2;
+      Take(":=", false);
+    } else {
+      ++I;
+      Take(Code.substr(I - 1, 1), false);
+    }
+  }
+}
+
+void TDeclaredNames::Take(std::string_view T, bool Word) {
+  const auto Shift = [&] {
+    FPrevPrev = std::move(FPrev);
+    FPrev = T;
+  };
+  // A routine's name counts unless a "." (or the "<" of a generic class)
+  // makes it a method's.
+  if (!FRoutineName.empty()) {
+    if (T != "." && T != "<") FNames.insert(FRoutineName);
+    FRoutineName.clear();
+  }
+  if (FRoutineNext) {
+    FRoutineNext = false;
+    if (Word) FRoutineName = T;
+    Shift();
+    return;
+  }
+  if (FAngles > 0) {
+    if (T == "<") {
+      // No type has parameters nested that deep: the "<" was no such list.
+      if (++FAngles > kMaxDepth) FAngles = 0;
+    } else if (T == ">") {
+      if (--FAngles == 0) FClosedGeneric = std::move(FGenericName);
+    } else if (T == ";") {
+      FAngles = 0;
+    }
+    Shift();
+    return;
+  }
+  const std::string Closed = std::move(FClosedGeneric);
+  FClosedGeneric.clear();
+
+  if (T == "(" || T == "[") {
+    if (FBodyPending && FAncestorParens == -1 && T == "(") {
+      FAncestorParens = FParens;
+      ++FParens;
+      Shift();
+      return;
+    }
+    if (FParens < kMaxDepth) ++FParens;
+  } else if ((T == ")" || T == "]") && FParens > 0) {
+    --FParens;
+    if (FBodyPending && FParens == FAncestorParens) FAncestorParens = -2;
+  }
+  if (FBodyPending && FAncestorParens < 0 && T != ")") {
+    // After "class", "object" or "interface" (and its ancestors): ";" or
+    // "of" leave no body, anything else begins it.
+    if (T == ";" || (T == "OF" && FAncestorParens == -1)) {
+      FBodyPending = false;
+    } else if (!(FAncestorParens == -1 && (T == "ABSTRACT" || T == "SEALED"))) {
+      FBodyPending = false;
+      if (FBodies < kMaxDepth) ++FBodies;
+    }
+  } else if (FBodyPending) {
+    Shift();
+    return;
+  }
+
+  if (Word) {
+    if (T == "RECORD") {
+      if (FBodies < kMaxDepth) ++FBodies;
+    } else if ((T == "CLASS" || T == "OBJECT" || T == "INTERFACE" || T == "DISPINTERFACE") &&
+               (FPrev == "=" || FPrev == "PACKED")) {
+      FBodyPending = true;
+      FAncestorParens = -1;
+    } else if (T == "END") {
+      if (FBodies > 0) --FBodies;
+    } else if ((T == "PROCEDURE" || T == "FUNCTION") && FParens == 0 && FBodies == 0 && !HeadsNoRoutine(FPrev)) {
+      FRoutineNext = true;
+    }
+  } else if (T == "=" && FParens == 0) {
+    if (!Closed.empty()) {
+      FNames.insert(Closed);
+    } else if (!FPrev.empty() && IsNameStart(FPrev[0]) && StartsDeclaration(FPrevPrev)) {
+      FNames.insert(FPrev);
+    }
+  } else if (T == "<" && FParens == 0 && !FPrev.empty() && IsNameStart(FPrev[0]) && StartsDeclaration(FPrevPrev)) {
+    FGenericName = FPrev;
+    FAngles = 1;
+  }
+  Shift();
+}
+
+bool TDeclaredNames::Holds(std::string_view Name) const {
+  return !FNames.empty() && FNames.contains(UpperCase(Name));
+}
+
+void TDeclaredNames::Clear() { *this = TDeclaredNames(); }
 
 }  // namespace kiv

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/EngineErrors.h"
@@ -41,6 +42,38 @@ inline constexpr uint8_t dirNoChange = 0;     // the activity of the text does n
 inline constexpr uint8_t dirActive = 1;       // the text that follows is active
 inline constexpr uint8_t dirInactive = 2;     // the text that follows is inactive
 inline constexpr uint8_t dirInactiveDone = 3;  // inactive: an earlier branch of the $IF chain was taken
+
+// The names that the active code of a module declares before a point, read
+// from the text alone: Declared(...) in a condition of the module is
+// evaluated before the module is parsed, so its own declarations are not yet
+// in the run's symbol lists. A name counts when it is declared as a type or a
+// constant ("Name =", also "Name<T> =", at the start of a declaration) or as
+// a routine outside a structured type (methods, fields and parameters do not
+// count, as in the symbol lists). The text comes in pieces in reading order
+// (active code only, no comments or directives); a piece ends at a line end.
+class TDeclaredNames {
+ public:
+  void Read(std::string_view Code);
+  // Name ignoring case.
+  bool Holds(std::string_view Name) const;
+  void Clear();
+
+ private:
+  void Take(std::string_view Token, bool Word);
+
+  std::unordered_set<std::string> FNames;  // upper-cased
+  std::string FPrev;                       // the last token and the one before it, upper-cased
+  std::string FPrevPrev;
+  int32_t FParens = 0;        // open ( and [
+  int32_t FBodies = 0;        // open bodies of records, classes, objects and interfaces
+  bool FBodyPending = false;  // class, object or interface just met: forward, "of" or a body
+  int32_t FAncestorParens = -1;  // the parenthesis depth of a pending body's ancestor list
+  std::string FGenericName;      // a declared name followed by "<": its parameters are being read
+  int32_t FAngles = 0;
+  std::string FClosedGeneric;  // the name whose "<...>" just closed
+  bool FRoutineNext = false;   // a routine heading: the next word is its name
+  std::string FRoutineName;    // waits for the token after it ("." makes it a method)
+};
 
 class TDirectiveHandler {
  public:
@@ -87,6 +120,10 @@ class TDirectiveHandler {
   // The condition of an $IF/$ELSEIF holds: the text reduces to "TRUE".
   bool EvaluateCondition(std::string_view Condition) const;
 
+  // Active code of the module that comes before the next directive, for the
+  // names its Declared(...) tests find declared in the module itself.
+  void ReadModuleCode(std::string_view Code) { FModuleNames.Read(Code); }
+
   TCompilerTarget Target() const { return FTarget; }
   // Kept without a product caller (these two): its tests check the class's behaviour through them.
   const TAutoStringList& DefinedSymbols() const { return FDefinedSymbols; }
@@ -124,6 +161,7 @@ class TDirectiveHandler {
   std::vector<uint32_t> FConditionStack;
   TCompilerTarget FTarget;
   const TAnalysisGlobals* FGlobals;
+  TDeclaredNames FModuleNames;  // emptied by Reset
 };
 
 // A compiler switch by its long name, with its short form ("RANGECHECKS",

@@ -128,6 +128,34 @@ TEST(ConditionTest, DeclaredLooksAtTheRunsTypesConstantsVariablesAndRoutines) {
   for (const auto& C : Cases) EXPECT_EQ(H.EvaluateCondition(C.Condition), C.Expected) << C.Condition;
 }
 
+// The module's own code before the condition declares types, constants and
+// routines that the run's lists do not hold yet; methods, fields, parameters,
+// procedural types and names in expressions declare nothing.
+TEST(ConditionTest, DeclaredFindsWhatTheModulesCodeDeclaresBeforeIt) {
+  TDirectiveHandler H("", nullptr, "", 119);
+  H.ReadModuleCode("const Limit = 3; type TShape = class(TBase)");
+  H.ReadModuleCode("  procedure Draw; Size: Integer; TInner = record Depth: Integer; end; end;");
+  H.ReadModuleCode("TForward = class; TDerived = class(TBase); TMeta = class of TShape;");
+  H.ReadModuleCode("TBox<T: class> = record Item: T; end; TProc = procedure(Step: Integer) of object;");
+  H.ReadModuleCode("ISized = interface ['{0}'] function Count: Integer; end; &Begin = 1;");
+  H.ReadModuleCode("function Area(Side: Integer): Integer; forward;");
+  H.ReadModuleCode("procedure TShape.Draw; begin if Area(1) = 2 then Run(procedure begin end); end;");
+  struct {
+    const char* Name;
+    bool Expected;
+  } const Cases[] = {
+      {"Limit", true},  {"TShape", true},  {"TInner", true}, {"TForward", true}, {"TDerived", true},
+      {"TMeta", true},  {"TBox", true},    {"TProc", true},  {"ISized", true},   {"begin", true},
+      {"area", true},   {"Draw", false},  {"Size", false},    {"Depth", false},
+      {"Item", false},  {"Step", false},   {"Count", false}, {"Side", false},    {"Run", false},
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(H.EvaluateCondition(std::string("Declared(") + C.Name + ")"), C.Expected) << C.Name;
+  // A new module starts with none of them.
+  H.Reset(false);
+  EXPECT_FALSE(H.EvaluateCondition("Declared(TShape)"));
+}
+
 TEST(ConditionTest, LongAndDeeplyNestedConditions) {
   const int Depth = 20000;
   const std::string Nested = std::string(Depth, '(') + "Defined(X)" + std::string(Depth, ')');
