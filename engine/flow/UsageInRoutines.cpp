@@ -382,10 +382,12 @@ bool ReadsThroughHandedAddress(const TRef& R) {
 bool TakesAddressOnly(const TRef& R) { return UsesAddressOnly(R) && !ReadsThroughHandedAddress(R); }
 
 // R calls a method (not a class method) on the record, which counts as
-// giving it its value (Tmp.Init(...)).
+// giving it its value (Tmp.Init(...)). Of an old-style object only a
+// constructor does: its other methods work on the value it has.
 bool IsInitializingMethodCall(const TRef& R) {
   const TAbsElement* Member = R.IsAlsoMemberAccess() ? R.Tag2() : nullptr;
-  return R.IsInitialized() && Member != nullptr && Member->IsMethod() && !Member->IsClassMethod();
+  return R.IsInitialized() && Member != nullptr && Member->IsMethod() && !Member->IsClassMethod() &&
+         (Member->IsConstructor() || TypeKindOf(AsBase(Member)->Owner) != ktOldObject);
 }
 
 // The first entry of L that reads or writes the element (a member write of a
@@ -607,7 +609,7 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
   }
   // A var argument's receiver that writes a member of the record and then
   // reads it whole reads what it gave it, not the caller's value.
-  const bool Record = TypeKindOf(Element) == ktRecord;
+  const bool Record = IsFieldValueKind(TypeKindOf(Element));
   const uint16_t Result = UsageSummaryFlags(*Lists, Record, Record && Mode == umVarArgument);
   if (WholeDefault) FCache->Put(TRefListKey(Element, Subprog), Lists, Result);
   return Result;
