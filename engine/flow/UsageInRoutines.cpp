@@ -2229,15 +2229,19 @@ bool ReadsThroughFirst(const TPascalParameter& Param, TRefListCache* Cache) {
 namespace {
 
 // Whether some path of a routine too complex to follow path by path reads
-// or sets its parameter: a reference in its body may run on one.
+// or sets its parameter: a reference in its body, or in the body of a
+// routine nested in it, may run on one. Handed on to a var parameter, it
+// may be read there.
 uint16_t ParamUseOfRefs(const TAbsElement* Param, const TAbsSubprog* Subprog) {
   const TRefList* Refs = RefsOf(Param);
   if (Refs == nullptr) return kUsageTooComplex;
   uint16_t Result = kUsageAnalyzed;
   for (int32_t I = 0; I < Refs->Count(); ++I) {
     const TRef& R = (*Refs)[I];
-    if (!LocInSubprogCode(R.Loc, Subprog)) continue;
-    if (R.IsRead()) Result |= kUsageSomeRead;
+    if (!LocInSubprogCode(R.Loc, Subprog) &&
+        !LocInRange(R.Loc, Subprog->ImplementationBeginsLoc, Subprog->CodeEndsLoc))
+      continue;
+    if (R.IsRead() || R.IsVarP()) Result |= kUsageSomeRead;
     if (R.IsSet() || R.IsInitialized()) Result |= kUsageSomeSet | kUsageSomeInitOrSet;
   }
   return Result;
