@@ -2230,8 +2230,7 @@ namespace {
 
 // Whether some path of a routine too complex to follow path by path reads
 // or sets its parameter: a reference in its body, or in the body of a
-// routine nested in it, may run on one. Handed on to a var parameter, it
-// may be read there.
+// routine nested in it, may run on one.
 uint16_t ParamUseOfRefs(const TAbsElement* Param, const TAbsSubprog* Subprog) {
   const TRefList* Refs = RefsOf(Param);
   if (Refs == nullptr) return kUsageTooComplex;
@@ -2241,7 +2240,7 @@ uint16_t ParamUseOfRefs(const TAbsElement* Param, const TAbsSubprog* Subprog) {
     if (!LocInSubprogCode(R.Loc, Subprog) &&
         !LocInRange(R.Loc, Subprog->ImplementationBeginsLoc, Subprog->CodeEndsLoc))
       continue;
-    if (R.IsRead() || R.IsVarP()) Result |= kUsageSomeRead;
+    if (R.IsRead()) Result |= kUsageSomeRead;
     if (R.IsSet() || R.IsInitialized()) Result |= kUsageSomeSet | kUsageSomeInitOrSet;
   }
   return Result;
