@@ -1,6 +1,7 @@
 #include "flow/ControlStructures.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "flow/CaseStructures.h"
 #include "foundation/TextRoutines.h"
@@ -351,6 +352,38 @@ std::vector<std::string> BlockLines(const TAnalysisGlobals& Globals, const TStru
   return result;
 }
 
+// Where the last word else stands in a line of code (any case, not inside
+// a longer name); npos when it does not.
+size_t LastElseWordAt(std::string_view Line) {
+  const auto NamePart = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) != 0 || C == '_'; };
+  for (size_t At = Line.size() >= 4 ? Line.size() - 4 + 1 : 0; At-- > 0;)
+    if (SameText(Line.substr(At, 4), "else") && (At == 0 || !NamePart(Line[At - 1])) &&
+        (At + 4 == Line.size() || !NamePart(Line[At + 4])))
+      return At;
+  return std::string_view::npos;
+}
+
+// The then branch's last line holds the else that ends it: the else
+// branch starts on that line (end else Done := True), or on the next when
+// the line ends with the else and the begin of the else branch (end else
+// begin). Of that line the text before the else is the then branch's, the
+// text after it the else branch's.
+void SplitSharedElseLine(const TStrucBlock& Then, const TStrucBlock& Else, std::vector<std::string>& ThenLines,
+                         std::vector<std::string>& ElseLines) {
+  if (ThenLines.empty() || Then.StopLoc.ModIdx != Else.StartLoc.ModIdx) return;
+  const bool SameLine = Then.StopLoc.Position == Else.StartLoc.Position;
+  if (!SameLine && Then.StopLoc.Position + 1 != Else.StartLoc.Position) return;
+  const std::string Line = ThenLines.back();
+  const size_t At = LastElseWordAt(Line);
+  if (At == std::string::npos) return;
+  const std::string After = Trim(std::string_view(Line).substr(At + 4));
+  if (SameLine ? ElseLines.empty() : !(After.empty() || SameText(After, "begin"))) return;
+  ThenLines.back() = Trim(std::string_view(Line).substr(0, At));
+  if (ThenLines.back().empty()) ThenLines.pop_back();
+  if (SameLine) ElseLines.erase(ElseLines.begin());
+  if (!After.empty()) ElseLines.insert(ElseLines.begin(), After);
+}
+
 // One trailing ";" off every line; a closing "end" (of more than one line)
 // and then an opening "begin" off the list.
 void NormalizeBranch(std::vector<std::string>& Lines) {
@@ -384,6 +417,7 @@ bool BranchesIdentical(const TIfStructure* S) {
   } else {
     thenLines = BlockLines(*globals, main);
     elseLines = BlockLines(*globals, other);
+    SplitSharedElseLine(main, other, thenLines, elseLines);
   }
   NormalizeBranch(thenLines);
   NormalizeBranch(elseLines);

@@ -383,10 +383,12 @@ bool ReadsThroughHandedAddress(const TRef& R) {
 bool TakesAddressOnly(const TRef& R) { return UsesAddressOnly(R) && !ReadsThroughHandedAddress(R); }
 
 // R calls a method (not a class method) on the record, which counts as
-// giving it its value (Tmp.Init(...)).
+// giving it its value (Tmp.Init(...)). Of an old-style object only a
+// constructor does: its other methods work on the value it has.
 bool IsInitializingMethodCall(const TRef& R) {
   const TAbsElement* Member = R.IsAlsoMemberAccess() ? R.Tag2() : nullptr;
-  return R.IsInitialized() && Member != nullptr && Member->IsMethod() && !Member->IsClassMethod();
+  return R.IsInitialized() && Member != nullptr && Member->IsMethod() && !Member->IsClassMethod() &&
+         (Member->IsConstructor() || TypeKindOf(AsBase(Member)->Owner) != ktOldObject);
 }
 
 // The first entry of L that reads or writes the element (a member write of a
@@ -609,7 +611,7 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
   }
   // A var argument's receiver that writes a member of the record and then
   // reads it whole reads what it gave it, not the caller's value.
-  const bool Record = TypeKindOf(Element) == ktRecord;
+  const bool Record = IsFieldValueKind(TypeKindOf(Element));
   const uint16_t Result = UsageSummaryFlags(*Lists, Record, Record && Mode == umVarArgument);
   if (WholeDefault) FCache->Put(TRefListKey(Element, Subprog), Lists, Result);
   return Result;
@@ -2229,14 +2231,17 @@ bool ReadsThroughFirst(const TPascalParameter& Param, TRefListCache* Cache) {
 namespace {
 
 // Whether some path of a routine too complex to follow path by path reads
-// or sets its parameter: a reference in its body may run on one.
+// or sets its parameter: a reference in its body, or in the body of a
+// routine nested in it, may run on one.
 uint16_t ParamUseOfRefs(const TAbsElement* Param, const TAbsSubprog* Subprog) {
   const TRefList* Refs = RefsOf(Param);
   if (Refs == nullptr) return kUsageTooComplex;
   uint16_t Result = kUsageAnalyzed;
   for (int32_t I = 0; I < Refs->Count(); ++I) {
     const TRef& R = (*Refs)[I];
-    if (!LocInSubprogCode(R.Loc, Subprog)) continue;
+    if (!LocInSubprogCode(R.Loc, Subprog) &&
+        !LocInRange(R.Loc, Subprog->ImplementationBeginsLoc, Subprog->CodeEndsLoc))
+      continue;
     if (R.IsRead()) Result |= kUsageSomeRead;
     if (R.IsSet() || R.IsInitialized()) Result |= kUsageSomeSet | kUsageSomeInitOrSet;
   }

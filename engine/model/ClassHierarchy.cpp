@@ -314,6 +314,17 @@ bool OverridesMethod(const TAbsElement* Method, const TAbsElement* AncestorMetho
   return TargetOf(Method) > 0 ? Method->HasDirective(drOverride) : Method->IsVirtualOrDynamic();
 }
 
+bool RedeclaresInheritedVirtual(const TAbsSubprog& Method, const TPascalType& Owner) {
+  const auto Virtual = [&Method](const TAbsBaseElement& M) {
+    return &M != &Method && M.IsSubprog() && !M.IsClassMethod() && (M.IsVirtualOrDynamic() || M.HasDirective(drOverride));
+  };
+  TChainGuard Guard;
+  for (const TPascalType* A = Owner.Ancestor(); A != nullptr && A->PasTypeKind == ktOldObject && Guard.Next(A);
+       A = A->Ancestor())
+    if (A->Members.AnyNamed(Method.NameId, Virtual)) return true;
+  return false;
+}
+
 void CollectOverridingMethods(const TAbsElement* Method, const TIdList& List, TElementList& Result) {
   const TAbsElement* owner = OwnerOf(Method);
   if (owner == nullptr || TypeKindOf(owner) != ktClass) return;

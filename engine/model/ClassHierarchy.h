@@ -129,6 +129,10 @@ void CollectAncestorRedeclarations(const TAbsElement* Element, TElementList& Res
 void CollectDescendantRedeclarations(const TAbsElement* Element, TElementList& Result, const TIdList& List,
                                      int32_t StartIndex);
 bool OverridesMethod(const TAbsElement* Method, const TAbsElement* AncestorMethod);
+// An old-style object type above Owner declares a method of Method's name
+// virtual (or overriding): Method, declared virtual in Owner, overrides it,
+// as an object's method is overridden without the override directive.
+bool RedeclaresInheritedVirtual(const TAbsSubprog& Method, const TPascalType& Owner);
 void CollectOverridingMethods(const TAbsElement* Method, const TIdList& List, TElementList& Result);
 bool HasOverridingMethod(const TAbsElement* Method, const TIdList& List);
 // The parameters at Param's place of the methods of the run that override

@@ -23,6 +23,7 @@ bool IsReferenceKind(int K) {
   return K == ktClass || K == ktClassRef || K == ktInterface || K == ktDispInterface || IsPointerLikeKind(K);
 }
 bool IsVariantKind(int K) { return K == ktVariant || K == ktOleVariant; }
+bool IsFieldValueKind(int K) { return K == ktRecord || K == ktOldObject; }
 bool HasCharKind(const TAbsElement* E) {
   const int k = TypeKindOf(E);
   return k == ktAnsiChar || k == ktWideChar;

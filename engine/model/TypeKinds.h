@@ -32,6 +32,9 @@ bool IsPointerLikeKind(int Kind);
 // an interface or a pointer.
 bool IsReferenceKind(int Kind);
 bool IsVariantKind(int Kind);
+// A value of the kind holds its fields in itself, filled one by one: a
+// record or an old-style object.
+bool IsFieldValueKind(int Kind);
 
 // --- Predefined types ---------------------------------------------------------
 

@@ -331,6 +331,7 @@ bool TCodeParser::ParseMemberDirective(TAbsSubprog* Member, TPascalType* Owner) 
     case kwVirtual:
       Check(ClassLike, seVirtualInInterface);
       SetDirective(Member, drVirtual);
+      if (OwnerKind == ktOldObject && RedeclaresInheritedVirtual(*Member, *Owner)) SetDirective(Member, drOverride);
       if (OwnerKind == ktClass) {
         NextTokenExpectSemicolon();
         ReadFinalAfterVirtual(Member);

@@ -15,6 +15,7 @@
 #include "model/ClassHierarchy.h"
 #include "model/RoutineQueries.h"
 #include "model/TypeCompatibility.h"
+#include "model/TypeKinds.h"
 #include "model/UsagePredicates.h"
 
 namespace kiv {
@@ -195,7 +196,7 @@ bool IsVarParamUsedButNeverSet(const TAbsElement& Param, TCheckContext& Context,
   TAbsSubprog* S = P.SubprogOwner;
   if (S == nullptr || P.PasTypeKind == ktPointer || P.ParamKind() != efVarParam) return false;
   if (IsManagedParamKind(P.PasTypeKind)) return false;
-  if (P.PasTypeKind == ktRecord && P.HasAssignedFieldInstance()) return false;
+  if (IsFieldValueKind(P.PasTypeKind) && P.HasAssignedFieldInstance()) return false;
   if (HasImposedSignature(*S) || SomeRefHas(*S, TRefFlag::Set)) return false;
   // Assembler code in the routine may write it without naming it.
   if (RunsAsmCode(*S)) return false;
