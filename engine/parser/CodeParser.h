@@ -961,11 +961,12 @@ class TCodeParser : public TBaseCodeParser {
   // argument it stands in, outside a cast.
   bool LiteralIsWholeArgument() const;
   // Argument ArgIndex of Routine is made of literals alone, its value a
-  // number or a string of the kind ArgKind. A routine that is no overload
-  // takes it as it stands: noted where the parameter takes it through an
-  // Implicit operator of its record. An overload's argument waits for the
-  // overload chosen (NoteConvertedLiterals).
-  void NoteLiteralArgument(uint8_t ArgKind, TAbsSubprog* Routine, int32_t ArgIndex);
+  // number or a string of the kind ArgKind and of the type Type, as the
+  // expression's fold gives them. A routine that is no overload takes it as
+  // it stands: noted where the parameter takes it through an Implicit
+  // operator of its record. An overload's argument takes the fold's kind
+  // and type, and waits for the overload chosen (NoteConvertedLiterals).
+  void NoteLiteralArgument(uint8_t ArgKind, const TAbsTypedElement* Type, TAbsSubprog* Routine, int32_t ArgIndex);
   // A designator argument: the element it resolved to (may be nil) and the
   // type it was found to have (nil when unknown).
   // CallResult: Element is a function called there, the argument its result.
