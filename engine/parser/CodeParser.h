@@ -898,8 +898,17 @@ class TCodeParser : public TBaseCodeParser {
   bool NamesOwnResult(const TAbsBaseElement* Function, const TDesignatorState& S) const;
   // The routine's body, or that of a routine it holds, is being read.
   bool IsOpenRoutine(const TAbsBaseElement* Routine) const;
-  // The innermost open function of the function's name and owner, if any.
-  TAbsBaseElement* OpenFunctionOfName(const TAbsBaseElement* Function) const;
+  // The innermost open routine of the name, when it is a function; nil
+  // when it is a procedure or no open routine has the name.
+  TAbsSubprog* OpenFunctionOfName(int32_t NameId) const;
+  // The open function whose own result the name S reads stands for, as a
+  // target: the innermost open routine of the name, a function, named
+  // unqualified without an argument list, whichever routine of that name
+  // the lookup found (Found: another overload, an ancestor's method, one
+  // outside, or none where a method's overloads take other argument
+  // counts). Nil where it is Found itself or where Found hides it: a
+  // variable, field or property of the name, or a routine declared inside it.
+  TAbsSubprog* OwnResultNamed(const TAbsElement* Found, const TDesignatorState& S) const;
   TAbsElement* EndCallAtDot(TAbsElement* Named, TDesignatorState& S);
   TModIndex ReadUnitQualifier(TDesignatorState& S);
   bool QualifiedNameInUnit(TModIndex Unit);

@@ -837,14 +837,27 @@ bool TCodeParser::IsOpenRoutine(const TAbsBaseElement* Routine) const {
   return false;
 }
 
-TAbsBaseElement* TCodeParser::OpenFunctionOfName(const TAbsBaseElement* Function) const {
+TAbsSubprog* TCodeParser::OpenFunctionOfName(int32_t NameId) const {
   const auto& Open = Context->SubprogStack.Items();
   for (auto It = Open.rbegin(); It != Open.rend(); ++It) {
     TAbsSubprog* S = *It != nullptr ? (*It)->Subprog : nullptr;
-    if (S != nullptr && S->IsFunctionOrOperator() && S->NameId == Function->NameId && S->Owner == Function->Owner)
-      return S;
+    if (S != nullptr && S->NameId == NameId) return S->IsFunctionOrOperator() ? S : nullptr;
   }
   return nullptr;
+}
+
+TAbsSubprog* TCodeParser::OwnResultNamed(const TAbsElement* Found, const TDesignatorState& S) const {
+  if (S.NameId < 0) return nullptr;
+  TAbsSubprog* Own = OpenFunctionOfName(S.NameId);
+  if (Own == nullptr || Found == Own || !NamesOwnResult(Own, S)) return nullptr;
+  if (Found == nullptr) return Own;
+  // A variable, a field or a property of the name, or a routine declared
+  // inside the function, hides it.
+  const TAbsBaseElement* B = AsBase(Found);
+  if (B == nullptr || !B->IsSubprog()) return nullptr;
+  for (const TAbsSubprog* Around = B->SubprogOwner; Around != nullptr; Around = Around->SubprogOwner)
+    if (Around == Own) return nullptr;
+  return Own;
 }
 
 // The element the name at hand denotes, looked up where the designator
@@ -1179,12 +1192,10 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   TAbsElement* E = LookUpDesignatorName(S, Text, GenericCount);
 
   TAbsSubprog* R = S.Routine;
-  // Among overloads of one name, the name written in the body of one of
-  // them is that one's own result, whichever of them the lookup found.
-  if (const TAbsBaseElement* B = AsBase(E);
-      B != nullptr && B->IsFunctionOrOperator() && (AsWriteTarget || (R == nullptr && C.InAssignmentLeftSide())) &&
-      !IsOpenRoutine(B))
-    if (TAbsBaseElement* Own = OpenFunctionOfName(B); Own != nullptr && NamesOwnResult(Own, S)) E = Own;
+  // The name of an open function written as a target is its own result,
+  // a method's as a plain function's.
+  if (AsWriteTarget || (R == nullptr && C.InAssignmentLeftSide()))
+    if (TAbsSubprog* Own = OwnResultNamed(E, S)) E = Own;
   if (E == nullptr && R != nullptr && R->IsOverload() && OverloadCallPending())
     AddDesignatorArg(nullptr, S.ArgIndex, ConstructedUnderClassNotSeen(S));
 
