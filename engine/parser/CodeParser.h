@@ -906,8 +906,9 @@ class TCodeParser : public TBaseCodeParser {
   // unqualified without an argument list, whichever routine of that name
   // the lookup found (Found: another overload, an ancestor's method, one
   // outside, or none where a method's overloads take other argument
-  // counts). Nil where it is Found itself or where Found hides it: a
-  // variable, field or property of the name, or a routine declared inside it.
+  // counts, or a property of the class's ancestor). Nil where it is Found
+  // itself or where Found hides it: a declaration inside the function, or a
+  // member of a with statement's object.
   TAbsSubprog* OwnResultNamed(const TAbsElement* Found, const TDesignatorState& S) const;
   TAbsElement* EndCallAtDot(TAbsElement* Named, TDesignatorState& S);
   TModIndex ReadUnitQualifier(TDesignatorState& S);

@@ -850,13 +850,16 @@ TAbsSubprog* TCodeParser::OwnResultNamed(const TAbsElement* Found, const TDesign
   if (S.NameId < 0) return nullptr;
   TAbsSubprog* Own = OpenFunctionOfName(S.NameId);
   if (Own == nullptr || Found == Own || !NamesOwnResult(Own, S)) return nullptr;
-  if (Found == nullptr) return Own;
-  // A variable, a field or a property of the name, or a routine declared
-  // inside the function, hides it.
   const TAbsBaseElement* B = AsBase(Found);
-  if (B == nullptr || !B->IsSubprog()) return nullptr;
+  if (B == nullptr) return Found == nullptr ? Own : nullptr;
+  // A declaration inside the function hides it (a local variable or a
+  // parameter of the name, a nested routine), and so does a member of a
+  // type its class does not descend from (of a with statement's object).
+  // A member of the class's ancestors does not (a property the method's
+  // name was given again to).
   for (const TAbsSubprog* Around = B->SubprogOwner; Around != nullptr; Around = Around->SubprogOwner)
     if (Around == Own) return nullptr;
+  if (B->Owner != nullptr && B->Owner->IsType() && !IsSameOrAncestor(B->Owner, Own->Owner)) return nullptr;
   return Own;
 }
 
