@@ -490,7 +490,7 @@ void TCodeParser::NoteLiteralToken(TExpressionState& S) {
     }
     case toAnsiString:
     case toUnicodeString:
-      if (S.Literals++ == 0) S.OneCharacter = C.TokenKind != toInteger && LiteralCharCount(C.Text) == 1;
+      if (S.Literals++ == 0) S.OneCharacter = LiteralCharCount(C.Text) == 1;
       if (S.LiteralKind == toNone) S.LiteralKind = C.TokenKind;
       break;
     // A real literal or a "/" makes a number real.
