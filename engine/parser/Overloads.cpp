@@ -1190,10 +1190,11 @@ void PreferParametersThatHoldNumbers(TCandidates& C, const TCallArgs& Arg, uint8
     // A literal number is of the type its fold gives (an Integer, an Int64
     // past Integer's range, a real); one of no type known fits either.
     const bool Literal = A != nullptr && (A->ArgKind == oakInteger || A->ArgKind == oakReal);
-    const TAbsTypedElement* Typed = A == nullptr                                           ? nullptr
-                                    : Literal                                              ? A->LiteralType
-                                    : A->ArgKind == oakDesignator && !A->Operands ? A->ArgType
-                                                                                           : nullptr;
+    const TAbsTypedElement* Typed = nullptr;
+    if (Literal)
+      Typed = A->LiteralType;
+    else if (A != nullptr && A->ArgKind == oakDesignator && !A->Operands)
+      Typed = A->ArgType;
     const int K = Typed != nullptr ? static_cast<int>(Typed->PasTypeKind) : static_cast<int>(ktUnknown);
     const bool Number = IsIntegerKind(K) || IsRealKind(K);
     for (size_t I = 0; I < N; ++I) {
