@@ -898,8 +898,18 @@ class TCodeParser : public TBaseCodeParser {
   bool NamesOwnResult(const TAbsBaseElement* Function, const TDesignatorState& S) const;
   // The routine's body, or that of a routine it holds, is being read.
   bool IsOpenRoutine(const TAbsBaseElement* Routine) const;
-  // The innermost open function of the function's name and owner, if any.
-  TAbsBaseElement* OpenFunctionOfName(const TAbsBaseElement* Function) const;
+  // The innermost open routine of the name, when it is a function; nil
+  // when it is a procedure or no open routine has the name.
+  TAbsSubprog* OpenFunctionOfName(int32_t NameId) const;
+  // The open function whose own result the name S reads stands for, as a
+  // target: the innermost open routine of the name, a function, named
+  // unqualified without an argument list, whichever routine of that name
+  // the lookup found (Found: another overload, an ancestor's method, one
+  // outside, or none where a method's overloads take other argument
+  // counts, or a property of the class's ancestor). Nil where it is Found
+  // itself or where Found hides it: a declaration inside the function, or a
+  // member of a with statement's object.
+  TAbsSubprog* OwnResultNamed(const TAbsElement* Found, const TDesignatorState& S) const;
   TAbsElement* EndCallAtDot(TAbsElement* Named, TDesignatorState& S);
   TModIndex ReadUnitQualifier(TDesignatorState& S);
   bool QualifiedNameInUnit(TModIndex Unit);
@@ -961,11 +971,12 @@ class TCodeParser : public TBaseCodeParser {
   // argument it stands in, outside a cast.
   bool LiteralIsWholeArgument() const;
   // Argument ArgIndex of Routine is made of literals alone, its value a
-  // number or a string of the kind ArgKind. A routine that is no overload
-  // takes it as it stands: noted where the parameter takes it through an
-  // Implicit operator of its record. An overload's argument waits for the
-  // overload chosen (NoteConvertedLiterals).
-  void NoteLiteralArgument(uint8_t ArgKind, TAbsSubprog* Routine, int32_t ArgIndex);
+  // number or a string of the kind ArgKind and of the type Type, as the
+  // expression's fold gives them. A routine that is no overload takes it as
+  // it stands: noted where the parameter takes it through an Implicit
+  // operator of its record. An overload's argument takes the fold's kind
+  // and type, and waits for the overload chosen (NoteConvertedLiterals).
+  void NoteLiteralArgument(uint8_t ArgKind, const TAbsTypedElement* Type, TAbsSubprog* Routine, int32_t ArgIndex);
   // A designator argument: the element it resolved to (may be nil) and the
   // type it was found to have (nil when unknown).
   // CallResult: Element is a function called there, the argument its result.

@@ -837,14 +837,30 @@ bool TCodeParser::IsOpenRoutine(const TAbsBaseElement* Routine) const {
   return false;
 }
 
-TAbsBaseElement* TCodeParser::OpenFunctionOfName(const TAbsBaseElement* Function) const {
+TAbsSubprog* TCodeParser::OpenFunctionOfName(int32_t NameId) const {
   const auto& Open = Context->SubprogStack.Items();
   for (auto It = Open.rbegin(); It != Open.rend(); ++It) {
     TAbsSubprog* S = *It != nullptr ? (*It)->Subprog : nullptr;
-    if (S != nullptr && S->IsFunctionOrOperator() && S->NameId == Function->NameId && S->Owner == Function->Owner)
-      return S;
+    if (S != nullptr && S->NameId == NameId) return S->IsFunctionOrOperator() ? S : nullptr;
   }
   return nullptr;
+}
+
+TAbsSubprog* TCodeParser::OwnResultNamed(const TAbsElement* Found, const TDesignatorState& S) const {
+  if (S.NameId < 0) return nullptr;
+  TAbsSubprog* Own = OpenFunctionOfName(S.NameId);
+  if (Own == nullptr || Found == Own || !NamesOwnResult(Own, S)) return nullptr;
+  const TAbsBaseElement* B = AsBase(Found);
+  if (B == nullptr) return Found == nullptr ? Own : nullptr;
+  // A declaration inside the function hides it (a local variable or a
+  // parameter of the name, a nested routine), and so does a member of a
+  // type its class does not descend from (of a with statement's object).
+  // A member of the class's ancestors does not (a property the method's
+  // name was given again to).
+  for (const TAbsSubprog* Around = B->SubprogOwner; Around != nullptr; Around = Around->SubprogOwner)
+    if (Around == Own) return nullptr;
+  if (B->Owner != nullptr && B->Owner->IsType() && !IsSameOrAncestor(B->Owner, Own->Owner)) return nullptr;
+  return Own;
 }
 
 // The element the name at hand denotes, looked up where the designator
@@ -1179,12 +1195,10 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   TAbsElement* E = LookUpDesignatorName(S, Text, GenericCount);
 
   TAbsSubprog* R = S.Routine;
-  // Among overloads of one name, the name written in the body of one of
-  // them is that one's own result, whichever of them the lookup found.
-  if (const TAbsBaseElement* B = AsBase(E);
-      B != nullptr && B->IsFunctionOrOperator() && (AsWriteTarget || (R == nullptr && C.InAssignmentLeftSide())) &&
-      !IsOpenRoutine(B))
-    if (TAbsBaseElement* Own = OpenFunctionOfName(B); Own != nullptr && NamesOwnResult(Own, S)) E = Own;
+  // The name of an open function written as a target is its own result,
+  // a method's as a plain function's.
+  if (AsWriteTarget || (R == nullptr && C.InAssignmentLeftSide()))
+    if (TAbsSubprog* Own = OwnResultNamed(E, S)) E = Own;
   if (E == nullptr && R != nullptr && R->IsOverload() && OverloadCallPending())
     AddDesignatorArg(nullptr, S.ArgIndex, ConstructedUnderClassNotSeen(S));
 

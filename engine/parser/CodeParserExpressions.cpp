@@ -198,7 +198,7 @@ TCodeParser::TExpressionValue TCodeParser::ParseExpression(int Mode, TAbsSubprog
   C.PopStatementKind(15);
   // A list is a set or an array, whatever its values.
   if (S.Mode == 1 && !S.List && LiteralValueKind(S) != toNone)
-    NoteLiteralArgument(ArgKindOfToken(LiteralValueKind(S)), S.Routine, S.ArgIndex);
+    NoteLiteralArgument(ArgKindOfToken(LiteralValueKind(S)), LiteralType(S), S.Routine, S.ArgIndex);
   if (S.List) {
     // Only a list that is the whole expression ([A, B], not [A] + [B]).
     if (S.OperandsAtListEnd != S.Operands || !S.FirstListed) return {};
@@ -497,7 +497,7 @@ void TCodeParser::NoteLiteralToken(TExpressionState& S) {
     }
     case toAnsiString:
     case toUnicodeString:
-      if (S.Literals++ == 0) S.OneCharacter = C.Text.size() == 1;
+      if (S.Literals++ == 0) S.OneCharacter = LiteralCharCount(C.Text) == 1;
       if (S.LiteralKind == toNone) S.LiteralKind = C.TokenKind;
       break;
     // A real literal or a "/" makes a number real.

@@ -134,6 +134,7 @@ void TCodeParser::AddLiteralArg(TToken Kind, int32_t ArgIndex) {
   if (Number && Context->PrevKind == toMinus && AtArgStart) Param->Negate();
   // A literal of one character is a Char constant only as the whole
   // argument; one that an expression goes on from (' ' + S) is a string.
+  // Of literals alone the fold tells (NoteLiteralArgument).
   const TToken Next = Context->PeekTokenKind();
   if (Next != toComma && Next != toRightPar && Next != toRightBrack) Param->OneChar = false;
   const bool Whole = LiteralIsWholeArgument();
@@ -154,14 +155,21 @@ bool TCodeParser::LiteralIsWholeArgument() const {
   return Starts && (Next == toComma || Next == toRightPar) && !C.InTypecast();
 }
 
-void TCodeParser::NoteLiteralArgument(uint8_t ArgKind, TAbsSubprog* Routine, int32_t ArgIndex) {
+void TCodeParser::NoteLiteralArgument(uint8_t ArgKind, const TAbsTypedElement* Type, TAbsSubprog* Routine,
+                                      int32_t ArgIndex) {
   if (Routine == nullptr || ArgIndex < 0) return;
   if (!Routine->IsOverload()) {
     NoteConvertedLiteral(ArgumentReceiver(Routine)->ParamOrNil(ArgIndex), ArgKind, Globals().Collected.LiteralArguments);
     return;
   }
   TOverloadCall* Call = PendingCallOfOpenArgs();
-  if (Call != nullptr && ArgIndex < Call->ParamCount()) Call->Params[static_cast<size_t>(ArgIndex)]->LiteralValue = ArgKind;
+  if (Call == nullptr || ArgIndex >= Call->ParamCount()) return;
+  TOverloadCallParam& Param = *Call->Params[static_cast<size_t>(ArgIndex)];
+  Param.LiteralValue = ArgKind;
+  if (!IsNumberOrStringLiteral(Param.ArgKind)) return;
+  Param.ArgKind = ArgKind;
+  Param.LiteralType = Type;
+  Param.OneChar = Type != nullptr && (Type->PasTypeKind == ktWideChar || Type->PasTypeKind == ktAnsiChar);
 }
 
 TOverloadCallParam* TCodeParser::AddAnonymousMethodArg(int32_t ArgIndex) {

@@ -67,9 +67,12 @@ bool ParseRealLiteral(std::string_view Text, long double& Value) {
   return true;
 }
 
-// The characters of a string literal's value, as the tokenizer gives it
-// (quotes and character codes resolved, UTF-8): a code point is one
-// character, one beyond the 16-bit range two (a surrogate pair).
+}  // namespace
+
+bool IsNumberOrStringLiteral(uint8_t ArgKind) {
+  return ArgKind == oakInteger || ArgKind == oakReal || ArgKind == oakAnsiString || ArgKind == oakUnicodeString;
+}
+
 int32_t LiteralCharCount(std::string_view Value) {
   int32_t Count = 0;
   for (const char C : Value) {
@@ -79,8 +82,6 @@ int32_t LiteralCharCount(std::string_view Value) {
   }
   return Count;
 }
-
-}  // namespace
 
 void TOverloadCallParam::AddElement(TAbsBaseElement* Element, int32_t Count) {
   Elements.push_back(Element);
@@ -194,10 +195,6 @@ bool TakesLiteralByOperator(const TPascalParameter* P, int K) {
   if (T == nullptr) return false;
   const int32_t Atom = T->Globals->LookupName("implicit");
   return Atom >= 0 && T->HasClassOperator(Atom);
-}
-
-bool IsNumberOrStringLiteral(uint8_t ArgKind) {
-  return ArgKind == oakInteger || ArgKind == oakReal || ArgKind == oakAnsiString || ArgKind == oakUnicodeString;
 }
 
 int OwnKind(const TAbsTypedElement* E) { return E != nullptr ? static_cast<int>(E->PasTypeKind) : static_cast<int>(ktUnknown); }
@@ -809,9 +806,10 @@ int32_t ClassStepsUp(const TPascalParameter* P, const TOverloadCallParam& A) {
 }
 
 // How one candidate's parameters match the call's arguments by type kind.
-// Converted: a Char constant goes to a string or a Variant parameter, which
-// takes it only by conversion; an overload that takes it as a character is
-// the closer match.
+// Converted: a Char constant goes to a string or a Variant parameter, or a
+// number literal to a parameter that does not hold its type whole, which
+// takes it only by conversion; an overload that takes it as it is is the
+// closer match.
 struct TKindMatch {
   bool Exact = true;
   bool Unknown = false;
@@ -821,6 +819,8 @@ struct TKindMatch {
   // their parameters' classes, which the nearest ancestor then tells apart.
   bool Widened = false;
 };
+
+int NumberFit(int K, const TPascalParameter* P, uint8_t Target);
 
 // Matches the candidate at I against the arguments by type kind: adds the
 // size distances to Score, marks the parameters an integer of their width
@@ -857,6 +857,11 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
     // Nor does a literal that a record takes through an operator.
     if (A != nullptr && IsNumberOrStringLiteral(A->ArgKind) && TakesLiteralByOperator(P, ParamTypeKind(P)))
       M.Exact = false;
+    // A number literal that the parameter takes only by a conversion (1 to
+    // a Double): an overload that takes it whole is the closer match.
+    if (A != nullptr && (A->ArgKind == oakInteger || A->ArgKind == oakReal) && A->LiteralType != nullptr &&
+        NumberFit(A->LiteralType->PasTypeKind, P, Target) < 2)
+      M.Converted = true;
     if (A == nullptr || A->ArgKind != oakDesignator) continue;
     if (A->InterfaceTypeName != nullptr && A->Elements.empty() && !P->IsUntypedParam()) {
       if (IsGuidType(P->PasType)) continue;
@@ -1182,15 +1187,20 @@ void PreferParametersThatHoldNumbers(TCandidates& C, const TCallArgs& Arg, uint8
   TFitTable Fit(N, std::vector<int8_t>(static_cast<size_t>(Arg.Count), kOtherFit));
   for (int32_t J = 0; J < Arg.Count; ++J) {
     const TOverloadCallParam* A = Arg(J);
+    // A literal number is of the type its fold gives (an Integer, an Int64
+    // past Integer's range, a real); one of no type known fits either.
     const bool Literal = A != nullptr && (A->ArgKind == oakInteger || A->ArgKind == oakReal);
-    const int K = A != nullptr && A->ArgKind == oakDesignator && !A->Operands && A->ArgType != nullptr
-                      ? static_cast<int>(A->ArgType->PasTypeKind)
-                      : static_cast<int>(ktUnknown);
+    const TAbsTypedElement* Typed = nullptr;
+    if (Literal)
+      Typed = A->LiteralType;
+    else if (A != nullptr && A->ArgKind == oakDesignator && !A->Operands)
+      Typed = A->ArgType;
+    const int K = Typed != nullptr ? static_cast<int>(Typed->PasTypeKind) : static_cast<int>(ktUnknown);
     const bool Number = IsIntegerKind(K) || IsRealKind(K);
     for (size_t I = 0; I < N; ++I) {
       const TPascalParameter* P = ParamOfCandidate(C.Items[I], J);
       if (P == nullptr || (!Number && !Literal)) continue;
-      if (Literal) {
+      if (!Number) {
         Fit[I][static_cast<size_t>(J)] = kLiteralFit;
         continue;
       }

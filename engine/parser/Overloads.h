@@ -78,9 +78,11 @@ class TOverloadCallParam {
   // a constant of its own type (Integer when its value fits one).
   bool LiteralAlone = false;
   // An argument of literals and arithmetic alone (3 + 4, -1, 'a' + 'b'):
-  // the kind of its value (oakInteger, oakReal, a string's); oakNone for
-  // any other argument.
+  // the kind of its value (oakInteger, oakReal, a string's) and its type,
+  // as the expression's fold gives them; oakNone and nil for any other
+  // argument. The fold's kind is the argument's kind as well.
   uint8_t LiteralValue = oakNone;
+  const TAbsTypedElement* LiteralType = nullptr;
   long double FloatValue = 0;
   int64_t IntValue = 0;
   TLoc Loc;
@@ -121,6 +123,13 @@ class TOverloadCallParam {
   bool MethodIsFunction = false;
   int32_t MethodParamCount = 0;
 };
+
+// The characters of a string literal's value, as the tokenizer gives it
+// (quotes and character codes resolved, UTF-8): a code point is one
+// character, one beyond the 16-bit range two (a surrogate pair).
+int32_t LiteralCharCount(std::string_view Value);
+// The argument kind is that of a number or a string literal.
+bool IsNumberOrStringLiteral(uint8_t ArgKind);
 
 // Stores the value of a constant argument of a pending call (the checks'
 // entry point): SetValueText of the argument record.

@@ -355,12 +355,6 @@ TAbsElement* TSymbolFinder::FindInMethodClass(int32_t NameId, TAbsSubprog* Metho
   if (Inherited) C = AsType(C->Owner);
   TAbsElement* Outside = Inherited && FContext->NamesInheritedCallee() ? nullptr : R;
   if (C == nullptr) return Outside;
-  // The method's own name written inside its body is its result, whatever
-  // parameters it takes (Equals := Other.Key = Key in Equals(Other)): no
-  // call stands there for the parameters to pick an overload by.
-  if (!Inherited && NameId == Method->NameId && Method->IsFunctionOrOperator() &&
-      FContext->TokenKind() == toAssignment)
-    return Method;
   TAbsBaseElement* M = MemberWithHelpers(NameId, Method, C, MemberArgCount());
   // A name the class and the ancestors the run knows lack may be a method
   // of an ancestor it does not know, which hides a routine of that name
