@@ -254,6 +254,7 @@ class TCodeParser : public TBaseCodeParser {
   // What a directive word after a routine heading did to the heading.
   enum class THeadingStep : uint8_t { Continue, Done };
   THeadingStep ParseRoutineDirective(TAbsSubprog* Routine, const TLoc& HeadingLoc, bool InInterface);
+  void ParseDirectivesAfterHeadingEnd(TAbsSubprog* Routine, const TLoc& HeadingLoc, bool InInterface);
   // The steps of ParseRoutine: the routine its heading names, and a keyword
   // after the heading (true when the routine ends with it).
   TAbsSubprog* DeclaredRoutineOfHeading(int Kind, bool Nested, const std::string& Name, const TLoc& NameLoc);
