@@ -432,7 +432,7 @@ TEST(Sections, ConstantValueTextsTellValuesApart) {
                     "  A = 1 + 2; B = 12; C = -1; D = 1; E = 'ab' + 'cd'; F = 'abcd';\n"
                     "  G = [1, 2]; H = [12]; I = A; J = (1 + 2) * 3; K = 1 + 2 * 3;\n"
                     "  L = 1 shl 2; M = 12; N = SizeOf(Integer); O = N; Q = 1 in [1, 2]; T = 1 in [2];\n"
-                    "  U = if 1 > 0 then 1 else 2; V = if 1 > 0 then 2 else 1;\n"
+                    "  U = if 1 > 0 then 1 else 2; V = if 1 > 0 then 2 else 1; R = SizeOf(TMissing);\n"
                     "  W = A + 1; X = 4; Y = A * 2 + A; Z = 9; Y2 = (A - 1) * 3 + $3;",
                     ""));
   ASSERT_TRUE(P.Ok()) << P.Error;
@@ -447,9 +447,11 @@ TEST(Sections, ConstantValueTextsTellValuesApart) {
   EXPECT_EQ(Key("I"), Key("A"));
   EXPECT_NE(Key("J"), Key("K"));
   EXPECT_NE(Key("L"), Key("M"));
-  // A value that names more than constants has no text.
-  EXPECT_EQ(Key("N"), -1);
-  EXPECT_EQ(Key("O"), -1);
+  // An intrinsic call has the text of the value the compiler gives it; a
+  // value that names more than constants and such calls has no text.
+  EXPECT_EQ(Key("N"), Key("X"));
+  EXPECT_EQ(Key("O"), Key("X"));
+  EXPECT_EQ(Key("R"), -1);
   EXPECT_NE(Key("Q"), Key("T"));
   EXPECT_NE(Key("U"), -2);
   EXPECT_NE(Key("U"), Key("V"));
