@@ -465,6 +465,34 @@ TEST(Sections, ConstantValueTextsTellValuesApart) {
   EXPECT_EQ(Key("J"), Key("Z"));
 }
 
+// An intrinsic call in a value has the value the compiler gives it, an
+// enumeration's bound its value's name. A call the run cannot compute (of a
+// type it lacks, nested deeper than the calls it computes, not closed)
+// leaves the value without text.
+TEST(Sections, IntrinsicCallsInValuesHaveTheirValues) {
+  std::string Deep = "Z = ";
+  for (int I = 0; I < 200; ++I) Deep += "Ord(";
+  Deep += "1" + std::string(200, ')') + ";";
+  TUnitParse P(Unit("type TColor = (cRed, cGreen, cBlue);\n"
+                    "const\n"
+                    "  A = High(Byte) + 1; B = Ord('A') + Length('abc'); C = High(TColor); D = Low(Int64) div 2;\n"
+                    "  E = SizeOf(TMissing) + 1; F = Ord(Ord(2)) * 3; G = High(Nothing);\n  " + Deep,
+                    ""));
+  ASSERT_TRUE(P.Ok()) << P.Error;
+  auto Text = [&](const char* Name) -> std::string {
+    const TAbsElement* E = P.Find(slConstants, Name);
+    const int32_t Key = E != nullptr && E->IsConstant() ? static_cast<const TPascalConstant*>(E)->ValueKey.load() : -1;
+    return Key == -1 ? "(none)" : P.G().Values->GetString(Key);
+  };
+  const std::pair<const char*, const char*> kCases[] = {
+      {"A", "256"}, {"B", "68"}, {"C", "cBlue"}, {"D", "-4611686018427387904"},
+      {"E", "(none)"}, {"F", "6"}, {"G", "(none)"}, {"Z", "(none)"},
+  };
+  for (const auto& [Name, Expected] : kCases) EXPECT_EQ(Text(Name), Expected) << Name;
+  TUnitParse Open(Unit("const X = High(", ""));
+  EXPECT_FALSE(Open.Ok());
+}
+
 // String literals of declarations and resource strings go to their lists
 // of the run's structure record; a GUID in a type section also to the GUID
 // list.
