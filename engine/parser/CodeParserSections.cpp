@@ -97,11 +97,11 @@ uint8_t StopOfDirective(uint8_t Id) {
   }
 }
 
+constexpr int kMaxCallNesting = 64;  // intrinsic calls within calls computed
+
 // The kind of a computed integer: the smallest that holds it within
 // Integer's range; past it the computation works in Int64 (MaxInt + 1 is an
 // Int64, not the Cardinal that a literal of that value is).
-constexpr int kMaxCallNesting = 64;  // intrinsic calls within calls computed
-
 uint8_t KindOfComputedInteger(int64_t Value) {
   if (Value < INT32_MIN || Value > INT32_MAX) return ktInt64;
   return TypeOfIntegerLiteral(std::to_string(Value));
@@ -404,9 +404,10 @@ void TCodeParser::ParseConstValue(TAbsTypedElement* Element, TAbsBaseElement* Ex
 // Value: the tokens up to the first that ends it (";", ")" or "]" outside
 // brackets, a keyword, or a clause word that may follow here). The value's
 // text keeps literals, the texts of the constants it names (the names of
-// enumeration values and of predefined constants), operators and brackets,
-// run together, so that two different values never share one text; a value
-// that names anything else has no text.
+// enumeration values and of predefined constants), the values of the
+// intrinsic calls the compiler computes, operators and brackets, run
+// together, so that two different values never share one text; a value that
+// names anything else has no text.
 //
 // A word after a complete operand may be a hint or a clause word; where an
 // operand is due it is always a name (const Def = Read).
