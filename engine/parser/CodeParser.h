@@ -326,6 +326,8 @@ class TCodeParser : public TBaseCodeParser {
   void ScanConstName(TConstValueScan& S);
   void ScanConstString(TConstValueScan& S);
   void ScanConstCaret(TConstValueScan& S);
+  void ScanConstParts(TConstValueScan& S, bool StopAtColon, bool StopAtComma);
+  void ScanConstIntrinsicCall(TConstValueScan& S, const TAbsElement* Routine);
   // The initializer after ":=" of an inline variable or a for-loop variable.
   void ParseInlineInitializer(TPascalVariable* Variable);
   // Where the parser stands in its tokens (the tokens it has advanced
