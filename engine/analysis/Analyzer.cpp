@@ -222,7 +222,11 @@ bool TDelphiProjectAnalyzer::FormElementFinding(const TAbsElement* Element, std:
       Line = LineNumberOfLoc(Modules, Decl);
       if (FOptions->ShowImplLineNumber != 0) {
         const TAbsSubprog* Routine = AsSubprog(Element);
-        if (Routine == nullptr && Element->ElemClass() == TElemClass::PascalParameter) Routine = Base->SubprogOwner;
+        // A field of a parameter (Slot.Data.Raw) is declared where the
+        // parameter is: it goes with it.
+        const TAbsBaseElement* Root = InstanceChainRoot(Base);
+        if (Routine == nullptr && Root != nullptr && Root->ElemClass() == TElemClass::PascalParameter)
+          Routine = Root->SubprogOwner;
         // The file goes with the line: an implementation in an include
         // file is reported with that file.
         if (Routine != nullptr && Routine->ImplementationBeginsLoc != NoLoc) {

@@ -478,13 +478,53 @@ bool StaticArrayLength(const TExprSpan<TExprToken>& Toks, const TExprSpan<TAbsEl
 
 }  // namespace
 
+bool NamedIntrinsicValue(const TAnalysisGlobals* G, TExprToken Kind, const TAbsElement* Named, int64_t& Value) {
+  if (Named == nullptr) return false;
+  const TAbsTypedElement* Typed = AsTyped(Named);
+  const TPascalType* Type = AsType(Named);
+  if (Kind == et_SizeOf) {
+    const TPascalType* OfType = SizedType(Type, Typed);
+    if (OfType == nullptr || G == nullptr) return false;
+    const TAbsBaseElement* Bottom = OfType->GetBottomType();
+    const TAbsElement* Sized = Bottom != nullptr ? static_cast<const TAbsElement*>(Bottom) : OfType;
+    int32_t Size = -1;
+    if (!GetTypeSize(G->Settings.Target, Sized, TypeKindOf(Sized), Size) || Size < 0) return false;
+    Value = Size;
+    return true;
+  }
+  if (Kind != et_Low && Kind != et_High) return false;
+  // Low and High of a variable are those of its declared type
+  // (for S := Low(S) to High(S)).
+  const TPascalType* Bounded = Type;
+  if (Bounded == nullptr && Typed != nullptr &&
+      (Named->IsVariableOrDescendant() || Named->IsParameter() || Named->IsField()))
+    Bounded = AsType(Typed->PasType);
+  if (G != nullptr && BasicIntegerBound(*G, Bounded, Kind == et_High, Value)) return true;
+  if (Kind == et_Low && (Named->IsEnumTypeDecl() || Named->IsEnumTypedVariable())) {
+    Value = 0;
+    return true;
+  }
+  if (Kind == et_High && Bounded != nullptr && Bounded->IsEnumTypeDecl() &&
+      (Type != nullptr || Named->IsEnumTypedVariable())) {
+    Value = std::max(Bounded->Members.Count() - 1, 0);
+    return true;
+  }
+  return Typed != nullptr && KnownArrayBound(*Typed, Kind == et_High, Value);
+}
+
+bool StringIntrinsicValue(TExprToken Kind, std::string_view Text, int64_t& Value) {
+  std::vector<uint32_t> Units;
+  if (!Utf16Units(Text, Units) || (Kind == et_Ord && Units.size() != 1)) return false;
+  Value = Kind == et_Ord ? Units[0] : static_cast<int64_t>(Units.size());
+  return Kind == et_Ord || Kind == et_Length;
+}
+
 void TExpression::FoldKnownFunctions() {
   const int32_t N = static_cast<int32_t>(PToks.size());
   const auto Put = [&](int32_t I, const std::string& Text, TExprToken Kind) {
     PStrs[static_cast<size_t>(I)] = Intern(Text);
     PToks[static_cast<size_t>(I)] = Kind;
   };
-  std::vector<uint32_t> Units;
   std::vector<int32_t> Kept;
   for (int32_t I = 0; I < N; ++I) {
     const TExprToken Kind = RToks[static_cast<size_t>(I)];
@@ -504,9 +544,7 @@ void TExpression::FoldKnownFunctions() {
           // the ordinal of an integer is itself
         } else if (OnlyKind == etConstBoolean && (SameText(OnlyText, "True") || SameText(OnlyText, "False"))) {
           Value = SameText(OnlyText, "True") ? 1 : 0;
-        } else if (OnlyKind == etConstString && Utf16Units(OnlyText, Units) && Units.size() == 1) {
-          Value = Units[0];
-        } else {
+        } else if (OnlyKind != etConstString || !StringIntrinsicValue(Kind, OnlyText, Value)) {
           break;
         }
         Put(I, std::to_string(Value), etConstInteger);
@@ -521,9 +559,8 @@ void TExpression::FoldKnownFunctions() {
       }
       case et_Length: {
         int64_t Value = 0;
-        if (OnlyKind == etConstString && Utf16Units(OnlyText, Units)) {
-          Value = static_cast<int64_t>(Units.size());
-        } else if (!StaticArrayLength(PToks, RObjs, Kept, Value)) {
+        if ((OnlyKind != etConstString || !StringIntrinsicValue(Kind, OnlyText, Value)) &&
+            !StaticArrayLength(PToks, RObjs, Kept, Value)) {
           break;
         }
         Put(I, std::to_string(Value), etConstInteger);
@@ -533,39 +570,8 @@ void TExpression::FoldKnownFunctions() {
       default: {  // Low, High, SizeOf
         const int32_t T = NamedArgument(PToks, RObjs, Kept);
         ErasePositions(I + 1, R);
-        if (T < 0) break;
-        TAbsElement* Named = RObjs[static_cast<size_t>(T)];
-        const TAbsTypedElement* Typed = AsTyped(Named);
-        const TPascalType* Type = AsType(Named);
-        // Low and High of a variable are those of its declared type
-        // (for S := Low(S) to High(S)).
-        const TPascalType* Bounded = Type;
-        if (Bounded == nullptr && Typed != nullptr &&
-            (Named->IsVariableOrDescendant() || Named->IsParameter() || Named->IsField()))
-          Bounded = AsType(Typed->PasType);
         int64_t Value = 0;
-        bool Found = false;
-        if ((Kind == et_Low || Kind == et_High) && Globals != nullptr &&
-            BasicIntegerBound(*Globals, Bounded, Kind == et_High, Value)) {
-          Found = true;
-        } else if (Kind == et_Low && Named != nullptr && (Named->IsEnumTypeDecl() || Named->IsEnumTypedVariable())) {
-          Found = true;
-        } else if (Kind == et_High && Bounded != nullptr && Bounded->IsEnumTypeDecl() &&
-                   (Type != nullptr || Named->IsEnumTypedVariable())) {
-          Value = std::max(Bounded->Members.Count() - 1, 0);
-          Found = true;
-        } else if ((Kind == et_Low || Kind == et_High) && Typed != nullptr) {
-          Found = KnownArrayBound(*Typed, Kind == et_High, Value);
-        } else if (const TPascalType* OfType = SizedType(Type, Typed);
-                   Kind == et_SizeOf && OfType != nullptr && Globals != nullptr) {
-          const TAbsBaseElement* Bottom = OfType->GetBottomType();
-          const TAbsElement* Sized = Bottom != nullptr ? static_cast<const TAbsElement*>(Bottom) : OfType;
-          int32_t Size = -1;
-          if (GetTypeSize(Globals->Settings.Target, Sized, TypeKindOf(Sized), Size) && Size >= 0) {
-            Value = Size;
-            Found = true;
-          }
-        }
+        const bool Found = T >= 0 && NamedIntrinsicValue(Globals, Kind, RObjs[static_cast<size_t>(T)], Value);
         if (Found) Put(I, std::to_string(Value), etConstInteger);
         break;
       }

@@ -21,6 +21,7 @@
 namespace kiv {
 
 class TAbsElement;
+class TAnalysisGlobals;
 class TKeywords;
 class TStringTable;
 
@@ -168,6 +169,16 @@ TExprToken TextToExprToken(std::string_view Text, const TStringTable& Names, con
 // constant, a variable of any kind, a routine, a type; etSymbol for anything
 // else and for nil.
 TExprToken ElementExprToken(const TAbsElement* Element);
+
+// The value that Low, High or SizeOf (Kind) gives where its argument names
+// Named: the bound of a predefined integer type, of an enumeration or of a
+// static array's first dimension, the size of a type; false where the
+// compiler's value is not known here.
+bool NamedIntrinsicValue(const TAnalysisGlobals* G, TExprToken Kind, const TAbsElement* Named, int64_t& Value);
+
+// The value that Ord or Length (Kind) gives for a string literal of Text:
+// its one character's code, its number of UTF-16 code units.
+bool StringIntrinsicValue(TExprToken Kind, std::string_view Text, int64_t& Value);
 
 // --- scans over token-kind strings ------------------------------------------------
 // Each starts at the 0-based Start and returns whether it found a token, with

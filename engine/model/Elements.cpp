@@ -1162,4 +1162,11 @@ void TJumpLabel::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContex
   TAbsBaseElement::AddReference(Loc, RefFlags, Context);
 }
 
+const TAbsBaseElement* InstanceChainRoot(const TAbsBaseElement* Element) {
+  TChainGuard Guard;
+  const TAbsBaseElement* B = Element;
+  while (B != nullptr && (B->IsFieldInstance() || B->IsPropertyInstance()) && Guard.Next(B)) B = B->Owner;
+  return B;
+}
+
 }  // namespace kiv

@@ -1379,6 +1379,10 @@ inline const TPascalFunction* AsFunction(const TAbsElement* E) {
   return E && E->IsFunctionOrDescendant() ? static_cast<const TPascalFunction*>(E) : nullptr;
 }
 
+// The variable a chain of field and property instances starts from (Slot
+// of Slot.Data.Raw); the element itself when it is no instance.
+const TAbsBaseElement* InstanceChainRoot(const TAbsBaseElement* Element);
+
 // --- Size budgets ----------------------------------------------------------------
 
 // A project of a million lines holds millions of elements, and the 32-bit

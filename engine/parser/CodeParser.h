@@ -254,6 +254,7 @@ class TCodeParser : public TBaseCodeParser {
   // What a directive word after a routine heading did to the heading.
   enum class THeadingStep : uint8_t { Continue, Done };
   THeadingStep ParseRoutineDirective(TAbsSubprog* Routine, const TLoc& HeadingLoc, bool InInterface);
+  void ParseDirectivesAfterHeadingEnd(TAbsSubprog* Routine, const TLoc& HeadingLoc, bool InInterface);
   // The steps of ParseRoutine: the routine its heading names, and a keyword
   // after the heading (true when the routine ends with it).
   TAbsSubprog* DeclaredRoutineOfHeading(int Kind, bool Nested, const std::string& Name, const TLoc& NameLoc);
@@ -325,6 +326,8 @@ class TCodeParser : public TBaseCodeParser {
   void ScanConstName(TConstValueScan& S);
   void ScanConstString(TConstValueScan& S);
   void ScanConstCaret(TConstValueScan& S);
+  void ScanConstParts(TConstValueScan& S, bool StopAtColon, bool StopAtComma);
+  void ScanConstIntrinsicCall(TConstValueScan& S, const TAbsElement* Routine);
   // The initializer after ":=" of an inline variable or a for-loop variable.
   void ParseInlineInitializer(TPascalVariable* Variable);
   // Where the parser stands in its tokens (the tokens it has advanced

@@ -312,6 +312,7 @@ TCodeParser::THeadingStep TCodeParser::ParseRoutineDirective(TAbsSubprog* Routin
       Registrator->MarkImplemented(HeadingLoc, Routine);
       Routine->CodeBeginsLoc = NoLoc;
       ParseExternal(Routine);
+      ParseDirectivesAfterHeadingEnd(Routine, HeadingLoc, InInterface);
       return THeadingStep::Done;
     case kwFar: SetDirective(Routine, drFar); break;
     case kwForward:
@@ -319,17 +320,7 @@ TCodeParser::THeadingStep TCodeParser::ParseRoutineDirective(TAbsSubprog* Routin
         CodeStructures->ForwardDirectives.push_back({CurrentLoc(), InInterface});
       SetDirective(Routine, drForward);
       NextTokenNoteSemicolon();
-      // "forward; overload;": the overload directive may follow it.
-      if (C.TokenKind == toSemicolon) {
-        TToken Next;
-        std::string_view NextText;
-        StatementBuf->PeekToken(Next, NextText);
-        if (Next == toSymbol && Keywords().DirectiveIdOf(NextText) == kwOverload) {
-          NextToken();
-          MarkOverload(Routine);
-          NextTokenNoteSemicolon();
-        }
-      }
+      ParseDirectivesAfterHeadingEnd(Routine, HeadingLoc, InInterface);
       CloseSubprogScope(true);
       return THeadingStep::Done;
     case kwLocal:
@@ -351,6 +342,25 @@ TCodeParser::THeadingStep TCodeParser::ParseRoutineDirective(TAbsSubprog* Routin
     default: break;  // near, pascal, export, winapi ...: accepted
   }
   return THeadingStep::Continue;
+}
+
+// "forward" and the external clause end a heading, yet the overload and
+// hint directives may still follow them ("forward; overload;", "external
+// 'c' name 'open'; overload;"); they are the routine's as anywhere in the
+// heading. The current token stays on the last ";".
+void TCodeParser::ParseDirectivesAfterHeadingEnd(TAbsSubprog* Routine, const TLoc& HeadingLoc, bool InInterface) {
+  TParserContext& C = *Context;
+  while (C.TokenKind == toSemicolon) {
+    TToken Next;
+    std::string_view NextText;
+    StatementBuf->PeekToken(Next, NextText);
+    if (Next != toSymbol) return;
+    const uint8_t Id = Keywords().DirectiveIdOf(NextText);
+    if (Id != kwOverload && Id != kwDeprecated && Id != kwPlatform && Id != kwExperimental) return;
+    NextToken();
+    ParseRoutineDirective(Routine, HeadingLoc, InInterface);
+    NextTokenNoteSemicolon();
+  }
 }
 
 bool TCodeParser::ParseLocalSection() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "flow/CodeStructures.h"
+#include "flow/ExpressionTokens.h"
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
@@ -17,6 +18,7 @@
 #include "parser/ObjectHandler.h"
 #include "parser/ReferenceRegistrator.h"
 #include "parser/SymbolFinder.h"
+#include "predefined/IntrinsicRoutines.h"
 #include "source/SourceModules.h"
 
 namespace kiv {
@@ -94,6 +96,8 @@ uint8_t StopOfDirective(uint8_t Id) {
     default: return 0;
   }
 }
+
+constexpr int kMaxCallNesting = 64;  // intrinsic calls within calls computed
 
 // The kind of a computed integer: the smallest that holds it within
 // Integer's range; past it the computation works in Int64 (MaxInt + 1 is an
@@ -400,9 +404,10 @@ void TCodeParser::ParseConstValue(TAbsTypedElement* Element, TAbsBaseElement* Ex
 // Value: the tokens up to the first that ends it (";", ")" or "]" outside
 // brackets, a keyword, or a clause word that may follow here). The value's
 // text keeps literals, the texts of the constants it names (the names of
-// enumeration values and of predefined constants), operators and brackets,
-// run together, so that two different values never share one text; a value
-// that names anything else has no text.
+// enumeration values and of predefined constants), the values of the
+// intrinsic calls the compiler computes, operators and brackets, run
+// together, so that two different values never share one text; a value that
+// names anything else has no text.
 //
 // A word after a complete operand may be a hint or a clause word; where an
 // operand is due it is always a name (const Def = Read).
@@ -421,7 +426,10 @@ struct TCodeParser::TConstValueScan {
   std::string Text;
   bool Known = true;          // every part of the value has a text
   bool Substituted = false;   // a constant's value text stands for its name
-  uint8_t NamedKind = ktUnknown;  // the kind of the last constant named
+  uint8_t NamedKind = ktUnknown;  // the kind of the last constant or intrinsic call named
+  int Parts = 0;              // the operands and operators read
+  int Nesting = 0;            // the intrinsic calls around the value
+  const TAbsElement* Named = nullptr;  // what the last name denotes
   bool LastString = false;    // the last part was a string literal
   bool ExpectOperand = true;  // an operand is due (start, after an operator or an opening bracket)
   bool Ends = false;
@@ -431,12 +439,14 @@ struct TCodeParser::TConstValueScan {
   bool Foldable = true;
 
   void Operator(std::string_view Part) {
+    ++Parts;
     Text += Part;
     Fold(Part);
     LastString = false;
     ExpectOperand = true;
   }
   void Operand(std::string_view Part) {
+    ++Parts;
     Text += Part;
     Fold(Part);
     LastString = false;
@@ -521,6 +531,12 @@ void TCodeParser::ScanConstName(TConstValueScan& S) {
   const uint64_t Before = TokenCount;
   TAbsElement* Named = ParseDesignator(NoFilter, S.Steering, false, -1, nullptr);
   C.AdvanceAfterHandler = TokenCount == Before;
+  S.Named = Named;
+  if (C.TokenKind == toLeftPar && TokenCount != Before && S.Nesting < kMaxCallNesting && Named != nullptr &&
+      IsIntegerResultIntrinsic(Named)) {
+    ScanConstIntrinsicCall(S, Named);
+    return;
+  }
   const TPascalConstant* Source =
       Named != nullptr && Named->IsConstant() ? static_cast<TPascalConstant*>(Named) : nullptr;
   const int32_t SourceKey = Source != nullptr ? Source->ValueKey.load() : -1;
@@ -535,6 +551,7 @@ void TCodeParser::ScanConstName(TConstValueScan& S) {
     S.Operand(Source->GetName());
   } else {
     S.Known = false;
+    ++S.Parts;
     S.ExpectOperand = false;
   }
   // The operators and numbers the designator took in after the name (A + 1,
@@ -547,11 +564,59 @@ void TCodeParser::ScanConstName(TConstValueScan& S) {
   DesignatorTakenOperands.clear();
 }
 
+// A call of an intrinsic function in a value (High(Integer), SizeOf(TRec),
+// Ord('A')): the compiler computes it, and its value stands for it, with
+// the kind of its result: that of the type whose bound it is, else that of
+// the number. A call whose value is not known here leaves the value without
+// text.
+void TCodeParser::ScanConstIntrinsicCall(TConstValueScan& S, const TAbsElement* Routine) {
+  TParserContext& C = *Context;
+  NextToken();
+  TConstValueScan Arg(nullptr, nullptr, nullptr, false, 0);
+  Arg.Nesting = S.Nesting + 1;
+  ScanConstParts(Arg, false, false);
+  const bool Closed = Arg.Ends && C.TokenKind == toRightPar;
+  C.AdvanceAfterHandler = Closed;
+  const TExprToken Kind = ElementExprToken(Routine);
+  int64_t Value = 0;
+  bool Found = false;
+  if (!Closed || Arg.Parts == 0) {
+    // no argument to compute from
+  } else if (Arg.Parts == 1 && !Arg.Known) {
+    Found = NamedIntrinsicValue(&Globals(), Kind, Arg.Named, Value);
+  } else if (Arg.Known && Arg.Foldable && Kind == et_Ord) {
+    const std::optional<int64_t> V = TIntegerFold(Arg.FoldParts).Value();
+    Found = V.has_value();
+    if (Found) Value = *V;
+  } else if (Arg.Known && Arg.Parts == 1 && Arg.LastString) {
+    Found = StringIntrinsicValue(Kind, Arg.Text, Value);
+  }
+  if (!Found) {
+    S.Known = false;
+    ++S.Parts;
+    S.ExpectOperand = false;
+    return;
+  }
+  // Low and High of a type, or of a variable's declared type.
+  const TAbsTypedElement* Typed = AsTyped(Arg.Named);
+  const TPascalType* Bounded = AsType(Arg.Named);
+  if (Bounded == nullptr && Typed != nullptr) Bounded = AsType(Typed->PasType);
+  const bool Bound = (Kind == et_Low || Kind == et_High) && Bounded != nullptr;
+  if (Bound && Bounded->IsEnumTypeDecl() && Value < Bounded->Members.Count()) {
+    S.NamedKind = Bounded->PasTypeKind;
+    S.Operand(Bounded->Members[static_cast<int32_t>(Value)]->GetName());
+    return;
+  }
+  S.NamedKind = Bound && IsIntegerKind(Bounded->PasTypeKind) ? Bounded->PasTypeKind : KindOfComputedInteger(Value);
+  S.Operand(std::to_string(Value));
+}
+
 // A string literal in a value; a reported one is collected as a GUID, a
 // resource string or a string literal of a declaration.
 void TCodeParser::ScanConstString(TConstValueScan& S) {
   TParserContext& C = *Context;
   S.SetKindIfUnknown(Target() < 15 ? ktAnsiString : ktUnicodeString);
+  ++S.Parts;
   S.Text += C.Text;
   S.Foldable = false;
   S.LastString = true;
@@ -583,16 +648,9 @@ void TCodeParser::ScanConstCaret(TConstValueScan& S) {
   }
 }
 
-void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* ExpectedType, bool Hints,
-                                 bool StopAtColon, bool StopAtComma, uint8_t Stops) {
+// The parts of a value up to the token that ends it.
+void TCodeParser::ScanConstParts(TConstValueScan& S, bool StopAtColon, bool StopAtComma) {
   TParserContext& C = *Context;
-  TPascalConstant* Constant = Element != nullptr && Element->IsConstant() ? static_cast<TPascalConstant*>(Element)
-                                                                          : nullptr;
-  TAbsBaseElement* Steering = ExpectedType;
-  if (const TAbsTypedElement* T = AsTyped(ExpectedType); T != nullptr && T->PasTypeKind == ktClassRef)
-    Steering = nullptr;
-  TConstValueScan S(Element, Constant, Steering, Hints, Stops);
-
   while (!S.Ends && C.TokenKind != toEndOfFile) {
     C.AdvanceAfterHandler = 1;
     switch (C.TokenKind) {
@@ -672,6 +730,17 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
     }
     if (!S.Ends && C.AdvanceAfterHandler) NextToken();
   }
+}
+
+void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* ExpectedType, bool Hints,
+                                 bool StopAtColon, bool StopAtComma, uint8_t Stops) {
+  TPascalConstant* Constant = Element != nullptr && Element->IsConstant() ? static_cast<TPascalConstant*>(Element)
+                                                                          : nullptr;
+  TAbsBaseElement* Steering = ExpectedType;
+  if (const TAbsTypedElement* T = AsTyped(ExpectedType); T != nullptr && T->PasTypeKind == ktClassRef)
+    Steering = nullptr;
+  TConstValueScan S(Element, Constant, Steering, Hints, Stops);
+  ScanConstParts(S, StopAtColon, StopAtComma);
   // A computed integer (A + 1, (Count - 1) div 2 with the names' values in
   // place) has the text of its value, also where another constant's value
   // stood in it.
@@ -685,9 +754,9 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
       // a name begins the value (Base * 70).
       if (S.KindOfLiteral || S.TakesKindOfValue()) Element->SetPasTypeKind(KindOfComputedInteger(*V));
     }
-  // A constant named alone gives its kind with its value (Limit = MaxInt).
-  if (S.Known && S.Foldable && S.Substituted && S.FoldParts.size() == 1 && S.TakesKindOfValue() &&
-      S.NamedKind != ktUnknown)
+  // A constant or an intrinsic call alone gives its kind with its value
+  // (Limit = MaxInt, Top = High(Integer)).
+  if (S.Known && S.Parts == 1 && S.TakesKindOfValue() && S.NamedKind != ktUnknown)
     Element->SetPasTypeKind(S.NamedKind);
   if (Constant != nullptr) Constant->ValueKey = S.Known ? Globals().Values->Add(S.Text) : -1;
   if (S.Known && (!S.Substituted || Folded))

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/CheckRun.h"
+#include "analysis/CheckedProject.h"
 #include "analysis/checks/VariableWarnings.h"
 #include "flow/CodeStructures.h"
 #include "model/ElementKinds.h"
@@ -36,6 +37,22 @@ TEST(Reductions, FixtureProject) {
   ASSERT_TRUE(R.Result.Ok());
   R.Check();
   EXPECT_EQ(R.Lines(), kivtest::ReadExpectedFindings(kFixture / "expected.txt"));
+}
+
+// With the implementation's line asked for, a parameter is reported at its
+// routine's implementation, and a field of it (Slot.Data.Raw, ParamFields)
+// goes with it: a function's and a method's, both declared in the interface.
+// A field of a local stays where the local is declared.
+TEST(Reductions, FieldsOfParametersAreReportedWhereTheirParameterIs) {
+  const kivtest::TFixtureFindings R =
+      kivtest::CheckFixture("reductions", "Reductions.dpr", {"REDU23"},
+                            [](TEngineOptions& Options) { Options.ShowImplLineNumber = 1; });
+  // (The silent rows of expected.txt name declaration lines: R.Error, which
+  // holds their hits too, is not asked here.)
+  Found Casts;
+  for (const std::string& Line : R.Found)
+    if (Line.starts_with("REDU23;ParamFields.pas;")) Casts.push_back(Line.substr(0, Line.find(';', 23)));
+  EXPECT_EQ(Casts, (Found{"REDU23;ParamFields.pas;29", "REDU23;ParamFields.pas;34", "REDU23;ParamFields.pas;41"}));
 }
 
 // Routines of one name that units declare in their implementations: a call

@@ -432,7 +432,7 @@ TEST(Sections, ConstantValueTextsTellValuesApart) {
                     "  A = 1 + 2; B = 12; C = -1; D = 1; E = 'ab' + 'cd'; F = 'abcd';\n"
                     "  G = [1, 2]; H = [12]; I = A; J = (1 + 2) * 3; K = 1 + 2 * 3;\n"
                     "  L = 1 shl 2; M = 12; N = SizeOf(Integer); O = N; Q = 1 in [1, 2]; T = 1 in [2];\n"
-                    "  U = if 1 > 0 then 1 else 2; V = if 1 > 0 then 2 else 1;\n"
+                    "  U = if 1 > 0 then 1 else 2; V = if 1 > 0 then 2 else 1; R = SizeOf(TMissing);\n"
                     "  W = A + 1; X = 4; Y = A * 2 + A; Z = 9; Y2 = (A - 1) * 3 + $3;",
                     ""));
   ASSERT_TRUE(P.Ok()) << P.Error;
@@ -447,9 +447,11 @@ TEST(Sections, ConstantValueTextsTellValuesApart) {
   EXPECT_EQ(Key("I"), Key("A"));
   EXPECT_NE(Key("J"), Key("K"));
   EXPECT_NE(Key("L"), Key("M"));
-  // A value that names more than constants has no text.
-  EXPECT_EQ(Key("N"), -1);
-  EXPECT_EQ(Key("O"), -1);
+  // An intrinsic call has the text of the value the compiler gives it; a
+  // value that names more than constants and such calls has no text.
+  EXPECT_EQ(Key("N"), Key("X"));
+  EXPECT_EQ(Key("O"), Key("X"));
+  EXPECT_EQ(Key("R"), -1);
   EXPECT_NE(Key("Q"), Key("T"));
   EXPECT_NE(Key("U"), -2);
   EXPECT_NE(Key("U"), Key("V"));
@@ -461,6 +463,34 @@ TEST(Sections, ConstantValueTextsTellValuesApart) {
   EXPECT_EQ(Key("Y"), Key("Z"));
   EXPECT_EQ(Key("Y2"), Key("Z"));
   EXPECT_EQ(Key("J"), Key("Z"));
+}
+
+// An intrinsic call in a value has the value the compiler gives it, an
+// enumeration's bound its value's name. A call the run cannot compute (of a
+// type it lacks, nested deeper than the calls it computes, not closed)
+// leaves the value without text.
+TEST(Sections, IntrinsicCallsInValuesHaveTheirValues) {
+  std::string Deep = "Z = ";
+  for (int I = 0; I < 200; ++I) Deep += "Ord(";
+  Deep += "1" + std::string(200, ')') + ";";
+  TUnitParse P(Unit("type TColor = (cRed, cGreen, cBlue);\n"
+                    "const\n"
+                    "  A = High(Byte) + 1; B = Ord('A') + Length('abc'); C = High(TColor); D = Low(Int64) div 2;\n"
+                    "  E = SizeOf(TMissing) + 1; F = Ord(Ord(2)) * 3; G = High(Nothing);\n  " + Deep,
+                    ""));
+  ASSERT_TRUE(P.Ok()) << P.Error;
+  auto Text = [&](const char* Name) -> std::string {
+    const TAbsElement* E = P.Find(slConstants, Name);
+    const int32_t Key = E != nullptr && E->IsConstant() ? static_cast<const TPascalConstant*>(E)->ValueKey.load() : -1;
+    return Key == -1 ? "(none)" : P.G().Values->GetString(Key);
+  };
+  const std::pair<const char*, const char*> kCases[] = {
+      {"A", "256"}, {"B", "68"}, {"C", "cBlue"}, {"D", "-4611686018427387904"},
+      {"E", "(none)"}, {"F", "6"}, {"G", "(none)"}, {"Z", "(none)"},
+  };
+  for (const auto& [Name, Expected] : kCases) EXPECT_EQ(Text(Name), Expected) << Name;
+  TUnitParse Open(Unit("const X = High(", ""));
+  EXPECT_FALSE(Open.Ok());
 }
 
 // String literals of declarations and resource strings go to their lists

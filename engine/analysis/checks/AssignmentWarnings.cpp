@@ -582,18 +582,24 @@ const TAbsElement* OutermostCastTypeOf(const TAnalysisGlobals& Globals, const TA
 // An operand of the reference's expression outside every parenthesis and
 // bracket, other than the element, is a pointer value: added to it or
 // taken from it, the element is an offset of the address (Base +
-// NativeUInt(I) * Size), and what the sum gives is a pointer.
+// NativeUInt(I) * Size), and what the sum gives is a pointer. Read through
+// "^", the element is no operand that names it without one: the pointer
+// it is added to may be itself (P + P^).
 bool StandsBesidePointer(const TAnalysisGlobals& Globals, const TAbsElement& Element, const TRef& Ref) {
   const TExpression* E = RunCompositeExpression(Globals, Ref.ExprIndex1());
   if (E == nullptr) return false;
   const std::span<const TExprToken> Toks(E->RToks.begin(), E->RToks.end());
+  const auto ReadHere = [&](int32_t J) {
+    return E->RObjs[static_cast<size_t>(J)] == &Element &&
+           (!Ref.IsDereferenced() || (J + 1 < E->RawCount() && Toks[static_cast<size_t>(J + 1)] == etCaret));
+  };
   int32_t Depth = 0;
   for (int32_t I = 0; I < E->RawCount(); ++I) {
     const TExprToken K = Toks[static_cast<size_t>(I)];
     if (Depth == 0 && PointerOperandStartsAt(*E, I)) {
       const int32_t Last = OperandEnd(Toks, I);
       bool Holds = false;
-      for (int32_t J = I; J <= Last && !Holds; ++J) Holds = E->RObjs[static_cast<size_t>(J)] == &Element;
+      for (int32_t J = I; J <= Last && !Holds; ++J) Holds = ReadHere(J);
       if (!Holds) return true;
     }
     if (IsOpener(K)) ++Depth;

@@ -273,9 +273,7 @@ bool ChangedBetween(const TAbsElement* Source, const TRef& Set, const TRef& Use)
 // The routine that declares the local, or the record variable whose member
 // it is.
 const TAbsSubprog* DeclaringRoutine(const TAbsElement& Element) {
-  TChainGuard Guard;
-  const TAbsBaseElement* B = AsBase(&Element);
-  while (B != nullptr && (B->IsFieldInstance() || B->IsPropertyInstance()) && Guard.Next(B)) B = B->Owner;
+  const TAbsBaseElement* B = InstanceChainRoot(AsBase(&Element));
   return B != nullptr ? B->SubprogOwner : nullptr;
 }
 
