@@ -106,18 +106,24 @@ TProjectParseResult TProjectParse::Parse(const std::string& GivenFile) {
   TSourceModuleList& Modules = SourceModulesOf(G);
   bool ErrorPlaced = Error.empty();
   // The error is the module's whose own pass it stopped; failing that, the
-  // module it names last (" in <module>"), else the main module's.
+  // module it names last (" in <module>", or " in <file>" for one of the
+  // module's files), else the main module's. A file that several modules
+  // include names the one loaded last, the one whose scan it stopped.
   TModIndex ErrorModule = -1;
   for (int32_t I = 0; I < Modules.Count() && !ErrorPlaced; ++I) {
     const IModuleParser* Own = Modules.Module(I).Parser();
     if (Own != nullptr && Own->Stopped()) ErrorModule = I;
   }
   const size_t In = Error.rfind(" in ");
-  for (int32_t I = 0; I < Modules.Count() && !ErrorPlaced && ErrorModule < 0 && In != std::string::npos; ++I) {
-    const TSourceModule& Module = Modules.Module(I);
+  const auto Names = [&Error, In](const TSourceModule& Module) {
     const std::string_view Named = std::string_view(Error).substr(In + 4);
-    if (SameText(Named, Module.ModuleName) || SameText(Named, Module.QualifiedName)) ErrorModule = I;
-  }
+    if (SameText(Named, Module.ModuleName) || SameText(Named, Module.QualifiedName)) return true;
+    for (int32_t F = 0; F < Module.FileList.GetCount(); ++F)
+      if (SameText(Named, plat::ToNativePath(Module.FileList.Get(F)))) return true;
+    return false;
+  };
+  for (int32_t I = Modules.Count() - 1; I >= 0 && !ErrorPlaced && ErrorModule < 0 && In != std::string::npos; --I)
+    if (Names(Modules.Module(I))) ErrorModule = I;
   if (!ErrorPlaced && ErrorModule < 0) ErrorModule = Main->ModIdx;
   for (int32_t I = 0; I < Modules.Count(); ++I) {
     TSourceModule& Module = Modules.Module(I);

@@ -399,10 +399,13 @@ std::string TCodeLines::SourceNameAt(int32_t Pos) const {
   return FModule != nullptr ? FModule->SourceNameAt(Pos) : std::string("???");
 }
 
-void TCodeLines::RaiseSyntaxError(int32_t Pos) const {
-  throw EOwnHandledError("Syntax error at row " + std::to_string(Pos + 1) + " in " +
-                         plat::ToNativePath(SourceNameAt(Pos + 1)));
+std::string TCodeLines::RowAndFileAt(int32_t Pos) const {
+  const int32_t At = std::min(Pos, Count() - 1);
+  const int32_t Row = At < 0 ? Pos + 1 : FileLineAt(At) + 1 + (Pos - At);
+  return "row " + std::to_string(Row) + " in " + plat::ToNativePath(SourceNameAt(std::max(At, 0)));
 }
+
+void TCodeLines::RaiseSyntaxError(int32_t Pos) const { throw EOwnHandledError("Syntax error at " + RowAndFileAt(Pos)); }
 
 uint8_t TCodeLines::ReadSuppressionComment(std::string_view Text, TSuppressedReportInfoArray& Reports) const {
   Reports.clear();
@@ -634,8 +637,7 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
   try {
     Result = FDirectiveHandler->ProcessDirective(Text, FileName);
   } catch (const EDirectiveError& E) {
-    throw EOwnHandledError(std::string(E.what()) + " at row " + std::to_string(I + 1) + " in " +
-                           plat::ToNativePath(SourceNameAt(I + 1)));
+    throw EOwnHandledError(std::string(E.what()) + " at " + RowAndFileAt(I));
   }
   if (Result != dirNoChange && (FConditionalLines.empty() || FConditionalLines.back() != Start))
     FConditionalLines.push_back(Start);

@@ -227,6 +227,10 @@ class TCodeLines {
   uint8_t ReadSuppressionComment(std::string_view Text, TSuppressedReportInfoArray& Reports) const;
   [[noreturn]] void RaiseSyntaxError(int32_t Pos) const;
   std::string SourceNameAt(int32_t Pos) const;
+  // "row <n> in <file>" of a position, placed as findings are: the file its
+  // line comes from (an include file by its own name) and the line's number
+  // there. A position past the text is a row after its last line.
+  std::string RowAndFileAt(int32_t Pos) const;
 
   TDirectiveHandler* FDirectiveHandler;
   // How far the handler has read the module's scanned code for Declared(...).

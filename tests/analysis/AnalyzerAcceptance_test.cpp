@@ -87,7 +87,7 @@ bool StoppedAtKnownInvalidFile(const TRecordingSink& Sink, const std::filesystem
   if (Sink.Lines.size() < 2 || Sink.Lines.back() != "#") return false;
   const std::string& Last = Sink.Lines[Sink.Lines.size() - 2];
   if (kivtest::IsIndyDotNetProject(Project))
-    return Last == "Invalid compiler directive: '$ENDIF' at row 3477 in IdStackDotNet";
+    return Last == "Invalid compiler directive: '$ENDIF' at row 1339 in IdStackDotNet";
   std::error_code Ec;
   if (!kivtest::IsKnownInvalidForm(Project.parent_path() / "src" / "MainFormU.dfm") ||
       !std::filesystem::exists(Project.parent_path() / "src" / "MainFormU.dfm", Ec))

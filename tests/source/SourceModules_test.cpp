@@ -21,6 +21,7 @@
 #include "foundation/SeparatedLists.h"
 #include "foundation/FilePaths.h"
 #include "platform/BigStackThread.h"
+#include "platform/Paths.h"
 #include "source/Directives.h"
 #include "source/Namespaces.h"
 #include "source/ParserOptions.h"
@@ -213,6 +214,29 @@ TEST(SourceModule, MissingSelfAndCircularIncludes) {
       EXPECT_NE(Error.find("CycleA.inc"), std::string::npos) << Error;
       EXPECT_NE(Error.find("CycleB.inc"), std::string::npos) << Error;
     }
+  }
+}
+
+// A directive error in an include file, also one included by an include
+// file, names that file and its own row, as a finding there is placed; so
+// does a comment an include file leaves open.
+TEST(SourceModule, PreScanErrorsNameTheIncludeFileAndItsRow) {
+  struct TCase {
+    const char* File;
+    int32_t Faulty;  // the index of the include file in the module's list
+    const char* Message;
+  };
+  const TCase Cases[] = {
+      {"StrayEndif.pas", 1, "Invalid compiler directive: '$ENDIF' at row 3 in "},
+      {"NestedStray.pas", 2, "Invalid compiler directive: '$ELSE' at row 2 in "},
+      {"UnclosedComment.pas", 1, "Syntax error at row 2 in "},
+  };
+  for (const TCase& C : Cases) {
+    TModuleListSetup Run;
+    kiv::TSourceModule& M = Run.Main(kFixtures + "/include/" + C.File);
+    const std::string Error = Run.LoadAndParse(M);
+    ASSERT_GT(M.FileList.GetCount(), C.Faulty) << C.File;
+    EXPECT_EQ(Error, C.Message + plat::ToNativePath(M.FileList.Get(C.Faulty))) << C.File;
   }
 }
 

@@ -98,4 +98,16 @@ TEST(KivdevParse, ErrorsAndExitStatuses) {
   EXPECT_EQ(RunParse({"--bogus", kDir + "UnitB.pas"}).ExitCode, 2);
 }
 
+// An error in a used unit's include file is that unit's: the message names
+// the include file, and the project's own program parses.
+TEST(KivdevParse, AnErrorInAnIncludeFileIsItsModules) {
+  const std::string Dir = KIV_FIXTURES "/source/include/";
+  const TRun Run = RunParse({Dir + "StrayUser.dpr"});
+  EXPECT_EQ(Run.ExitCode, 1);
+  ASSERT_EQ(Run.Lines.size(), 3u);
+  EXPECT_EQ(Run.Lines[0], Dir + "StrayUser.dpr\t7\tok");
+  EXPECT_EQ(Run.Lines[1], Dir + "StrayEndif.pas\t11\terror\tInvalid compiler directive: '$ENDIF' at row 3 in " + Dir +
+                              "StrayEndif.inc");
+}
+
 }  // namespace
