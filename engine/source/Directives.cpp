@@ -1062,7 +1062,42 @@ void TDeclaredNames::Read(std::string_view Code) {
   }
 }
 
+void TDeclaredNames::TakeInSection(std::string_view T, bool Word) {
+  if (Word && (T == "VAR" || T == "THREADVAR" || T == "CONST" || T == "RESOURCESTRING")) {
+    FSection = T == "VAR" || T == "THREADVAR" ? TSection::Variables : TSection::Constants;
+    FDeclarationNext = true;
+    FSectionName.clear();
+    return;
+  }
+  if (FSection == TSection::None) return;
+  if (!FSectionName.empty()) {
+    // "Name:" declares; so does "Name," of a var section, and a name follows.
+    // "Name =" is a constant's (read with the types'); anything else ends the
+    // section: the word was "begin", "type", "procedure" or a statement's.
+    if (T == ":" || (T == "," && FSection == TSection::Variables)) {
+      FNames.insert(std::move(FSectionName));
+      FDeclarationNext = T == ",";
+    } else if (T != "=" || FSection != TSection::Constants) {
+      FSection = TSection::None;
+    }
+    FSectionName.clear();
+  } else if (FDeclarationNext) {
+    FDeclarationNext = false;
+    if (Word) {
+      FSectionName = T;
+    } else {
+      FSection = TSection::None;
+    }
+  } else if (T == ";") {
+    FDeclarationNext = true;
+  }
+}
+
 void TDeclaredNames::Take(std::string_view T, bool Word) {
+  // Sections hold declarations only outside parentheses and bodies: a
+  // parameter list's "var" and "const", a record's fields and a class's
+  // "class var" declare nothing here.
+  if (FParens == 0 && FBodies == 0 && !FBodyPending) TakeInSection(T, Word);
   const auto Shift = [&] {
     FPrevPrev = std::move(FPrev);
     FPrev = T;

@@ -47,10 +47,13 @@ inline constexpr uint8_t dirInactiveDone = 3;  // inactive: an earlier branch of
 // from the text alone: Declared(...) in a condition of the module is
 // evaluated before the module is parsed, so its own declarations are not yet
 // in the run's symbol lists. A name counts when it is declared as a type or a
-// constant ("Name =", also "Name<T> =", at the start of a declaration) or as
-// a routine outside a structured type (methods, fields and parameters do not
-// count, as in the symbol lists). The text comes in pieces in reading order
-// (active code only, no comments or directives); a piece ends at a line end.
+// constant ("Name =", also "Name<T> =", at the start of a declaration), as a
+// typed constant or a variable ("Name:" at the start of a declaration of a
+// const, var or threadvar section, also each name of "A, B:" in a var
+// section) or as a routine outside a structured type (methods, fields and
+// parameters do not count, as in the symbol lists). The text comes in pieces
+// in reading order (active code only, no comments or directives); a piece
+// ends at a line end.
 class TDeclaredNames {
  public:
   void Read(std::string_view Code);
@@ -60,6 +63,9 @@ class TDeclaredNames {
 
  private:
   void Take(std::string_view Token, bool Word);
+  void TakeInSection(std::string_view Token, bool Word);
+
+  enum class TSection : uint8_t { None, Constants, Variables };
 
   std::unordered_set<std::string> FNames;  // upper-cased
   std::string FPrev;                       // the last token and the one before it, upper-cased
@@ -73,6 +79,9 @@ class TDeclaredNames {
   std::string FClosedGeneric;  // the name whose "<...>" just closed
   bool FRoutineNext = false;   // a routine heading: the next word is its name
   std::string FRoutineName;    // waits for the token after it ("." makes it a method)
+  TSection FSection = TSection::None;  // the const or var section being read
+  bool FDeclarationNext = false;       // in it, the next word starts a declaration
+  std::string FSectionName;            // that word: waits for the token after it
 };
 
 class TDirectiveHandler {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -128,6 +129,16 @@ TEST(ConditionTest, DeclaredLooksAtTheRunsTypesConstantsVariablesAndRoutines) {
   for (const auto& C : Cases) EXPECT_EQ(H.EvaluateCondition(C.Condition), C.Expected) << C.Condition;
 }
 
+// Declared(Name) of each case as the handler evaluates it.
+struct TDeclaredCase {
+  const char* Name;
+  bool Expected;
+};
+void ExpectDeclared(const TDirectiveHandler& H, std::initializer_list<TDeclaredCase> Cases) {
+  for (const TDeclaredCase& C : Cases)
+    EXPECT_EQ(H.EvaluateCondition(std::string("Declared(") + C.Name + ")"), C.Expected) << C.Name;
+}
+
 // The module's own code before the condition declares types, constants and
 // routines that the run's lists do not hold yet; methods, fields, parameters,
 // procedural types and names in expressions declare nothing.
@@ -140,20 +151,35 @@ TEST(ConditionTest, DeclaredFindsWhatTheModulesCodeDeclaresBeforeIt) {
   H.ReadModuleCode("ISized = interface ['{0}'] function Count: Integer; end; &Begin = 1;");
   H.ReadModuleCode("function Area(Side: Integer): Integer; forward;");
   H.ReadModuleCode("procedure TShape.Draw; begin if Area(1) = 2 then Run(procedure begin end); end;");
-  struct {
-    const char* Name;
-    bool Expected;
-  } const Cases[] = {
+  ExpectDeclared(H, {
       {"Limit", true},  {"TShape", true},  {"TInner", true}, {"TForward", true}, {"TDerived", true},
       {"TMeta", true},  {"TBox", true},    {"TProc", true},  {"ISized", true},   {"begin", true},
       {"area", true},   {"Draw", false},  {"Size", false},    {"Depth", false},
       {"Item", false},  {"Step", false},   {"Count", false}, {"Side", false},    {"Run", false},
-  };
-  for (const auto& C : Cases)
-    EXPECT_EQ(H.EvaluateCondition(std::string("Declared(") + C.Name + ")"), C.Expected) << C.Name;
+  });
   // A new module starts with none of them.
   H.Reset(false);
   EXPECT_FALSE(H.EvaluateCondition("Declared(TShape)"));
+}
+
+// Typed constants and variables count too, each name of a var section's
+// list; the names in a parameter list, a record type or constant, a class's
+// fields and the statements after the sections declare nothing.
+TEST(ConditionTest, DeclaredFindsTheModulesTypedConstantsAndVariables) {
+  TDirectiveHandler H("", nullptr, "", 119);
+  H.ReadModuleCode("const Plain = 1; Typed: Integer = 2; Origin: TPoint = (X: 0; Y: 0);");
+  H.ReadModuleCode("var First, Second: Integer; Shape: record Width: Integer; end;");
+  H.ReadModuleCode("  Handler: procedure(var Arg: Integer); Pair: TPair<Integer, Integer>; After: Integer;");
+  H.ReadModuleCode("threadvar Slot: Integer;");
+  H.ReadModuleCode("type TKeeper = class class var Shared: Integer; var Held: Integer; end;");
+  H.ReadModuleCode("procedure Run(const Limit: Integer; var Total: Integer); var Local: Integer;");
+  H.ReadModuleCode("begin case Local of 1: Total := 0; Labelled: Exit; end; end;");
+  ExpectDeclared(H, {
+      {"Plain", true},   {"Typed", true},   {"Origin", true},  {"First", true},     {"Second", true},
+      {"Shape", true},   {"Handler", true}, {"Pair", true},    {"After", true},     {"Slot", true},
+      {"Local", true},   {"X", false},      {"Width", false},  {"Arg", false},      {"Integer", false},
+      {"Shared", false}, {"Held", false},   {"Limit", false},  {"Total", false},    {"Labelled", false},
+  });
 }
 
 TEST(ConditionTest, LongAndDeeplyNestedConditions) {
