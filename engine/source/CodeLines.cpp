@@ -444,6 +444,7 @@ void TCodeLines::ScanLines() {
   FSuppressedLines.clear();
   FParenAfterInactiveName.clear();
   FConditionalLines.clear();
+  FOpenBlockLines.clear();
   FScopedEnumsNow = false;
   FMinEnumSizeNow = 1;
   // The scan shortens lines in place (comments and directives go, and what
@@ -641,6 +642,9 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
   }
   if (Result != dirNoChange && (FConditionalLines.empty() || FConditionalLines.back() != Start))
     FConditionalLines.push_back(Start);
+  const size_t Open = FDirectiveHandler->OpenBlocks();
+  if (Open < FOpenBlockLines.size()) FOpenBlockLines.resize(Open);
+  while (FOpenBlockLines.size() < Open) FOpenBlockLines.push_back(Start);
   if (TDirectiveHandler::IsScopedEnumsOn(Text)) {
     FScopedEnumsNow = true;
   } else if (TDirectiveHandler::IsScopedEnumsOff(Text)) {
@@ -1043,8 +1047,14 @@ void TCodeLines::PreScan() {
     try {
       FDirectiveHandler->CheckAllClosed();
     } catch (const EEndifDirectiveMissing& E) {
-      const std::string Path = FModule != nullptr && FModule->FileList.GetCount() > 0 ? FModule->FileList.Get(0)
-                                                                                      : std::string();
+      // The file of the innermost open block, an include file's when it opened
+      // the block: its $ENDIF is missing there.
+      std::string Path;
+      if (FModule != nullptr && !FOpenBlockLines.empty()) {
+        Path = FModule->FileNameAt(FOpenBlockLines.back());
+      } else if (FModule != nullptr && FModule->FileList.GetCount() > 0) {
+        Path = FModule->FileList.Get(0);
+      }
       throw EOwnHandledError(std::string(E.what()) + " in " + plat::ToNativePath(Path));
     }
   }

@@ -243,6 +243,7 @@ class TCodeLines {
   std::vector<int32_t> FFileLines;
   TCodeLineStatusArray FStatuses;
   std::vector<int32_t> FConditionalLines;  // where conditional directives begin, ascending
+  std::vector<int32_t> FOpenBlockLines;    // where the open blocks began, innermost last
   TScopedEnumsArray FScopedEnums;
   std::vector<uint8_t> FMinEnumSizes;  // the least enumeration size at the end of each line
   TSuppressedLineInfoArray FSuppressedLines;

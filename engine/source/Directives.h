@@ -121,6 +121,8 @@ class TDirectiveHandler {
 
   // Raises EEndifDirectiveMissing "$ENDIF directive missing" while a block is open.
   void CheckAllClosed() const;
+  // The number of blocks open at this point.
+  size_t OpenBlocks() const { return FConditionStack.size(); }
 
   // Whether the text at this point is active (no open block, or the
   // innermost one is in its active branch).

@@ -219,7 +219,8 @@ TEST(SourceModule, MissingSelfAndCircularIncludes) {
 
 // A directive error in an include file, also one included by an include
 // file, names that file and its own row, as a finding there is placed; so
-// does a comment an include file leaves open.
+// does a comment an include file leaves open, and a block it leaves open
+// names the file.
 TEST(SourceModule, PreScanErrorsNameTheIncludeFileAndItsRow) {
   struct TCase {
     const char* File;
@@ -230,6 +231,7 @@ TEST(SourceModule, PreScanErrorsNameTheIncludeFileAndItsRow) {
       {"StrayEndif.pas", 1, "Invalid compiler directive: '$ENDIF' at row 3 in "},
       {"NestedStray.pas", 2, "Invalid compiler directive: '$ELSE' at row 2 in "},
       {"UnclosedComment.pas", 1, "Syntax error at row 2 in "},
+      {"UnclosedIfdef.pas", 1, "$ENDIF directive missing in "},
   };
   for (const TCase& C : Cases) {
     TModuleListSetup Run;
