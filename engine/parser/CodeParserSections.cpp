@@ -529,11 +529,13 @@ void TCodeParser::ScanConstWord(TConstValueScan& S) {
 void TCodeParser::ScanConstName(TConstValueScan& S) {
   TParserContext& C = *Context;
   const uint64_t Before = TokenCount;
+  DesignatorEndsAtIntegerCast = true;
   TAbsElement* Named = ParseDesignator(NoFilter, S.Steering, false, -1, nullptr);
   C.AdvanceAfterHandler = TokenCount == Before;
   S.Named = Named;
+  const TPascalType* Cast = AsType(Named);
   if (C.TokenKind == toLeftPar && TokenCount != Before && S.Nesting < kMaxCallNesting && Named != nullptr &&
-      IsIntegerResultIntrinsic(Named)) {
+      (IsIntegerResultIntrinsic(Named) || (Cast != nullptr && IsIntegerKind(Cast->PasTypeKind)))) {
     ScanConstIntrinsicCall(S, Named);
     return;
   }
@@ -565,10 +567,11 @@ void TCodeParser::ScanConstName(TConstValueScan& S) {
 }
 
 // A call of an intrinsic function in a value (High(Integer), SizeOf(TRec),
-// Ord('A')): the compiler computes it, and its value stands for it, with
-// the kind of its result: that of the type whose bound it is, else that of
-// the number. A call whose value is not known here leaves the value without
-// text.
+// Ord('A')) or a value cast to an integer type (Byte(300), Cardinal(Base)):
+// the compiler computes it, and its value stands for it, with the kind of
+// its result: that of the cast type or of the type whose bound it is, else
+// that of the number. A call whose value is not known here leaves the value
+// without text.
 void TCodeParser::ScanConstIntrinsicCall(TConstValueScan& S, const TAbsElement* Routine) {
   TParserContext& C = *Context;
   NextToken();
@@ -578,16 +581,18 @@ void TCodeParser::ScanConstIntrinsicCall(TConstValueScan& S, const TAbsElement* 
   const bool Closed = Arg.Ends && C.TokenKind == toRightPar;
   C.AdvanceAfterHandler = Closed;
   const TExprToken Kind = ElementExprToken(Routine);
+  const TPascalType* Cast = AsType(Routine);
   int64_t Value = 0;
   bool Found = false;
   if (!Closed || Arg.Parts == 0) {
     // no argument to compute from
   } else if (Arg.Parts == 1 && !Arg.Known) {
     Found = NamedIntrinsicValue(&Globals(), Kind, Arg.Named, Value);
-  } else if (Arg.Known && Arg.Foldable && Kind == et_Ord) {
+  } else if (Arg.Known && Arg.Foldable && (Kind == et_Ord || Cast != nullptr)) {
     const std::optional<int64_t> V = TIntegerFold(Arg.FoldParts).Value();
     Found = V.has_value();
     if (Found) Value = *V;
+    if (Found && Cast != nullptr) Found = IntegerCastValue(Cast, Value);
   } else if (Arg.Known && Arg.Parts == 1 && Arg.LastString) {
     Found = StringIntrinsicValue(Kind, Arg.Text, Value);
   }
@@ -607,7 +612,10 @@ void TCodeParser::ScanConstIntrinsicCall(TConstValueScan& S, const TAbsElement* 
     S.Operand(Bounded->Members[static_cast<int32_t>(Value)]->GetName());
     return;
   }
-  S.NamedKind = Bound && IsIntegerKind(Bounded->PasTypeKind) ? Bounded->PasTypeKind : KindOfComputedInteger(Value);
+  if (Cast != nullptr)
+    S.NamedKind = Cast->PasTypeKind;
+  else
+    S.NamedKind = Bound && IsIntegerKind(Bounded->PasTypeKind) ? Bounded->PasTypeKind : KindOfComputedInteger(Value);
   S.Operand(std::to_string(Value));
 }
 
