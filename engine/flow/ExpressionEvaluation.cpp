@@ -83,27 +83,32 @@ bool KnownArrayBound(const TAbsTypedElement& Typed, bool High, int64_t& Value) {
   return Declaring != nullptr && Declaring->SubprogOwner != nullptr && Bound->EvaluatedInt64(Value);
 }
 
+// The range of the integers of a kind; nil for a kind that is no integer.
+struct TIntegerRange {
+  uint8_t Kind;
+  int64_t Low, High;
+};
+const TIntegerRange* IntegerRangeOfKind(uint8_t Kind) {
+  static constexpr TIntegerRange kRanges[] = {
+      {ktInt8, INT8_MIN, INT8_MAX},       {ktInt16, INT16_MIN, INT16_MAX}, {ktInt32, INT32_MIN, INT32_MAX},
+      {ktInt64, INT64_MIN, INT64_MAX},    {ktUInt8, 0, UINT8_MAX},         {ktUInt16, 0, UINT16_MAX},
+      {ktUInt32, 0, UINT32_MAX},          {ktUInt64, 0, -1},
+  };
+  for (const TIntegerRange& R : kRanges)
+    if (R.Kind == Kind) return &R;
+  return nullptr;
+}
+
 // The range of a predefined integer type itself (not of a subrange or an
 // alias, whose bounds are their own); false for other types and for the
 // top of UInt64, which no Int64 holds.
 bool BasicIntegerBound(const TAnalysisGlobals& G, const TPascalType* Type, bool High, int64_t& Value) {
   if (Type == nullptr || !IsIntegerKind(Type->PasTypeKind) || PredefinedTypeOfKind(G, Type->PasTypeKind) != Type)
     return false;
-  struct TRange {
-    uint8_t Kind;
-    int64_t Low, High;
-  };
-  static constexpr TRange kRanges[] = {
-      {ktInt8, INT8_MIN, INT8_MAX},       {ktInt16, INT16_MIN, INT16_MAX}, {ktInt32, INT32_MIN, INT32_MAX},
-      {ktInt64, INT64_MIN, INT64_MAX},    {ktUInt8, 0, UINT8_MAX},         {ktUInt16, 0, UINT16_MAX},
-      {ktUInt32, 0, UINT32_MAX},          {ktUInt64, 0, -1},
-  };
-  for (const TRange& R : kRanges)
-    if (R.Kind == Type->PasTypeKind) {
-      Value = High ? R.High : R.Low;
-      return !(High && R.Kind == ktUInt64);
-    }
-  return false;
+  const TIntegerRange* R = IntegerRangeOfKind(Type->PasTypeKind);
+  if (R == nullptr) return false;
+  Value = High ? R->High : R->Low;
+  return !(High && R->Kind == ktUInt64);
 }
 
 // The run's expression at Index; nil outside the list.
@@ -517,6 +522,19 @@ bool StringIntrinsicValue(TExprToken Kind, std::string_view Text, int64_t& Value
   if (!Utf16Units(Text, Units) || (Kind == et_Ord && Units.size() != 1)) return false;
   Value = Kind == et_Ord ? Units[0] : static_cast<int64_t>(Units.size());
   return Kind == et_Ord || Kind == et_Length;
+}
+
+bool IntegerCastValue(const TAbsElement* Type, int64_t& Value) {
+  const TPascalType* Cast = AsType(Type);
+  const TIntegerRange* R = Cast != nullptr ? IntegerRangeOfKind(Cast->PasTypeKind) : nullptr;
+  if (R == nullptr) return false;
+  if (R->Kind == ktInt64) return true;
+  if (R->Kind == ktUInt64) return Value >= 0;
+  // The value's low bits, read as the type reads them: counted from the
+  // type's low bound, modulo the number of its values.
+  const uint64_t Count = static_cast<uint64_t>(R->High - R->Low) + 1;
+  Value = static_cast<int64_t>((static_cast<uint64_t>(Value) - static_cast<uint64_t>(R->Low)) % Count) + R->Low;
+  return true;
 }
 
 void TExpression::FoldKnownFunctions() {

@@ -180,6 +180,12 @@ bool NamedIntrinsicValue(const TAnalysisGlobals* G, TExprToken Kind, const TAbsE
 // its one character's code, its number of UTF-16 code units.
 bool StringIntrinsicValue(TExprToken Kind, std::string_view Text, int64_t& Value);
 
+// The value that a value cast to the integer type Type gives Value: its low
+// bits, truncated or sign-extended to the type's size (Byte(300) is 44,
+// Word(-1) is 65535); false where Type is no integer type or the value has
+// no Int64 (UInt64(-1)).
+bool IntegerCastValue(const TAbsElement* Type, int64_t& Value);
+
 // --- scans over token-kind strings ------------------------------------------------
 // Each starts at the 0-based Start and returns whether it found a token, with
 // its index in Index (-1 when not). A Start outside the string finds nothing.

@@ -172,6 +172,10 @@ class TCodeParser : public TBaseCodeParser {
   // after its name (A + 1 gives "+" and "1"), as written: what that name
   // stands for in a value is only the start of the value.
   std::vector<std::string> DesignatorTakenOperands;
+  // The next designator read is a name of a constant's value: a cast of it
+  // to an integer type (Byte(300)) ends it before "(", for the value's scan
+  // to compute the cast.
+  bool DesignatorEndsAtIntegerCast = false;
   // The text of the value read last by ScanConstValue as it is written:
   // empty when a part of it has no text or is another constant's value.
   std::string LastConstValueText;

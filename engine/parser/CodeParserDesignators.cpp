@@ -76,6 +76,7 @@ struct TCodeParser::TDesignatorState {
   bool GenericArgsDone = false;
   bool GenericTypeDone = false;  // the last name read is a generic type with its arguments
   bool CastRead = false;         // the type named last was cast to (T(X)): what follows is the value's
+  bool EndsAtIntegerCast = false;  // a cast to an integer type is left to the constant value's scan
   int QualifierModule = -1;   // module of a unit qualifier
   int32_t SteerDepthAtStart = 0;  // steering types in force before the designator
   TAbsElement* Result = nullptr;
@@ -220,6 +221,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
   S.ArgIndex = ArgIndex;
   S.Routine = Routine;
   S.InConstructor = InConstructor;
+  S.EndsAtIntegerCast = std::exchange(DesignatorEndsAtIntegerCast, false);
   // A designator alone in parentheses (BareGroupOpen) reads past their ")"
   // (the context's BareGroupCloses) up to its own end.
   struct TBareGroupEnd {
@@ -631,7 +633,7 @@ bool TCodeParser::ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* Me
   if (!DesignatorNamePending(S) && !S.GenericTypeDone && !TypeAfterDot) return EndDesignator();
   if (S.Result == nullptr) ResolveInDesignator(S, DefaultFilter);
   TPascalType* T = AsType(S.Result);
-  if (T == nullptr) return EndDesignator();
+  if (T == nullptr || (S.EndsAtIntegerCast && IsIntegerKind(T->PasTypeKind))) return EndDesignator();
   if (AttributeMode) {
     if (TAbsSubprog* Ctor = AsSubprog(T->FindConstructorForArgs(StatementBuf->CountCallArguments()))) {
       Registrator->RegisterRead(CurrentLoc(), Ctor, TRefFlags{}, C.LastElement, Ctor->GetName());

@@ -107,6 +107,14 @@ uint8_t KindOfComputedInteger(int64_t Value) {
   return TypeOfIntegerLiteral(std::to_string(Value));
 }
 
+// Value with the prefix operator Op ("not", "-" or "+") applied, as the
+// 64-bit integer it is; nothing for the negation of the lowest value.
+std::optional<int64_t> PrefixValue(std::string_view Op, int64_t Value) {
+  if (Op == "not") return ~Value;
+  if (Op == "-") return Value == INT64_MIN ? std::nullopt : std::optional<int64_t>(-Value);
+  return Value;
+}
+
 // The value of an integer expression of a constant's declaration, given as
 // its tokens: numbers, "+", "-", "*", "div", "mod", "and", "or", "xor",
 // "shl", "shr" and parentheses (1 + 2 * 3, (Count - 1) div 2 once the names
@@ -189,12 +197,9 @@ class TIntegerFold {
   std::optional<int64_t> Factor() {
     if (++FDepth > kMaxDepth) return std::nullopt;
     std::optional<int64_t> V;
-    if (Next("-")) {
+    if (const std::string_view Op = NextOf({"-", "+"}); !Op.empty()) {
       V = Factor();
-      if (V && *V == INT64_MIN) V.reset();
-      if (V) V = -*V;
-    } else if (Next("+")) {
-      V = Factor();
+      if (V) V = PrefixValue(Op, *V);
     } else if (Next("(")) {
       V = Sum();
       if (!Next(")")) V.reset();
@@ -210,6 +215,14 @@ class TIntegerFold {
   size_t FAt = 0;
   int FDepth = 0;
 };
+
+// A prefix operator before a value cast to an integer type of Kind works
+// in the cast type: "not" keeps its operand's type, and so does arithmetic
+// on a 64-bit integer; on a narrower one it works in Integer, as the
+// value's fold computes it (-Byte(1) is the Integer -1).
+bool TakesPrefixInType(std::string_view Op, uint8_t Kind) {
+  return Op == "not" || (!Op.empty() && (Kind == ktInt64 || Kind == ktUInt64));
+}
 
 // Text is an integer literal as a value's text keeps it: digits, or "$"
 // and hexadecimal digits, with a sign before them.
@@ -438,7 +451,12 @@ struct TCodeParser::TConstValueScan {
   std::vector<std::string> FoldParts;
   bool Foldable = true;
 
+  // The operator read last where an operand was due (not X, -X, +X):
+  // the operand after it may take it in; empty after any other operator.
+  std::string Prefix;
+
   void Operator(std::string_view Part) {
+    Prefix = ExpectOperand && (Part == "not" || Part == "-" || Part == "+") ? Part : "";
     ++Parts;
     Text += Part;
     Fold(Part);
@@ -452,12 +470,25 @@ struct TCodeParser::TConstValueScan {
     LastString = false;
     ExpectOperand = false;
   }
+  // "not" is kept for the operand after it to take in: TIntegerFold itself
+  // computes no "not", whose value depends on its operand's type.
   void Fold(std::string_view Part) {
     if (!Foldable) return;
     Foldable = Part == "+" || Part == "-" || Part == "*" || Part == "div" || Part == "mod" || Part == "and" ||
-               Part == "or" || Part == "xor" || Part == "shl" || Part == "shr" || Part == "(" || Part == ")" ||
-               IsIntegerLiteralText(Part);
+               Part == "or" || Part == "xor" || Part == "shl" || Part == "shr" || Part == "not" || Part == "(" ||
+               Part == ")" || IsIntegerLiteralText(Part);
     if (Foldable) FoldParts.emplace_back(Part);
+  }
+  // Takes back the prefix operator right before the operand now read, for
+  // the operand to apply it itself; empty when there is none.
+  std::string TakePrefix() {
+    if (!ExpectOperand || Prefix.empty()) return {};
+    std::string Op = std::move(Prefix);
+    Prefix.clear();
+    --Parts;
+    Text.resize(Text.size() - Op.size());
+    if (Foldable) FoldParts.pop_back();
+    return Op;
   }
   // The element took its kind from a literal of the value.
   bool KindOfLiteral = false;
@@ -529,11 +560,13 @@ void TCodeParser::ScanConstWord(TConstValueScan& S) {
 void TCodeParser::ScanConstName(TConstValueScan& S) {
   TParserContext& C = *Context;
   const uint64_t Before = TokenCount;
+  DesignatorEndsAtIntegerCast = true;
   TAbsElement* Named = ParseDesignator(NoFilter, S.Steering, false, -1, nullptr);
   C.AdvanceAfterHandler = TokenCount == Before;
   S.Named = Named;
+  const TPascalType* Cast = AsType(Named);
   if (C.TokenKind == toLeftPar && TokenCount != Before && S.Nesting < kMaxCallNesting && Named != nullptr &&
-      IsIntegerResultIntrinsic(Named)) {
+      (IsIntegerResultIntrinsic(Named) || (Cast != nullptr && IsIntegerKind(Cast->PasTypeKind)))) {
     ScanConstIntrinsicCall(S, Named);
     return;
   }
@@ -565,10 +598,12 @@ void TCodeParser::ScanConstName(TConstValueScan& S) {
 }
 
 // A call of an intrinsic function in a value (High(Integer), SizeOf(TRec),
-// Ord('A')): the compiler computes it, and its value stands for it, with
-// the kind of its result: that of the type whose bound it is, else that of
-// the number. A call whose value is not known here leaves the value without
-// text.
+// Ord('A')) or a value cast to an integer type (Byte(300), Cardinal(Base),
+// with the prefix operator before it that works in its type: not
+// Cardinal(0)): the compiler computes it, and its value stands for it, with
+// the kind of its result: that of the cast type or of the type whose bound
+// it is, else that of the number. A call whose value is not known here
+// leaves the value without text.
 void TCodeParser::ScanConstIntrinsicCall(TConstValueScan& S, const TAbsElement* Routine) {
   TParserContext& C = *Context;
   NextToken();
@@ -578,20 +613,28 @@ void TCodeParser::ScanConstIntrinsicCall(TConstValueScan& S, const TAbsElement* 
   const bool Closed = Arg.Ends && C.TokenKind == toRightPar;
   C.AdvanceAfterHandler = Closed;
   const TExprToken Kind = ElementExprToken(Routine);
+  const TPascalType* Cast = AsType(Routine);
+  const std::string Prefix = Cast != nullptr && TakesPrefixInType(S.Prefix, Cast->PasTypeKind) ? S.TakePrefix() : "";
   int64_t Value = 0;
   bool Found = false;
   if (!Closed || Arg.Parts == 0) {
     // no argument to compute from
   } else if (Arg.Parts == 1 && !Arg.Known) {
     Found = NamedIntrinsicValue(&Globals(), Kind, Arg.Named, Value);
-  } else if (Arg.Known && Arg.Foldable && Kind == et_Ord) {
-    const std::optional<int64_t> V = TIntegerFold(Arg.FoldParts).Value();
+  } else if (Arg.Known && Arg.Foldable && (Kind == et_Ord || Cast != nullptr)) {
+    std::optional<int64_t> V = TIntegerFold(Arg.FoldParts).Value();
+    // A cast cuts the value to its type, and again after its prefix operator.
+    if (V && Cast != nullptr && !IntegerCastValue(Cast, *V)) V.reset();
+    if (V && !Prefix.empty()) V = PrefixValue(Prefix, *V);
+    if (V && !Prefix.empty() && !IntegerCastValue(Cast, *V)) V.reset();
     Found = V.has_value();
     if (Found) Value = *V;
   } else if (Arg.Known && Arg.Parts == 1 && Arg.LastString) {
     Found = StringIntrinsicValue(Kind, Arg.Text, Value);
   }
   if (!Found) {
+    // A cast has its type also where its value is not known here.
+    if (Cast != nullptr) S.NamedKind = Cast->PasTypeKind;
     S.Known = false;
     ++S.Parts;
     S.ExpectOperand = false;
@@ -607,7 +650,10 @@ void TCodeParser::ScanConstIntrinsicCall(TConstValueScan& S, const TAbsElement* 
     S.Operand(Bounded->Members[static_cast<int32_t>(Value)]->GetName());
     return;
   }
-  S.NamedKind = Bound && IsIntegerKind(Bounded->PasTypeKind) ? Bounded->PasTypeKind : KindOfComputedInteger(Value);
+  if (Cast != nullptr)
+    S.NamedKind = Cast->PasTypeKind;
+  else
+    S.NamedKind = Bound && IsIntegerKind(Bounded->PasTypeKind) ? Bounded->PasTypeKind : KindOfComputedInteger(Value);
   S.Operand(std::to_string(Value));
 }
 
@@ -755,8 +801,9 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
       if (S.KindOfLiteral || S.TakesKindOfValue()) Element->SetPasTypeKind(KindOfComputedInteger(*V));
     }
   // A constant or an intrinsic call alone gives its kind with its value
-  // (Limit = MaxInt, Top = High(Integer)).
-  if (S.Known && S.Parts == 1 && S.TakesKindOfValue() && S.NamedKind != ktUnknown)
+  // (Limit = MaxInt, Top = High(Integer)), a cast its type also without one
+  // (UInt64(-1)).
+  if (S.Parts == 1 && S.TakesKindOfValue() && S.NamedKind != ktUnknown)
     Element->SetPasTypeKind(S.NamedKind);
   if (Constant != nullptr) Constant->ValueKey = S.Known ? Globals().Values->Add(S.Text) : -1;
   if (S.Known && (!S.Substituted || Folded))

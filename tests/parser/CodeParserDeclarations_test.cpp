@@ -493,6 +493,38 @@ TEST(Sections, IntrinsicCallsInValuesHaveTheirValues) {
   EXPECT_FALSE(Open.Ok());
 }
 
+// A value cast to an integer type has the value the compiler gives it, cut
+// to the type's size, and alone the cast type, also where the value has no
+// Int64; a prefix operator before it works in the cast type where the
+// language keeps that type ("not", arithmetic on Int64), else in Integer.
+TEST(Sections, CastsInValuesHaveTheValuesOfTheirTypes) {
+  TUnitParse P(Unit("const\n"
+                    "  A = Byte(300); B = Word(-1); C = not Cardinal(0); D = -Int64(1); E = SmallInt(Word(40000));\n"
+                    "  F = not Byte(1) + 1; G = -Byte(1); H = UInt64(-1); I = not UInt64(0); J = Cardinal(Missing);\n"
+                    "  K = 2 * -Int64(3); L = Int64(5) - Int64(1); M = +Int64(7);",
+                    ""));
+  ASSERT_TRUE(P.Ok()) << P.Error;
+  struct TCase {
+    const char* Name;
+    const char* Text;
+    uint8_t Kind;
+  };
+  const TCase kCases[] = {
+      {"A", "44", ktUInt8},          {"B", "65535", ktUInt16},  {"C", "4294967295", ktUInt32},
+      {"D", "-1", ktInt64},          {"E", "-25536", ktInt16},  {"F", "255", ktUInt8},
+      {"G", "-1", ktInt8},           {"H", "(none)", ktUInt64}, {"I", "(none)", ktUInt64},
+      {"J", "(none)", ktUInt32},     {"K", "-6", ktInt8},       {"L", "4", ktInt8},
+      {"M", "7", ktInt64},
+  };
+  for (const TCase& Case : kCases) {
+    const TAbsElement* E = P.Find(slConstants, Case.Name);
+    ASSERT_TRUE(E != nullptr && E->IsConstant()) << Case.Name;
+    const int32_t Key = static_cast<const TPascalConstant*>(E)->ValueKey.load();
+    EXPECT_EQ(Key == -1 ? "(none)" : P.G().Values->GetString(Key), Case.Text) << Case.Name;
+    EXPECT_EQ(int{AsTyped(E)->PasTypeKind}, int{Case.Kind}) << Case.Name;
+  }
+}
+
 // String literals of declarations and resource strings go to their lists
 // of the run's structure record; a GUID in a type section also to the GUID
 // list.
