@@ -162,6 +162,13 @@ bool SameSignatureOverTypeParams(const TAbsSubprog& Candidate, const TAbsSubprog
 
 }  // namespace
 
+bool TakesOverriddenParamList(const TAbsSubprog& Override, const TAbsSubprog& Method) {
+  if (SameParamLists(&Override, &Method, false)) return true;
+  const TPascalType* Generic = AsType(Method.Owner);
+  return Generic != nullptr && Generic->GenericParams != nullptr && !Generic->GenericParams->empty() &&
+         SameSignatureOverTypeParams(Method, Override, *Generic->GenericParams);
+}
+
 TAbsElement* FindImplementedInterfaceMethod(const TAbsElement* Method, const TAbsElement* ClassType) {
   const TAbsSubprog* method = AsSubprog(Method);
   const TPascalType* cls = AsType(ClassType);
@@ -358,7 +365,7 @@ void CollectOverridingParams(const TPascalParameter& Param, std::vector<const TP
   CollectOverridingMethods(method, *list, overriders);
   for (const TAbsElement* e : overriders) {
     const TAbsSubprog* s = AsSubprog(e);
-    if (s != nullptr && s != method && SameParamLists(s, method, false) && index < s->ParamCount() &&
+    if (s != nullptr && s != method && TakesOverriddenParamList(*s, *method) && index < s->ParamCount() &&
         s->Params[static_cast<size_t>(index)] != nullptr)
       Result.push_back(s->Params[static_cast<size_t>(index)]);
   }

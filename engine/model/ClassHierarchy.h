@@ -129,6 +129,11 @@ void CollectAncestorRedeclarations(const TAbsElement* Element, TElementList& Res
 void CollectDescendantRedeclarations(const TAbsElement* Element, TElementList& Result, const TIdList& List,
                                      int32_t StartIndex);
 bool OverridesMethod(const TAbsElement* Method, const TAbsElement* AncestorMethod);
+// Override, a method of a class below Method's, takes Method's parameter
+// list: the same types or, where Method's class is a generic, any type at
+// the places of its type parameters. The heritage list may name an instance
+// of the generic (TBox<Integer>), whose arguments the run does not keep.
+bool TakesOverriddenParamList(const TAbsSubprog& Override, const TAbsSubprog& Method);
 // An old-style object type above Owner declares a method of Method's name
 // virtual (or overriding): Method, declared virtual in Owner, overrides it,
 // as an object's method is overridden without the override directive.

@@ -197,7 +197,9 @@ bool IsArrayPropertyUsedInMethods(const TAbsElement& Element, TCheckContext& Con
 // S, another entry of M's method list, overrides M from a class below M's;
 // the parameters may be named otherwise there, as the language allows.
 bool OverridesFromBelow(const TAbsElement* S, const TAbsSubprog* M) {
-  return S != M && S->NameId == M->NameId && OverridesMethod(S, M) && SameParamLists(S, M, false);
+  const TAbsSubprog* Override = AsSubprog(S);
+  return Override != nullptr && Override != M && S->NameId == M->NameId && OverridesMethod(S, M) &&
+         TakesOverriddenParamList(*Override, *M);
 }
 
 bool IsVirtualNotOverridden(const TAbsElement& Element, TCheckContext& Context) {
