@@ -847,9 +847,10 @@ TAbsSubprog* TCodeParser::OpenFunctionOfName(int32_t NameId) const {
 }
 
 TAbsSubprog* TCodeParser::OwnResultNamed(const TAbsElement* Found, const TDesignatorState& S) const {
-  if (S.NameId < 0) return nullptr;
+  if (S.NameId < 0 || !StatementBuf->ReachesAssignmentTarget()) return nullptr;
   TAbsSubprog* Own = OpenFunctionOfName(S.NameId);
-  if (Own == nullptr || Found == Own || !NamesOwnResult(Own, S)) return nullptr;
+  if (Own == nullptr || !NamesOwnResult(Own, S)) return nullptr;
+  if (Found == Own) return Own;
   const TAbsBaseElement* B = AsBase(Found);
   if (B == nullptr) return Found == nullptr ? Own : nullptr;
   // A declaration inside the function hides it (a local variable or a
@@ -1195,10 +1196,15 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   TAbsElement* E = LookUpDesignatorName(S, Text, GenericCount);
 
   TAbsSubprog* R = S.Routine;
-  // The name of an open function written as a target is its own result,
-  // a method's as a plain function's.
+  // The name of an open function written as a target, or as what the
+  // target is reached through, is its own result, a method's as a plain
+  // function's. A member written so is one of the result variable, as
+  // after Result (MakePoint.X := 1).
   if (AsWriteTarget || (R == nullptr && C.InAssignmentLeftSide()))
-    if (TAbsSubprog* Own = OwnResultNamed(E, S)) E = Own;
+    if (TAbsSubprog* Own = OwnResultNamed(E, S)) {
+      E = Own;
+      if (C.TokenKind == toDot) E = Registrator->NameAsResult(*AsFunction(Own));
+    }
   if (E == nullptr && R != nullptr && R->IsOverload() && OverloadCallPending())
     AddDesignatorArg(nullptr, S.ArgIndex, ConstructedUnderClassNotSeen(S));
 
