@@ -1203,7 +1203,8 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   if (AsWriteTarget || (R == nullptr && C.InAssignmentLeftSide()))
     if (TAbsSubprog* Own = OwnResultNamed(E, S)) {
       E = Own;
-      if (C.TokenKind == toDot) E = Registrator->NameAsResult(*AsFunction(Own));
+      if (TPascalFunction* F = AsFunction(Own); F != nullptr && F->ResultVar && C.TokenKind == toDot)
+        E = Registrator->NameAsResult(*F);
     }
   if (E == nullptr && R != nullptr && R->IsOverload() && OverloadCallPending())
     AddDesignatorArg(nullptr, S.ArgIndex, ConstructedUnderClassNotSeen(S));
