@@ -1198,12 +1198,13 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   TAbsSubprog* R = S.Routine;
   // The name of an open function written as a target, or as what the
   // target is reached through, is its own result, a method's as a plain
-  // function's. A member written so is one of the result variable, as
-  // after Result (MakePoint.X := 1).
+  // function's. Written itself (F := X, F[I] := X), it sets the result;
+  // where the target lies beyond it (MakePoint.X := 1, Spots[0].X := 1,
+  // Ptr^ := 0), it is the result variable, read as Result is there.
   if (AsWriteTarget || (R == nullptr && C.InAssignmentLeftSide()))
     if (TAbsSubprog* Own = OwnResultNamed(E, S)) {
       E = Own;
-      if (TPascalFunction* F = AsFunction(Own); F != nullptr && F->ResultVar && C.TokenKind == toDot)
+      if (TPascalFunction* F = AsFunction(Own); F != nullptr && F->ResultVar && !StatementBuf->IsAssignmentTarget())
         E = Registrator->NameAsResult(*F);
     }
   if (E == nullptr && R != nullptr && R->IsOverload() && OverloadCallPending())
