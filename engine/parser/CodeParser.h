@@ -908,14 +908,16 @@ class TCodeParser : public TBaseCodeParser {
   // The innermost open routine of the name, when it is a function; nil
   // when it is a procedure or no open routine has the name.
   TAbsSubprog* OpenFunctionOfName(int32_t NameId) const;
-  // The open function whose own result the name S reads stands for, as a
-  // target: the innermost open routine of the name, a function, named
-  // unqualified without an argument list, whichever routine of that name
-  // the lookup found (Found: another overload, an ancestor's method, one
+  // The open function whose own result the name S reads stands for, as the
+  // assignment's target or what the target is reached through: the
+  // innermost open routine of the name, a function, named unqualified
+  // without an argument list, whichever routine of that name the lookup
+  // found (Found: itself, another overload, an ancestor's method, one
   // outside, or none where a method's overloads take other argument
-  // counts, or a property of the class's ancestor). Nil where it is Found
-  // itself or where Found hides it: a declaration inside the function, or a
-  // member of a with statement's object.
+  // counts, or a property of the class's ancestor). Nil where Found hides
+  // it (a declaration inside the function, or a member of a with
+  // statement's object) and for a name inside an index or an argument
+  // list of the target.
   TAbsSubprog* OwnResultNamed(const TAbsElement* Found, const TDesignatorState& S) const;
   TAbsElement* EndCallAtDot(TAbsElement* Named, TDesignatorState& S);
   TModIndex ReadUnitQualifier(TDesignatorState& S);

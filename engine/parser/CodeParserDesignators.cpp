@@ -849,9 +849,10 @@ TAbsSubprog* TCodeParser::OpenFunctionOfName(int32_t NameId) const {
 }
 
 TAbsSubprog* TCodeParser::OwnResultNamed(const TAbsElement* Found, const TDesignatorState& S) const {
-  if (S.NameId < 0) return nullptr;
+  if (S.NameId < 0 || !StatementBuf->ReachesAssignmentTarget()) return nullptr;
   TAbsSubprog* Own = OpenFunctionOfName(S.NameId);
-  if (Own == nullptr || Found == Own || !NamesOwnResult(Own, S)) return nullptr;
+  if (Own == nullptr || !NamesOwnResult(Own, S)) return nullptr;
+  if (Found == Own) return Own;
   const TAbsBaseElement* B = AsBase(Found);
   if (B == nullptr) return Found == nullptr ? Own : nullptr;
   // A declaration inside the function hides it (a local variable or a
@@ -1197,10 +1198,17 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   TAbsElement* E = LookUpDesignatorName(S, Text, GenericCount);
 
   TAbsSubprog* R = S.Routine;
-  // The name of an open function written as a target is its own result,
-  // a method's as a plain function's.
+  // The name of an open function written as a target, or as what the
+  // target is reached through, is its own result, a method's as a plain
+  // function's. Written itself (F := X, F[I] := X), it sets the result;
+  // where the target lies beyond it (MakePoint.X := 1, Spots[0].X := 1,
+  // Ptr^ := 0), it is the result variable, read as Result is there.
   if (AsWriteTarget || (R == nullptr && C.InAssignmentLeftSide()))
-    if (TAbsSubprog* Own = OwnResultNamed(E, S)) E = Own;
+    if (TAbsSubprog* Own = OwnResultNamed(E, S)) {
+      E = Own;
+      if (TPascalFunction* F = AsFunction(Own); F != nullptr && F->ResultVar && !StatementBuf->IsAssignmentTarget())
+        E = Registrator->NameAsResult(*F);
+    }
   if (E == nullptr && R != nullptr && R->IsOverload() && OverloadCallPending())
     AddDesignatorArg(nullptr, S.ArgIndex, ConstructedUnderClassNotSeen(S));
 

@@ -195,11 +195,9 @@ void TRefRegistrator::AddRef(const TLoc& Loc, TAbsElement* Element, TRefFlags Fl
     TPascalFunction* F = AsFunction(Element);
     if (F != nullptr && Element->IsFunctionOrOperator() &&
         (FContext->TokenKind() == toAssignment || FContext->InAssignmentLeftSide())) {
-      // The function's name assigned inside its body sets its result. It is
-      // the old way of doing so only where Result would name that result:
-      // inside a function nested in it, Result is the nested one's own.
-      if (F->ResultVar) F->ResultVar->AddReference(Loc, MakeRefFlags({TRefFlag::Set}), FContext->RefContext());
-      if (!ResultOfNestedFunction(FContext->InnermostSubprog(), F)) F->SetNameAsResult(true);
+      // The function's name assigned inside its body sets its result.
+      if (TPascalVariable* Result = NameAsResult(*F))
+        Result->AddReference(Loc, MakeRefFlags({TRefFlag::Set}), FContext->RefContext());
     } else {
       if (FContext->Typecasts().IsNotEmpty() && (HoldsCastValue(Element) || FContext->IsSelf()))
         ApplyTypecastFlags(Element, Flags);
@@ -212,6 +210,13 @@ void TRefRegistrator::AddRef(const TLoc& Loc, TAbsElement* Element, TRefFlags Fl
     }
   }
   LinkMemberAccess(Element);
+}
+
+TPascalVariable* TRefRegistrator::NameAsResult(TPascalFunction& F) {
+  // It is the old way of naming the result only where Result would name it
+  // too: inside a function nested in it, Result is the nested one's own.
+  if (!ResultOfNestedFunction(FContext->InnermostSubprog(), &F)) F.SetNameAsResult(true);
+  return F.ResultVar.get();
 }
 
 void TRefRegistrator::RegisterArgument(const TLoc& Loc, TAbsElement* Element, int32_t ArgIndex,

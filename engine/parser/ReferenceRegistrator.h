@@ -27,6 +27,8 @@ class TAbsElement;
 class TAbsBaseElement;
 class TAbsSubprog;
 class TAnalysisGlobals;
+class TPascalFunction;
+class TPascalVariable;
 class TCodeParser;
 class TOverloadCallsStack;
 class TBufferRoutineNames;
@@ -75,6 +77,10 @@ class TRefRegistrator {
                     std::string_view Text);
   // A write of Element: the flags always get Set.
   void AddRef(const TLoc& Loc, TAbsElement* Element, TRefFlags Flags, std::string_view Text);
+  // The function's name written inside its body stands for its result
+  // there: the function is marked as using its name so where Result would
+  // name that result too. Its result variable.
+  TPascalVariable* NameAsResult(TPascalFunction& F);
   // An argument of a call passed to FormalParameter (nil with ArgIndex -1
   // when unknown). With ThroughAddress, Element is an operand of the
   // expression an address is computed from ((P + I)^): it is read, and what

@@ -413,13 +413,33 @@ bool TStatementBuf::SkipToImplementation() {
   }
 }
 
-bool TStatementBuf::IsAssignmentTarget() const {
-  if (FTargetPos < 0 || FCurrent < 0) return false;
+int32_t TStatementBuf::NearestWord() const {
+  if (FCurrent < 0) return -1;
   int32_t J = FCurrent < FCount ? FCurrent : FCount - 1;
   while (J >= 0 && FW->Kinds[Idx(J)] != toSymbol) --J;
-  if (J != FTargetPos) return false;
+  return J;
+}
+
+bool TStatementBuf::IsAssignmentTarget() const {
+  const int32_t J = NearestWord();
+  if (FTargetPos < 0 || J != FTargetPos) return false;
   // Not dereferenced; a target that ends the window counts as such.
   return J + 1 >= FCount || FW->Kinds[Idx(J + 1)] != toCaret;
+}
+
+bool TStatementBuf::ReachesAssignmentTarget() const {
+  const int32_t J = NearestWord();
+  if (FTargetPos < 0 || J < 0 || J > FTargetPos) return false;
+  // No parenthesis or bracket around the word closes before the target.
+  int32_t Depth = 0;
+  for (int32_t I = J; I < FTargetPos; ++I) {
+    const TToken K = FW->Kinds[Idx(I)];
+    if (K == toLeftPar || K == toLeftBrack)
+      ++Depth;
+    else if ((K == toRightPar || K == toRightBrack) && --Depth < 0)
+      return false;
+  }
+  return Depth == 0;
 }
 
 TStatementBuf::TBareGroup TStatementBuf::BareGroupAt(int32_t Open) const {

@@ -178,6 +178,10 @@ class TStatementBuf {
   // The nearest word at or before Current is the assignment's target and is
   // not dereferenced with "^".
   bool IsAssignmentTarget() const;
+  // The nearest word at or before Current is the assignment's target or a
+  // name the target is reached through (R of R.F := X, A of A[I].F := X),
+  // not one inside an index or an argument list on the way.
+  bool ReachesAssignmentTarget() const;
   // Looking back from the token before Current, a ")" comes before any word.
   bool FollowsCloseParen() const;
   // A name or a dotted name alone in parentheses, as many as wrap it ((A),
@@ -274,6 +278,8 @@ class TStatementBuf {
   void FindAssignment();
   void RecordDuplicate();
   bool RepeatsPrevious() const;
+  // Window index of the nearest word at or before Current; -1 when none.
+  int32_t NearestWord() const;
 
   TAnsiTokenizer* FTokenizer = nullptr;
   const TTokenStream* FStream = nullptr;

@@ -253,6 +253,20 @@ TEST_P(StatementBufTest, AssignmentTargetAndCloseParen) {
   EXPECT_TRUE(Buf->FollowsCloseParen());
 }
 
+// The names the target is reached through reach it; a name in an index or
+// an argument list on the way, or on the right side, does not.
+TEST_P(StatementBufTest, NamesThatReachTheAssignmentTarget) {
+  Load("a[i].b(c).d := e;");
+  for (const auto& [Name, Reaches] : {std::pair{"a", true}, std::pair{"i", false}, std::pair{"b", true},
+                                      std::pair{"c", false}, std::pair{"d", true}, std::pair{"e", false}}) {
+    DeliverThrough(Name);
+    EXPECT_EQ(Buf->ReachesAssignmentTarget(), Reaches) << Name;
+  }
+  Load("f(a);");
+  DeliverThrough("a");
+  EXPECT_FALSE(Buf->ReachesAssignmentTarget());  // no assignment
+}
+
 TEST_P(StatementBufTest, CountCallArguments) {
   const struct {
     const char* Source;
