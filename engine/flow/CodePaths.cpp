@@ -427,9 +427,12 @@ struct TLinearSum {
   // By the term's tokens and elements (see TermKey).
   std::map<std::string, TTerm> Terms;
   int64_t Constant = 0;
-  // The token ranges of the terms, whose elements must keep their values.
-  std::vector<std::pair<int32_t, int32_t>> Ranges;
-  std::vector<const TExpression*> Owners;
+  // Where the terms are written, whose elements must keep their values.
+  struct TPlace {
+    const TExpression* Owner;
+    int32_t First, Last;
+  };
+  std::vector<TPlace> Places;
 
   bool AddConstant(int64_t Sign, int64_t Value) {
     int64_t Signed = 0;
@@ -456,10 +459,10 @@ struct TLinearSum {
   }
   // Nothing from From to To changes what the terms stand for.
   bool KeepsValues(const TAbsSubprog& Routine, const TLoc& From, const TLoc& To) const {
-    for (size_t I = 0; I < Ranges.size(); ++I)
-      for (int32_t K = Ranges[I].first; K <= Ranges[I].second; ++K) {
-        const TAbsElement* E = Owners[I]->RObjs[static_cast<size_t>(K)];
-        const TExprToken Kind = Owners[I]->RToks[static_cast<size_t>(K)];
+    for (const TPlace& P : Places)
+      for (int32_t K = P.First; K <= P.Last; ++K) {
+        const TAbsElement* E = P.Owner->RObjs[static_cast<size_t>(K)];
+        const TExprToken Kind = P.Owner->RToks[static_cast<size_t>(K)];
         if (E != nullptr && !(Kind >= et_Assigned && Kind <= et_SizeOf) && !KeepsValue(E, Routine, From, To))
           return false;
       }
@@ -505,10 +508,10 @@ bool AddOperand(const TExpression& E, int32_t First, int32_t Last, int64_t Sign,
   int32_t Close = -1;
   if (Kind(First) == etLeftParen && FindClosingParenToken(E.RToks, First + 1, Close) && Close == Last)
     return AddSum(E, First + 1, Last - 1, Sign, Sum);
-  Sum.Ranges.emplace_back(First, Last);
-  Sum.Owners.push_back(&E);
+  Sum.Places.push_back({&E, First, Last});
   // Length, Low or High of one element.
-  const TAbsElement* Named = Last == First + 3 ? E.RObjs[static_cast<size_t>(First + 2)] : nullptr;
+  const bool OfOne = Last == First + 3 && OpensGroup(Kind(First + 1)) && ClosesGroup(Kind(Last));
+  const TAbsElement* Named = OfOne ? E.RObjs[static_cast<size_t>(First + 2)] : nullptr;
   const std::string Of = std::to_string(reinterpret_cast<uintptr_t>(Named));
   if (Named != nullptr && Kind(First) == et_Length) {
     Sum.AddTerm("Length:" + Of, Sign, true);
@@ -525,7 +528,7 @@ bool AddOperand(const TExpression& E, int32_t First, int32_t Last, int64_t Sign,
     const TExprToken T = Kind(K);
     if (OpensGroup(T)) ++Depth;
     else if (ClosesGroup(T)) --Depth;
-    else if (T == etConstFloat || T == etConstString || T == etCaret) return false;
+    else if (T == etConstFloat || T == etConstString || T == etCaret || T == etSymbol) return false;
     else if (Depth == 0 && (ExprTokenPrecedence(T) != 0 || T == etComma)) return false;
   }
   const TAbsTypedElement* Typed = AsTyped(E.RObjs[static_cast<size_t>(First)]);
@@ -581,13 +584,27 @@ struct TTermBounds {
     const auto Raise = [&](int64_t V) { Low = Low ? std::max(*Low, V) : V; };
     const auto Lower = [&](int64_t V) { High = High ? std::min(*High, V) : V; };
     switch (Relation) {
-      case etGreater: if (Value < INT64_MAX) Raise(Value + 1); break;
-      case etGreaterOrEqual: Raise(Value); break;
-      case etLess: if (Value > INT64_MIN) Lower(Value - 1); break;
-      case etLessOrEqual: Lower(Value); break;
-      case etEqual: Raise(Value); Lower(Value); break;
-      case etNotEqual: Excluded.push_back(Value); break;
-      default: break;
+      case etGreater:
+        if (Value < INT64_MAX) Raise(Value + 1);
+        break;
+      case etGreaterOrEqual:
+        Raise(Value);
+        break;
+      case etLess:
+        if (Value > INT64_MIN) Lower(Value - 1);
+        break;
+      case etLessOrEqual:
+        Lower(Value);
+        break;
+      case etEqual:
+        Raise(Value);
+        Lower(Value);
+        break;
+      case etNotEqual:
+        Excluded.push_back(Value);
+        break;
+      default:
+        break;
     }
   }
   // Low and High past the excluded values next to them.
