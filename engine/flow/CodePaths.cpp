@@ -457,13 +457,16 @@ struct TLinearSum {
   bool HasTerms() const {
     return std::any_of(Terms.begin(), Terms.end(), [](const auto& Entry) { return Entry.second.Factor != 0; });
   }
-  // Nothing from From to To changes what the terms stand for.
+  // Nothing from From to To changes what the terms stand for: a parameter
+  // passed by reference stands for a variable that a routine called in
+  // between may change.
   bool KeepsValues(const TAbsSubprog& Routine, const TLoc& From, const TLoc& To) const {
     for (const TPlace& P : Places)
       for (int32_t K = P.First; K <= P.Last; ++K) {
         const TAbsElement* E = P.Owner->RObjs[static_cast<size_t>(K)];
         const TExprToken Kind = P.Owner->RToks[static_cast<size_t>(K)];
-        if (E != nullptr && !(Kind >= et_Assigned && Kind <= et_SizeOf) && !KeepsValue(E, Routine, From, To))
+        if (E != nullptr && !(Kind >= et_Assigned && Kind <= et_SizeOf) &&
+            (E->IsVarOrOutParam() || !KeepsValue(E, Routine, From, To)))
           return false;
       }
     return true;
