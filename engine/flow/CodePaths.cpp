@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -412,6 +415,291 @@ void SkipSharedStatements(std::vector<TStatementSpan>& Skipped, const TCondStruc
   Skipped.push_back({T.MainBlock->StopLoc.Position, Block->BeforeStatement, Block->LastStatement});
 }
 
+// --- ranges that the conditions around a for loop settle ------------------------
+
+// A for loop's bound or one side of a comparison as a sum: a constant and
+// terms, each a value the code names (Count, Length(A)) with a factor.
+struct TLinearSum {
+  struct TTerm {
+    int64_t Factor = 0;
+    bool NonNegative = false;  // a length, a variable of an unsigned type
+  };
+  // By the term's tokens and elements (see TermKey).
+  std::map<std::string, TTerm> Terms;
+  int64_t Constant = 0;
+  // Where the terms are written, whose elements must keep their values.
+  struct TPlace {
+    const TExpression* Owner;
+    int32_t First, Last;
+  };
+  std::vector<TPlace> Places;
+
+  bool AddConstant(int64_t Sign, int64_t Value) {
+    int64_t Signed = 0;
+    return !__builtin_mul_overflow(Sign, Value, &Signed) && !__builtin_add_overflow(Constant, Signed, &Constant);
+  }
+  void AddTerm(const std::string& Key, int64_t Sign, bool NonNegative) {
+    TTerm& T = Terms[Key];
+    T.Factor += Sign;
+    T.NonNegative = NonNegative;
+  }
+  // The one term left with a factor of 1 or -1 once the others cancel out;
+  // nil with none or more.
+  const std::pair<const std::string, TTerm>* SoleTerm() const {
+    const std::pair<const std::string, TTerm>* Found = nullptr;
+    for (const auto& Entry : Terms) {
+      if (Entry.second.Factor == 0) continue;
+      if (Found != nullptr || (Entry.second.Factor != 1 && Entry.second.Factor != -1)) return nullptr;
+      Found = &Entry;
+    }
+    return Found;
+  }
+  bool HasTerms() const {
+    return std::any_of(Terms.begin(), Terms.end(), [](const auto& Entry) { return Entry.second.Factor != 0; });
+  }
+  // Nothing from From to To changes what the terms stand for: a parameter
+  // passed by reference stands for a variable that a routine called in
+  // between may change.
+  bool KeepsValues(const TAbsSubprog& Routine, const TLoc& From, const TLoc& To) const {
+    for (const TPlace& P : Places)
+      for (int32_t K = P.First; K <= P.Last; ++K) {
+        const TAbsElement* E = P.Owner->RObjs[static_cast<size_t>(K)];
+        const TExprToken Kind = P.Owner->RToks[static_cast<size_t>(K)];
+        if (E != nullptr && !(Kind >= et_Assigned && Kind <= et_SizeOf) &&
+            (E->IsVarOrOutParam() || !KeepsValue(E, Routine, From, To)))
+          return false;
+      }
+    return true;
+  }
+};
+
+// The key of the term of positions First..Last of E: their kinds with
+// their elements, or their texts where unbound.
+std::string TermKey(const TExpression& E, int32_t First, int32_t Last) {
+  std::string Key;
+  for (int32_t K = First; K <= Last; ++K) {
+    const TAbsElement* Elem = E.RObjs[static_cast<size_t>(K)];
+    Key += std::to_string(E.RToks[static_cast<size_t>(K)]) + ':';
+    Key += Elem != nullptr ? std::to_string(reinterpret_cast<uintptr_t>(Elem))
+                           : UpperCase(E.ValueText(E.RStrs[static_cast<size_t>(K)]));
+    Key += ';';
+  }
+  return Key;
+}
+
+// Low, High and Length of an array or a string that is not static: High
+// lies Length - 1 above Low, whichever Low it has (0, or 1 for a string).
+bool CountsItsLength(const TAbsElement* E) {
+  const TAbsTypedElement* Typed = AsTyped(E);
+  return Typed != nullptr && (Typed->IsDynArrayType() || Typed->IsLongStringType() ||
+                              Typed->PasTypeKind == ktWideString);
+}
+
+bool AddSum(const TExpression& E, int32_t First, int32_t Last, int64_t Sign, TLinearSum& Sum);
+
+// Adds Sign times the operand First..Last of a sum (no "+" or "-" outside
+// parentheses in it) to Sum; false when it is none that a sum can hold (a
+// product, a real, a string, a dereference).
+bool AddOperand(const TExpression& E, int32_t First, int32_t Last, int64_t Sign, TLinearSum& Sum) {
+  if (First > Last) return false;
+  const auto Kind = [&](int32_t K) { return E.RToks[static_cast<size_t>(K)]; };
+  if (First == Last && (Kind(First) == etConstInteger || Kind(First) == etConstHexInteger)) {
+    int64_t Value = 0;
+    return EvaluateInt64Text(E.ValueText(E.RStrs[static_cast<size_t>(First)]), Value) == iaInt64 &&
+           Sum.AddConstant(Sign, Value);
+  }
+  int32_t Close = -1;
+  if (Kind(First) == etLeftParen && FindClosingParenToken(E.RToks, First + 1, Close) && Close == Last)
+    return AddSum(E, First + 1, Last - 1, Sign, Sum);
+  Sum.Places.push_back({&E, First, Last});
+  // Length, Low or High of one element.
+  const bool OfOne = Last == First + 3 && OpensGroup(Kind(First + 1)) && ClosesGroup(Kind(Last));
+  const TAbsElement* Named = OfOne ? E.RObjs[static_cast<size_t>(First + 2)] : nullptr;
+  const std::string Of = std::to_string(reinterpret_cast<uintptr_t>(Named));
+  if (Named != nullptr && Kind(First) == et_Length) {
+    Sum.AddTerm("Length:" + Of, Sign, true);
+    return true;
+  }
+  if (Named != nullptr && (Kind(First) == et_Low || Kind(First) == et_High) && CountsItsLength(Named)) {
+    Sum.AddTerm("Low:" + Of, Sign, false);
+    if (Kind(First) == et_Low) return true;
+    Sum.AddTerm("Length:" + Of, Sign, true);
+    return Sum.AddConstant(-Sign, 1);
+  }
+  int Depth = 0;
+  for (int32_t K = First; K <= Last; ++K) {
+    const TExprToken T = Kind(K);
+    if (OpensGroup(T)) ++Depth;
+    else if (ClosesGroup(T)) --Depth;
+    else if (T == etConstFloat || T == etConstString || T == etCaret || T == etSymbol) return false;
+    else if (Depth == 0 && (ExprTokenPrecedence(T) != 0 || T == etComma)) return false;
+  }
+  const TAbsTypedElement* Typed = AsTyped(E.RObjs[static_cast<size_t>(First)]);
+  const bool Unsigned = First == Last && Typed != nullptr && Typed->PasTypeKind >= ktUInt8 &&
+                        Typed->PasTypeKind <= ktUInt64;
+  Sum.AddTerm(TermKey(E, First, Last), Sign, Unsigned);
+  return true;
+}
+
+// Adds Sign times the sum of positions First..Last of E to Sum.
+bool AddSum(const TExpression& E, int32_t First, int32_t Last, int64_t Sign, TLinearSum& Sum) {
+  int Depth = 0;
+  int32_t Begin = First;
+  int64_t OperandSign = Sign;
+  for (int32_t K = First; K <= Last; ++K) {
+    const TExprToken T = E.RToks[static_cast<size_t>(K)];
+    if (OpensGroup(T)) ++Depth;
+    if (ClosesGroup(T)) --Depth;
+    if (Depth < 0) return false;
+    if (Depth > 0 || (T != etPlus && T != etMinus)) continue;
+    if (K == Begin) {
+      // A sign.
+      if (T == etMinus) OperandSign = -OperandSign;
+      Begin = K + 1;
+      continue;
+    }
+    if (!AddOperand(E, Begin, K - 1, OperandSign, Sum)) return false;
+    OperandSign = T == etMinus ? -Sign : Sign;
+    Begin = K + 1;
+  }
+  return Depth == 0 && AddOperand(E, Begin, Last, OperandSign, Sum);
+}
+
+// Adds Sign times a for loop's bound to Sum.
+bool AddBound(const TBaseExpression& Bound, int64_t Sign, TLinearSum& Sum) {
+  int64_t Value = 0;
+  if (Bound.EvaluatedInt64(Value)) return Sum.AddConstant(Sign, Value);
+  const TExpression* E = Bound.AsExpression();
+  return E != nullptr && E->RawCount() > 0 && AddSum(*E, 0, E->RawCount() - 1, Sign, Sum);
+}
+
+// The values a term may hold where a for loop starts, as the conditions
+// around it on the way there settle them: at least Low, at most High,
+// none of Excluded.
+struct TTermBounds {
+  std::optional<int64_t> Low, High;
+  std::vector<int64_t> Excluded;
+
+  // Term + Constant Relation 0, for a term of factor 1.
+  void Add(TExprToken Relation, int64_t Constant) {
+    int64_t Value = 0;
+    if (__builtin_sub_overflow(int64_t{0}, Constant, &Value)) return;
+    const auto Raise = [&](int64_t V) { Low = Low ? std::max(*Low, V) : V; };
+    const auto Lower = [&](int64_t V) { High = High ? std::min(*High, V) : V; };
+    switch (Relation) {
+      case etGreater:
+        if (Value < INT64_MAX) Raise(Value + 1);
+        break;
+      case etGreaterOrEqual:
+        Raise(Value);
+        break;
+      case etLess:
+        if (Value > INT64_MIN) Lower(Value - 1);
+        break;
+      case etLessOrEqual:
+        Lower(Value);
+        break;
+      case etEqual:
+        Raise(Value);
+        Lower(Value);
+        break;
+      case etNotEqual:
+        Excluded.push_back(Value);
+        break;
+      default:
+        break;
+    }
+  }
+  // Low and High past the excluded values next to them.
+  void Close() {
+    std::sort(Excluded.begin(), Excluded.end());
+    for (const int64_t V : Excluded)
+      if (Low && *Low == V && V < INT64_MAX) Low = V + 1;
+    for (auto It = Excluded.rbegin(); It != Excluded.rend(); ++It)
+      if (High && *High == *It && *It > INT64_MIN) High = *It - 1;
+  }
+};
+
+// The relation that holds where Relation does not, and the one that holds
+// with its sides swapped.
+TExprToken Negated(TExprToken Relation) {
+  switch (Relation) {
+    case etGreater: return etLessOrEqual;
+    case etGreaterOrEqual: return etLess;
+    case etLess: return etGreaterOrEqual;
+    case etLessOrEqual: return etGreater;
+    case etEqual: return etNotEqual;
+    case etNotEqual: return etEqual;
+    default: return etNone;
+  }
+}
+
+TExprToken Swapped(TExprToken Relation) {
+  switch (Relation) {
+    case etGreater: return etLess;
+    case etGreaterOrEqual: return etLessOrEqual;
+    case etLess: return etGreater;
+    case etLessOrEqual: return etGreaterOrEqual;
+    default: return Relation;
+  }
+}
+
+// The comparison of positions First..Last of Condition (its parentheses
+// around it dropped) as Sum Relation 0, Sum its left side less its right
+// one; etNone when it is no comparison of two sums.
+TExprToken ComparisonAsSum(const TExpression& Condition, int32_t First, int32_t Last, TLinearSum& Sum) {
+  int32_t Close = -1;
+  while (First < Last && Condition.RToks[static_cast<size_t>(First)] == etLeftParen &&
+         FindClosingParenToken(Condition.RToks, First + 1, Close) && Close == Last) {
+    ++First;
+    --Last;
+  }
+  int32_t At = -1, Depth = 0;
+  for (int32_t K = First; K <= Last; ++K) {
+    const TExprToken T = Condition.RToks[static_cast<size_t>(K)];
+    if (OpensGroup(T)) ++Depth;
+    if (ClosesGroup(T)) --Depth;
+    if (Depth != 0 || !IsRelationalExprToken(T)) continue;
+    if (At >= 0 || !IsComparisonExprToken(T)) return etNone;
+    At = K;
+  }
+  if (At < 0 || !AddSum(Condition, First, At - 1, 1, Sum) || !AddSum(Condition, At + 1, Last, -1, Sum))
+    return etNone;
+  return Condition.RToks[static_cast<size_t>(At)];
+}
+
+// Inner is nested in the then part (or the body) of S, or in its else
+// part: what S's condition says there narrows the values of the term Key of
+// Range in Bounds, when neither changes from the condition to Reach.
+void NarrowByCondition(const TStructure& S, const TStructure& Inner, const std::string& Key,
+                       const TLinearSum& Range, const TAbsSubprog& Routine, const TLoc& Reach, TTermBounds& Bounds) {
+  const TStrucBlock* In = Inner.EnclosingBlock();
+  const bool Main = In == S.MainBlock.get() && (S.IsIfStructure() || S.IsWhileStructure());
+  const bool Else = S.IsIfStructure() && In != nullptr && In == static_cast<const TCondStructure&>(S).ElseBlock.get();
+  const TBaseExpression* Tested = Main || Else ? StructureExpression(&S) : nullptr;
+  const TExpression* Condition = Tested != nullptr ? Tested->AsExpression() : nullptr;
+  if (Condition == nullptr || Condition->RawCount() == 0) return;
+  TLoc From = S.StartLoc;
+  if (S.IsIfStructure() && IsLocDefined(static_cast<const TIfStructure&>(S).IfLoc))
+    From = static_cast<const TIfStructure&>(S).IfLoc;
+  if (!Range.KeepsValues(Routine, From, Reach)) return;
+  // Each part of an "and" holds in the then part, a lone comparison's
+  // opposite in the else part.
+  std::vector<std::pair<int32_t, int32_t>> Parts;
+  if (Main) Parts = Conjuncts(*Condition);
+  if (Parts.empty()) Parts.emplace_back(0, Condition->RawCount() - 1);
+  for (const auto& [First, Last] : Parts) {
+    TLinearSum Sum;
+    TExprToken Relation = ComparisonAsSum(*Condition, First, Last, Sum);
+    if (Else) Relation = Negated(Relation);
+    const auto* Term = Sum.SoleTerm();
+    if (Relation == etNone || Term == nullptr || Term->first != Key || Sum.Constant == INT64_MIN ||
+        !Sum.KeepsValues(Routine, From, Reach))
+      continue;
+    Bounds.Add(Term->second.Factor > 0 ? Relation : Swapped(Relation), Sum.Constant * Term->second.Factor);
+  }
+}
+
 }  // namespace
 
 bool LoopBounds(const TForStructure& Loop, const TExprManager& Manager, const TBaseExpression*& First,
@@ -426,6 +714,48 @@ bool LoopBounds(const TForStructure& Loop, const TExprManager& Manager, const TB
     return true;
   });
   return First != nullptr && Last != nullptr;
+}
+
+bool LoopRunsWhenReached(const TForStructure& Loop, const TAbsSubprog& Routine, const TExprManager& Manager) {
+  if (Loop.LoopsAtLeastOnce()) return true;
+  const TBaseExpression *Start = nullptr, *Final = nullptr;
+  if (!LoopBounds(Loop, Manager, Start, Final)) return false;
+  // Final - Start (Start - Final downwards): the body runs when it is not below 0.
+  TLinearSum Range;
+  const int64_t Up = Loop.DownTo ? -1 : 1;
+  if (!AddBound(*Final, Up, Range) || !AddBound(*Start, -Up, Range)) return false;
+  if (!Range.HasTerms()) return Range.Constant >= 0 && Range.KeepsValues(Routine, Loop.StartLoc, Loop.StartLoc);
+  const auto* Term = Range.SoleTerm();
+  if (Term == nullptr) return false;
+  TTermBounds Bounds;
+  if (Term->second.NonNegative) Bounds.Low = 0;
+  // The conditions of the structures around the loop, up to the routine's
+  // level or to an anonymous method the loop lies in, which runs when it is
+  // called; a jump to a label may enter a branch past its condition. A
+  // condition that lies in a loop inside the structure holds only while
+  // nothing in that loop's rounds changes the term.
+  const TAnalysisGlobals* G = Loop.Context().Globals;
+  const TCodeStructures* Rec = G != nullptr ? RunCodeStructures(*G) : nullptr;
+  const auto InMethodBelow = [&](const TStructure& S) {
+    return std::any_of(Rec->AnonymousMethodBodies.begin(), Rec->AnonymousMethodBodies.end(), [&](const auto& M) {
+      return LocInRange(Loop.StartLoc, M.First, M.Last) && !LocInRange(S.StartLoc, M.First, M.Last);
+    });
+  };
+  TLoc Reach = Loop.StartLoc;
+  const TStructure* Inner = &Loop;
+  for (const TStructure* S = HasJumpLabels(&Routine) || Rec == nullptr ? nullptr : Loop.Parent;
+       S != nullptr && !InMethodBelow(*S); Inner = S, S = S->Parent) {
+    NarrowByCondition(*S, *Inner, Term->first, Range, Routine, Reach, Bounds);
+    const bool Loops = S->IsForStructure() || S->IsWhileStructure() || S->IsRepeatStructure();
+    if (Loops && !IsLocDefined(S->StopLoc)) break;
+    if (Loops && S->StopLoc.ModIdx == Reach.ModIdx) Reach.Position = std::max(Reach.Position, S->StopLoc.Position);
+  }
+  Bounds.Close();
+  // Factor times the term plus the constant is at least 0 for every value left.
+  int64_t Least = 0;
+  if (Term->second.Factor > 0)
+    return Bounds.Low && !__builtin_add_overflow(*Bounds.Low, Range.Constant, &Least) && Least >= 0;
+  return Bounds.High && Range.Constant >= *Bounds.High;
 }
 
 TCodePathsHandler::TCodePathsHandler(const TCodeStructures& ACodeStructures, bool AMethodBranches)
@@ -782,7 +1112,7 @@ void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
   const TExprManager* Manager = Globals != nullptr ? RunExprManager(*Globals) : nullptr;
   Scan(skFor, [&](TStructure* S) {
     auto* Loop = static_cast<TForStructure*>(S);
-    if (Loop->LoopsAtLeastOnce()) return;
+    if (Manager != nullptr ? LoopRunsWhenReached(*Loop, *Subprog, *Manager) : Loop->LoopsAtLeastOnce()) return;
     FStructures.push_back(Loop);
     if (Manager == nullptr) return;
     for (auto It = MaySkip.rbegin(); It != MaySkip.rend(); ++It)

@@ -285,6 +285,13 @@ bool IsDeclaredInAnonymousMethod(const TCodeStructures& Rec, const TAbsSubprog& 
 bool LoopBounds(const TForStructure& Loop, const TExprManager& Manager, const TBaseExpression*& First,
                 const TBaseExpression*& Last);
 
+// The for loop of Routine runs its body wherever it is reached: its bounds
+// are known and do not exclude each other, or they differ by one value the
+// code names (Count - 1 and 0, High(A) and Low(A)) that the conditions of
+// the ifs and whiles around the loop keep high enough (Count > 0,
+// Length(A) <> 0), nothing changing it from the condition to the loop.
+bool LoopRunsWhenReached(const TForStructure& Loop, const TAbsSubprog& Routine, const TExprManager& Manager);
+
 // The first path whose ID equals a reference list's 16-bit tag, or nil.
 // Kept without a product caller: its tests check the unit's behaviour through it.
 TCodePath* FindCodePath(const TCodePathList& Paths, uint16_t ID);
