@@ -88,6 +88,18 @@ bool IsUsedAsRedeclaredProperty(const TAbsBaseElement& Element) {
   return IsPropertyRedeclaration(P) && P.ReadObj == nullptr && P.WriteObj == nullptr;
 }
 
+// A routine named where no routine's body is, in a typed constant's or a
+// variable's first value (a table of handlers), is handed out from there;
+// no caller is noted for such a name, so the routine's callers alone do
+// not tell whether it is used.
+bool IsNamedOutsideRoutines(const TAbsSubprog& Subprog) {
+  if (Subprog.Refs == nullptr || Subprog.Globals == nullptr) return false;
+  const TRefList& Refs = *Subprog.Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I)
+    if (FindSubprogAt(*Subprog.Globals, Refs[I].Loc) == nullptr) return true;
+  return false;
+}
+
 }  // namespace
 
 bool IsNeverUsed(const TAbsBaseElement* Element) {
@@ -97,7 +109,8 @@ bool IsNeverUsed(const TAbsBaseElement* Element) {
 
   const TAbsSubprog* subprog = AsSubprog(Element);
   if (Element->IsUsed())
-    return subprog != nullptr && !subprog->HasFormRefFlag() && !subprog->IsOverride() && subprog->IsCalledOnlyBySelf();
+    return subprog != nullptr && !subprog->HasFormRefFlag() && !subprog->IsOverride() && subprog->IsCalledOnlyBySelf() &&
+           !IsNamedOutsideRoutines(*subprog);
   if ((Element->IsConstructor() || Element->IsDestructor()) && Element->IsClassLevelMember()) return false;
   // A published method is found by name through the class's run-time type
   // information (test frameworks, streaming), and streaming a component in

@@ -1073,8 +1073,9 @@ bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, b
 bool IsZeroInitialized(const TAbsElement& Element, bool Possibly) {
   const TAbsBaseElement* E = AsBase(&Element);
   if (E == nullptr || !E->IsField()) return false;
-  // A record's fields have no constructor that sets them.
-  if (TypeKindOf(E->Owner) == ktRecord) return false;
+  // Only a class's instance is cleared when it is made: the constructor of
+  // a record or an old-style object starts from what the memory held.
+  if (TypeKindOf(E->Owner) != ktClass) return false;
   return ZeroInitFlag(Element) == (Possibly ? efProbably_ZeroInitField : efZeroInitField);
 }
 
