@@ -168,6 +168,9 @@ class TCodeParser : public TBaseCodeParser {
   // The value before the dot that the last name of the designator read last
   // was reached through; nil where no dot preceded it.
   const TAbsBaseElement* DesignatorReachedThrough = nullptr;
+  // The designator read last went on from a function's result with a "^"
+  // or an index (Loc^ := 0, Items()[0] := 1): the result is used.
+  bool DesignatorResultTaken = false;
   // The operators and integer literals the designator read last took in
   // after its name (A + 1 gives "+" and "1"), as written: what that name
   // stands for in a value is only the start of the value.

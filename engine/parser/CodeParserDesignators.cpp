@@ -86,6 +86,7 @@ struct TCodeParser::TDesignatorState {
   bool CallBeforeDot = false;        // the name before the last "." is a function called there
   bool MemberMissing = false;        // the member named after the last "." was not found
   const TAbsBaseElement* ReachedThrough = nullptr;  // what the name read last was reached through
+  bool ResultTaken = false;          // a function's result was dereferenced or indexed
   std::vector<std::string> TakenOperands;  // operators and integers read after the name (A + 1)
   TLoc NameLoc = NoLoc;       // where the pending name stands
   int32_t NameId = -1;        // the pending name's id when it is the word as read
@@ -238,13 +239,15 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
     bool& Missing;
     std::vector<std::string>& Taken;
     const TAbsBaseElement*& Through;
+    bool& ResultTaken;
     TDesignatorState& S;
     ~TEndNote() {
       Missing = S.MemberMissing;
       Taken = std::move(S.TakenOperands);
       Through = S.ReachedThrough;
+      ResultTaken = S.ResultTaken;
     }
-  } EndNote{DesignatorMemberMissing, DesignatorTakenOperands, DesignatorReachedThrough, S};
+  } EndNote{DesignatorMemberMissing, DesignatorTakenOperands, DesignatorReachedThrough, DesignatorResultTaken, S};
 
   S.SteerDepthAtStart = C.SteeringTypes.Count();
   if (AsType(StartType) != nullptr && !C.InStatementKind(skWithBody)) C.PushSteeringType(StartType, stkIdentifier);
@@ -455,6 +458,8 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
   if (Kind == toDoubleDot) C.DeclaredConstants.clear();
   ResolveIfUnresolved(S);
   if (Kind == toLeftBrack) {
+    // An index of what a function gives (Items[0], Items()[0]) reads its result.
+    if (S.Result != nullptr && S.Result->IsFunctionOrOperator()) S.ResultTaken = true;
     // An element of what a pointer points at, inside a cast (PByte(L^[I])):
     // the cast is the element's, not the pointer's. The element's address
     // cast (Byte(@L^[I])) stays a cast of an address the pointer gives.
@@ -677,9 +682,12 @@ void TCodeParser::ReadDesignatorCaret(TDesignatorState& S) {
   const bool NamePending = DesignatorNamePending(S);
   TAbsElement* Named = NamePending ? ResolveInDesignator(S, BeforeCaretFilter) : nullptr;
   TAbsTypedElement* Typed = AsTyped(Named);
-  // A function named without arguments (Data^): the "^" dereferences its
-  // result.
+  // A function named without arguments or with an empty list (Data^,
+  // Data()^): the "^" dereferences its result.
   if (Named != nullptr && Named->IsFunctionOrOperator()) Named->SetCalledAsFunc(true);
+  if (const TAbsElement* Designated = NamePending ? Named : S.Result;
+      Designated != nullptr && Designated->IsFunctionOrOperator())
+    S.ResultTaken = true;
   // Once the name is known: the argument of a pending call is what the
   // pointer points at.
   if (S.ArgIndex >= 0 && OverloadCallPending()) ExtendDesignatorArg(nullptr, S.ArgIndex);

@@ -697,6 +697,7 @@ void TCodeParser::ParseDesignatorStatement(TStatementState& State) {
   TParserContext& C = *Context;
   State.HasDesignator = true;
   TAbsElement* E = ParseDesignator(NoFilter, State.PendingStartType);
+  const bool ResultTaken = DesignatorResultTaken;
   State.PendingStartType = nullptr;
   State.LastDesignated = E;
   if (PendingExitLoc != NoLoc) {
@@ -736,11 +737,13 @@ void TCodeParser::ParseDesignatorStatement(TStatementState& State) {
     // A call the statement goes on from with a dot, a "^", an index or
     // another argument list hands its result on. After an argument list
     // the parser still stands on its ")": the dot is the token after it
-    // (F(0).M, F(0)^, F(0)[1], F()(X)).
+    // (F(0).M, F(0)^, F(0)[1], F()(X)). So does a "^" or an index that the
+    // designator read itself, after the bare name or an empty list
+    // (F^ := 0, F()^ := 0, F[1] := 0).
     if (TPascalFunction* F = AsFunction(Called); F != nullptr && F->IsFunctionOrOperator()) {
       const bool OnClosingParen = C.TokenKind == toRightPar && C.AdvanceAfterHandler;
       const TToken After = OnClosingParen ? C.PeekTokenKind() : C.TokenKind;
-      if (After == toDot || After == toCaret || After == toLeftBrack || After == toLeftPar)
+      if (ResultTaken || After == toDot || After == toCaret || After == toLeftBrack || After == toLeftPar)
         F->SetCalledAsFunc(true);
       else
         F->AddCalledAsProc(CurrentLoc(), Context.get());
