@@ -115,103 +115,155 @@ std::optional<int64_t> PrefixValue(std::string_view Op, int64_t Value) {
   return Value;
 }
 
+bool Is64BitIntegerKind(uint8_t Kind) { return Kind == ktInt64 || Kind == ktUInt64; }
+bool IsUnsignedIntegerKind(uint8_t Kind) { return Kind >= ktUInt8 && Kind <= ktUInt64; }
+
+// The kind a number keeps in a computation: that of a 64-bit one (a literal
+// past Cardinal, a constant of an Int64 kind); a narrower one adapts to
+// what it meets, as a literal does, and has none.
+uint8_t KindKeptByNumber(uint8_t Kind) { return Is64BitIntegerKind(Kind) ? Kind : static_cast<uint8_t>(ktUnknown); }
+
+// The kind an arithmetic or bitwise operator works in on operands of the
+// kinds A and B, where ktUnknown is an operand that adapts to the other (a
+// number): a 64-bit operand makes it 64-bit, Int64 where an Int64 is among
+// them, else UInt64; a Cardinal with a signed operand works in Int64, with
+// an unsigned one in Cardinal; anything narrower in Integer. Two operands
+// of no kind give none.
+uint8_t JoinedIntegerKind(uint8_t A, uint8_t B) {
+  if (A == ktUnknown || B == ktUnknown) {
+    const uint8_t K = A == ktUnknown ? B : A;
+    return K == ktUnknown || K == ktUInt32 || Is64BitIntegerKind(K) ? K : static_cast<uint8_t>(ktInt32);
+  }
+  if (A == ktInt64 || B == ktInt64) return ktInt64;
+  if (A == ktUInt64 || B == ktUInt64) return ktUInt64;
+  if (A == ktUInt32 || B == ktUInt32) return IsUnsignedIntegerKind(A) && IsUnsignedIntegerKind(B) ? ktUInt32 : ktInt64;
+  return ktInt32;
+}
+
+// A part of an integer expression as TIntegerFold reads it: a number, an
+// operator or a parenthesis, with the kind the number keeps (that of a
+// cast, of a type's bound, or KindKeptByNumber); ktUnknown for the others.
+struct TFoldPart {
+  std::string Text;
+  uint8_t Kind = ktUnknown;
+};
+
+// An integer expression folded: its value, where it has one in Int64, and
+// the kind it is computed in (JoinedIntegerKind).
+struct TFoldedInteger {
+  std::optional<int64_t> Value;
+  uint8_t Kind = ktUnknown;
+};
+
 // The value of an integer expression of a constant's declaration, given as
-// its tokens: numbers, "+", "-", "*", "div", "mod", "and", "or", "xor",
+// its parts: numbers, "+", "-", "*", "div", "mod", "and", "or", "xor",
 // "shl", "shr" and parentheses (1 + 2 * 3, (Count - 1) div 2 once the names
-// were replaced by their values, 1 shl 20). Nothing when the tokens are no
-// such expression, or the value leaves Int64 or divides by zero on the way,
-// or a shift goes where the width of Integer or Int64 decides its value.
+// were replaced by their values, 1 shl 20), with the kind it is computed
+// in. Nothing when the parts are no such expression; no value where it
+// leaves Int64 or divides by zero on the way, or a shift goes where the
+// width of its operand decides its value.
 class TIntegerFold {
  public:
-  explicit TIntegerFold(const std::vector<std::string>& Tokens) : FTokens(Tokens) {}
+  explicit TIntegerFold(const std::vector<TFoldPart>& Parts) : FParts(Parts) {}
 
+  std::optional<TFoldedInteger> Folded() {
+    const std::optional<TFoldedInteger> F = Sum();
+    if (FAt != FParts.size()) return std::nullopt;
+    return F;
+  }
   std::optional<int64_t> Value() {
-    const std::optional<int64_t> V = Sum();
-    if (FAt != FTokens.size()) return std::nullopt;
-    return V;
+    const std::optional<TFoldedInteger> F = Folded();
+    return F ? F->Value : std::nullopt;
   }
 
  private:
   bool Next(std::string_view Token) {
-    if (FAt >= FTokens.size() || FTokens[FAt] != Token) return false;
+    if (FAt >= FParts.size() || FParts[FAt].Text != Token) return false;
     ++FAt;
     return true;
   }
-  // The operator of Ops at the current token, passed over; empty when none is.
+  // The operator of Ops at the current part, passed over; empty when none is.
   std::string_view NextOf(std::initializer_list<std::string_view> Ops) {
     for (const std::string_view Op : Ops)
       if (Next(Op)) return Op;
     return {};
   }
-  std::optional<int64_t> Sum() {
-    std::optional<int64_t> V = Product();
-    while (V) {
+  std::optional<TFoldedInteger> Sum() {
+    std::optional<TFoldedInteger> L = Product();
+    while (L) {
       const std::string_view Op = NextOf({"+", "-", "or", "xor"});
       if (Op.empty()) break;
-      const std::optional<int64_t> R = Product();
+      const std::optional<TFoldedInteger> R = Product();
       if (!R) return std::nullopt;
-      int64_t Out = 0;
-      if (Op == "or" || Op == "xor")
-        Out = Op == "or" ? *V | *R : *V ^ *R;
-      else if (Op == "+" ? __builtin_add_overflow(*V, *R, &Out) : __builtin_sub_overflow(*V, *R, &Out))
-        return std::nullopt;
-      V = Out;
+      L = Joined(Op, *L, *R);
     }
-    return V;
+    return L;
   }
-  std::optional<int64_t> Product() {
-    std::optional<int64_t> V = Factor();
-    while (V) {
+  std::optional<TFoldedInteger> Product() {
+    std::optional<TFoldedInteger> L = Factor();
+    while (L) {
       const std::string_view Op = NextOf({"*", "div", "mod", "and", "shl", "shr"});
       if (Op.empty()) break;
-      const std::optional<int64_t> R = Factor();
+      const std::optional<TFoldedInteger> R = Factor();
       if (!R) return std::nullopt;
-      int64_t Out = 0;
-      if (Op == "*") {
-        if (__builtin_mul_overflow(*V, *R, &Out)) return std::nullopt;
-      } else if (Op == "and") {
-        Out = *V & *R;
-      } else if (Op == "shl" || Op == "shr") {
-        const std::optional<int64_t> Shifted = Shift(*V, *R, Op == "shl");
-        if (!Shifted) return std::nullopt;
-        Out = *Shifted;
-      } else {
-        if (*R == 0 || (*V == INT64_MIN && *R == -1)) return std::nullopt;
-        Out = Op == "div" ? *V / *R : *V % *R;
-      }
-      V = Out;
+      L = Joined(Op, *L, *R);
     }
-    return V;
+    return L;
+  }
+  // L Op R: a shift works in its left operand's kind, any other operator in
+  // the kind of both (JoinedIntegerKind).
+  static TFoldedInteger Joined(std::string_view Op, const TFoldedInteger& L, const TFoldedInteger& R) {
+    const bool Shift = Op == "shl" || Op == "shr";
+    TFoldedInteger Out{std::nullopt, Shift ? JoinedIntegerKind(L.Kind, ktUnknown) : JoinedIntegerKind(L.Kind, R.Kind)};
+    if (L.Value && R.Value) Out.Value = Shift ? Shifted(*L.Value, *R.Value, Op == "shl", Is64BitIntegerKind(L.Kind))
+                                              : Computed(Op, *L.Value, *R.Value);
+    return Out;
+  }
+  static std::optional<int64_t> Computed(std::string_view Op, int64_t V, int64_t R) {
+    int64_t Out = 0;
+    if (Op == "or") return V | R;
+    if (Op == "xor") return V ^ R;
+    if (Op == "and") return V & R;
+    if (Op == "+") return __builtin_add_overflow(V, R, &Out) ? std::nullopt : std::optional<int64_t>(Out);
+    if (Op == "-") return __builtin_sub_overflow(V, R, &Out) ? std::nullopt : std::optional<int64_t>(Out);
+    if (Op == "*") return __builtin_mul_overflow(V, R, &Out) ? std::nullopt : std::optional<int64_t>(Out);
+    if (R == 0 || (V == INT64_MIN && R == -1)) return std::nullopt;
+    return Op == "div" ? V / R : V % R;
   }
   // V shl Count or V shr Count, for a V of no sign only: the operation
-  // works in Integer, or in Int64 for a V beyond Integer, and a negative V,
-  // a count outside that width or bits pushed past its sign bit make the
-  // value one of that width's bit patterns.
-  static std::optional<int64_t> Shift(int64_t V, int64_t Count, bool Left) {
-    const bool Wide = V > INT32_MAX;
+  // works in Integer, or in Int64 for a 64-bit V or one beyond Integer, and
+  // a negative V, a count outside that width or bits pushed past its sign
+  // bit make the value one of that width's bit patterns.
+  static std::optional<int64_t> Shifted(int64_t V, int64_t Count, bool Left, bool Wide64) {
+    const bool Wide = Wide64 || V > INT32_MAX;
     if (V < 0 || Count < 0 || Count >= (Wide ? 63 : 31)) return std::nullopt;
     if (!Left) return V >> Count;
     if (V > (Wide ? INT64_MAX : INT32_MAX) >> Count) return std::nullopt;
     return V << Count;
   }
-  std::optional<int64_t> Factor() {
+  // A prefix operator keeps its operand's kind, but a negated Cardinal
+  // works in Int64 and anything narrower in Integer.
+  std::optional<TFoldedInteger> Factor() {
     if (++FDepth > kMaxDepth) return std::nullopt;
-    std::optional<int64_t> V;
+    std::optional<TFoldedInteger> F;
     if (const std::string_view Op = NextOf({"-", "+"}); !Op.empty()) {
-      V = Factor();
-      if (V) V = PrefixValue(Op, *V);
+      F = Factor();
+      if (F && F->Value) F->Value = PrefixValue(Op, *F->Value);
+      if (F && Op == "-" && F->Kind == ktUInt32) F->Kind = ktInt64;
+      if (F) F->Kind = JoinedIntegerKind(F->Kind, ktUnknown);
     } else if (Next("(")) {
-      V = Sum();
-      if (!Next(")")) V.reset();
-    } else if (FAt < FTokens.size()) {
-      V = TryStrToInt64(FTokens[FAt++]);
+      F = Sum();
+      if (!Next(")")) F.reset();
+    } else if (FAt < FParts.size()) {
+      const TFoldPart& Part = FParts[FAt++];
+      if (const std::optional<int64_t> V = TryStrToInt64(Part.Text)) F = TFoldedInteger{V, Part.Kind};
     }
     --FDepth;
-    return V;
+    return F;
   }
 
   static constexpr int kMaxDepth = 256;
-  const std::vector<std::string>& FTokens;
+  const std::vector<TFoldPart>& FParts;
   size_t FAt = 0;
   int FDepth = 0;
 };
@@ -448,7 +500,7 @@ struct TCodeParser::TConstValueScan {
   bool Ends = false;
   // The parts of the value while each is an integer, an operator of
   // TIntegerFold or a parenthesis: a value made of these alone is folded.
-  std::vector<std::string> FoldParts;
+  std::vector<TFoldPart> FoldParts;
   bool Foldable = true;
 
   // The operator read last where an operand was due (not X, -X, +X):
@@ -463,21 +515,25 @@ struct TCodeParser::TConstValueScan {
     LastString = false;
     ExpectOperand = true;
   }
-  void Operand(std::string_view Part) {
+  // Kind is the kind a number keeps in a computation (TFoldPart); a
+  // literal keeps its own where it is 64-bit.
+  void Operand(std::string_view Part, uint8_t Kind = ktUnknown) {
     ++Parts;
     Text += Part;
-    Fold(Part);
+    Fold(Part, Kind);
     LastString = false;
     ExpectOperand = false;
   }
   // "not" is kept for the operand after it to take in: TIntegerFold itself
   // computes no "not", whose value depends on its operand's type.
-  void Fold(std::string_view Part) {
+  void Fold(std::string_view Part, uint8_t Kind = ktUnknown) {
     if (!Foldable) return;
+    const bool Number = IsIntegerLiteralText(Part);
     Foldable = Part == "+" || Part == "-" || Part == "*" || Part == "div" || Part == "mod" || Part == "and" ||
                Part == "or" || Part == "xor" || Part == "shl" || Part == "shr" || Part == "not" || Part == "(" ||
-               Part == ")" || IsIntegerLiteralText(Part);
-    if (Foldable) FoldParts.emplace_back(Part);
+               Part == ")" || Number;
+    if (Number && Kind == ktUnknown) Kind = KindKeptByNumber(TypeOfIntegerLiteral(Part));
+    if (Foldable) FoldParts.push_back({std::string(Part), Kind});
   }
   // Takes back the prefix operator right before the operand now read, for
   // the operand to apply it itself; empty when there is none.
@@ -577,7 +633,7 @@ void TCodeParser::ScanConstName(TConstValueScan& S) {
     S.Substituted = true;
     S.NamedKind = Source->PasTypeKind;
     if (S.Constant != nullptr) S.Constant->ValueKey = SourceKey;
-    S.Operand(Globals().Values->GetString(SourceKey));
+    S.Operand(Globals().Values->GetString(SourceKey), KindKeptByNumber(Source->PasTypeKind));
   } else if (Source != nullptr && (Source->IsEnumerated() || Source->IsPredefined())) {
     // A value with no text of its own (an enumeration value, False,
     // True) stands for itself: its declared name.
@@ -650,11 +706,14 @@ void TCodeParser::ScanConstIntrinsicCall(TConstValueScan& S, const TAbsElement* 
     S.Operand(Bounded->Members[static_cast<int32_t>(Value)]->GetName());
     return;
   }
+  // The cast type and a bound's type stay in a computation (Int64(1) * 2).
+  uint8_t Kept = ktUnknown;
   if (Cast != nullptr)
-    S.NamedKind = Cast->PasTypeKind;
-  else
-    S.NamedKind = Bound && IsIntegerKind(Bounded->PasTypeKind) ? Bounded->PasTypeKind : KindOfComputedInteger(Value);
-  S.Operand(std::to_string(Value));
+    Kept = Cast->PasTypeKind;
+  else if (Bound && IsIntegerKind(Bounded->PasTypeKind))
+    Kept = Bounded->PasTypeKind;
+  S.NamedKind = Kept != ktUnknown ? Kept : KindOfComputedInteger(Value);
+  S.Operand(std::to_string(Value), Kept);
 }
 
 // A string literal in a value; a reported one is collected as a GUID, a
@@ -792,13 +851,19 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
   // stood in it.
   bool Folded = false;
   if (S.Known && S.Foldable && S.FoldParts.size() > 1)
-    if (const std::optional<int64_t> V = TIntegerFold(S.FoldParts).Value()) {
-      S.Text = std::to_string(*V);
-      Folded = true;
+    if (const std::optional<TFoldedInteger> F = TIntegerFold(S.FoldParts).Folded()) {
+      if (F->Value) {
+        S.Text = std::to_string(*F->Value);
+        Folded = true;
+      }
       // An untyped constant has the kind of its value, not that of the
       // value's first number (300 * 1000 is no 16-bit integer), also where
-      // a name begins the value (Base * 70).
-      if (S.KindOfLiteral || S.TakesKindOfValue()) Element->SetPasTypeKind(KindOfComputedInteger(*V));
+      // a name begins the value (Base * 70); one computed in 64 bits has
+      // that kind whatever its value (Int64(1024) * 1024), also where its
+      // value leaves Int64.
+      const bool Wide = Is64BitIntegerKind(F->Kind);
+      if ((S.KindOfLiteral || S.TakesKindOfValue()) && (Wide || F->Value))
+        Element->SetPasTypeKind(Wide ? F->Kind : KindOfComputedInteger(*F->Value));
     }
   // A constant or an intrinsic call alone gives its kind with its value
   // (Limit = MaxInt, Top = High(Integer)), a cast its type also without one

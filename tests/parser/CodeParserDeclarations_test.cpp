@@ -497,11 +497,17 @@ TEST(Sections, IntrinsicCallsInValuesHaveTheirValues) {
 // to the type's size, and alone the cast type, also where the value has no
 // Int64; a prefix operator before it works in the cast type where the
 // language keeps that type ("not", arithmetic on Int64), else in Integer.
+// An Int64 or UInt64 operand makes a computation 64-bit whatever its value
+// (an Int64 met by a UInt64 gives an Int64), and so does a Cardinal negated
+// or met by a signed cast; a number met by a cast adapts to it.
 TEST(Sections, CastsInValuesHaveTheValuesOfTheirTypes) {
   TUnitParse P(Unit("const\n"
                     "  A = Byte(300); B = Word(-1); C = not Cardinal(0); D = -Int64(1); E = SmallInt(Word(40000));\n"
                     "  F = not Byte(1) + 1; G = -Byte(1); H = UInt64(-1); I = not UInt64(0); J = Cardinal(Missing);\n"
-                    "  K = 2 * -Int64(3); L = Int64(5) - Int64(1); M = +Int64(7);",
+                    "  K = 2 * -Int64(3); L = Int64(5) - Int64(1); M = +Int64(7); N = Int64(1) shl 40;\n"
+                    "  O = UInt64(1) shl 17; P = 1 + 2 * UInt64(3); Q = -Cardinal(1); R = Cardinal(1) + Integer(-1);\n"
+                    "  S = Cardinal(1) + Word(2); T = Cardinal(1) + 1; U = Byte(1) + ShortInt(-2); V = 4294967296 div 65536;\n"
+                    "  W = UInt64($FFFFFFFF) shl 32; X = Int64(1) + UInt64(2);",
                     ""));
   ASSERT_TRUE(P.Ok()) << P.Error;
   struct TCase {
@@ -513,8 +519,11 @@ TEST(Sections, CastsInValuesHaveTheValuesOfTheirTypes) {
       {"A", "44", ktUInt8},          {"B", "65535", ktUInt16},  {"C", "4294967295", ktUInt32},
       {"D", "-1", ktInt64},          {"E", "-25536", ktInt16},  {"F", "255", ktUInt8},
       {"G", "-1", ktInt8},           {"H", "(none)", ktUInt64}, {"I", "(none)", ktUInt64},
-      {"J", "(none)", ktUInt32},     {"K", "-6", ktInt8},       {"L", "4", ktInt8},
-      {"M", "7", ktInt64},
+      {"J", "(none)", ktUInt32},     {"K", "-6", ktInt64},      {"L", "4", ktInt64},
+      {"M", "7", ktInt64},           {"N", "1099511627776", ktInt64}, {"O", "131072", ktUInt64},
+      {"P", "7", ktUInt64},          {"Q", "-1", ktInt64},      {"R", "0", ktInt64},
+      {"S", "3", ktInt8},            {"T", "2", ktInt8},        {"U", "-1", ktInt8},
+      {"V", "65536", ktInt64},       {"W", "4294967295shl32", ktUInt64}, {"X", "3", ktInt64},
   };
   for (const TCase& Case : kCases) {
     const TAbsElement* E = P.Find(slConstants, Case.Name);
