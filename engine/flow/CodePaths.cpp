@@ -168,27 +168,27 @@ int ConditionAfterStore(const TExpression& Condition, const TAbsPascalVariable& 
   return Copy->ExprValue.Value.AsBoolean ? 1 : 0;
 }
 
-// A while loop whose condition holds when it is first tested: the one
-// variable it names was last given, by the statement just before the loop
-// (on an earlier line, outside every structure that ends before the loop),
-// a known value that makes the condition true.
-bool EntersAtLeastOnce(const TStructure* Loop, TLoopEntryFacts& Facts) {
+// What the condition of a while loop gives when it is first tested: 1 true,
+// 0 false, -1 unknown. Known when the one variable it names was last given,
+// by the statement just before the loop (on an earlier line, outside every
+// structure that ends before the loop), a known value.
+int ConditionAtEntry(const TStructure* Loop, TLoopEntryFacts& Facts) {
   const TAnalysisGlobals* G = Loop->Context().Globals;
   const TExprManager* Manager = G != nullptr ? RunExprManager(*G) : nullptr;
   const TBaseExpression* Tested = StructureExpression(Loop);
   const TExpression* Condition = Tested != nullptr ? Tested->AsExpression() : nullptr;
   if (Manager == nullptr || Condition == nullptr || Condition->ValueKind() != vkUnknown || Facts.HasLabels())
-    return false;
+    return -1;
   const std::vector<std::pair<int32_t, int32_t>>* Refs = nullptr;
   const TAbsPascalVariable* V = SoleLocalOperand(*Condition, Facts, Refs);
-  if (V == nullptr) return false;
+  if (V == nullptr) return -1;
   // The last reference before the loop's line: every reference lies in the
   // routine's body, in the loop's module.
   const int32_t LoopLine = Loop->StartLoc.Position;
   const auto After = std::lower_bound(Refs->begin(), Refs->end(), std::pair<int32_t, int32_t>{LoopLine, INT32_MIN});
-  if (After == Refs->begin()) return false;
+  if (After == Refs->begin()) return -1;
   const TRef& Set = (*V->Refs)[std::prev(After)->second];
-  return !Facts.Separates(Set.Loc.Position, LoopLine) && ConditionAfterStore(*Condition, *V, Set, *Manager) == 1;
+  return Facts.Separates(Set.Loc.Position, LoopLine) ? -1 : ConditionAfterStore(*Condition, *V, Set, *Manager);
 }
 
 // A reference that may change the variable: a store, Inc or Dec, or handing
@@ -1057,6 +1057,7 @@ void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
   FOwned.clear();  // paths of an earlier routine that was never cached
   FStructures.clear();
   FSameRange.clear();
+  FNeverEntered.clear();
   FLinks.clear();
   FSharedLines.clear();
   FBodySpans.clear();
@@ -1125,8 +1126,14 @@ void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
   TLoopEntryFacts Facts(Subprog, [&](const std::function<void(const TStructure*)>& Take) {
     for (const int Kind : {skIf, skCase, skFor, skWhile, skRepeat, skTry}) Scan(Kind, Take);
   });
+  // A while loop always runs its body when its condition holds at the
+  // first test, and never when it fails there: every path skips it.
   Scan(skWhile, [&](TStructure* S) {
-    if (!LoopsForever(S) && !EntersAtLeastOnce(S, Facts)) FStructures.push_back(static_cast<TCondStructure*>(S));
+    if (LoopsForever(S)) return;
+    const int AtEntry = ConditionAtEntry(S, Facts);
+    if (AtEntry == 1) return;
+    FStructures.push_back(static_cast<TCondStructure*>(S));
+    if (AtEntry == 0) FNeverEntered.insert(S);
   });
   Scan(skTry, [&](TStructure* S) {
     const auto* Try = static_cast<TTryStructure*>(S);
@@ -1254,7 +1261,7 @@ void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray
     const int32_t Start = T->StartLoc.Position;
     const bool Reached =
         Start >= FBeginLine && IsValidStatus(StatusAt(P->Lines, FBeginLine, Start)) && !SkipsBranch(*P, *T);
-    const int Twin = Reached ? TwinRuns(T, *P) : -1;
+    const int Twin = !Reached ? -1 : FNeverEntered.contains(T) ? 0 : TwinRuns(T, *P);
     if (Twin == 0) SkipBody(P->Lines, *T, vsInvalid);
     if (Twin >= 0) {
       // Runs or skips its body as the earlier loop over its range did.

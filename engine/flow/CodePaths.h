@@ -246,6 +246,9 @@ class TCodePathsHandler : public ICodePathsHandler {
   // Each for loop of FStructures that counts over the same range as an
   // earlier one of them, with that loop.
   std::unordered_map<const TCondStructure*, const TForStructure*> FSameRange;
+  // The while loops whose condition fails when first tested: no path runs
+  // their bodies.
+  std::unordered_set<const TStructure*> FNeverEntered;
   std::vector<TConditionLink> FLinks;
   // The lines where the enumeration writes a status of its own for a
   // structure, with the number of structures that do.

@@ -235,6 +235,15 @@ bool LiteralIndexAt(const TExpression& E, int32_t Pos, int64_t& Value) {
          IntegerLiteralAt(E, Pos, Value);
 }
 
+// The index expression of a write of an array element; nil when the run
+// recorded none.
+const TBaseExpression* WrittenIndex(const TRef& Write, const TExprManager& Manager) {
+  const TBaseExpression* Index = Write.ExprIndex1() > 0 && Write.ExprIndex1() < Manager.ExpressionCount()
+                                     ? Manager.Expression(Write.ExprIndex1())
+                                     : nullptr;
+  return Index != nullptr && Index->ContextKind == ecIdx ? Index : nullptr;
+}
+
 // The element a write of a static array gives its value, when the run can
 // name it: an index written as an integer literal, or the counter of the
 // for loop whose body the write opens with nothing conditional before it
@@ -242,10 +251,8 @@ bool LiteralIndexAt(const TExpression& E, int32_t Pos, int64_t& Value) {
 // at its start value, known). False when the write names no such element.
 bool WrittenElement(const TRef& Write, const TAbsElement& Array, const TExprManager& Manager,
                     const TCodeStructures& Structures, int64_t& Value) {
-  const TBaseExpression* Index = Write.ExprIndex1() > 0 && Write.ExprIndex1() < Manager.ExpressionCount()
-                                     ? Manager.Expression(Write.ExprIndex1())
-                                     : nullptr;
-  if (Index == nullptr || Index->ContextKind != ecIdx) return false;
+  const TBaseExpression* Index = WrittenIndex(Write, Manager);
+  if (Index == nullptr) return false;
   const TExpression* E = Index->AsExpression();
   if (E == nullptr) return Index->EvaluatedInt64(Value);  // a literal
   if (E->RawCount() != 1) return false;
@@ -260,9 +267,53 @@ bool WrittenElement(const TRef& Write, const TAbsElement& Array, const TExprMana
   return LoopBounds(For, Manager, First, Last) && First->EvaluatedInt64(Value);
 }
 
-// Entry I of a static array's path reads elements, each written by an
-// earlier entry of the path that names it (see WrittenElement), at an index
-// written as the same integer.
+// Some for loop around Loc counts with Counter.
+bool CountsAround(const TLoc& Loc, const TAbsElement* Counter, const TCodeStructures& Structures) {
+  TChainGuard Guard;
+  for (const TStructure* S = FindInnermostStructureAt(Loc, Structures); S != nullptr && Guard.Next(S); S = S->Parent)
+    if (S->IsForStructure() && static_cast<const TForStructure*>(S)->LoopVariable == Counter) return true;
+  return false;
+}
+
+// The raw positions From to To - 1 of E, the index of an element written or
+// read at Loc, name a variable other than the counter of a loop around Loc:
+// the index may take any value, so the element is any one (Slots[N]). A
+// counter ranges over its loop's bounds only, which WrittenElement and the
+// loops' ranges tell.
+bool IndexesAnyElement(const TExpression& E, int32_t From, int32_t To, const TLoc& Loc,
+                       const TCodeStructures& Structures) {
+  for (int32_t Pos = From; Pos < To && Pos < E.RawCount(); ++Pos) {
+    const TAbsElement* Named = E.RObjs[static_cast<size_t>(Pos)];
+    if (AsVariable(Named) != nullptr && !CountsAround(Loc, Named, Structures)) return true;
+  }
+  return false;
+}
+
+// The position of the "]" that closes the "[" at Pos of E; E's count when
+// none does.
+int32_t ClosingBracket(const TExpression& E, int32_t Pos) {
+  int Depth = 0;
+  for (; Pos < E.RawCount(); ++Pos) {
+    const TExprToken K = E.RToks[static_cast<size_t>(Pos)];
+    if (K == etLeftBracket) ++Depth;
+    if (K == etRightBracket && --Depth == 0) return Pos;
+  }
+  return E.RawCount();
+}
+
+// A write of a static array's element at an index that may take any value.
+bool WritesAnyElement(const TRef& Write, const TExprManager& Manager, const TCodeStructures& Structures) {
+  const TBaseExpression* Index = WrittenIndex(Write, Manager);
+  const TExpression* E = Index != nullptr ? Index->AsExpression() : nullptr;
+  return E != nullptr && IndexesAnyElement(*E, 0, E->RawCount(), Write.Loc, Structures);
+}
+
+// Entry I of a static array's path reads elements that a write earlier on
+// the path may have given their value: each at an index written as the
+// same integer as a write's (see WrittenElement); or any element, when a
+// write's index or the read's own may take any value (Slots[N] := 1 before
+// Slots[0], Slots[0] := 1 before Slots[N]). Only a read of an element that
+// no write can have reached is one of an element never set.
 bool ReadsElementWrittenBefore(const TRefList& Path, int32_t I, const TAbsElement& Array,
                                const TAnalysisGlobals& Globals, const TCodeStructures* Structures) {
   const TRef& Read = Path[I];
@@ -274,18 +325,25 @@ bool ReadsElementWrittenBefore(const TRefList& Path, int32_t I, const TAbsElemen
   const TExpression* E = Base != nullptr ? Base->AsExpression() : nullptr;
   if (E == nullptr) return false;
   std::vector<int64_t> Written;
+  bool AnyWritten = false;
   for (int32_t J = 0; J < I; ++J) {
+    const TRef& Write = Path[J];
+    if (!Write.IsSet() || !Write.IsElementFollows()) continue;
+    if (WritesAnyElement(Write, *Manager, *Structures)) return true;
     int64_t Value = 0;
-    if (Path[J].IsSet() && Path[J].IsElementFollows() && WrittenElement(Path[J], Array, *Manager, *Structures, Value))
-      Written.push_back(Value);
+    if (WrittenElement(Write, Array, *Manager, *Structures, Value)) Written.push_back(Value);
+    AnyWritten = true;
   }
   bool Any = false;
   for (int32_t Pos = 0; Pos + 2 < E->RawCount(); ++Pos) {
     if (E->RObjs[static_cast<size_t>(Pos)] != &Array) continue;
+    if (E->RToks[static_cast<size_t>(Pos + 1)] != etLeftBracket) return false;
     int64_t Value = 0;
-    if (E->RToks[static_cast<size_t>(Pos + 1)] != etLeftBracket || !LiteralIndexAt(*E, Pos + 2, Value) ||
-        std::find(Written.begin(), Written.end(), Value) == Written.end())
+    if (LiteralIndexAt(*E, Pos + 2, Value)) {
+      if (std::find(Written.begin(), Written.end(), Value) == Written.end()) return false;
+    } else if (!AnyWritten || !IndexesAnyElement(*E, Pos + 2, ClosingBracket(*E, Pos + 1), Read.Loc, *Structures)) {
       return false;
+    }
     Any = true;
   }
   return Any;
