@@ -479,7 +479,10 @@ void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags
       TTypecast& Top = Casts.Peek();
       Top.Whole = B;
       Top.WholeRef = B->RefCount();
-      Top.WholeBrackets = Where->OpenBrackets();
+      // A name read as its index opens (P[H.Len]) has that bracket counted
+      // already: the name stands outside it, and what its index reaches is
+      // no part of the designator the cast took.
+      Top.WholeBrackets = Where->OpenBrackets() - (FContext->TokenKind() == toLeftBrack ? 1 : 0);
       Top.WholeCallees = Where->OpenSubprogCount();
     }
   }

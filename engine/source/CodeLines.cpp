@@ -928,6 +928,18 @@ TCodeLines::TScanStep TCodeLines::ScanStringWord(TPreScan& Scan, TLineRef& T) {
   return TScanStep::Plain;
 }
 
+// A "[" right after a pending "string" opens its length; one further on is
+// an index in the operand of a cast (string(PChar(@Buf[I]))), and the word
+// stays pending.
+bool TCodeLines::OpensStringLength(const TPreScan& Scan, TLineRef& T) {
+  if (Scan.PendingLine < 0) return true;
+  const auto blank = [](std::string_view Text) { return Text.find_first_not_of(' ') == std::string_view::npos; };
+  const std::string_view Scanned = T.View().substr(0, Scan.P);
+  if (Scan.PendingLine == Scan.I) return blank(Scanned.substr(std::min(Scan.PendingPos + 1, Scanned.size())));
+  const TLineRef L = LineRef(Scan.PendingLine);
+  return blank(Scanned) && blank(L.View().substr(std::min(Scan.PendingPos + 1, L.size())));
+}
+
 // A token that may end the type after a pending "string": unless {$H+} is
 // on, the word becomes ShortString.
 TCodeLines::TScanStep TCodeLines::ScanPendingString(TPreScan& Scan, TLineRef& T) {
@@ -1009,7 +1021,7 @@ void TCodeLines::PreScan() {
             break;
           case '[':
             // "string[": a ShortString with its length; the pending word stays as it is.
-            if (Scan.Active && !Scan.InLongString) Scan.PendingLine = -1;
+            if (Scan.Active && !Scan.InLongString && OpensStringLength(Scan, T)) Scan.PendingLine = -1;
             break;
           case ')':
           case ';':

@@ -220,6 +220,7 @@ class TCodeLines {
   TScanStep ScanFinalEnd(TPreScan& Scan, TLineRef& T);
   TScanStep ScanStringWord(TPreScan& Scan, TLineRef& T);
   TScanStep ScanPendingString(TPreScan& Scan, TLineRef& T);
+  bool OpensStringLength(const TPreScan& Scan, TLineRef& T);
   void ScanComment(int32_t& I, size_t& P, size_t& Gap, bool Active, bool Curly);
   void ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, size_t& Gap);
   // Reads a suppression comment: 0 when the text holds no marker, else

@@ -87,6 +87,12 @@ TEST(PreScan, StatusesAndTexts) {
        {"{$H-}", "var s: string;", "t: string[10];", "u: string = 'a';", "w: mystring;", "{$H+} v: string;"},
        119, "", {B, C, C, C, C, C},
        {" ", "var s: ShortString;", "t: string[10];", "u: ShortString = 'a';", "w: mystring;", "  v: string;"}},
+      // Only a "[" right after the word opens a length: one further on indexes the operand of a cast.
+      {"string cast under H- with an index in its operand",
+       {"{$H-}", "s := string(P[I]);", "t: string [4];", "u := string(PAnsiChar(@P[I]));", "v: string", "  [4];"},
+       119, "", {B, C, C, C, C, C},
+       {" ", "s := ShortString(P[I]);", "t: string [4];", "u := ShortString(PAnsiChar(@P[I]));", "v: string",
+        "  [4];"}},
       {"line comment", {"x := 1; // note", "// only a note", "y := '//';"}, 119, "", {PCSl, CSl, C},
        {"x := 1;", "", "y := '//';"}},
       {"no line comments before Delphi 2", {"x := 1; // note", "{$H-} s: string;"}, 1, "", {C, C},
