@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -253,16 +254,19 @@ bool CountsSameRange(const TForStructure& Earlier, const TForStructure& Loop, co
 
 using TLineRanges = std::vector<std::pair<int32_t, int32_t>>;
 
-// The parts of Condition that "and" joins at its top level, as ranges of
-// raw positions; none when it is no such conjunction (an "or", "xor" or a
-// comparison at the top level takes the "and"s below it as its operands).
-std::vector<std::pair<int32_t, int32_t>> Conjuncts(const TExpression& Condition) {
+// The parts of Condition that Joint ("and" or "or") joins at its top
+// level, as ranges of raw positions; none when it is no such chain (another
+// operator at the top level that binds no tighter than Joint takes Joint's
+// below it as its operands: "or" or a comparison over "and"s, "xor" or a
+// comparison over "or"s).
+std::vector<std::pair<int32_t, int32_t>> JoinedParts(const TExpression& Condition, TExprToken Joint) {
   std::vector<std::pair<int32_t, int32_t>> Parts;
+  const int Level = ExprTokenPrecedence(Joint);
   int32_t First = 0;
   for (const int32_t I : FindTopLevelTokens(Condition.RToks)) {
     const TExprToken K = Condition.RToks[static_cast<size_t>(I)];
-    if (K == etOr || K == etXor || IsRelationalExprToken(K)) return {};
-    if (K != etAnd) continue;
+    if (K != Joint && ExprTokenPrecedence(K) >= Level) return {};
+    if (K != Joint) continue;
     if (I == First) return {};
     Parts.emplace_back(First, I - 1);
     First = I + 1;
@@ -350,7 +354,7 @@ std::vector<TCodePathsHandler::TConditionLink> LinkConditions(const std::vector<
     }
     // A part of a conjunction that is the whole condition of an earlier if:
     // this main branch runs only when that if took its own.
-    for (const auto& [First, Last] : Conjuncts(*Condition)) {
+    for (const auto& [First, Last] : JoinedParts(*Condition, etAnd)) {
       const auto Found = LastOfText.find(UpperCase(Condition->SubText(First, Last)));
       if (Found == LastOfText.end()) continue;
       const TCondStructure* Earlier = Found->second;
@@ -668,9 +672,37 @@ TExprToken ComparisonAsSum(const TExpression& Condition, int32_t First, int32_t 
   return Condition.RToks[static_cast<size_t>(At)];
 }
 
+// The line an if starts on: its condition's first (the if keyword's), not
+// the then line the structure starts on.
+int32_t FirstLine(const TStructure& S) {
+  if (S.IsIfStructure() && IsLocDefined(static_cast<const TIfStructure&>(S).IfLoc))
+    return static_cast<const TIfStructure&>(S).IfLoc.Position;
+  return S.StartLoc.Position;
+}
+
+// Where Condition, tested at From, comes out as Holds, it narrows the values
+// of the term Key of Range in Bounds, when neither changes from there to
+// Reach: each part of an "and" holds where it is true, each part of an "or"
+// fails where it is false, and a lone comparison either way.
+void NarrowByTest(const TExpression& Condition, bool Holds, const TLoc& From, const std::string& Key,
+                  const TLinearSum& Range, const TAbsSubprog& Routine, const TLoc& Reach, TTermBounds& Bounds) {
+  if (Condition.RawCount() == 0 || !Range.KeepsValues(Routine, From, Reach)) return;
+  std::vector<std::pair<int32_t, int32_t>> Parts = JoinedParts(Condition, Holds ? etAnd : etOr);
+  if (Parts.empty()) Parts.emplace_back(0, Condition.RawCount() - 1);
+  for (const auto& [First, Last] : Parts) {
+    TLinearSum Sum;
+    TExprToken Relation = ComparisonAsSum(Condition, First, Last, Sum);
+    if (!Holds) Relation = Negated(Relation);
+    const auto* Term = Sum.SoleTerm();
+    if (Relation == etNone || Term == nullptr || Term->first != Key || Sum.Constant == INT64_MIN ||
+        !Sum.KeepsValues(Routine, From, Reach))
+      continue;
+    Bounds.Add(Term->second.Factor > 0 ? Relation : Swapped(Relation), Sum.Constant * Term->second.Factor);
+  }
+}
+
 // Inner is nested in the then part (or the body) of S, or in its else
-// part: what S's condition says there narrows the values of the term Key of
-// Range in Bounds, when neither changes from the condition to Reach.
+// part: what S's condition says there narrows Bounds (see NarrowByTest).
 void NarrowByCondition(const TStructure& S, const TStructure& Inner, const std::string& Key,
                        const TLinearSum& Range, const TAbsSubprog& Routine, const TLoc& Reach, TTermBounds& Bounds) {
   const TStrucBlock* In = Inner.EnclosingBlock();
@@ -678,25 +710,62 @@ void NarrowByCondition(const TStructure& S, const TStructure& Inner, const std::
   const bool Else = S.IsIfStructure() && In != nullptr && In == static_cast<const TCondStructure&>(S).ElseBlock.get();
   const TBaseExpression* Tested = Main || Else ? StructureExpression(&S) : nullptr;
   const TExpression* Condition = Tested != nullptr ? Tested->AsExpression() : nullptr;
-  if (Condition == nullptr || Condition->RawCount() == 0) return;
-  TLoc From = S.StartLoc;
-  if (S.IsIfStructure() && IsLocDefined(static_cast<const TIfStructure&>(S).IfLoc))
-    From = static_cast<const TIfStructure&>(S).IfLoc;
-  if (!Range.KeepsValues(Routine, From, Reach)) return;
-  // Each part of an "and" holds in the then part, a lone comparison's
-  // opposite in the else part.
-  std::vector<std::pair<int32_t, int32_t>> Parts;
-  if (Main) Parts = Conjuncts(*Condition);
-  if (Parts.empty()) Parts.emplace_back(0, Condition->RawCount() - 1);
-  for (const auto& [First, Last] : Parts) {
-    TLinearSum Sum;
-    TExprToken Relation = ComparisonAsSum(*Condition, First, Last, Sum);
-    if (Else) Relation = Negated(Relation);
-    const auto* Term = Sum.SoleTerm();
-    if (Relation == etNone || Term == nullptr || Term->first != Key || Sum.Constant == INT64_MIN ||
-        !Sum.KeepsValues(Routine, From, Reach))
+  if (Condition == nullptr) return;
+  NarrowByTest(*Condition, Main, TLoc{S.StartLoc.ModIdx, FirstLine(S)}, Key, Range, Routine, Reach, Bounds);
+}
+
+// S is an ancestor of T, or T itself.
+bool Encloses(const TStructure* S, const TStructure* T) {
+  for (; T != nullptr; T = T->Parent)
+    if (T == S) return true;
+  return false;
+}
+
+// A statement of another structure than T, its ancestors and what it holds
+// stands on one of T's lines: its lines do not tell T's statements.
+bool SharesItsLines(const TStructure& T, const TCodeStructures& Rec) {
+  const TLoc First{T.StartLoc.ModIdx, FirstLine(T)}, Last = T.StopLoc;
+  for (const int Kind : {skCase, skIf, skFor, skRepeat, skTry, skWhile}) {
+    const TStructure* Around = FindStructureAt(First, Kind, Rec);
+    if (Around != nullptr && !Encloses(Around, &T)) return true;
+    const auto Foreign = [&](int32_t I) {
+      const TStructure* S = Rec.StructureAt(Kind, I);
+      return S != nullptr && LocInRange(S->StartLoc, First, Last) && !Encloses(&T, S);
+    };
+    std::span<const int32_t> Items;
+    int32_t From = 0, To = -1;
+    if (StructuresStartingIn(Rec, Kind, First, Last, Items)) {
+      if (std::any_of(Items.begin(), Items.end(), Foreign)) return true;
+    } else if (StructureRange(Rec, First.ModIdx, Kind, From, To)) {
+      for (int32_t I = std::max(From, 0); I <= To; ++I)
+        if (Foreign(I)) return true;
+    }
+  }
+  return false;
+}
+
+// The ifs before Inner in its block whose then part ends on every way
+// through it in a statement that leaves the statements after it (Exit,
+// raise, Halt, Break, Continue: one of JumpLines, written in the then part
+// itself, no structure of its own around it): what follows in the block
+// runs only where the if's condition was false, which narrows Bounds (see
+// NarrowByTest).
+void NarrowByExitGuards(const TStructure& Inner, std::span<const int32_t> JumpLines, const TCodeStructures& Rec,
+                        const std::string& Key, const TLinearSum& Range, const TAbsSubprog& Routine,
+                        const TLoc& Reach, TTermBounds& Bounds) {
+  const TStructure* Last = nullptr;
+  for (const int32_t Line : JumpLines) {
+    if (Line >= FirstLine(Inner)) break;
+    const TLoc At{Inner.StartLoc.ModIdx, Line};
+    const auto* T = static_cast<const TCondStructure*>(FindInnermostStructureAt(At, Rec));
+    if (T == nullptr || T == Last || !T->IsIfStructure() || T->EnclosingBlock() != Inner.EnclosingBlock() ||
+        !IsLocDefined(T->StopLoc) || T->StopLoc.Position >= FirstLine(Inner) || !T->InMainBlock(At) ||
+        (T->HasElse() && (!IsLocDefined(T->ElseBlock->StartLoc) || Line >= T->ElseBlock->StartLoc.Position)) || SharesItsLines(*T, Rec))
       continue;
-    Bounds.Add(Term->second.Factor > 0 ? Relation : Swapped(Relation), Sum.Constant * Term->second.Factor);
+    Last = T;
+    const TBaseExpression* Tested = StructureExpression(T);
+    if (const TExpression* Condition = Tested != nullptr ? Tested->AsExpression() : nullptr)
+      NarrowByTest(*Condition, false, TLoc{At.ModIdx, FirstLine(*T)}, Key, Range, Routine, Reach, Bounds);
   }
 }
 
@@ -716,7 +785,8 @@ bool LoopBounds(const TForStructure& Loop, const TExprManager& Manager, const TB
   return First != nullptr && Last != nullptr;
 }
 
-bool LoopRunsWhenReached(const TForStructure& Loop, const TAbsSubprog& Routine, const TExprManager& Manager) {
+bool LoopRunsWhenReached(const TForStructure& Loop, const TAbsSubprog& Routine, const TExprManager& Manager,
+                         std::span<const int32_t> JumpLines) {
   if (Loop.LoopsAtLeastOnce()) return true;
   const TBaseExpression *Start = nullptr, *Final = nullptr;
   if (!LoopBounds(Loop, Manager, Start, Final)) return false;
@@ -729,7 +799,8 @@ bool LoopRunsWhenReached(const TForStructure& Loop, const TAbsSubprog& Routine, 
   if (Term == nullptr) return false;
   TTermBounds Bounds;
   if (Term->second.NonNegative) Bounds.Low = 0;
-  // The conditions of the structures around the loop, up to the routine's
+  // The conditions of the structures around the loop and of the ifs before
+  // it or them that leave when their condition holds, up to the routine's
   // level or to an anonymous method the loop lies in, which runs when it is
   // called; a jump to a label may enter a branch past its condition. A
   // condition that lies in a loop inside the structure holds only while
@@ -741,15 +812,27 @@ bool LoopRunsWhenReached(const TForStructure& Loop, const TAbsSubprog& Routine, 
       return LocInRange(Loop.StartLoc, M.First, M.Last) && !LocInRange(S.StartLoc, M.First, M.Last);
     });
   };
+  // A loop in an anonymous method runs when the method is called, which
+  // may be after what follows an if written outside it has changed the
+  // term: no if outside guards it by its exit.
+  const bool InMethod = Rec != nullptr && std::any_of(Rec->AnonymousMethodBodies.begin(),
+                                                      Rec->AnonymousMethodBodies.end(), [&](const auto& M) {
+                                                        return LocInRange(Loop.StartLoc, M.First, M.Last);
+                                                      });
+  if (InMethod) JumpLines = {};
   TLoc Reach = Loop.StartLoc;
   const TStructure* Inner = &Loop;
-  for (const TStructure* S = HasJumpLabels(&Routine) || Rec == nullptr ? nullptr : Loop.Parent;
-       S != nullptr && !InMethodBelow(*S); Inner = S, S = S->Parent) {
+  const bool Walks = !HasJumpLabels(&Routine) && Rec != nullptr;
+  const TStructure* S = Walks ? Loop.Parent : nullptr;
+  for (; S != nullptr && !InMethodBelow(*S); Inner = S, S = S->Parent) {
+    NarrowByExitGuards(*Inner, JumpLines, *Rec, Term->first, Range, Routine, Reach, Bounds);
     NarrowByCondition(*S, *Inner, Term->first, Range, Routine, Reach, Bounds);
     const bool Loops = S->IsForStructure() || S->IsWhileStructure() || S->IsRepeatStructure();
     if (Loops && !IsLocDefined(S->StopLoc)) break;
     if (Loops && S->StopLoc.ModIdx == Reach.ModIdx) Reach.Position = std::max(Reach.Position, S->StopLoc.Position);
   }
+  if (Walks && S == nullptr)
+    NarrowByExitGuards(*Inner, JumpLines, *Rec, Term->first, Range, Routine, Reach, Bounds);
   Bounds.Close();
   // Factor times the term plus the constant is at least 0 for every value left.
   int64_t Least = 0;
@@ -1111,9 +1194,11 @@ void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
   std::vector<const TForStructure*> MaySkip;
   const TAnalysisGlobals* Globals = Rec.Globals();
   const TExprManager* Manager = Globals != nullptr ? RunExprManager(*Globals) : nullptr;
+  std::optional<std::vector<int32_t>> Jumps;
   Scan(skFor, [&](TStructure* S) {
     auto* Loop = static_cast<TForStructure*>(S);
-    if (Manager != nullptr ? LoopRunsWhenReached(*Loop, *Subprog, *Manager) : Loop->LoopsAtLeastOnce()) return;
+    if (Manager != nullptr && !Jumps) Jumps = JumpLines();
+    if (Manager != nullptr ? LoopRunsWhenReached(*Loop, *Subprog, *Manager, *Jumps) : Loop->LoopsAtLeastOnce()) return;
     FStructures.push_back(Loop);
     if (Manager == nullptr) return;
     for (auto It = MaySkip.rbegin(); It != MaySkip.rend(); ++It)
@@ -1593,25 +1678,44 @@ void TCodePathsHandler::FollowGotos(TPathEnds& E) {
   }
 }
 
-// Exit, over the module's part of Exit's references.
-void TCodePathsHandler::EndAtExits(TPathEnds& E) {
-  const TRefList* Exits = SlotRefs(E.Rec, rsExit);
-  if (Exits == nullptr) return;
+// Over the module's part of Exit's references.
+template <class TAct>
+void TCodePathsHandler::ForEachExit(TAct Act) const {
+  const TRefList* Exits = SlotRefs(FCodeStructures, rsExit);
+  if (Exits == nullptr || FSubprog == nullptr) return;
+  const TBody Body{FSubprog->CodeBeginsLoc.ModIdx, FBeginLine, FEndLine};
   int32_t First = 0, Last = -1;
-  if (!StructureRange(E.Rec, E.Body.ModIdx, skExit, First, Last)) return;
+  if (!StructureRange(FCodeStructures, Body.ModIdx, skExit, First, Last)) return;
   for (int32_t R = std::max(First, 0); R <= Last && R < Exits->Count(); ++R) {
     const TLoc Loc = (*Exits)[R].Loc;
-    if (!E.Body.Holds(Loc) || InAnonymousMethodBody(E.Rec, E.Body, Loc.Position)) continue;
-    const bool AfterElse = (*Exits)[R].IsInIfElse();
+    if (Body.Holds(Loc) && !InAnonymousMethodBody(FCodeStructures, Body, Loc.Position)) Act((*Exits)[R]);
+  }
+}
+
+std::vector<int32_t> TCodePathsHandler::JumpLines() {
+  std::vector<int32_t> Lines;
+  ForEachExit([&](const TRef& R) { Lines.push_back(R.Loc.Position); });
+  const TPathEnds E{FCodeStructures, TBody{FSubprog->CodeBeginsLoc.ModIdx, FBeginLine, FEndLine}, {}, false, 0};
+  for (const TStatementKind Kind : {skBreakCall, skContinueCall, skHaltCall, skRaiseStatement})
+    ForEachInBody(Kind, E, [&](int32_t Line, int32_t, bool) {
+      if (!InAnonymousMethodBody(E.Rec, E.Body, Line)) Lines.push_back(Line);
+    });
+  std::sort(Lines.begin(), Lines.end());
+  return Lines;
+}
+
+void TCodePathsHandler::EndAtExits(TPathEnds& E) {
+  ForEachExit([&](const TRef& Exit) {
+    const int32_t Line = Exit.Loc.Position;
     for (TCodePath* P : FPaths) {
-      if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Loc.Position), AfterElse)) continue;
-      if (RunsHandlerInstead(E, nullptr, *P, Loc.Position)) continue;
+      if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line), Exit.IsInIfElse())) continue;
+      if (RunsHandlerInstead(E, nullptr, *P, Line)) continue;
       P->Exits = true;
-      EndPath(*P, Loc.Position);
+      EndPath(*P, Line);
       ++E.Count;
       if (E.HasFinally) ResetFinallyParts(*P, E.TryList);
     }
-  }
+  });
 }
 
 // Halt ends the path; a raise ends it after the statement's last line.

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -192,6 +193,13 @@ class TCodePathsHandler : public ICodePathsHandler {
   void SkipBodyInstead(TPathEnds& E, size_t I, int32_t Line);
   template <class TAct>
   void ForEachInBody(TStatementKind Kind, const TPathEnds& E, TAct Act);
+  // The references of Exit in the current routine's body outside its
+  // anonymous methods, in list order.
+  template <class TAct>
+  void ForEachExit(TAct Act) const;
+  // The lines of the current routine's body where an Exit, raise, Halt,
+  // Break or Continue stands outside its anonymous methods, in order.
+  std::vector<int32_t> JumpLines();
   bool RunsHandlerInstead(const TPathEnds& E, const TStructure* Loop, const TCodePath& P, int32_t Line) const;
 
  public:
@@ -292,8 +300,13 @@ bool LoopBounds(const TForStructure& Loop, const TExprManager& Manager, const TB
 // are known and do not exclude each other, or they differ by one value the
 // code names (Count - 1 and 0, High(A) and Low(A)) that the conditions of
 // the ifs and whiles around the loop keep high enough (Count > 0,
-// Length(A) <> 0), nothing changing it from the condition to the loop.
-bool LoopRunsWhenReached(const TForStructure& Loop, const TAbsSubprog& Routine, const TExprManager& Manager);
+// Length(A) <> 0), or that the ifs before the loop in its block or theirs
+// make so by leaving when their condition holds (if Count <= 0 then Exit;
+// if (N < 1) or Stop then raise ...), nothing changing it from the
+// condition to the loop. JumpLines: the lines of the routine's body, in
+// order, where an Exit, raise, Halt, Break or Continue of its own stands.
+bool LoopRunsWhenReached(const TForStructure& Loop, const TAbsSubprog& Routine, const TExprManager& Manager,
+                         std::span<const int32_t> JumpLines);
 
 // The first path whose ID equals a reference list's 16-bit tag, or nil.
 // Kept without a product caller: its tests check the unit's behaviour through it.
