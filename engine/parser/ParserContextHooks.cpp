@@ -277,7 +277,7 @@ void TParserContext::SteerByTokenAfter(TAbsElement* Element, TAbsBaseElement* Ty
       break;
     case toLeftBrack:
       if (Element != nullptr)
-        PushSteeringType(SteeringSeenThrough(Element, QualifierType()), stkBracket);
+        PushSteeringType(TypeSeenWhereReached(Element, SteeringTypeOf(Element), QualifierType()), stkBracket);
       else
         PushSteeringType(nullptr, stkBracketNil);
       break;
@@ -321,7 +321,9 @@ void TParserContext::PushCallResultSteering(const TPascalFunction& F) {
   if (HasSteeringType() && SteeringKind() == stkResult && SteeringType() != Steer &&
       TakesTypeArguments(Parser->Globals(), &F, Steer))
     return;
-  PushSteeringType(Steer, stkResult);
+  // Else a result typed by a type parameter of F's generic is the argument
+  // where F is reached (Make(1) in a class descending from TCase<TWidget>).
+  PushSteeringType(TypeSeenWhereReached(&F, Steer, nullptr), stkResult);
 }
 
 const TAbsBaseElement* TParserContext::QualifierType() const {
@@ -336,9 +338,9 @@ TAbsBaseElement* TParserContext::TypeSeenThrough(const TAbsElement* Element, TAb
   return TypeParameterSteering(*Parser, Element, Type, Through);
 }
 
-TAbsBaseElement* TParserContext::SteeringSeenThrough(const TAbsElement* Source, const TAbsBaseElement* Prefix) {
-  TAbsBaseElement* Steer = SteeringTypeOf(Source);
-  if (GenericAround(Source) == nullptr) return Steer;
+TAbsBaseElement* TParserContext::TypeSeenWhereReached(const TAbsElement* Source, TAbsBaseElement* Steer,
+                                                      const TAbsBaseElement* Prefix) {
+  if (Steer == nullptr || GenericAround(Source) == nullptr) return Steer;
   // A member after a call's result is resolved once the name behind it
   // is read: the result's type is still the steering type, where it
   // names the generic's arguments.
@@ -366,7 +368,7 @@ void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
     if (Declaring == nullptr || IsStrictAncestorOf(Declaring, Prefix)) Made = Prefix;
   }
   const auto ResultSteering = [&](const TAbsElement* Source) -> TAbsBaseElement* {
-    return Made != nullptr ? Made : SteeringSeenThrough(Source, Prefix);
+    return Made != nullptr ? Made : TypeSeenWhereReached(Source, SteeringTypeOf(Source), Prefix);
   };
   const TToken Next = PeekTokenKind();
   if (Next == toSemicolon || Next == toRightBrack || TokenKind == toComma || TokenKind == toEquals) return;
