@@ -476,6 +476,9 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
     TAbsPascalVariable* DefaultOwner = nullptr;
     // Or a value held by no variable: Self, or what a function gives.
     TPascalProperty* DefaultOfValue = nullptr;
+    // The type whose default property is read: a member typed by a type
+    // parameter of its generic is seen through it.
+    const TAbsBaseElement* DefaultSeenFrom = nullptr;
     const TLoc ArrayLoc = S.NameLoc;
     // An index right after an index (Bags[0][1], Rows[I][J], TRows(X)[0][1])
     // is the element's: an object the first index gave is read through its
@@ -488,6 +491,7 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
     if (ElementDefault != nullptr) {
       Indexed = ElementDefault;
       DefaultOfValue = ElementDefault;
+      DefaultSeenFrom = C.SteeringType();
       // The array is read to reach the element (Bags[0][1].Name).
       if (TAbsPascalVariable* V = AsVariable(S.Result); V != nullptr && V->IsArrayType()) ElementArray = V;
     } else if (TAbsPascalVariable* V = AsVariable(S.Result)) {
@@ -507,6 +511,7 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       if (PointsToArray && C.HasSteeringType() && C.SteeringType() == Pointee) C.ReplaceSteeringType(Pointee->BaseType);
       if (!V->IsArrayType() && !PointsToArray) {
         Indexed = V->IndexedDefaultProperty();
+        DefaultSeenFrom = V->PasType;
         if (Indexed != nullptr && HasRefs(V)) LinkAssignmentThroughMember(V->GetLastRef(), V, Indexed);
         if (Indexed != nullptr && Indexed->IsProperty()) DefaultOwner = V;
       } else if (C.InWithObjectExpression() && !InIndexOfWithObject()) {
@@ -519,6 +524,7 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       }
     } else if (TPascalType* T = AsType(S.Result)) {
       Indexed = AsBase(T->DefaultProperty);
+      DefaultSeenFrom = T;
       // Self indexed (Self[I]) reads the default property of its class, and
       // so does an object cast to its class (TList(Obj)[I]): no variable of
       // the class holds the value.
@@ -530,10 +536,11 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       // type's default property, as a variable holding it would be.
       Indexed = Default;
       DefaultOfValue = Default;
+      DefaultSeenFrom = CallResultType(*Called);
     }
     if (DefaultOfValue != nullptr) ReadDefaultPropertyOfValue(*DefaultOfValue, ValueLoc);
     if (TAbsTypedElement* Prop = AsTyped(Indexed)) {
-      C.PushSteeringType(Prop->GetBaseType(), stkIdentifier);
+      C.PushSteeringType(C.TypeSeenThrough(Prop, Prop->GetBaseType(), DefaultSeenFrom), stkIdentifier);
       if (C.InWithObjectExpression() && !C.InTypecast() && !InIndexOfWithObject())
         RecordWithObject(Prop, C.SteeringType(), 0);
     }

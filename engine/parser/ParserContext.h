@@ -213,6 +213,12 @@ class TParserContext : public TParserContextBase {
   // copy of a nested type. Type itself where nothing names the arguments.
   TAbsBaseElement* TypeSeenThrough(const TAbsElement* Element, TAbsBaseElement* Type,
                                    const TAbsBaseElement* Through);
+  // What Type, the type of Source, stands for where Source is reached:
+  // through Prefix, the value before the dot, else through the steering
+  // type that names its generic's arguments, else through the class of the
+  // method being read.
+  TAbsBaseElement* TypeSeenWhereReached(const TAbsElement* Source, TAbsBaseElement* Type,
+                                        const TAbsBaseElement* Prefix);
   TAbsBaseElement* SteeringType() const { return SteeringTypes.TopType(); }
   uint8_t SteeringKind() const { return SteeringTypes.Peek().Kind; }
   uint8_t SteeringKindOrZero() const { return SteeringTypes.TopKind(); }

@@ -239,7 +239,8 @@ void TParserContext::BeginIndexSteering() {
   // A class, record or interface: what its default array property gives.
   const TPascalType* T = AsType(Value);
   if (TAbsTypedElement* Default = T != nullptr ? AsTyped(T->DefaultProperty) : nullptr)
-    if (TAbsBaseElement* Given = Default->GetBaseType()) SteeringTypes.ReplaceTop({Given, stkIndexed});
+    if (TAbsBaseElement* Given = TypeSeenThrough(Default, Default->GetBaseType(), T))
+      SteeringTypes.ReplaceTop({Given, stkIndexed});
 }
 
 void TParserContext::EndIndexSteering(int32_t Depth) {
@@ -276,7 +277,7 @@ void TParserContext::SteerByTokenAfter(TAbsElement* Element, TAbsBaseElement* Ty
       break;
     case toLeftBrack:
       if (Element != nullptr)
-        PushSteeringType(SteeringTypeOf(Element), stkBracket);
+        PushSteeringType(TypeSeenWhereReached(Element, SteeringTypeOf(Element), QualifierType()), stkBracket);
       else
         PushSteeringType(nullptr, stkBracketNil);
       break;
@@ -320,7 +321,9 @@ void TParserContext::PushCallResultSteering(const TPascalFunction& F) {
   if (HasSteeringType() && SteeringKind() == stkResult && SteeringType() != Steer &&
       TakesTypeArguments(Parser->Globals(), &F, Steer))
     return;
-  PushSteeringType(Steer, stkResult);
+  // Else a result typed by a type parameter of F's generic is the argument
+  // where F is reached (Make(1) in a class descending from TCase<TWidget>).
+  PushSteeringType(TypeSeenWhereReached(&F, Steer, nullptr), stkResult);
 }
 
 const TAbsBaseElement* TParserContext::QualifierType() const {
@@ -335,6 +338,23 @@ TAbsBaseElement* TParserContext::TypeSeenThrough(const TAbsElement* Element, TAb
   return TypeParameterSteering(*Parser, Element, Type, Through);
 }
 
+TAbsBaseElement* TParserContext::TypeSeenWhereReached(const TAbsElement* Source, TAbsBaseElement* Steer,
+                                                      const TAbsBaseElement* Prefix) {
+  if (Steer == nullptr || GenericAround(Source) == nullptr) return Steer;
+  // A member after a call's result is resolved once the name behind it
+  // is read: the result's type is still the steering type, where it
+  // names the generic's arguments.
+  const TAbsBaseElement* Through = Prefix;
+  if (Through == nullptr && HasSteeringType() && SteeringKindOrZero() != stkWithScope &&
+      !ArgumentsSeenFrom(Parser->Globals(), *GenericAround(Source), SteeringType()).empty())
+    Through = SteeringType();
+  TChainGuard Guard;
+  for (const TAbsSubprog* S = CurrentSubprog(); Through == nullptr && S != nullptr && Guard.Next(S);
+       S = S->SubprogOwner)
+    if (AsType(S->Owner) != nullptr) Through = S->Owner;
+  return TypeParameterSteering(*Parser, Source, Steer, Through);
+}
+
 void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
   TAbsBaseElement* Prefix = const_cast<TAbsBaseElement*>(QualifierType());
   if (Prefix != nullptr) PopSteeringType();
@@ -347,24 +367,8 @@ void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
     const TAbsBaseElement* Declaring = SteeringTypeOf(Element);
     if (Declaring == nullptr || IsStrictAncestorOf(Declaring, Prefix)) Made = Prefix;
   }
-  // A member of a generic is reached through the object before the dot,
-  // else through the class of the method being read.
   const auto ResultSteering = [&](const TAbsElement* Source) -> TAbsBaseElement* {
-    if (Made != nullptr) return Made;
-    TAbsBaseElement* Steer = SteeringTypeOf(Source);
-    if (GenericAround(Source) == nullptr) return Steer;
-    // A member after a call's result is resolved once the name behind it
-    // is read: the result's type is still the steering type, where it
-    // names the generic's arguments.
-    const TAbsBaseElement* Through = Prefix;
-    if (Through == nullptr && HasSteeringType() && SteeringKindOrZero() != stkWithScope &&
-        !ArgumentsSeenFrom(Parser->Globals(), *GenericAround(Source), SteeringType()).empty())
-      Through = SteeringType();
-    TChainGuard Guard;
-    for (const TAbsSubprog* S = CurrentSubprog(); Through == nullptr && S != nullptr && Guard.Next(S);
-         S = S->SubprogOwner)
-      if (AsType(S->Owner) != nullptr) Through = S->Owner;
-    return TypeParameterSteering(*Parser, Source, Steer, Through);
+    return Made != nullptr ? Made : TypeSeenWhereReached(Source, SteeringTypeOf(Source), Prefix);
   };
   const TToken Next = PeekTokenKind();
   if (Next == toSemicolon || Next == toRightBrack || TokenKind == toComma || TokenKind == toEquals) return;
