@@ -799,6 +799,13 @@ bool CheckAssignmentToVariable(const TAbsElement& Variable, const TRef& Ref, TFi
   if (E == nullptr || E->ContextKind != ecAss || E->RawCount() < 2 || E->RToks[1] != etLeftBracket) return false;
   const TAbsTypedElement* Array = AsTyped(E->RObjs[0]);
   if (Array == nullptr || !Array->IsArrayType()) return false;
+  // A selector after the index reads on from the element (Tables[I]^[J],
+  // Items[I].Count): the element itself is not what is assigned.
+  const std::span<const TExprToken> Toks = E->RToks.View();
+  int32_t Close = -1;
+  if (!FindClosingBracketToken(Toks, 2, Close)) return false;
+  if (Close + 1 < E->RawCount() && IsIn(Toks[static_cast<size_t>(Close) + 1], {etCaret, etDot, etLeftBracket}))
+    return false;
   return RecordIfBad(Variable, Ref, Array->BaseTypeKind, TargetKind, Findings);
 }
 
