@@ -179,6 +179,9 @@ class TCodeParser : public TBaseCodeParser {
   // to an integer type (Byte(300)) ends it before "(", for the value's scan
   // to compute the cast.
   bool DesignatorEndsAtIntegerCast = false;
+  // The next designator read is a subrange's bound: it ends before "..",
+  // where the scan of the bound ends.
+  bool DesignatorEndsAtRange = false;
   // The text of the value read last by ScanConstValue as it is written:
   // empty when a part of it has no text or is another constant's value.
   std::string LastConstValueText;
@@ -508,6 +511,11 @@ class TCodeParser : public TBaseCodeParser {
   bool ParseTypeStep(TTypeStepState& State);
   bool ParseTypeKeyword(TTypeStepState& State);
   bool ParseNamedType(TTypeStepState& State);
+  // The type denoter from the current token on is a subrange.
+  bool SubrangeAhead() const;
+  // Subrange = ConstExpr ".." ConstExpr, from the current token on; gives
+  // the kind of its bounds.
+  uint8_t ParseSubrange();
   void ReferenceEarlierUses(TPascalType* Class);
   bool ParseClassKeyword(TBodyState& Body);
   bool ParseMemberKeyword(TBodyState& Body);

@@ -77,6 +77,7 @@ struct TCodeParser::TDesignatorState {
   bool GenericTypeDone = false;  // the last name read is a generic type with its arguments
   bool CastRead = false;         // the type named last was cast to (T(X)): what follows is the value's
   bool EndsAtIntegerCast = false;  // a cast to an integer type is left to the constant value's scan
+  bool EndsAtRange = false;        // a subrange's bound ends at "..", where the constant value's scan goes on
   int QualifierModule = -1;   // module of a unit qualifier
   int32_t SteerDepthAtStart = 0;  // steering types in force before the designator
   TAbsElement* Result = nullptr;
@@ -223,6 +224,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
   S.Routine = Routine;
   S.InConstructor = InConstructor;
   S.EndsAtIntegerCast = std::exchange(DesignatorEndsAtIntegerCast, false);
+  S.EndsAtRange = std::exchange(DesignatorEndsAtRange, false);
   // A designator alone in parentheses (BareGroupOpen) reads past their ")"
   // (the context's BareGroupCloses) up to its own end.
   struct TBareGroupEnd {
@@ -455,7 +457,8 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
   TParserContext& C = *Context;
   const TToken Kind = C.TokenKind;
   if (S.Collect && Kind == toInteger) FormatCallsOf(Globals()).AddToken(toInteger, nullptr);
-  if (Kind == toDoubleDot) C.DeclaredConstants.clear();
+  const bool Range = Kind == toDoubleDot && !S.EndsAtRange;
+  if (Range) C.DeclaredConstants.clear();
   ResolveIfUnresolved(S);
   if (Kind == toLeftBrack) {
     // An index of what a function gives (Items[0], Items()[0]) reads its result.
@@ -602,7 +605,7 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
     C.SetIdentText({});
     return false;
   }
-  if (Kind == toDoubleDot) {
+  if (Range) {
     NextToken();
     ParseDesignator(S.CallerFilter, S.StartType, false, S.ArgIndex, S.Routine);
     return EndDesignator();

@@ -1,5 +1,6 @@
 // Constant, resourcestring, variable, threadvar, label and exports sections,
 // and the scanner that reads constant values and initializers.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <optional>
@@ -498,6 +499,7 @@ struct TCodeParser::TConstValueScan {
   bool LastString = false;    // the last part was a string literal
   bool ExpectOperand = true;  // an operand is due (start, after an operator or an opening bracket)
   bool Ends = false;
+  bool Bound = false;         // a subrange's bound: it ends at ".." and at an initial value's "="
   // The parts of the value while each is an integer, an operator of
   // TIntegerFold or a parenthesis: a value made of these alone is folded.
   std::vector<TFoldPart> FoldParts;
@@ -617,6 +619,7 @@ void TCodeParser::ScanConstName(TConstValueScan& S) {
   TParserContext& C = *Context;
   const uint64_t Before = TokenCount;
   DesignatorEndsAtIntegerCast = true;
+  DesignatorEndsAtRange = S.Bound;
   TAbsElement* Named = ParseDesignator(NoFilter, S.Steering, false, -1, nullptr);
   C.AdvanceAfterHandler = TokenCount == Before;
   S.Named = Named;
@@ -792,6 +795,11 @@ void TCodeParser::ScanConstParts(TConstValueScan& S, bool StopAtColon, bool Stop
         break;
       case toEquals:
       case toDoubleDot:
+        if (S.Bound && S.Depth == 0)
+          S.End(C);
+        else
+          S.Operator(C.Text);
+        break;
       case toDot:
       case toDiv:
       case toMultiply:
@@ -875,6 +883,64 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
     LastConstValueText = std::move(S.Text);
   else
     LastConstValueText.clear();
+}
+
+namespace {
+
+// The smallest integer kind that holds both bounds of a subrange.
+uint8_t IntegerRangeKind(int64_t Low, int64_t High) {
+  const int64_t From = std::min(Low, High);
+  const int64_t To = std::max(Low, High);
+  if (From >= 0) {
+    if (To <= UINT8_MAX) return ktUInt8;
+    if (To <= UINT16_MAX) return ktUInt16;
+    if (To <= INT32_MAX) return ktInt32;
+    if (To <= UINT32_MAX) return ktUInt32;
+    return ktInt64;
+  }
+  if (From >= INT8_MIN && To <= INT8_MAX) return ktInt8;
+  if (From >= INT16_MIN && To <= INT16_MAX) return ktInt16;
+  if (From >= INT32_MIN && To <= INT32_MAX) return ktInt32;
+  return ktInt64;
+}
+
+}  // namespace
+
+// The bounds are constant values; the range has the kind of their type: the
+// smallest integer kind that holds both, the char kind (WideChar for a
+// literal only Unicode holds), or that of the enumeration. A bound whose
+// value is not known here leaves the kind unknown.
+uint8_t TCodeParser::ParseSubrange() {
+  TParserContext& C = *Context;
+  const auto ReadBound = [&](TConstValueScan& Bound, bool& Unicode) {
+    Bound.Bound = true;
+    Unicode = C.TokenKind == toUnicodeString;
+    ScanConstParts(Bound, false, false);
+  };
+  TConstValueScan Low(nullptr, nullptr, nullptr, false, 0);
+  TConstValueScan High(nullptr, nullptr, nullptr, false, 0);
+  bool LowUnicode = false;
+  bool HighUnicode = false;
+  ReadBound(Low, LowUnicode);
+  if (C.TokenKind != toDoubleDot) return ktUnknown;
+  NextToken();
+  ReadBound(High, HighUnicode);
+  const auto IntegerValue = [](const TConstValueScan& Bound) -> std::optional<int64_t> {
+    if (!Bound.Known || !Bound.Foldable || Bound.FoldParts.empty()) return std::nullopt;
+    return TIntegerFold(Bound.FoldParts).Value();
+  };
+  const auto IsChar = [](const TConstValueScan& Bound) { return Bound.Known && Bound.Parts == 1 && Bound.LastString; };
+  const auto IsEnumValue = [](const TConstValueScan& Bound) {
+    const TAbsElement* Named = Bound.Named;
+    return Bound.NamedKind == ktEnum || (Bound.Parts == 1 && Named != nullptr && Named->IsEnumerated());
+  };
+  const std::optional<int64_t> LowValue = IntegerValue(Low);
+  const std::optional<int64_t> HighValue = IntegerValue(High);
+  if (LowValue && HighValue) return IntegerRangeKind(*LowValue, *HighValue);
+  if (IsChar(Low) && IsChar(High))
+    return LowUnicode || HighUnicode || Target() >= 15 ? ktWideChar : ktAnsiChar;
+  if (IsEnumValue(Low) && IsEnumValue(High)) return ktEnum;
+  return ktUnknown;
 }
 
 // --- Variables -------------------------------------------------------------------

@@ -441,6 +441,10 @@ bool TCodeParser::ParseTypeStep(TTypeStepState& State) {
   NextToken();
   const TToken Kind = Context->TokenKind;
   if (Kind == toSymbol && IsStructuralKeyword(Context->KeywordId)) return ParseTypeKeyword(State);
+  if (!State.PointerMark && SubrangeAhead()) {
+    SetKindOfDeclared(ParseSubrange());
+    return true;
+  }
   switch (Kind) {
     case toSymbol:
       return ParseNamedType(State);
@@ -574,6 +578,56 @@ void TCodeParser::ReferenceEarlierUses(TPascalType* Class) {
     UnresolvedTypeNames.erase(It);
     return;
   }
+}
+
+// A ".." stands outside brackets before the token that ends the type
+// denoter (its ";", the "=" of an initial value, the "of" of a variant part).
+bool TCodeParser::SubrangeAhead() const {
+  constexpr int kMaxBoundTokens = 256;
+  switch (Context->TokenKind) {
+    case toSymbol:
+    case toAnsiString:
+    case toUnicodeString:
+    case toInteger:
+    case toFloat:
+    case toMinus:
+    case toPlus:
+      break;
+    default:
+      return false;
+  }
+  int Depth = 0;
+  std::string_view Text;
+  for (int N = 0; N < kMaxBoundTokens; ++N) {
+    switch (Context->LookAheadToken(N, Text)) {
+      case toDoubleDot:
+        if (Depth == 0) return true;
+        break;
+      case toLeftPar:
+      case toLeftBrack:
+        ++Depth;
+        break;
+      case toRightPar:
+      case toRightBrack:
+        if (--Depth < 0) return false;
+        break;
+      case toSymbol:
+        if (SameText(Text, "of")) return false;
+        break;
+      case toSemicolon:
+      case toEquals:
+      case toAssignment:
+      case toComma:
+        if (Depth == 0) return false;
+        break;
+      case toEndOfFile:
+      case toNone:
+        return false;
+      default:
+        break;
+    }
+  }
+  return false;
 }
 
 // TypeName [ "<" TypeArgs ">" ] | Subrange | REFERENCE TO ProcType
