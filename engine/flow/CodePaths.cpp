@@ -539,8 +539,7 @@ bool AddOperand(const TExpression& E, int32_t First, int32_t Last, int64_t Sign,
     else if (Depth == 0 && (ExprTokenPrecedence(T) != 0 || T == etComma)) return false;
   }
   const TAbsTypedElement* Typed = AsTyped(E.RObjs[static_cast<size_t>(First)]);
-  const bool Unsigned = First == Last && Typed != nullptr && Typed->PasTypeKind >= ktUInt8 &&
-                        Typed->PasTypeKind <= ktUInt64;
+  const bool Unsigned = First == Last && Typed != nullptr && IsUnsignedIntegerKind(Typed->PasTypeKind);
   Sum.AddTerm(TermKey(E, First, Last), Sign, Unsigned);
   return true;
 }

@@ -195,7 +195,7 @@ bool EvaluatedBound(const IExprManager& Manager, int32_t Index, int64_t& Value) 
 // The loop variable is of an unsigned integer type.
 bool CountsUnsigned(const TAbsBaseElement& Variable) {
   const TAbsTypedElement* Typed = AsTyped(&Variable);
-  return Typed != nullptr && Typed->PasTypeKind >= ktUInt8 && Typed->PasTypeKind <= ktUInt64;
+  return Typed != nullptr && IsUnsignedIntegerKind(Typed->PasTypeKind);
 }
 
 }  // namespace

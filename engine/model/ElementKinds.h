@@ -351,7 +351,8 @@ enum TPasTypeKind : uint8_t {
 inline constexpr int kMaxPasTypeKind = 49;
 
 // Kind groups of the model's type tests.
-constexpr bool IsIntegerKind(int K) { return (K >= ktInt8 && K <= ktInt64) || (K >= ktUInt8 && K <= ktUInt64); }
+constexpr bool IsUnsignedIntegerKind(int K) { return K >= ktUInt8 && K <= ktUInt64; }
+constexpr bool IsIntegerKind(int K) { return (K >= ktInt8 && K <= ktInt64) || IsUnsignedIntegerKind(K); }
 constexpr bool IsStructuredKind(int K) {
   return K == ktClass || K == ktClassRef || K == ktRecord || K == ktOldObject || K == ktInterface ||
          K == ktDispInterface;

@@ -117,7 +117,6 @@ std::optional<int64_t> PrefixValue(std::string_view Op, int64_t Value) {
 }
 
 bool Is64BitIntegerKind(uint8_t Kind) { return Kind == ktInt64 || Kind == ktUInt64; }
-bool IsUnsignedIntegerKind(uint8_t Kind) { return Kind >= ktUInt8 && Kind <= ktUInt64; }
 
 // The kind a number keeps in a computation: that of a 64-bit one (a literal
 // past Cardinal, a constant of an Int64 kind); a narrower one adapts to
