@@ -268,6 +268,10 @@ class TCodeParser : public TBaseCodeParser {
   // The steps of ParseRoutine: the routine its heading names, and a keyword
   // after the heading (true when the routine ends with it).
   TAbsSubprog* DeclaredRoutineOfHeading(int Kind, bool Nested, const std::string& Name, const TLoc& NameLoc);
+  // The routine a body of First, implemented already, belongs to: a copy
+  // of a method, nil for a plain routine (the heading declares one), else
+  // First.
+  TAbsSubprog* SecondBodyRoutine(TAbsSubprog& First, int Kind, const TLoc& NameLoc);
   bool ParseRoutineKeyword(TAbsSubprog* Routine, const TLoc& HeadingLoc);
   // The heading's first ";": an overloaded implementation finds the
   // declaration it implements among the same-name candidates.

@@ -85,6 +85,12 @@ TAbsSubprog* TCodeParser::DeclaredRoutineOfHeading(int Kind, bool Nested, const 
     NextToken();
   } else {
     Routine = FindMethodImpl(Kind);
+    // A routine implemented already, with no overload beside it to choose
+    // (two branches of a conditional both active, an include file read
+    // twice, broken code): this body is a routine of its own of that name,
+    // with its own locals and statements; the first keeps its own body.
+    if (Routine != nullptr && Routine->IsImplemented() && !Routine->IsOverload())
+      Routine = SecondBodyRoutine(*Routine, Kind, NameLoc);
   }
 
   if (Routine == nullptr) {
@@ -102,6 +108,36 @@ TAbsSubprog* TCodeParser::DeclaredRoutineOfHeading(int Kind, bool Nested, const 
       Finder->CommitLocals();
     }
   }
+  return Routine;
+}
+
+// A method's second body is a method of the same type, not one of its
+// members: Self and the type's members are names in it, and calls of the
+// method still mean the first. A plain routine's is declared by the
+// heading as one without a declaration is (nil here). A routine of another
+// kind keeps both bodies.
+TAbsSubprog* TCodeParser::SecondBodyRoutine(TAbsSubprog& First, int Kind, const TLoc& NameLoc) {
+  if (AsType(First.Owner) == nullptr) return Kind == ikFunction || Kind == ikProcedure ? nullptr : &First;
+  switch (First.ElemClass()) {
+    case TElemClass::PascalStrucProcedure:
+    case TElemClass::PascalStrucFunction:
+    case TElemClass::PascalConstructor:
+    case TElemClass::PascalDestructor:
+    case TElemClass::PascalOperator:
+      break;
+    default:
+      return &First;
+  }
+  // A generic method's name is its key ("g<1>"): the copy takes the name
+  // before it.
+  const std::string Name = First.GetName();
+  TAbsSubprog* Routine = AsSubprog(
+      Handler->AddObject(First.ElemClass(), Name.substr(0, Name.find('<')), NameLoc, First.GetScope(), false));
+  if (Routine == nullptr) return &First;
+  // The owner is set, not linked: the copy does not join the type's members.
+  Routine->Owner = First.Owner;
+  Routine->SetVisibility(First.GetVisibility());
+  Routine->SetClassMethod(First.IsClassMethod());
   return Routine;
 }
 

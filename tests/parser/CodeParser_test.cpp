@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -135,6 +136,69 @@ TEST(ModuleBlocks, RoutineAroundEachLineIsTheFirstBodyHoldingItInBeginOrder) {
     return nullptr;
   };
   for (int32_t Line = -1; Line <= 25; ++Line) EXPECT_EQ(M.SubprogBodyAt(Line), Walk(Line)) << Line;
+}
+
+// A routine implemented twice without overload (branches of a conditional
+// both active, an include file, broken code): the second body is a routine
+// of its own of that name, a method's of the method's type, with its own
+// locals; the bodies between the two, and the code after the second, are
+// read as they stand. The second bodies here are in the unit or in include
+// files of their own.
+TEST(ModuleBlocks, SecondBodyOfOneRoutineLeavesTheCodeBetweenToItsRoutine) {
+  const char* Head =
+      "unit U;\ninterface\ntype TC = class procedure M; end;\nprocedure Foo;\nimplementation\n"
+      "procedure Foo;\nvar X: Integer;\nbegin\n  X := 1;\nend;\n"
+      "procedure Bar;\nbegin\n  Foo;\nend;\n"
+      "procedure TC.M;\nbegin\n  Bar;\nend;\n";
+  const char* Second =
+      "procedure Foo;\nvar Y: Integer;\nbegin\n  Y := 2;\nend;\n"
+      "procedure TC.M;\nvar Z: Integer;\nbegin\n  Z := 3;\nend;\n";
+  const std::string Tail = "initialization\n  Bar;\nend.\n";
+  const TProject::TFiles Shapes[] = {
+      {{"U.pas", std::string(Head) + Second + Tail}},
+      {{"U.pas", std::string(Head) + "{$I A.inc}\n" + Tail},
+       {"A.inc", Second}},
+      {{"U.pas", std::string(Head) + "{$I A.inc}\n{$I B.inc}\n" + Tail},
+       {"A.inc", "procedure Foo;\nvar Y: Integer;\nbegin\n  Y := 2;\nend;\n"},
+       {"B.inc", "procedure TC.M;\nvar Z: Integer;\nbegin\n  Z := 3;\nend;\n"}},
+  };
+  for (const TProject::TFiles& Files : Shapes) {
+    const TProject P(Files);
+    ASSERT_EQ(P.Errors(), "") << Files[0].second;
+    const TSourceModule& M = P.Main();
+    // Lines from 0 of the pre-scanned text, an include file's where it is named.
+    TAbsSubprog* Foo = M.SubprogBodyAt(8);
+    TAbsSubprog* Bar = M.SubprogBodyAt(12);
+    TAbsSubprog* Method = M.SubprogBodyAt(16);
+    TAbsSubprog* Foo2 = M.SubprogBodyAt(21);
+    TAbsSubprog* Method2 = M.SubprogBodyAt(27);
+    ASSERT_TRUE(Foo && Bar && Method && Foo2 && Method2) << Files[0].second;
+    EXPECT_EQ(Foo->GetName(), "Foo");
+    EXPECT_EQ(Bar->GetName(), "Bar");
+    EXPECT_EQ(Method->GetName(), "M");
+    EXPECT_EQ(Foo2->GetName(), "Foo");
+    EXPECT_EQ(Method2->GetName(), "M");
+    EXPECT_NE(Foo2, Foo);
+    EXPECT_NE(Method2, Method);
+    EXPECT_EQ(Method2->Owner, Method->Owner);
+    EXPECT_EQ(Foo->CodeEndsLoc.Position, 9);
+    EXPECT_EQ(Method->CodeEndsLoc.Position, 17);
+    EXPECT_EQ(Foo2->CodeEndsLoc.Position, 22);
+    // The unit's initialization after them is read as its own block.
+    ASSERT_EQ(M.Subprogs.size(), 6u);
+    EXPECT_EQ(M.Subprogs.back()->ElemClass(), TElemClass::ModuleBlock);
+    EXPECT_EQ(M.SubprogBodyAt(M.SubprogEnds.back() - 1), M.Subprogs.back());
+    // Each body's locals are its own routine's.
+    for (const auto& [Name, Owner] : {std::pair{"X", Foo}, std::pair{"Y", Foo2}, std::pair{"Z", Method2}}) {
+      const TIdList* Vars = P.Globals().SymbolLists.Get(slVariables);
+      ASSERT_NE(Vars, nullptr);
+      const auto It = std::find_if(Vars->Items.begin(), Vars->Items.end(), [&](const TAbsElement* E) {
+        return AsBase(const_cast<TAbsElement*>(E))->GetName() == Name;
+      });
+      ASSERT_NE(It, Vars->Items.end()) << Name;
+      EXPECT_EQ(AsBase(*It)->SubprogOwner, Owner) << Name;
+    }
+  }
 }
 
 TEST(ModuleStructure, EmptyInterface) {
