@@ -474,7 +474,11 @@ bool IsTypeParameterAround(const TAbsElement* Type, const TAbsTypedElement& Elem
 // type reaches its data; in the pointer check (Mode not 0) every cast of
 // such a value goes unjudged. So does, there, a cast of an object to a type
 // the run cannot see (TImage32(Sender) where the unit of TImage32 was not
-// found): nothing tells that it is no class as well.
+// found): nothing tells that it is no class as well. Nor, in either check,
+// does a method or routine pointer cast to such a type (TNotifyEvent(Handler)
+// where the unit of TNotifyEvent was not found): it is read as a routine
+// type of the same size. A pointer or an address cast to one stays judged:
+// the type may as well be an integer of another size (DWORD(P) on Win64).
 bool IsCastOfUnseenTypes(const TAbsTypedElement& Element, const TRef& Ref, int Mode) {
   if (Ref.IsDereferenced()) {
     // An untyped Pointer points to nothing in particular, no type the run
@@ -487,7 +491,8 @@ bool IsCastOfUnseenTypes(const TAbsTypedElement& Element, const TRef& Ref, int M
   const bool Unseen = IsOfUnseenType(Element);
   if ((Unseen || Element.PasTypeKind == ktClass) && IsTypeParameterAround(Ref.Tag1(), Element)) return true;
   const TAbsTypedElement* Cast = AsTyped(BottomTypeOf(Ref.Tag1()));
-  if (Mode != 0 && Element.PasTypeKind == ktClass && (Cast == nullptr || Cast->PasTypeKind == ktUnknown))
+  if ((Cast == nullptr || Cast->PasTypeKind == ktUnknown) &&
+      (Element.PasTypeKind == ktProceduralType || (Mode != 0 && Element.PasTypeKind == ktClass)))
     return true;
   if (!Unseen) return false;
   return Mode != 0 || (Cast != nullptr && Cast->IsPointerType());
