@@ -10,6 +10,7 @@
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
+#include "model/TypeSizes.h"
 
 namespace kiv {
 
@@ -261,25 +262,6 @@ const TSymbolGroup kSymbolGroups[] = {
     {{127}, {"Arm64EC", "CONDITIONALEXPRESSIONS", "CPU64BITS", "CPUARM", "CPUARM64", "DCC", "EXTERNALLINKER", "LLVM", "MSWINDOWS", "NATIVECODE", "UNICODE", "WEAKINSTREF", "WIN64"}},
 };
 
-// The size relations a target decides in conditions, with the
-// truth value on 64-bit and on 32-bit targets ('T', 'F', or '-' where the
-// spelling is left as it is).
-struct TSizeFact {
-  std::string_view Text;
-  char On64Bit;
-  char On32Bit;
-};
-
-constexpr std::array<TSizeFact, 7> kSizeFacts = {{
-    {"SizeOf(Pointer) = 8", 'T', 'F'},
-    {"SizeOf(Pointer) = 4", 'F', 'T'},
-    {"SizeOf(LongInt) < SizeOf(NativeInt)", 'T', '-'},
-    {"SizeOf(LongInt) = SizeOf(NativeInt)", '-', 'T'},
-    {"SizeOf(Integer) = SizeOf(Pointer)", 'F', 'T'},
-    {"SizeOf(Longint) = SizeOf(Pointer)", 'F', 'T'},
-    {"SizeOf(Int64) = SizeOf(Pointer)", 'T', 'F'},
-}};
-
 constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kFoldPairs = {{
     {"TRUE OR TRUE", "TRUE"},
     {"FALSE OR FALSE", "FALSE"},
@@ -370,6 +352,141 @@ bool ParseNumber(std::string_view N, double& Value) {
   const char* Last = N.data() + N.size();
   const auto [Ptr, Ec] = std::from_chars(First, Last, Value);
   return Ec == std::errc() && Ptr == Last;
+}
+
+}  // namespace
+
+// --- Size comparisons -------------------------------------------------------------
+
+namespace {
+
+bool IsWordChar(char C) {
+  const auto B = static_cast<unsigned char>(C);
+  return std::isalnum(B) != 0 || C == '_' || B >= 0x80;
+}
+
+// One operand of a size comparison at Pos: "SIZEOF(Name)" (a blank allowed
+// before the parenthesis, Name perhaps qualified) or an integer literal
+// (decimal, or hexadecimal after "$"). Name is set for a SizeOf, else Value.
+bool ReadSizeOperand(std::string_view R, size_t& Pos, std::string_view& Name, int64_t& Value) {
+  Name = {};
+  size_t P = Pos;
+  if (R.substr(P, 6) == "SIZEOF") {
+    P += 6;
+    if (P < R.size() && R[P] == ' ') ++P;
+    if (P >= R.size() || R[P] != '(') return false;
+    const size_t From = ++P;
+    while (P < R.size() && (IsWordChar(R[P]) || R[P] == '.')) ++P;
+    if (P == From || P >= R.size() || R[P] != ')') return false;
+    Name = R.substr(From, P - From);
+    Pos = P + 1;
+    return true;
+  }
+  const bool Hex = P < R.size() && R[P] == '$';
+  if (Hex) ++P;
+  const size_t From = P;
+  while (P < R.size() && (Hex ? std::isxdigit(static_cast<unsigned char>(R[P])) != 0 : R[P] >= '0' && R[P] <= '9'))
+    ++P;
+  if (P == From || (P < R.size() && (IsWordChar(R[P]) || R[P] == '.'))) return false;
+  const auto [Ptr, Ec] = std::from_chars(R.data() + From, R.data() + P, Value, Hex ? 16 : 10);
+  if (Ec != std::errc() || Ptr != R.data() + P) return false;
+  Pos = P;
+  return true;
+}
+
+// The word that ends at End (exclusive) in R, after which a comparison may
+// start or before which one may end.
+bool EndsWithWord(std::string_view R, size_t End, std::string_view Word) {
+  if (End < Word.size() || R.substr(End - Word.size(), Word.size()) != Word) return false;
+  return End == Word.size() || !IsWordChar(R[End - Word.size() - 1]);
+}
+
+// Every comparison of two operands (ReadSizeOperand), one of them a SizeOf,
+// both of known size, becomes TRUE or FALSE; the rest stays as it is. Only
+// a comparison that stands alone counts: at the start, after "(" or a
+// Boolean word (AND, OR, XOR), and followed by the end, ")" or such a word;
+// one that is part of a computation ("SIZEOF(X) * 8 = 64") stays.
+template <typename TSizeOf>
+void ReduceSizeComparisons(std::string& R, const TSizeOf& SizeOf) {
+  if (R.find("SIZEOF") == std::string::npos) return;
+  const std::string_view V(R);
+  std::string Out;
+  Out.reserve(R.size());
+  size_t I = 0;
+  while (I < V.size()) {
+    const size_t Start = I;
+    const bool WordStart = Start == 0 || !(IsWordChar(V[Start - 1]) || V[Start - 1] == '$' || V[Start - 1] == '.');
+    std::string_view LeftName, RightName;
+    int64_t Left = 0, Right = 0;
+    size_t P = Start;
+    bool Done = false;
+    if (WordStart && ReadSizeOperand(V, P, LeftName, Left)) {
+      size_t Before = Start;
+      if (Before > 0 && V[Before - 1] == ' ') --Before;
+      const bool OpenBefore = Before == 0 || V[Before - 1] == '(' || EndsWithWord(V, Before, "AND") ||
+                              EndsWithWord(V, Before, "OR") || EndsWithWord(V, Before, "XOR");
+      if (P < V.size() && V[P] == ' ') ++P;
+      std::string_view Op;
+      for (std::string_view Candidate : {"<=", ">=", "<>", "=", "<", ">"})
+        if (V.substr(P, Candidate.size()) == Candidate) {
+          Op = Candidate;
+          break;
+        }
+      if (OpenBefore && !Op.empty()) {
+        P += Op.size();
+        if (P < V.size() && V[P] == ' ') ++P;
+        if (ReadSizeOperand(V, P, RightName, Right)) {
+          size_t After = P;
+          if (After < V.size() && V[After] == ' ') ++After;
+          const auto WordAt = [&](std::string_view W) {
+            return V.substr(After, W.size()) == W &&
+                   (After + W.size() == V.size() || !IsWordChar(V[After + W.size()]));
+          };
+          const bool CloseAfter =
+              After == V.size() || V[After] == ')' || WordAt("AND") || WordAt("OR") || WordAt("XOR");
+          if (!LeftName.empty()) Left = SizeOf(LeftName);
+          if (!RightName.empty()) Right = SizeOf(RightName);
+          const bool Known = (LeftName.empty() || Left > 0) && (RightName.empty() || Right > 0);
+          if (CloseAfter && (!LeftName.empty() || !RightName.empty()) && Known) {
+            const bool Holds = Op == "<=" ? Left <= Right
+                               : Op == ">=" ? Left >= Right
+                               : Op == "<>" ? Left != Right
+                               : Op == "="  ? Left == Right
+                               : Op == "<"  ? Left < Right
+                                            : Left > Right;
+            Out += Holds ? "TRUE" : "FALSE";
+            I = P;
+            Done = true;
+          }
+        }
+      }
+    }
+    if (!Done) Out += V[I++];
+  }
+  R = std::move(Out);
+}
+
+// The size of a type of the run, by the predefined basic type it comes down
+// to or by a kind whose size the kind alone gives; -1 for any other type
+// (records, sets, arrays, enumerations, old-style objects, procedural types:
+// their size is not read from the model here).
+int32_t DeclaredTypeSize(const TAbsElement* Type, TCompilerTarget Target) {
+  const TAbsBaseElement* Base = AsBase(Type);
+  const TAbsBaseElement* Bottom = Base != nullptr ? Base->GetBottomType() : nullptr;
+  const TAbsElement* Sized = Bottom != nullptr ? static_cast<const TAbsElement*>(Bottom) : Type;
+  if (Sized->Globals != nullptr) {
+    const TPredefinedTypeRegister::TEntry* Entry = Sized->Globals->PredefinedTypeRegister.Entry(Sized->NameId);
+    if (Entry != nullptr && Entry->Type == Sized && Entry->SizeRule >= 0) return BasicSizeOfRule(Entry->SizeRule, Target);
+  }
+  const int Kind = TypeKindOf(Sized);
+  const bool ByKind = IsIntegerKind(Kind) || Kind == ktAnsiChar || Kind == ktWideChar || Kind == ktBoolean ||
+                      Kind == ktByteBool || Kind == ktWordBool || Kind == ktLongBool || Kind == ktSingle ||
+                      Kind == ktDouble || Kind == ktComp || Kind == ktCurrency || Kind == ktReal ||
+                      Kind == ktReal48 || Kind == ktExtended || Kind == ktAnsiString || Kind == ktUnicodeString ||
+                      Kind == ktWideString || Kind == ktArrayDyn || Kind == ktPointer || Kind == ktPAnsiChar ||
+                      Kind == ktPWideChar || Kind == ktClass || Kind == ktClassRef || Kind == ktInterface ||
+                      Kind == ktDispInterface;
+  return ByKind ? TypeKindSize(Kind, Target) : -1;
 }
 
 }  // namespace
@@ -882,8 +999,45 @@ bool TDirectiveHandler::IsDeclared(std::string_view Name) const {
   return false;
 }
 
+// A module's own alias comes first, then a name the module declares
+// otherwise (its size is not read from the text), then the types of the
+// run's units that carry the name (when they all agree on the size), then
+// the predefined basic types. The 16-bit targets know no sizes here.
+int32_t TDirectiveHandler::SizeOfType(std::string_view Name, int Depth) const {
+  constexpr int kMaxAliasDepth = 32;
+  if (Depth > kMaxAliasDepth || Is16BitTarget(FTarget) || FTarget >= kCompilerTargetCount) return -1;
+  const bool Qualified = Name.find('.') != std::string_view::npos;
+  if (Qualified) {
+    // Only the System unit's types are known by their qualified name.
+    if (Name.substr(0, 7) != "SYSTEM.") return -1;
+    Name.remove_prefix(7);
+    if (Name.find('.') != std::string_view::npos) return -1;
+  } else {
+    if (const std::string Alias = FModuleNames.AliasOf(Name); !Alias.empty()) return SizeOfType(Alias, Depth + 1);
+    if (FModuleNames.Holds(Name)) return -1;
+  }
+  if (FGlobals != nullptr && FGlobals->Names) {
+    if (const int32_t Id = FGlobals->LookupName(Name); Id >= 0) {
+      int32_t Found = 0;
+      if (const TIdList* Types = FGlobals->SymbolLists.Get(slTypes))
+        for (const TAbsElement* Element : Types->Items) {
+          if (Element == nullptr || Element->NameId != Id) continue;
+          const int32_t Size = DeclaredTypeSize(Element, FTarget);
+          if (Size <= 0 || (Found != 0 && Found != Size)) return -1;
+          Found = Size;
+        }
+      if (Found != 0) return Found;
+    }
+  }
+  std::string Lower(Name);
+  for (char& C : Lower)
+    if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
+  const int32_t Basic = BasicTypeSize(Lower, FTarget);
+  return Basic > 0 ? Basic : -1;
+}
+
 // The condition is rewritten, without a parser: every part whose truth is
-// known (defined symbols, the run's true conditions, size facts, version
+// known (size comparisons, defined symbols, the run's true conditions, version
 // comparisons, Declared tests) becomes TRUE or FALSE, then parentheses and
 // the Boolean words fold. Whatever cannot be decided stays as text, and the
 // condition holds only when the text has become TRUE.
@@ -906,10 +1060,13 @@ bool TDirectiveHandler::EvaluateCondition(std::string_view Condition) const {
     if (WordStart) R.insert(Pos + 3, 1, ' ');
   }
 
-  const bool Is64 = Is64BitTarget(FTarget);
-  for (const TSizeFact& Fact : kSizeFacts) {
-    const char Value = Is64 ? Fact.On64Bit : Fact.On32Bit;
-    if (Value != '-') ReplaceAllNoCase(R, Fact.Text, Value == 'T' ? "TRUE" : "FALSE");
+  {
+    std::unordered_map<std::string_view, int32_t> Sizes;
+    ReduceSizeComparisons(R, [&](std::string_view Name) -> int64_t {
+      const auto [It, New] = Sizes.try_emplace(Name, -1);
+      if (New) It->second = SizeOfType(Name);
+      return It->second;
+    });
   }
 
   if (R.find("DEFINED(") != std::string::npos) {
@@ -1094,6 +1251,23 @@ void TDeclaredNames::TakeInSection(std::string_view T, bool Word) {
 }
 
 void TDeclaredNames::Take(std::string_view T, bool Word) {
+  // After "Name =": one name, perhaps qualified, then ";" make a plain
+  // alias; it is kept under its last part (the unit only picks the type).
+  if (!FAliasName.empty()) {
+    const bool Dotted = !FAliasText.empty() && FAliasText.back() == '.';
+    if (Word && (FAliasText.empty() || Dotted)) {
+      FAliasText += T;
+    } else if (T == "." && !FAliasText.empty() && !Dotted) {
+      FAliasText += '.';
+    } else {
+      if (T == ";" && !FAliasText.empty() && !Dotted) {
+        const size_t Dot = FAliasText.rfind('.');
+        FAliases[FAliasName] = Dot == std::string::npos ? FAliasText : FAliasText.substr(Dot + 1);
+      }
+      FAliasName.clear();
+      FAliasText.clear();
+    }
+  }
   // Sections hold declarations only outside parentheses and bodies: a
   // parameter list's "var" and "const", a record's fields and a class's
   // "class var" declare nothing here.
@@ -1172,6 +1346,10 @@ void TDeclaredNames::Take(std::string_view T, bool Word) {
       FNames.insert(Closed);
     } else if (!FPrev.empty() && IsNameStart(FPrev[0]) && StartsDeclaration(FPrevPrev)) {
       FNames.insert(FPrev);
+      // A later declaration of the name replaces an alias read before.
+      FAliases.erase(FPrev);
+      FAliasName = FPrev;
+      FAliasText.clear();
     }
   } else if (T == "<" && FParens == 0 && !FPrev.empty() && IsNameStart(FPrev[0]) && StartsDeclaration(FPrevPrev)) {
     FGenericName = FPrev;
@@ -1182,6 +1360,12 @@ void TDeclaredNames::Take(std::string_view T, bool Word) {
 
 bool TDeclaredNames::Holds(std::string_view Name) const {
   return !FNames.empty() && FNames.contains(UpperCase(Name));
+}
+
+std::string TDeclaredNames::AliasOf(std::string_view Name) const {
+  if (FAliases.empty()) return {};
+  const auto It = FAliases.find(UpperCase(Name));
+  return It != FAliases.end() ? It->second : std::string();
 }
 
 void TDeclaredNames::Clear() { *this = TDeclaredNames(); }

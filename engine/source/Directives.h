@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -59,6 +60,10 @@ class TDeclaredNames {
   void Read(std::string_view Code);
   // Name ignoring case.
   bool Holds(std::string_view Name) const;
+  // The name a plain alias ("Name = Other;", also "Name = Unit.Other;")
+  // declares Name to be, upper-cased; empty when the last declaration of
+  // Name is anything else or there is none.
+  std::string AliasOf(std::string_view Name) const;
   void Clear();
 
  private:
@@ -68,6 +73,11 @@ class TDeclaredNames {
   enum class TSection : uint8_t { None, Constants, Variables };
 
   std::unordered_set<std::string> FNames;  // upper-cased
+  std::unordered_map<std::string, std::string> FAliases;  // upper-cased, as AliasOf gives them
+  // A declaration "Name =" just read: its name, and what has been read of an
+  // alias after it ("Other", "Unit.", "Unit.Other").
+  std::string FAliasName;
+  std::string FAliasText;
   std::string FPrev;                       // the last token and the one before it, upper-cased
   std::string FPrevPrev;
   int32_t FParens = 0;        // open ( and [
@@ -153,6 +163,9 @@ class TDirectiveHandler {
   bool EvaluateIfOpt(std::string_view T) const;
   void HandleOtherDirective(std::string_view T, std::string& FileName);
   bool IsDeclared(std::string_view Name) const;
+  // The size SizeOf gives for the type of that name (upper-cased, perhaps
+  // qualified) on the run's target; -1 when it is not known.
+  int32_t SizeOfType(std::string_view Name, int Depth = 0) const;
 
   TAutoStringList FDefinedSymbols;
   std::string FDirectiveText;  // the directive ProcessDirective works on

@@ -72,7 +72,7 @@ TEST(ConditionTest, Reduction) {
       {"(CompilerVersion > 99X) or (CompilerVersion > 30)", 119, "", "", false},
       {"SizeOf(Pointer) = 8", 119, "", "", true},
       {"SizeOf(Pointer) = 8", 118, "", "", false},
-      {"SizeOf(Pointer)=8", 119, "", "", false},
+      {"SizeOf(Pointer)=8", 119, "", "", true},
       {"SizeOf(Pointer) = 4", 118, "", "", true},
       {"SizeOf(LongInt) < SizeOf(NativeInt)", 119, "", "", true},
       {"SizeOf(LongInt) < SizeOf(NativeInt)", 118, "", "", false},
@@ -104,6 +104,8 @@ TEST(ConditionTest, TruncatedConditionsEnd) {
       {"Defined(X", false},         {"not Defined(", true},        {"CompilerVersion >=", false},
       {"RTLVersion<", false},       {"(((", false},                {")", false},
       {"SizeOf(Pointer) =", false}, {"not", false},                {"Declared(Foo) or", false},
+      {"SizeOf(", false},           {"SizeOf(Pointer", false},     {"SizeOf(Pointer) = SizeOf(", false},
+      {"SizeOf(Pointer) <", false}, {"SizeOf (", false},           {"= SizeOf(Pointer)", false},
   };
   for (const auto& C : Cases) EXPECT_EQ(Evaluate(C.Condition, 119, "X"), C.Expected) << C.Condition;
 }
@@ -215,6 +217,122 @@ TEST(ConditionTest, VersionComparisonSkipsWhatDoesNotConvert) {
   EXPECT_EQ(R, "(TRUE) OR COMPILERVERSION>=38");
   ReduceVersionComparison(R, "COMPILERVERSION>=", TVersionOperator::GreaterEqual, 37);
   EXPECT_EQ(R, "(TRUE) OR FALSE");
+}
+
+// SizeOf of a predefined type compares by the type's size on the target,
+// in any spelling of the comparison; a name of no known size, a comparison
+// within a computation and one under "not" stay undecided (false).
+TEST(ConditionTest, SizeComparisonsTakeTheTargetsSizes) {
+  constexpr TCompilerTarget Win32 = 118, Win64 = 119, Linux64 = 124;
+  struct {
+    const char* Condition;
+    bool On32, On64, OnLinux64;
+  } const Cases[] = {
+      {"SizeOf(Pointer) = 8", false, true, true},
+      {"SizeOf(Pointer) > 4", false, true, true},
+      {"sizeof ( pointer ) <= 4", true, false, false},
+      {"8 = SizeOf(NativeInt)", false, true, true},
+      {"SizeOf(NativeUInt) = SizeOf(Int64)", false, true, true},
+      {"SizeOf(Integer) = SizeOf(Pointer)", true, false, false},
+      {"SizeOf(Integer) = 4", true, true, true},
+      {"SizeOf(LongInt) <> 4", false, false, true},
+      {"SizeOf(LongInt) < SizeOf(NativeInt)", false, true, false},
+      {"SizeOf(Char) = 2", true, true, true},
+      {"SizeOf(Extended) = 10", true, false, false},
+      {"SizeOf(Extended) > SizeOf(Double)", true, false, true},
+      {"SizeOf(System.Pointer) = 8", false, true, true},
+      {"SizeOf(Byte) = $1", true, true, true},
+      {"SizeOf(Byte) > 0", true, true, true},
+      {"(SizeOf(Pointer) = 8) and Defined(MSWINDOWS)", false, true, false},
+      {"SizeOf(Pointer) = 4 or SizeOf(Pointer) = 8", true, true, true},
+      {"not (SizeOf(Pointer) = 4)", false, true, true},
+      // Undecided on every target.
+      {"SizeOf(TUnknown) = 8", false, false, false},
+      {"SizeOf(TUnknown) <> 8", false, false, false},
+      {"SizeOf(Integer) = SizeOf(TUnknown)", false, false, false},
+      {"SizeOf(Other.Integer) = 4", false, false, false},
+      {"SizeOf(Pointer) * 2 = 16", false, false, false},
+      {"2 * SizeOf(Pointer) = 8", false, false, false},
+      {"SizeOf(Pointer) = 4 + 4", false, false, false},
+      {"not SizeOf(Pointer) = 8", false, false, false},
+      {"SizeOf(Pointer) = 8X", false, false, false},
+      {"SizeOf(Pointer) = 99999999999999999999", false, false, false},
+      {"SizeOf() = 8", false, false, false},
+  };
+  for (const auto& C : Cases) {
+    EXPECT_EQ(Evaluate(C.Condition, Win32), C.On32) << C.Condition << " (Win32)";
+    EXPECT_EQ(Evaluate(C.Condition, Win64), C.On64) << C.Condition << " (Win64)";
+    EXPECT_EQ(Evaluate(C.Condition, Linux64), C.OnLinux64) << C.Condition << " (Linux64)";
+  }
+}
+
+// The module's plain aliases read before the condition (also one of another
+// alias, or qualified by a unit) take the size of what they name; a name the
+// module declares otherwise, or redeclares, has no size here, even when it
+// shadows a predefined type.
+TEST(ConditionTest, SizeComparisonsFollowTheModulesAliases) {
+  for (const TCompilerTarget Target : {TCompilerTarget{118}, TCompilerTarget{119}}) {
+    const bool Is64 = Target == 119;
+    TDirectiveHandler H("", nullptr, "", Target);
+    H.ReadModuleCode("type TSize = NativeUInt; PtrInt = Int64; TCount = TSize; TWord = System.Cardinal;");
+    H.ReadModuleCode("TPair = record A, B: Integer; end; Integer = TPair; TLater = Byte;");
+    H.ReadModuleCode("TLater = record B: Byte; end; TKind = type Byte; TSelf = TSelf; TLoopA = TLoopB; TLoopB = TLoopA;");
+    H.ReadModuleCode("const Limit = Cardinal(4); TPtr = ^Byte;");
+    struct {
+      const char* Condition;
+      bool Expected;
+    } const Cases[] = {
+        {"SizeOf(TSize) = 8", Is64},
+        {"SizeOf(TCount) = SizeOf(Pointer)", true},
+        {"SizeOf(PtrInt) = 8", true},
+        {"SizeOf(ptrint) > SizeOf(TSize)", !Is64},
+        {"SizeOf(TWord) = 4", true},
+        {"SizeOf(TPair) = 8", false},
+        {"SizeOf(Integer) = 4", false},
+        {"SizeOf(TLater) = 1", false},
+        {"SizeOf(TKind) = 1", false},
+        {"SizeOf(TSelf) = 1", false},
+        {"SizeOf(TLoopA) = 1", false},
+        {"SizeOf(Limit) = 4", false},
+        {"SizeOf(TPtr) = 4", false},
+    };
+    for (const auto& C : Cases)
+      EXPECT_EQ(H.EvaluateCondition(C.Condition), C.Expected) << C.Condition << " (target " << int(Target) << ")";
+    H.Reset(false);
+    EXPECT_FALSE(H.EvaluateCondition("SizeOf(TSize) > 0"));
+  }
+}
+
+// A type of the run's units takes the size its kind gives; a kind of no
+// size by itself (a set, a record) and a name whose types differ in size
+// are not known.
+TEST(ConditionTest, SizeComparisonsFollowTheRunsTypes) {
+  TAnalysisGlobals G;
+  G.ResetObjectPools();
+  G.List(slTypes).Add(G.Pools.TakePascalType("THandleWord", TLoc{1, 0}, 0, ktUInt32, 0));
+  G.List(slTypes).Add(G.Pools.TakePascalType("TTwice", TLoc{1, 1}, 0, ktInt64, 0));
+  G.List(slTypes).Add(G.Pools.TakePascalType("TTwice", TLoc{2, 1}, 0, ktUInt64, 0));
+  G.List(slTypes).Add(G.Pools.TakePascalType("TClashing", TLoc{1, 2}, 0, ktInt16, 0));
+  G.List(slTypes).Add(G.Pools.TakePascalType("TClashing", TLoc{2, 2}, 0, ktInt32, 0));
+  G.List(slTypes).Add(G.Pools.TakePascalType("TFlags", TLoc{1, 3}, 0, ktSet, 0));
+  G.List(slTypes).Add(G.Pools.TakePascalType("TShape", TLoc{1, 4}, 0, ktClass, 0));
+  const TDirectiveHandler Win32("", nullptr, "", 118, &G), Win64("", nullptr, "", 119, &G);
+  struct {
+    const char* Condition;
+    bool On32, On64;
+  } const Cases[] = {
+      {"SizeOf(THandleWord) = 4", true, true},
+      {"SizeOf(TTwice) = 8", true, true},
+      {"SizeOf(TShape) = SizeOf(Pointer)", true, true},
+      {"SizeOf(TShape) = 8", false, true},
+      {"SizeOf(TClashing) >= 2", false, false},
+      {"SizeOf(TFlags) = 1", false, false},
+      {"SizeOf(TFlags) <> 1", false, false},
+  };
+  for (const auto& C : Cases) {
+    EXPECT_EQ(Win32.EvaluateCondition(C.Condition), C.On32) << C.Condition << " (Win32)";
+    EXPECT_EQ(Win64.EvaluateCondition(C.Condition), C.On64) << C.Condition << " (Win64)";
+  }
 }
 
 TEST(ConditionTest, PointerSizeFollowsTheTargetsBitness) {
