@@ -224,6 +224,28 @@ TEST(RecordTypes, OperatorsOfARecordFormOneChain) {
   EXPECT_EQ(Operators, 3);
 }
 
+// An operator name declared with one parameter beside one with two (a
+// unary and a binary "-"): an expression applying the symbol to the record
+// calls the overloads that take its operands, and reads on.
+TEST(RecordTypes, OperatorOverloadsOfOneAndTwoParametersAtAnExpression) {
+  TParsedUnits R(TParsedUnits::Unit(
+      "type\r\n"
+      "  TVec = record\r\n"
+      "    X: Integer;\r\n"
+      "    class operator Subtract(const A: TVec): TVec;\r\n"
+      "    class operator Subtract(const A, B: TVec): TVec;\r\n"
+      "  end;\r\n"
+      "function Diff(const A, B: TVec): TVec;",
+      "class operator TVec.Subtract(const A: TVec): TVec; begin Result.X := -A.X; end;\r\n"
+      "class operator TVec.Subtract(const A, B: TVec): TVec; begin Result.X := A.X - B.X; end;\r\n"
+      "function Diff(const A, B: TVec): TVec; begin Result := A - B; end;"));
+  ASSERT_EQ(R.Error, "");
+  int Called = 0;
+  for (TAbsElement* E : R.Globals().List(slOperators).Items)
+    if (E != nullptr && AsBase(E)->Owner == R.Type("TVec") && AsBase(E)->RefCount() > 0) ++Called;
+  EXPECT_GE(Called, 1);
+}
+
 TEST(RecordTypes, HelperHelpsAnyTypeDenoter) {
   TParsedUnits R(TParsedUnits::Unit(
       "type\r\n"
