@@ -414,6 +414,11 @@ class TCodeParser : public TBaseCodeParser {
   // (an identifier kind) with its directives; nil for a method resolution
   // clause. Leaves the first token after the heading current.
   TAbsSubprog* ParseMemberHeading(uint8_t MemberKind, TPascalType* Owner);
+  // An operator written as its symbol at the current token ("=", "<>",
+  // "<=", "+", ":=" ...): Name is the word that names that operator
+  // ("Equal", "NotEqual" ...) and the symbol's last token is current; false
+  // (nothing read) at another token.
+  bool ReadOperatorSymbol(std::string& Name);
   // A property at the current `property`; OwnerKind is the kind of body.
   // (The elaborated name declares the model's class for this region.)
   class TPascalProperty* ParseProperty(uint8_t OwnerKind, TPascalType* Owner);

@@ -580,7 +580,11 @@ void TCodeParser::NoteOperatorCall(const TExpressionState& S) {
     const bool SameType = Next == toSymbol || Next == toLeftPar || Next == toRightChevron || Next == toEquals;
     std::vector<TAbsBaseElement*> Chosen;
     for (TAbsBaseElement* M : Found) {
-      const TPascalParameter* Right = static_cast<const TAbsSubprog*>(M)->GetParam(1);
+      // An overload of the name that takes one operand (a unary "-") is not
+      // the one a symbol between two operands calls.
+      const auto* Overload = static_cast<const TAbsSubprog*>(M);
+      if (Overload->ParamCount() < 2) continue;
+      const TPascalParameter* Right = Overload->GetParam(1);
       if (Right == nullptr || (Right->PasType == Record) == SameType) Chosen.push_back(M);
     }
     if (!Chosen.empty()) Found = std::move(Chosen);

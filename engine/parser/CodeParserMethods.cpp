@@ -31,9 +31,14 @@ bool IsClassLikeKind(uint8_t Kind) { return Kind == ktClass || Kind == ktOldObje
 //               | InterfaceName "." MethodName "=" ImplementingName ";"
 TAbsSubprog* TCodeParser::ParseMemberHeading(uint8_t MemberKind, TPascalType* Owner) {
   Context->DeclaredConstants.clear();
-  NextTokenExpectIdentifier();
-  std::string Name(Context->Text);
+  NextToken();
   const TLoc NameLoc = CurrentLoc();
+  std::string Name;
+  if (!(MemberKind == ikClassOperator || MemberKind == ikRecordOperator) || !ReadOperatorSymbol(Name)) {
+    if (Context->TokenKind != toSymbol) SyntaxError(seIdentifierExpected);
+    if (IsStructuralKeyword(Context->KeywordId)) SyntaxError(seStructuralKeyword);
+    Name = Context->Text;
+  }
   NextToken();
   if (Context->TokenKind == toLeftChevron) {
     Name += "<>";
@@ -85,6 +90,33 @@ TAbsSubprog* TCodeParser::ParseMemberHeading(uint8_t MemberKind, TPascalType* Ow
   Context->DeclaredConstants.clear();
   LinkImplementedInterfaceMethod(Member, Owner);
   return Member;
+}
+
+bool TCodeParser::ReadOperatorSymbol(std::string& Name) {
+  const TToken Next = Context->PeekTokenKind();
+  const char* Word = nullptr;
+  bool TwoTokens = false;
+  switch (Context->TokenKind) {
+    case toEquals: Word = "Equal"; break;
+    case toPlus: Word = "Add"; break;
+    case toMinus: Word = "Subtract"; break;
+    case toMultiply: Word = "Multiply"; break;
+    case toDiv: Word = "Divide"; break;
+    case toAssignment: Word = "Implicit"; break;
+    case toLeftChevron:
+      TwoTokens = Next == toRightChevron || Next == toEquals;
+      Word = Next == toRightChevron ? "NotEqual" : Next == toEquals ? "LessThanOrEqual" : "LessThan";
+      break;
+    case toRightChevron:
+      TwoTokens = Next == toEquals;
+      Word = TwoTokens ? "GreaterThanOrEqual" : "GreaterThan";
+      break;
+    default:
+      return false;
+  }
+  if (TwoTokens) NextToken();
+  Name = Word;
+  return true;
 }
 
 // The member element of a heading, filed under its owner.

@@ -446,11 +446,18 @@ TAbsSubprog* TCodeParser::FindMethodImpl(int Kind) {
       int32_t MethodGenericCount = 0;
       bool TypeFound = true;
       for (;;) {
-        NextTokenExpectIdentifier();
-        const std::string Word = C.Text;
-        const int32_t WordId = C.NameId;
+        NextToken();
+        // An operator may be named by its symbol (TVec.=, TVec.<>).
+        std::string Word;
+        const bool Symbol = Kind == ikOperator && ReadOperatorSymbol(Word);
+        if (!Symbol) {
+          if (C.TokenKind != toSymbol) SyntaxError(seIdentifierExpected);
+          if (IsStructuralKeyword(C.KeywordId)) SyntaxError(seStructuralKeyword);
+          Word = C.Text;
+        }
+        const int32_t WordId = Symbol ? Globals().LookupName(LowerName(Word)) : C.NameId;
         int32_t Count = 0;
-        if (C.PeekTokenKind() == toLeftChevron) {
+        if (!Symbol && C.PeekTokenKind() == toLeftChevron) {
           NextToken();
           Count = ParseGenericParams(nullptr);
         }

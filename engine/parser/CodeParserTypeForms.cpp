@@ -266,7 +266,8 @@ class TEnumOrdinals {
 
 }  // namespace
 
-// EnumType = "(" Name [ "=" ConstExpr ] { "," Name [ "=" ConstExpr ] } ")"
+// EnumType = "(" Name [ ("=" | ":=") ConstExpr ] { "," Name [ ("=" | ":=") ConstExpr ] } ")"
+// (":=" is Free Pascal's spelling of its own modes.)
 void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
   const uint8_t Kind = OfSet ? ktSet : ktEnum;
   SetKindOfDeclared(Kind);
@@ -300,6 +301,7 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
       case toComma:
         break;
       case toEquals:
+      case toAssignment:
         RequireMinTarget(6);
         if (Value != nullptr) Value->SetExplicitOrdinal();
         {

@@ -224,6 +224,63 @@ TEST(RecordTypes, OperatorsOfARecordFormOneChain) {
   EXPECT_EQ(Operators, 3);
 }
 
+// An operator name declared with one parameter beside one with two (a
+// unary and a binary "-"): an expression applying the symbol to the record
+// calls the overloads that take its operands, and reads on.
+TEST(RecordTypes, OperatorOverloadsOfOneAndTwoParametersAtAnExpression) {
+  TParsedUnits R(TParsedUnits::Unit(
+      "type\r\n"
+      "  TVec = record\r\n"
+      "    X: Integer;\r\n"
+      "    class operator Subtract(const A: TVec): TVec;\r\n"
+      "    class operator Subtract(const A, B: TVec): TVec;\r\n"
+      "  end;\r\n"
+      "function Diff(const A, B: TVec): TVec;",
+      "class operator TVec.Subtract(const A: TVec): TVec; begin Result.X := -A.X; end;\r\n"
+      "class operator TVec.Subtract(const A, B: TVec): TVec; begin Result.X := A.X - B.X; end;\r\n"
+      "function Diff(const A, B: TVec): TVec; begin Result := A - B; end;"));
+  ASSERT_EQ(R.Error, "");
+  int Called = 0;
+  for (TAbsElement* E : R.Globals().List(slOperators).Items)
+    if (E != nullptr && AsBase(E)->Owner == R.Type("TVec") && AsBase(E)->RefCount() > 0) ++Called;
+  EXPECT_GE(Called, 1);
+}
+
+// Free Pascal writes an operator as its symbol (class operator =, T.<>):
+// each is the operator of its word's name, declared and implemented alike.
+TEST(RecordTypes, OperatorsWrittenAsTheirSymbols) {
+  TParsedUnits R(TParsedUnits::Unit(
+      "type\r\n"
+      "  TVec = record\r\n"
+      "    X: Integer;\r\n"
+      "    class operator = (const A, B: TVec): Boolean;\r\n"
+      "    class operator <> (const A, B: TVec): Boolean;\r\n"
+      "    class operator <=(const A, B: TVec): Boolean;\r\n"
+      "    class operator + (const A, B: TVec): TVec;\r\n"
+      "    class operator - (const A: TVec): TVec;\r\n"
+      "    class operator - (const A, B: TVec): TVec;\r\n"
+      "    class operator :=(const A: Integer): TVec;\r\n"
+      "    function Len: Integer;\r\n"
+      "  end;",
+      "class operator TVec.=(const A, B: TVec): Boolean; begin Result := A.X = B.X; end;\r\n"
+      "class operator TVec.<>(const A, B: TVec): Boolean; begin Result := A.X <> B.X; end;\r\n"
+      "class operator TVec.<= (const A, B: TVec): Boolean; begin Result := A.X <= B.X; end;\r\n"
+      "class operator TVec.+(const A, B: TVec): TVec; begin Result.X := A.X + B.X; end;\r\n"
+      "class operator TVec.-(const A: TVec): TVec; begin Result.X := -A.X; end;\r\n"
+      "class operator TVec.-(const A, B: TVec): TVec; begin Result.X := A.X - B.X; end;\r\n"
+      "class operator TVec.:=(const A: Integer): TVec; begin Result.X := A; end;\r\n"
+      "function TVec.Len: Integer; begin Result := (Self + Self - Self).X; end;"));
+  ASSERT_EQ(R.Error, "");
+  TPascalType* Vec = R.Type("TVec");
+  for (const char* Name : {"Equal", "NotEqual", "LessThanOrEqual", "Add", "Subtract", "Implicit"}) {
+    TAbsSubprog* Op = AsSubprog(TParsedUnits::Member(Vec, Name));
+    ASSERT_NE(Op, nullptr) << Name;
+    EXPECT_EQ(Op->ElemClass(), TElemClass::PascalOperator) << Name;
+    EXPECT_TRUE(Op->IsImplemented()) << Name;
+  }
+  EXPECT_TRUE(AsSubprog(TParsedUnits::Member(Vec, "Len"))->IsImplemented());
+}
+
 TEST(RecordTypes, HelperHelpsAnyTypeDenoter) {
   TParsedUnits R(TParsedUnits::Unit(
       "type\r\n"

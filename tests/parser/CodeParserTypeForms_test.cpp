@@ -117,6 +117,28 @@ TEST(TypeForms, EnumerationMembersBelongToTheirType) {
   EXPECT_EQ(AsBase(R.Find(slConstants, "mOn"))->Owner, R.Var("Mode")->PasType);
 }
 
+// Free Pascal's own modes write a member's value after ":=" as well as
+// after "="; the list reads on to its other members either way.
+TEST(TypeForms, EnumerationValuesGivenAfterAnAssignment) {
+  TParsedUnits R(TParsedUnits::Unit(
+      "type\r\n"
+      "  TKind = (kNone := 0, kSmall, kLarge := $10000);\r\n"
+      "  TSet = set of (sA := 1, sB);\r\n"
+      "  TRec = record Mode: (mOff := 2, mOn); end;\r\n"
+      "var\r\n"
+      "  State: (stIdle, stBusy := 7);"));
+  ASSERT_EQ(R.Error, "");
+  TPascalType* Kind = R.Type("TKind");
+  ASSERT_NE(Kind, nullptr);
+  ASSERT_EQ(Kind->Members.Count(), 3);
+  EXPECT_TRUE(static_cast<TPascalConstant*>(Kind->Members[2])->HasExplicitOrdinal());
+  EXPECT_FALSE(static_cast<TPascalConstant*>(Kind->Members[1])->HasExplicitOrdinal());
+  EXPECT_EQ(Kind->EnumSize(), 4);
+  EXPECT_EQ(R.Type("TSet")->PasTypeKind, ktSet);
+  for (const char* Name : {"sB", "mOn", "stBusy"}) EXPECT_NE(R.Find(slConstants, Name), nullptr) << Name;
+  EXPECT_EQ(R.Var("State")->PasTypeKind, ktEnum);
+}
+
 TEST(TypeForms, ProceduralTypesHaveASignature) {
   TParsedUnits R(TParsedUnits::Unit(
       "type\r\n"
