@@ -40,6 +40,8 @@ enum class TCtxToken : uint8_t {
   ctLeftChevron,  // <
   ctRightChevron, // >
   ctColon,        // :
+  ctLeftPar,      // (
+  ctComma,        // ,
 };
 
 // Statement kinds on the context's statement-kind stack that the model tests.
@@ -105,6 +107,8 @@ class TParserContextBase {
   // --- tokens ---
   virtual TCtxToken CurrentTokenKind() const = 0;
   virtual TCtxToken PrevTokenKind() const = 0;
+  // Kind of the token before the previous one.
+  virtual TCtxToken PrevPrevTokenKind() const = 0;
   // Kind of the token after the current one, without advancing.
   virtual TCtxToken PeekKind() const = 0;
   // Kind and text of the token N places after the next one (N = 0: the next).

@@ -352,12 +352,19 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
     // A member of the method's own class reached through another qualifier:
     // another element, or for a field or property a value in parentheses
     // (TList(Dest).FItems, the object a cast or a call gives; a method
-    // called so still runs its own code).
+    // called so still runs its own code). A name that opens an index or an
+    // argument (FList[FCells[Slot(N)]], Abs(Slot(N))) starts a designator
+    // of its own: the element before the bracket is not its qualifier.
     if (IsNotSelfCandidate(Element)) {
       const TAbsSubprog* current = c.CurrentSubprog();
       if (current != nullptr && IsOwnOrInheritedMember(*current, *Element) && c.HasSteeringType()) {
-        const TAbsElement* prev = c.PrevElement;
         const bool afterDot = c.PrevTokenKind() == TCtxToken::ctDot;
+        // The name just read is the previous token.
+        const TCtxToken before = c.PrevTokenKind() == TCtxToken::ctSymbol ? c.PrevPrevTokenKind() : TCtxToken::ctOther;
+        const bool opensOperand = (before == TCtxToken::ctLeftBrack || before == TCtxToken::ctLeftPar ||
+                                   before == TCtxToken::ctComma) &&
+                                  !c.InStatementKind(skWithBody);
+        const TAbsElement* prev = opensOperand ? nullptr : c.PrevElement;
         if ((prev != nullptr && !prev->IsType() && !prev->IsParameter()) || (prev == nullptr && afterDot) ||
             (afterDot && !Element->IsSubprog() && c.FollowsCloseParen()))
           f.Include(TRefFlag::NotSelf);

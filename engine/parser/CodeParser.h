@@ -707,7 +707,7 @@ class TCodeParser : public TBaseCodeParser {
   void ParseForStatement();
   // A for-in loop over Collection calls its GetEnumerator, and the
   // enumerator's MoveNext and Current: each is read at Loc.
-  void RecordEnumeratorCalls(const TAbsElement* Collection, const TLoc& Loc);
+  TAbsBaseElement* RecordEnumeratorCalls(const TAbsElement* Collection, bool IsSelf, const TLoc& Loc);
   void ParseIfStatement();
   void ParseRepeatStatement();
   void ParseWhileStatement();

@@ -1152,14 +1152,17 @@ void TCodeParser::ParseForStatement() {
   ParseExpression(0);
   C.StatementKinds.Remove(skForLimit);
   C.PopDeclKindThrough(dkSetInKeyword);
-  if (S->LoopWithIn && C.Recording) RecordEnumeratorCalls(C.LastElement, CurrentLoc());
+  TAbsBaseElement* Current =
+      S->LoopWithIn && C.Recording ? RecordEnumeratorCalls(C.LastElement, C.IsSelf != 0, CurrentLoc()) : nullptr;
 
   // An inline variable of a for-in loop without a type takes the element
-  // type of the collection: of an array, or of its type's default array
-  // property.
+  // type of the collection: the type of its enumerator's Current, of an
+  // array, or of its type's default array property.
   if (InlineLoopVar && S->LoopWithIn && !TypeWritten && InlineLoopVar->PasType == nullptr)
     if (TAbsTypedElement* Collection = AsTyped(C.LastElement)) {
-      if (Collection->IsArrayType()) {
+      if (Current != nullptr && Current->IsType()) {
+        InlineLoopVar->SetPasType(Current);
+      } else if (Collection->IsArrayType()) {
         InlineLoopVar->SetPasType(Collection->GetBaseType());
       } else if (TPascalType* T = AsType(Collection->PasType)) {
         if (TAbsTypedElement* Prop = AsTyped(T->DefaultProperty))
@@ -1188,13 +1191,17 @@ void TCodeParser::ParseForStatement() {
   LeaveBlockScope(Mark);
 }
 
-void TCodeParser::RecordEnumeratorCalls(const TAbsElement* Collection, const TLoc& Loc) {
-  // A variable, field or property, or a function's result; an array's
-  // elements are taken without an enumerator.
+// The type of the enumerator's Current, as the collection sees it, when
+// the loop goes through one.
+TAbsBaseElement* TCodeParser::RecordEnumeratorCalls(const TAbsElement* Collection, bool IsSelf, const TLoc& Loc) {
+  // A variable, field or property, a function's result, or Self (named as
+  // its class, whose members and those of its ancestors, a generic one's
+  // with its arguments bound, give the enumerator); an array's elements are
+  // taken without an enumerator.
   const TAbsBaseElement* Base = AsBase(Collection);
   const TAbsTypedElement* Typed = AsTyped(Collection);
-  if (Base == nullptr || Base->IsType() || (Typed != nullptr && Typed->IsArrayType())) return;
-  const TPascalType* Type = AsType(Base->GetSteeringType());
+  if (Base == nullptr || (Base->IsType() && !IsSelf) || (Typed != nullptr && Typed->IsArrayType())) return nullptr;
+  const TPascalType* Type = Base->IsType() ? AsType(Base) : AsType(Base->GetSteeringType());
   const auto Member = [this](const TPascalType* Owner, std::string_view Name) -> TAbsBaseElement* {
     const int32_t Id = Globals().Names->IndexOf(Name);
     if (Owner == nullptr || Id < 0) return nullptr;
@@ -1206,11 +1213,25 @@ void TCodeParser::RecordEnumeratorCalls(const TAbsElement* Collection, const TLo
     if (E->IsFunctionOrOperator()) E->SetCalledAsFunc(true);
   };
   TAbsBaseElement* GetEnumerator = Member(Type, "getenumerator");
-  if (GetEnumerator == nullptr || !GetEnumerator->IsFunctionOrDescendant()) return;
+  if (GetEnumerator == nullptr || !GetEnumerator->IsFunctionOrDescendant()) return nullptr;
   Read(GetEnumerator);
-  const TPascalType* Enumerator = AsType(GetEnumerator->GetSteeringType());
+  const TPascalType* Enumerator =
+      AsType(Context->TypeSeenThrough(GetEnumerator, GetEnumerator->GetSteeringType(), Type));
+  TAbsBaseElement* Current = nullptr;
   for (std::string_view Name : {"movenext", "current"})
-    if (TAbsBaseElement* E = Member(Enumerator, Name)) Read(E);
+    if (TAbsBaseElement* E = Member(Enumerator, Name)) {
+      Read(E);
+      if (Name == "current") Current = E;
+    }
+  const TAbsTypedElement* CurrentTyped = AsTyped(Current);
+  TAbsBaseElement* Seen =
+      CurrentTyped != nullptr ? Context->TypeSeenThrough(Current, CurrentTyped->PasType, Enumerator) : nullptr;
+  // A parameter of the generic enumerator that nothing binds gives no type.
+  const TPascalType* Owner = Current != nullptr ? AsType(Current->Owner) : nullptr;
+  const TTypeList* Params = Owner != nullptr ? Owner->GenericParams.get() : nullptr;
+  if (Seen == nullptr || (Params != nullptr && std::find(Params->begin(), Params->end(), Seen) != Params->end()))
+    return nullptr;
+  return Seen;
 }
 
 // WhileStatement = WHILE Expression DO Statement

@@ -768,6 +768,19 @@ TPascalType* TCodeParser::ParseStringType(bool NoTypeRef) {
   }
 }
 
+namespace {
+
+// The result takes its type as a declared variable does, with the type of
+// its elements (Result[0].X := 1 writes an element of an array of records).
+void TypeResult(TPascalVariable& ResultVar, TPascalType& Type) {
+  ResultVar.SetPasType(&Type);
+  ResultVar.SetPasTypeKind(Type.PasTypeKind);
+  ResultVar.BaseType = Type.BaseType;
+  ResultVar.BaseTypeKind = Type.BaseTypeKind;
+}
+
+}  // namespace
+
 // ResultType = STRING | TypeName [ "<" TypeArgs ">" ]
 void TCodeParser::ParseResultType(TAbsBaseElement* Function) {
   Context->PushDeclarationKind(TypeDeclKind);
@@ -792,8 +805,7 @@ void TCodeParser::ParseResultType(TAbsBaseElement* Function) {
     NoteOpenGenericType(Function, Found);
     if (Func == nullptr) CollectedResult = {Found, 0};
     if (Untyped && Found != nullptr && Found->IsType()) {
-      ResultVar->SetPasType(Found);
-      ResultVar->SetPasTypeKind(static_cast<TPascalType*>(Found)->PasTypeKind);
+      TypeResult(*ResultVar, static_cast<TPascalType&>(*Found));
       NoteForwardTyped(ResultVar);
     }
   }
@@ -803,10 +815,8 @@ void TCodeParser::ParseResultType(TAbsBaseElement* Function) {
     ParseGenericArgs(Found);
     if (Func == nullptr) CollectedResult = {Found, 0};
     // The result is of the instance the arguments name.
-    if (Untyped && Found != Generic && Found != nullptr && ResultVar->PasType == Generic && Found->IsType()) {
-      ResultVar->SetPasType(Found);
-      ResultVar->SetPasTypeKind(static_cast<TPascalType*>(Found)->PasTypeKind);
-    }
+    if (Untyped && Found != Generic && Found != nullptr && ResultVar->PasType == Generic && Found->IsType())
+      TypeResult(*ResultVar, static_cast<TPascalType&>(*Found));
   } else {
     Context->AdvanceAfterHandler = false;
   }

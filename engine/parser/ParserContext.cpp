@@ -41,6 +41,8 @@ TCtxToken CtxTokenOf(TToken Kind) {
     case toLeftChevron: return TCtxToken::ctLeftChevron;
     case toRightChevron: return TCtxToken::ctRightChevron;
     case toColon: return TCtxToken::ctColon;
+    case toLeftPar: return TCtxToken::ctLeftPar;
+    case toComma: return TCtxToken::ctComma;
     default: return TCtxToken::ctOther;
   }
 }
@@ -691,6 +693,7 @@ bool TParserContext::InAssignmentRightSide() const { return AssignmentSide == 2;
 TCtxToken TParserContext::CurrentTokenKind() const { return CtxTokenOf(TokenKind); }
 
 TCtxToken TParserContext::PrevTokenKind() const { return CtxTokenOf(PrevKind); }
+TCtxToken TParserContext::PrevPrevTokenKind() const { return CtxTokenOf(PrevPrevKind); }
 
 TCtxToken TParserContext::PeekKind() const {
   if (StatementBuf == nullptr) return TCtxToken::ctOther;

@@ -360,6 +360,7 @@ class TParserContext : public TParserContextBase {
   // --- the model's view (TParserContextBase) ---
   TCtxToken CurrentTokenKind() const override;
   TCtxToken PrevTokenKind() const override;
+  TCtxToken PrevPrevTokenKind() const override;
   TCtxToken PeekKind() const override;
   TCtxToken LookAheadToken(int N, std::string& AText) const override;
   int CurrentKeywordId() const override { return KeywordId; }

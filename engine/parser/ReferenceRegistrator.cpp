@@ -368,9 +368,10 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
     }
     if (R.Has(TRefFlag::ElementFollows) && !Owner->IsType()) R.SetTag3(nullptr);
     // A member of an element of an array of records written (Stack[I].First
-    // := N) writes the element in part, as A[I] := N writes it whole.
+    // := N, R.Cells[I].First := N) writes the element in part, as A[I] := N
+    // writes it whole.
     if (Flags.Has(TRefFlag::Set) && R.Has(TRefFlag::ElementFollows) && R.Has(TRefFlag::InAssignLeftSide) &&
-        IsArrayOfRecords(Owner)) {
+        RecordElementTypeOf(Owner) != nullptr) {
       R.Flags.Exclude(TRefFlag::Read);
       R.Flags.Include(TRefFlag::Set);
     }

@@ -40,6 +40,7 @@ class TFakeContext : public TParserContextBase {
 
   TCtxToken CurrentTokenKind() const override { return Current; }
   TCtxToken PrevTokenKind() const override { return Prev; }
+  TCtxToken PrevPrevTokenKind() const override { return TCtxToken::ctOther; }
   TCtxToken PeekKind() const override { return Next; }
   TCtxToken LookAheadToken(int N, std::string& Text) const override {
     Text.clear();
