@@ -311,6 +311,14 @@ bool SetInLoopLeftBefore(const TAnalysisGlobals& G, const TRef& Set, const TLoc&
   return Loop != nullptr && !Loop->InBody(Loc);
 }
 
+// Text is a decimal integer, with a minus before it: a value the
+// declaration of a constant computed.
+bool IsDecimalIntegerText(std::string_view Text) {
+  if (!Text.empty() && Text[0] == '-') Text.remove_prefix(1);
+  return !Text.empty() && Text.size() <= 20 &&
+         std::all_of(Text.begin(), Text.end(), [](char C) { return C >= '0' && C <= '9'; });
+}
+
 }  // namespace
 
 // --- substitution ----------------------------------------------------------------------
@@ -359,8 +367,18 @@ void TExpression::FoldConstants() {
       continue;
     }
     const TAbsTypedElement* Typed = AsTyped(E);
-    if (Typed != nullptr && Typed->ExpressionCount() > 0 && Typed->Expressions().front() != nullptr)
-      SubstituteValue(E, *Typed->Expressions().front());
+    if (Typed == nullptr || Typed->ExpressionCount() == 0 || Typed->Expressions().front() == nullptr) continue;
+    const TBaseExpression& Source = *Typed->Expressions().front();
+    // An integer the declaration computed in the kinds of its operands
+    // (1 shl 31 an Integer, not of a Cardinal a Cardinal) has the value the
+    // compiler gives it, where the value's own 64-bit reading differs.
+    const int32_t Key = static_cast<const TPascalConstant*>(E)->ValueKey.load();
+    if (Source.ValueKind() == vkInt64 && Key > 0 && Globals != nullptr &&
+        IsDecimalIntegerText(Globals->Values->GetString(Key))) {
+      Substitute(E, Key, etConstInteger);
+      continue;
+    }
+    SubstituteValue(E, Source);
   }
 }
 

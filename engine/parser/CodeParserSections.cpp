@@ -118,10 +118,12 @@ std::optional<int64_t> PrefixValue(std::string_view Op, int64_t Value) {
 
 bool Is64BitIntegerKind(uint8_t Kind) { return Kind == ktInt64 || Kind == ktUInt64; }
 
-// The kind a number keeps in a computation: that of a 64-bit one (a literal
-// past Cardinal, a constant of an Int64 kind); a narrower one adapts to
-// what it meets, as a literal does, and has none.
-uint8_t KindKeptByNumber(uint8_t Kind) { return Is64BitIntegerKind(Kind) ? Kind : static_cast<uint8_t>(ktUnknown); }
+// The kind a number keeps in a computation: that of a Cardinal or a 64-bit
+// one (a literal past Integer, a constant of a Cardinal or an Int64 kind);
+// a narrower one adapts to what it meets, as a literal does, and has none.
+uint8_t KindKeptByNumber(uint8_t Kind) {
+  return Kind == ktUInt32 || Is64BitIntegerKind(Kind) ? Kind : static_cast<uint8_t>(ktUnknown);
+}
 
 // The kind an arithmetic or bitwise operator works in on operands of the
 // kinds A and B, where ktUnknown is an operand that adapts to the other (a
@@ -157,11 +159,11 @@ struct TFoldedInteger {
 
 // The value of an integer expression of a constant's declaration, given as
 // its parts: numbers, "+", "-", "*", "div", "mod", "and", "or", "xor",
-// "shl", "shr" and parentheses (1 + 2 * 3, (Count - 1) div 2 once the names
-// were replaced by their values, 1 shl 20), with the kind it is computed
-// in. Nothing when the parts are no such expression; no value where it
-// leaves Int64 or divides by zero on the way, or a shift goes where the
-// width of its operand decides its value.
+// "shl", "shr", "not" and parentheses (1 + 2 * 3, (Count - 1) div 2 once
+// the names were replaced by their values, 1 shl 20), with the kind it is
+// computed in. Nothing when the parts are no such expression; no value
+// where it leaves Int64 or divides by zero on the way, or a shift counts
+// past the width of its operand.
 class TIntegerFold {
  public:
   explicit TIntegerFold(const std::vector<TFoldPart>& Parts) : FParts(Parts) {}
@@ -215,8 +217,8 @@ class TIntegerFold {
   static TFoldedInteger Joined(std::string_view Op, const TFoldedInteger& L, const TFoldedInteger& R) {
     const bool Shift = Op == "shl" || Op == "shr";
     TFoldedInteger Out{std::nullopt, Shift ? JoinedIntegerKind(L.Kind, ktUnknown) : JoinedIntegerKind(L.Kind, R.Kind)};
-    if (L.Value && R.Value) Out.Value = Shift ? Shifted(*L.Value, *R.Value, Op == "shl", Is64BitIntegerKind(L.Kind))
-                                              : Computed(Op, *L.Value, *R.Value);
+    if (L.Value && R.Value)
+      Out.Value = Shift ? Shifted(L, *L.Value, *R.Value, Op == "shl") : Computed(Op, *L.Value, *R.Value);
     return Out;
   }
   static std::optional<int64_t> Computed(std::string_view Op, int64_t V, int64_t R) {
@@ -230,25 +232,50 @@ class TIntegerFold {
     if (R == 0 || (V == INT64_MIN && R == -1)) return std::nullopt;
     return Op == "div" ? V / R : V % R;
   }
-  // V shl Count or V shr Count, for a V of no sign only: the operation
-  // works in Integer, or in Int64 for a 64-bit V or one beyond Integer, and
-  // a negative V, a count outside that width or bits pushed past its sign
-  // bit make the value one of that width's bit patterns.
-  static std::optional<int64_t> Shifted(int64_t V, int64_t Count, bool Left, bool Wide64) {
-    const bool Wide = Wide64 || V > INT32_MAX;
-    if (V < 0 || Count < 0 || Count >= (Wide ? 63 : 31)) return std::nullopt;
-    if (!Left) return V >> Count;
-    if (V > (Wide ? INT64_MAX : INT32_MAX) >> Count) return std::nullopt;
-    return V << Count;
+  // The width a shift or "not" works in on F: that of its 64-bit kind, of
+  // Cardinal for a Cardinal that holds its value, else of Integer, or of
+  // Int64 for a value beyond Integer (MaxInt + 1).
+  enum class TWidth { Int32, UInt32, Int64, UInt64 };
+  static TWidth WidthOf(const TFoldedInteger& F, int64_t V) {
+    if (F.Kind == ktInt64) return TWidth::Int64;
+    if (F.Kind == ktUInt64) return TWidth::UInt64;
+    if (F.Kind == ktUInt32 && V >= 0 && V <= UINT32_MAX) return TWidth::UInt32;
+    return V >= INT32_MIN && V <= INT32_MAX ? TWidth::Int32 : TWidth::Int64;
+  }
+  // Bits as the value of a number of width W: a UInt64 past Int64 has none.
+  static std::optional<int64_t> OfWidth(uint64_t Bits, TWidth W) {
+    switch (W) {
+      case TWidth::Int32: return static_cast<int32_t>(static_cast<uint32_t>(Bits));
+      case TWidth::UInt32: return static_cast<uint32_t>(Bits);
+      case TWidth::Int64: return static_cast<int64_t>(Bits);
+      case TWidth::UInt64: break;
+    }
+    return Bits > INT64_MAX ? std::nullopt : std::optional<int64_t>(static_cast<int64_t>(Bits));
+  }
+  // V shl Count or V shr Count in the width of V (WidthOf): bits pushed
+  // into the sign bit make the value negative (1 shl 31 is the Integer
+  // -2147483648), shr brings in zero bits; a count outside that width
+  // gives no value.
+  static std::optional<int64_t> Shifted(const TFoldedInteger& L, int64_t V, int64_t Count, bool Left) {
+    const TWidth W = WidthOf(L, V);
+    const bool Narrow = W == TWidth::Int32 || W == TWidth::UInt32;
+    if (Count < 0 || Count >= (Narrow ? 32 : 64)) return std::nullopt;
+    const uint64_t Bits = Narrow ? static_cast<uint32_t>(V) : static_cast<uint64_t>(V);
+    return OfWidth(Left ? Bits << Count : Bits >> Count, W);
+  }
+  // not V in the width of V: an Integer for a narrower V (not $80 is -129),
+  // a Cardinal for a Cardinal (not Cardinal($80) is $FFFFFF7F).
+  static std::optional<int64_t> Inverted(const TFoldedInteger& F, int64_t V) {
+    return OfWidth(~static_cast<uint64_t>(V), WidthOf(F, V));
   }
   // A prefix operator keeps its operand's kind, but a negated Cardinal
   // works in Int64 and anything narrower in Integer.
   std::optional<TFoldedInteger> Factor() {
     if (++FDepth > kMaxDepth) return std::nullopt;
     std::optional<TFoldedInteger> F;
-    if (const std::string_view Op = NextOf({"-", "+"}); !Op.empty()) {
+    if (const std::string_view Op = NextOf({"-", "+", "not"}); !Op.empty()) {
       F = Factor();
-      if (F && F->Value) F->Value = PrefixValue(Op, *F->Value);
+      if (F && F->Value) F->Value = Op == "not" ? Inverted(*F, *F->Value) : PrefixValue(Op, *F->Value);
       if (F && Op == "-" && F->Kind == ktUInt32) F->Kind = ktInt64;
       if (F) F->Kind = JoinedIntegerKind(F->Kind, ktUnknown);
     } else if (Next("(")) {
@@ -269,11 +296,12 @@ class TIntegerFold {
 };
 
 // A prefix operator before a value cast to an integer type of Kind works
-// in the cast type: "not" keeps its operand's type, and so does arithmetic
-// on a 64-bit integer; on a narrower one it works in Integer, as the
-// value's fold computes it (-Byte(1) is the Integer -1).
+// in the cast type: "not" on a Cardinal or a 64-bit integer, arithmetic on
+// a 64-bit one; on a narrower one it works in Integer, as the value's fold
+// computes it (-Byte(1) and not Byte(1) are the Integers -1 and -2).
 bool TakesPrefixInType(std::string_view Op, uint8_t Kind) {
-  return Op == "not" || (!Op.empty() && (Kind == ktInt64 || Kind == ktUInt64));
+  if (Op == "not") return Kind == ktUInt32 || Is64BitIntegerKind(Kind);
+  return !Op.empty() && Is64BitIntegerKind(Kind);
 }
 
 // Text is an integer literal as a value's text keeps it: digits, or "$"
@@ -525,8 +553,8 @@ struct TCodeParser::TConstValueScan {
     LastString = false;
     ExpectOperand = false;
   }
-  // "not" is kept for the operand after it to take in: TIntegerFold itself
-  // computes no "not", whose value depends on its operand's type.
+  // "not" is kept for the operand after it to take in, or for TIntegerFold
+  // to compute in the width of its operand.
   void Fold(std::string_view Part, uint8_t Kind = ktUnknown) {
     if (!Foldable) return;
     const bool Number = IsIntegerLiteralText(Part);
@@ -867,10 +895,12 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
       // value's first number (300 * 1000 is no 16-bit integer), also where
       // a name begins the value (Base * 70); one computed in 64 bits has
       // that kind whatever its value (Int64(1024) * 1024), also where its
-      // value leaves Int64.
+      // value leaves Int64; one computed in Cardinal past Integer is a
+      // Cardinal (IOC_IN or 1, not $7F).
       const bool Wide = Is64BitIntegerKind(F->Kind);
+      const bool Unsigned = F->Kind == ktUInt32 && F->Value && *F->Value > INT32_MAX && *F->Value <= UINT32_MAX;
       if ((S.KindOfLiteral || S.TakesKindOfValue()) && (Wide || F->Value))
-        Element->SetPasTypeKind(Wide ? F->Kind : KindOfComputedInteger(*F->Value));
+        Element->SetPasTypeKind(Wide || Unsigned ? F->Kind : KindOfComputedInteger(*F->Value));
     }
   // A constant or an intrinsic call alone gives its kind with its value
   // (Limit = MaxInt, Top = High(Integer)), a cast its type also without one

@@ -57,6 +57,9 @@ bool ToInt64(std::string_view Text, int64_t& Value) {
 uint8_t TypeOfIntegerLiteral(std::string_view Text) {
   int64_t V = 0;
   if (!ToInt64(Text, V)) return ktUInt64;
+  // A pattern of 16 hexadecimal digits with the top bit set is an Int64
+  // ($FFFFFFFFFFFFFFFF is its -1), not the narrow kind of that value.
+  if (V < 0 && Text.find('$') != std::string_view::npos && Text[0] != '-') return ktInt64;
   if (V >= -128 && V <= 127) return ktInt8;
   if (V >= 0 && V <= 255) return ktUInt8;
   if (V >= -32768 && V <= 32767) return ktInt16;

@@ -496,7 +496,8 @@ TEST(Sections, IntrinsicCallsInValuesHaveTheirValues) {
 // A value cast to an integer type has the value the compiler gives it, cut
 // to the type's size, and alone the cast type, also where the value has no
 // Int64; a prefix operator before it works in the cast type where the
-// language keeps that type ("not", arithmetic on Int64), else in Integer.
+// language keeps that type ("not" on Cardinal, arithmetic on Int64), else
+// in Integer (not Byte(1) is -2).
 // An Int64 or UInt64 operand makes a computation 64-bit whatever its value
 // (an Int64 met by a UInt64 gives an Int64), and so does a Cardinal negated
 // or met by a signed cast; a number met by a cast adapts to it.
@@ -517,13 +518,57 @@ TEST(Sections, CastsInValuesHaveTheValuesOfTheirTypes) {
   };
   const TCase kCases[] = {
       {"A", "44", ktUInt8},          {"B", "65535", ktUInt16},  {"C", "4294967295", ktUInt32},
-      {"D", "-1", ktInt64},          {"E", "-25536", ktInt16},  {"F", "255", ktUInt8},
+      {"D", "-1", ktInt64},          {"E", "-25536", ktInt16},  {"F", "-1", ktInt8},
       {"G", "-1", ktInt8},           {"H", "(none)", ktUInt64}, {"I", "(none)", ktUInt64},
       {"J", "(none)", ktUInt32},     {"K", "-6", ktInt64},      {"L", "4", ktInt64},
       {"M", "7", ktInt64},           {"N", "1099511627776", ktInt64}, {"O", "131072", ktUInt64},
       {"P", "7", ktUInt64},          {"Q", "-1", ktInt64},      {"R", "0", ktInt64},
       {"S", "3", ktInt8},            {"T", "2", ktInt8},        {"U", "-1", ktInt8},
       {"V", "65536", ktInt64},       {"W", "4294967295shl32", ktUInt64}, {"X", "3", ktInt64},
+  };
+  for (const TCase& Case : kCases) {
+    const TAbsElement* E = P.Find(slConstants, Case.Name);
+    ASSERT_TRUE(E != nullptr && E->IsConstant()) << Case.Name;
+    const int32_t Key = static_cast<const TPascalConstant*>(E)->ValueKey.load();
+    EXPECT_EQ(Key == -1 ? "(none)" : P.G().Values->GetString(Key), Case.Text) << Case.Name;
+    EXPECT_EQ(int{AsTyped(E)->PasTypeKind}, int{Case.Kind}) << Case.Name;
+  }
+}
+
+// A Cardinal stays a Cardinal through the constants that name it and the
+// numbers it meets, where the value stays past Integer (a mask of bit 31
+// or'ed with flags); "not" works in its operand's width, at least
+// Integer's; shl and shr in that of their left operand, bits reaching the
+// sign bit making it negative; a 16-digit hexadecimal pattern is an Int64.
+TEST(Sections, IntegerKindsLastThroughConstantChains) {
+  TUnitParse P(Unit("const\n"
+                    "  A = $80000000; B = A or $1; C = B; D = $80000000 + 1; E = High(Cardinal); F = E - 1;\n"
+                    "  G = $40000000 or A; H = A and $FF; I = $FFFFFFFF + 1; J = A or Integer(1); K = A - 1;\n"
+                    "  L = $0080; M = not L; N = not $80; O = not Cardinal($80); P = not Int64(1); Q = not A;\n"
+                    "  R = not $FFFFFFFF; S = not Word(1); T = not (MaxInt + 1); U = not UInt64(1);\n"
+                    "  V = 1 shl 31; W = Cardinal(1) shl 31; X = $FFFF shl 16; Y = -1 shr 28; Z = 1 shl 32;\n"
+                    "  AA = Int64(1) shl 63; AB = UInt64(1) shl 63; AC = A shr 31; AD = A shl 1; AE = 1 shl -1;\n"
+                    "  AF = $FFFFFFFFFFFFFFFF; AG = $8000000000000000; AH = $7FFFFFFFFFFFFFFF; AI = AF + 1;",
+                    ""));
+  ASSERT_TRUE(P.Ok()) << P.Error;
+  struct TCase {
+    const char* Name;
+    const char* Text;
+    uint8_t Kind;
+  };
+  const TCase kCases[] = {
+      {"A", "$80000000", ktUInt32},  {"B", "2147483649", ktUInt32}, {"C", "2147483649", ktUInt32},
+      {"D", "2147483649", ktUInt32}, {"E", "4294967295", ktUInt32}, {"F", "4294967294", ktUInt32},
+      {"G", "3221225472", ktUInt32}, {"H", "0", ktInt8},            {"I", "4294967296", ktInt64},
+      {"J", "2147483649", ktInt64},  {"K", "2147483647", ktInt32},  {"L", "$0080", ktUInt8},
+      {"M", "-129", ktInt16},        {"N", "-129", ktInt16},        {"O", "4294967167", ktUInt32},
+      {"P", "-2", ktInt64},          {"Q", "2147483647", ktInt32},  {"R", "0", ktInt8},
+      {"S", "-2", ktInt8},           {"T", "-2147483649", ktInt64}, {"U", "(none)", ktUInt64},
+      {"V", "-2147483648", ktInt32}, {"W", "2147483648", ktUInt32}, {"X", "-65536", ktInt32},
+      {"Y", "15", ktInt8},           {"Z", "1shl32", ktInt8},       {"AA", "-9223372036854775808", ktInt64},
+      {"AB", "1shl63", ktUInt64},    {"AC", "1", ktInt8},           {"AD", "0", ktInt8},
+      {"AE", "1shl-1", ktInt8},      {"AF", "$FFFFFFFFFFFFFFFF", ktInt64},
+      {"AG", "$8000000000000000", ktInt64}, {"AH", "$7FFFFFFFFFFFFFFF", ktInt64}, {"AI", "0", ktInt64},
   };
   for (const TCase& Case : kCases) {
     const TAbsElement* E = P.Find(slConstants, Case.Name);
