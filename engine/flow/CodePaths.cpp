@@ -492,7 +492,8 @@ std::string TermKey(const TExpression& E, int32_t First, int32_t Last) {
 }
 
 // Low, High and Length of an array or a string that is not static: High
-// lies Length - 1 above Low, whichever Low it has (0, or 1 for a string).
+// lies Length - 1 above Low, whichever Low it has (0 for an array, 1 or 0
+// for a string, as the strings of the target count).
 bool CountsItsLength(const TAbsElement* E) {
   const TAbsTypedElement* Typed = AsTyped(E);
   return Typed != nullptr && (Typed->IsDynArrayType() || Typed->IsLongStringType() ||
@@ -525,7 +526,9 @@ bool AddOperand(const TExpression& E, int32_t First, int32_t Last, int64_t Sign,
     return true;
   }
   if (Named != nullptr && (Kind(First) == et_Low || Kind(First) == et_High) && CountsItsLength(Named)) {
-    Sum.AddTerm("Low:" + Of, Sign, false);
+    // An array's Low is 0: only its length is left to know.
+    const bool FromZero = AsTyped(Named)->IsDynArrayType();
+    if (!FromZero) Sum.AddTerm("Low:" + Of, Sign, false);
     if (Kind(First) == et_Low) return true;
     Sum.AddTerm("Length:" + Of, Sign, true);
     return Sum.AddConstant(-Sign, 1);
