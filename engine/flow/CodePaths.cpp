@@ -492,7 +492,8 @@ std::string TermKey(const TExpression& E, int32_t First, int32_t Last) {
 }
 
 // Low, High and Length of an array or a string that is not static: High
-// lies Length - 1 above Low, whichever Low it has (0, or 1 for a string).
+// lies Length - 1 above Low, whichever Low it has (0 for an array, 1 or 0
+// for a string, as the strings of the target count).
 bool CountsItsLength(const TAbsElement* E) {
   const TAbsTypedElement* Typed = AsTyped(E);
   return Typed != nullptr && (Typed->IsDynArrayType() || Typed->IsLongStringType() ||
@@ -525,7 +526,9 @@ bool AddOperand(const TExpression& E, int32_t First, int32_t Last, int64_t Sign,
     return true;
   }
   if (Named != nullptr && (Kind(First) == et_Low || Kind(First) == et_High) && CountsItsLength(Named)) {
-    Sum.AddTerm("Low:" + Of, Sign, false);
+    // An array's Low is 0: only its length is left to know.
+    const bool FromZero = AsTyped(Named)->IsDynArrayType();
+    if (!FromZero) Sum.AddTerm("Low:" + Of, Sign, false);
     if (Kind(First) == et_Low) return true;
     Sum.AddTerm("Length:" + Of, Sign, true);
     return Sum.AddConstant(-Sign, 1);
@@ -768,6 +771,74 @@ void NarrowByExitGuards(const TStructure& Inner, std::span<const int32_t> JumpLi
   }
 }
 
+// The element whose length the term Key of Range counts (Length(A), or
+// High(A) over Low(A)); nil for any other term.
+const TAbsElement* LengthTermElement(const TLinearSum& Range, const std::string& Key) {
+  for (const TLinearSum::TPlace& P : Range.Places) {
+    const TExpression& E = *P.Owner;
+    if (P.Last != P.First + 3 || !OpensGroup(E.RToks[static_cast<size_t>(P.First + 1)])) continue;
+    const TAbsElement* Named = E.RObjs[static_cast<size_t>(P.First + 2)];
+    if (Named != nullptr && Key == "Length:" + std::to_string(reinterpret_cast<uintptr_t>(Named))) return Named;
+  }
+  return nullptr;
+}
+
+// A SetLength statement of the block Inner stands in, before it and outside
+// any structure of that block, gives the length it sets (a known number) to
+// the term Key of Range, when nothing changes the array from the next line
+// to Reach. Before is the index of an expression of Inner's first line: the
+// routine's expressions are recorded in the order of its code, so the call's
+// arguments lie below it.
+void NarrowBySetLength(const TStructure& Inner, int32_t Before, const TExprManager& Manager,
+                       const TCodeStructures& Rec, const std::string& Key, const TLinearSum& Range,
+                       const TAbsSubprog& Routine, const TLoc& Reach, TTermBounds& Bounds) {
+  const TAbsElement* Named = LengthTermElement(Range, Key);
+  const TAnalysisGlobals* G = Inner.Context().Globals;
+  if (Named == nullptr || G == nullptr || !Named->IsVariable() || !Named->IsLocalScope()) return;
+  const auto* V = static_cast<const TAbsPascalVariable*>(Named);
+  if (V->SubprogOwner != &Routine || V->Refs == nullptr) return;
+  const TStrucBlock* Block = Inner.EnclosingBlock();
+  const TStructure* Owner = Block != nullptr ? Block->Structure : nullptr;
+  if (Block != nullptr && !IsLocDefined(Block->StartLoc)) return;
+  const TLoc First{Inner.StartLoc.ModIdx, FirstLine(Inner)};
+  // The last one of the block before Inner: any earlier one is changed by it.
+  for (int32_t I = std::min(Before, Manager.ExpressionCount()) - 1; I > 1; --I) {
+    const TBaseExpression* Length = Manager.Expression(I);
+    if (Length == nullptr) return;
+    const TLoc& At = Length->Loc;
+    if (At.ModIdx != First.ModIdx || !LocInSubprogCode(At, &Routine) ||
+        (Block != nullptr && LocBefore(At, Block->StartLoc)))
+      return;
+    if (At.Position >= First.Position || Length->ContextKind != ecParam || Length->ParamIndex != 1 ||
+        !(IsRoutineSlot(*G, Length->ObjBefore, rsSetLength1) || IsRoutineSlot(*G, Length->ObjBefore, rsSetLength2)))
+      continue;
+    // The array, the call's first argument, its name alone (an argument
+    // passed by reference is not bound to it; the array's write on that
+    // line below tells it is the one).
+    const TBaseExpression* Of = Manager.Expression(I - 1);
+    const TExpression* Array = Of != nullptr ? Of->AsExpression() : nullptr;
+    if (Array == nullptr || Of->ObjBefore != Length->ObjBefore || Of->ParamIndex != 0 || !(Of->Loc == At) ||
+        Array->RawCount() != 1 || !SameText(Array->SourceText(), Named->GetName()))
+      continue;
+    int64_t Value = 0;
+    if (Of->Structure != Owner || !Length->EvaluatedInt64(Value) || Value < 0) return;
+    // An anonymous method runs when it is called: the call and the loop
+    // must lie in the same ones.
+    if (std::any_of(Rec.AnonymousMethodBodies.begin(), Rec.AnonymousMethodBodies.end(), [&](const auto& M) {
+          return LocInRange(At, M.First, M.Last) != LocInRange(Inner.StartLoc, M.First, M.Last);
+        }))
+      return;
+    // Nothing else writes the array on its line, nor after it.
+    int Writes = 0;
+    const TRefList& Refs = *V->Refs;
+    for (int32_t K = 0; K < Refs.Count(); ++K)
+      if (Refs[K].Loc == At && WritesVariable(Refs[K])) ++Writes;
+    if (Writes == 1 && Range.KeepsValues(Routine, TLoc{At.ModIdx, At.Position + 1}, Reach))
+      Bounds.Add(etEqual, -Value);
+    return;
+  }
+}
+
 }  // namespace
 
 bool LoopBounds(const TForStructure& Loop, const TExprManager& Manager, const TBaseExpression*& First,
@@ -789,6 +860,7 @@ bool LoopRunsWhenReached(const TForStructure& Loop, const TAbsSubprog& Routine, 
   if (Loop.LoopsAtLeastOnce()) return true;
   const TBaseExpression *Start = nullptr, *Final = nullptr;
   if (!LoopBounds(Loop, Manager, Start, Final)) return false;
+  const auto First = static_cast<int32_t>(Start->Id);
   // Final - Start (Start - Final downwards): the body runs when it is not below 0.
   TLinearSum Range;
   const int64_t Up = Loop.DownTo ? -1 : 1;
@@ -825,13 +897,16 @@ bool LoopRunsWhenReached(const TForStructure& Loop, const TAbsSubprog& Routine, 
   const TStructure* S = Walks ? Loop.Parent : nullptr;
   for (; S != nullptr && !InMethodBelow(*S); Inner = S, S = S->Parent) {
     NarrowByExitGuards(*Inner, JumpLines, *Rec, Term->first, Range, Routine, Reach, Bounds);
+    NarrowBySetLength(*Inner, First, Manager, *Rec, Term->first, Range, Routine, Reach, Bounds);
     NarrowByCondition(*S, *Inner, Term->first, Range, Routine, Reach, Bounds);
     const bool Loops = S->IsForStructure() || S->IsWhileStructure() || S->IsRepeatStructure();
     if (Loops && !IsLocDefined(S->StopLoc)) break;
     if (Loops && S->StopLoc.ModIdx == Reach.ModIdx) Reach.Position = std::max(Reach.Position, S->StopLoc.Position);
   }
-  if (Walks && S == nullptr)
+  if (Walks && S == nullptr) {
     NarrowByExitGuards(*Inner, JumpLines, *Rec, Term->first, Range, Routine, Reach, Bounds);
+    NarrowBySetLength(*Inner, First, Manager, *Rec, Term->first, Range, Routine, Reach, Bounds);
+  }
   Bounds.Close();
   // Factor times the term plus the constant is at least 0 for every value left.
   int64_t Least = 0;

@@ -83,6 +83,18 @@ bool KnownArrayBound(const TAbsTypedElement& Typed, bool High, int64_t& Value) {
   return Declaring != nullptr && Declaring->SubprogOwner != nullptr && Bound->EvaluatedInt64(Value);
 }
 
+// The number of characters a short string's declaration gives it
+// (string[8], or a type declared so), when written as a number.
+bool ShortStringCapacity(const TAbsTypedElement& Typed, int64_t& Value) {
+  const TExpressionArray* Own = &Typed.LowArray();
+  if (Own->empty()) {
+    const TAbsTypedElement* Declared = AsTyped(Typed.PasType);
+    if (Declared == nullptr || Declared == &Typed || Declared->PasTypeKind != ktShortString) return false;
+    Own = &Declared->LowArray();
+  }
+  return !Own->empty() && LiteralInt64(Own->front(), Value) && Value >= 1 && Value <= 255;
+}
+
 // The range of the integers of a kind; nil for a kind that is no integer.
 struct TIntegerRange {
   uint8_t Kind;
@@ -518,11 +530,24 @@ bool NamedIntrinsicValue(const TAnalysisGlobals* G, TExprToken Kind, const TAbsE
   if (Kind != et_Low && Kind != et_High) return false;
   // Low and High of a variable are those of its declared type
   // (for S := Low(S) to High(S)).
+  const bool Holder = Typed != nullptr && (Named->IsVariableOrDescendant() || Named->IsParameter() || Named->IsField());
   const TPascalType* Bounded = Type;
-  if (Bounded == nullptr && Typed != nullptr &&
-      (Named->IsVariableOrDescendant() || Named->IsParameter() || Named->IsField()))
-    Bounded = AsType(Typed->PasType);
+  if (Bounded == nullptr && Holder) Bounded = AsType(Typed->PasType);
   if (G != nullptr && BasicIntegerBound(*G, Bounded, Kind == et_High, Value)) return true;
+  // A dynamic or open array counts its elements from 0, whatever its length.
+  if (Holder && Kind == et_Low && Typed->IsDynArrayType()) {
+    Value = 0;
+    return true;
+  }
+  // A short string holds its length at 0 and as many characters as its
+  // type declares (string[8]).
+  if (Holder && Typed->PasTypeKind == ktShortString) {
+    if (Kind == et_Low) {
+      Value = 0;
+      return true;
+    }
+    return ShortStringCapacity(*Typed, Value);
+  }
   if (Kind == et_Low && (Named->IsEnumTypeDecl() || Named->IsEnumTypedVariable())) {
     Value = 0;
     return true;
