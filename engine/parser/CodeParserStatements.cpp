@@ -577,10 +577,11 @@ void TCodeParser::ParseAsmStatement() {
 void TCodeParser::ParseCompoundStatement(TLoc& EndLoc) {
   TParserContext& C = *Context;
   const int32_t Head = C.CurrentLine;
+  const TLoc BeginLoc = CurrentLoc();
   NextToken();
   if (C.KeywordId == kwEnd) {
     EndLoc = CurrentLoc();
-    if (C.Recording) Structures().StatementlessBlocks.push_back({EndLoc, TBlockKind::Statement});
+    if (C.Recording) Structures().StatementlessBlocks.push_back({EndLoc, TBlockKind::Statement, BeginLoc});
   } else {
     C.AdvanceAfterHandler = false;
     ParseStatementList(EndLoc);

@@ -111,13 +111,24 @@ void IdenticalIfBranches(TCheckContext& Context, const TCheck& Check) {
     if (S != nullptr && BranchesIdentical(S)) Report(Context, Check, S->StartLoc, std::string(Check.Title));
 }
 
+// The block holds code of a conditional branch left out of this target
+// (begin {$IFDEF MSWINDOWS} Lock.Acquire; {$ENDIF} end): it is empty here
+// only, and its code is there for the other targets.
+bool HoldsInactiveCode(const TSourceModuleList& Modules, const TStatementlessBlock& B) {
+  if (B.BeginLoc.ModIdx != B.EndLoc.ModIdx) return false;
+  const TSourceModule* M = SourceModuleByIndex(Modules, B.EndLoc.ModIdx);
+  return M != nullptr && M->Lines.HasInactiveCodeIn(B.BeginLoc.Position, B.EndLoc.Position);
+}
+
 // Every block without a statement, but a library's main block: it runs when
 // the library is loaded, and an empty one is the usual form.
 void EmptyBlocks(TCheckContext& Context, const TCheck& Check) {
   const TCodeStructures* Rec = RunCodeStructures(Context.Globals);
   if (Rec == nullptr) return;
+  const TSourceModuleList& Modules = SourceModulesOf(Context.Globals);
   for (const TStatementlessBlock& B : Rec->StatementlessBlocks)
-    if (B.Kind != TBlockKind::LibraryBlock) Report(Context, Check, B.EndLoc, std::string(Check.Title));
+    if (B.Kind != TBlockKind::LibraryBlock && !HoldsInactiveCode(Modules, B))
+      Report(Context, Check, B.EndLoc, std::string(Check.Title));
 }
 
 // Where an empty statement part is reported; NoLoc for a part with a
