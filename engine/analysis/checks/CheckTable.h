@@ -278,7 +278,7 @@ inline constexpr TCheckRow kCheckTable[] = {
     {"WARN42", "For-loop variables not used in loop", 1920, TChecker::CodeStructures, 0, -1},
     {"WARN47", "Duplicate lines", 1970, TChecker::CodeStructures, 0, -1},
     {"WARN48", "Duplicate class types in except-block", 1980, TChecker::CodeStructures, 0, -1},
-    {"WARN57", "Enumerated constant missing in case structure", 2668, TChecker::CodeStructures, 0, -1},
+    {"WARN57", "Enumerated constant missing in case structure", 2668, TChecker::CodeStructures, cnExpressions, -1},
     {"REDU15", "Unneeded boolean comparisons", 2180, TChecker::CodeStructures, 0, -1},
     {"CONV13", "Multiple with-variables", 2430, TChecker::CodeStructures, 0, -1},
     {"CONV29", "With statements", 2431, TChecker::CodeStructures, 0, -1},
