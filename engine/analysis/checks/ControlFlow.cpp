@@ -1,6 +1,7 @@
 // The control-flow checks over what the parser collected about statements:
 // dangerous Exit and raise statements, empty blocks and branches, for-loop
 // variables and bounds, identical if branches, case labels and except parts.
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <span>
@@ -457,6 +458,9 @@ std::vector<bool> PossibleMembers(const TCaseStructure& C, const TPascalType& En
   const std::string& Key = C.SelectorKey;
   if (Key.empty()) return Possible;
   const TModIndex Mod = C.StartLoc.ModIdx;
+  // A loop between the test and the case runs the case again after what
+  // its body writes later: the writes up to the end of such loops count.
+  int32_t Reach = C.StartLoc.Position;
   // The members S's condition leaves where it came out as Holds, for a
   // guard only when its then part leaves.
   const auto Narrow = [&](const TStructure& S, bool Holds, bool Guard) {
@@ -465,12 +469,16 @@ std::vector<bool> PossibleMembers(const TCaseStructure& C, const TPascalType& En
     std::vector<bool> Left = Possible;
     NarrowByMembership(*Condition, Holds, Key, Enum, Left);
     if (Left == Possible || (Guard && !LeavesWhenTrue(static_cast<const TIfStructure&>(S), Rec, Globals)) ||
-        SelectorWritten(*Condition, Key, StartLine(S), C.StartLoc.Position, Mod))
+        SelectorWritten(*Condition, Key, StartLine(S), Reach, Mod))
       return;
     Possible = std::move(Left);
   };
   const TStructure* Inner = &C;
   for (const TStructure* S = C.Parent;; Inner = S, S = S->Parent) {
+    if (Inner->IsForStructure() || Inner->IsWhileStructure() || Inner->IsRepeatStructure()) {
+      if (!IsLocDefined(Inner->StopLoc) || Inner->StopLoc.ModIdx != Mod) break;
+      Reach = std::max(Reach, Inner->StopLoc.Position);
+    }
     // The ifs before Inner in its block.
     const TStrucBlock* Block = Inner->EnclosingBlock();
     for (const TIfStructure* If : Rec.IfStructures)
