@@ -135,7 +135,7 @@ inline constexpr TCheckRow kCheckTable[] = {
     {"STWA3", "Subprogram calls itself unconditionally", 1500, TChecker::Elements, 0, -1, vkRoutine & ~(vkConstructor | vkDestructor)},
     {"STWA4", "Index error", 2661, TChecker::Elements, cnUsagePaths, 0, vkTyped},
     {"STWA5", "Possible bad pointer usage", 2662, TChecker::Elements, cnUsagePaths, 1, vkTyped},
-    {"STWA6", "Possible bad typecast (for objects: consider using \"as\")", 2663, TChecker::Elements, cnUsagePaths, -1, vkVariable},
+    {"STWA6", "Possible bad typecast (for objects: consider using \"as\")", 2663, TChecker::Elements, cnUsagePaths | cnExpressions, -1, vkVariable},
     {"STWA8", "Bad parameter usage (same identifier passed for different parameters)", 2683, TChecker::Elements, 0, -1, vkVariable},
     {"STWA9", "Generic interface has GUID", 2684, TChecker::Elements, 0, -1, vkType},
     {"STWA10", "Interface lacks GUID", 2700, TChecker::Elements, 0, -1, vkType},
