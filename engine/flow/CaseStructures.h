@@ -15,6 +15,7 @@
 // kMaxStructureLevel.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,9 @@ class TCaseStructure : public TCondStructure {
   // none when SelectorHigh < SelectorLow.
   int64_t SelectorLow = 0;
   int64_t SelectorHigh = -1;
+  // The selector's tokens upper-cased and joined without blanks ("T",
+  // "LEXER.TOKENID"); empty when it was not read whole.
+  std::string SelectorKey;
   // The last branch (or the else part) ends on the line of the case's end,
   // which the statements after the end share.
   bool EndsOnBranchLine = false;
@@ -109,10 +113,11 @@ class TCaseStructure : public TCondStructure {
   // for the else part, -1 for none.
   int32_t BranchAt(const TLoc& Loc) const;
 
- private:
   // The enumeration the selector stands for (itself, or the type a helper
   // selector helps); nil for any other selector.
   const TPascalType* EnumSelector() const;
+
+ private:
   // Members of Enum that no value or range names, each added to Values and
   // with StartLoc to Locs; gives their number.
   int32_t CollectMissingMembers(const TPascalType& Enum, TLocList* Locs, TQbxList* Values) const;

@@ -60,6 +60,7 @@ enum class TBlockKind : uint8_t {
 struct TStatementlessBlock {
   TLoc EndLoc;  // its end
   TBlockKind Kind;
+  TLoc BeginLoc = NoLoc;  // its begin
 };
 
 // A forward directive of a routine heading, and whether the heading stands

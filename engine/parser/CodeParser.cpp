@@ -327,7 +327,7 @@ void TCodeParser::ParseModuleBlock() {
   const bool Statementless = C.KeywordId == kwEnd && C.TokenKind == toSymbol;
   if (Statementless && Recording && CodeStructures != nullptr)
     CodeStructures->StatementlessBlocks.push_back(
-        {CurrentLoc(), IsLibrary ? TBlockKind::LibraryBlock : TBlockKind::ModuleBlock});
+        {CurrentLoc(), IsLibrary ? TBlockKind::LibraryBlock : TBlockKind::ModuleBlock, Here});
   // A library's block is read as a statement list even when it is empty.
   if (!Statementless || IsLibrary) {
     TLoc EndLoc;

@@ -704,6 +704,10 @@ class TCodeParser : public TBaseCodeParser {
   // The selector that follows is a call of the predefined Random with an
   // integer literal Range of at least 1 (case Random(3) of).
   bool NextIsRandomSelector(int64_t& Range) const;
+  // The tokens from here to the case's "of", upper-cased and joined; empty
+  // when a string, a comment or an unbalanced bracket stands among them or
+  // the of is not met soon.
+  std::string SelectorKeyAhead() const;
   void ParseForStatement();
   // A for-in loop over Collection calls its GetEnumerator, and the
   // enumerator's MoveNext and Current: each is read at Loc.

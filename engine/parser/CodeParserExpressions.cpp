@@ -958,7 +958,7 @@ bool TCodeParser::ParseAnonymousMethodWord(bool IsFunction, uint8_t Statement, c
       const TLoc BodyBegin = CurrentLoc();
       ParseStatementList(BodyEnd);
       if (Empty && C.Recording && BodyEnd != NoLoc)
-        Structures().StatementlessBlocks.push_back({BodyEnd, TBlockKind::AnonymousMethod});
+        Structures().StatementlessBlocks.push_back({BodyEnd, TBlockKind::AnonymousMethod, BodyBegin});
       if (C.Recording) Structures().AnonymousMethodBodies.push_back({BodyBegin, CurrentLoc(), Statement, Heading});
       // An Exit or raise that ends the body has nothing after it: the
       // enclosing statement goes on in another routine.

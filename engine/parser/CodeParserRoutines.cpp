@@ -856,7 +856,7 @@ void TCodeParser::ParseBody(TAbsSubprog* Routine, const TLoc& HeadingLoc) {
   int32_t Last = -1;
   if (IsKeyword(C, kwEnd)) {
     if (C.Recording && CodeStructures != nullptr)
-      CodeStructures->StatementlessBlocks.push_back({CurrentLoc(), TBlockKind::RoutineBody});
+      CodeStructures->StatementlessBlocks.push_back({CurrentLoc(), TBlockKind::RoutineBody, TLoc{CurrentLoc().ModIdx, BeginPos}});
   } else {
     TLoc EndLoc = NoLoc;
     const TLoc Outer = BodyStatementStart;

@@ -577,10 +577,11 @@ void TCodeParser::ParseAsmStatement() {
 void TCodeParser::ParseCompoundStatement(TLoc& EndLoc) {
   TParserContext& C = *Context;
   const int32_t Head = C.CurrentLine;
+  const TLoc BeginLoc = CurrentLoc();
   NextToken();
   if (C.KeywordId == kwEnd) {
     EndLoc = CurrentLoc();
-    if (C.Recording) Structures().StatementlessBlocks.push_back({EndLoc, TBlockKind::Statement});
+    if (C.Recording) Structures().StatementlessBlocks.push_back({EndLoc, TBlockKind::Statement, BeginLoc});
   } else {
     C.AdvanceAfterHandler = false;
     ParseStatementList(EndLoc);
@@ -866,6 +867,23 @@ bool TCodeParser::NextIsRandomSelector(int64_t& Range) const {
          ParseIntegerLiteral(Literal, Range) && Range >= 1;
 }
 
+std::string TCodeParser::SelectorKeyAhead() const {
+  std::string Key;
+  int Depth = 0;
+  for (int N = 0; N < 64; ++N) {
+    std::string_view Text;
+    const TToken Kind = Context->LookAheadToken(N, Text);
+    if (Kind == toNone || Kind == toEndOfFile || Kind == toComment || Kind == toSlashComment || Kind == toSemicolon)
+      return {};
+    if (Kind == toSymbol && Depth == 0 && SameText(Text, "of")) return Key;
+    if (Kind == toLeftPar || Kind == toLeftBrack) ++Depth;
+    if ((Kind == toRightPar || Kind == toRightBrack) && --Depth < 0) return {};
+    if (Kind == toAnsiString || Kind == toUnicodeString) return {};
+    Key += UpperCase(Text);
+  }
+  return {};
+}
+
 bool TCodeParser::StoppedAtLabel() {
   return Context->TokenKind == toColon || (Context->TokenKind == toInteger && Context->PeekTokenKind() == toColon);
 }
@@ -877,12 +895,14 @@ void TCodeParser::ParseCaseStatement() {
   C.IncDecisionPoints();
   int64_t RandomRange = 0;
   const bool RandomSelector = NextIsRandomSelector(RandomRange);
+  std::string SelectorKey = C.Recording ? SelectorKeyAhead() : std::string();
   ParseExpression(0);
   const size_t Depth = C.Structures.size();
   TCaseStructure* S = Structures().NewCase(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
   C.PushStructure(S);
   if (TBaseExpression* X = C.RecordedExpression()) X->Structure = S;
   if (C.HasSteeringType()) S->SelectorType = AsType(C.SteeringType());
+  S->SelectorKey = std::move(SelectorKey);
   if (RandomSelector) {
     S->SelectorLow = 0;
     S->SelectorHigh = RandomRange - 1;

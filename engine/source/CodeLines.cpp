@@ -367,6 +367,11 @@ bool TCodeLines::HasConditionalDirectiveAfter(int32_t First, int32_t Last) const
   return It != FConditionalLines.end() && *It <= Last;
 }
 
+bool TCodeLines::HasInactiveCodeIn(int32_t First, int32_t Last) const {
+  const auto It = std::lower_bound(FInactiveCodeLines.begin(), FInactiveCodeLines.end(), First);
+  return It != FInactiveCodeLines.end() && *It <= Last;
+}
+
 bool TCodeLines::IsBlankOrCommentLine(int32_t Pos) const {
   const uint8_t S = StatusAt(Pos);
   return S == stBlank || S == stCommentAsterisk || S == stCommentCurly || S == stCommentSlash;
@@ -444,6 +449,7 @@ void TCodeLines::ScanLines() {
   FSuppressedLines.clear();
   FParenAfterInactiveName.clear();
   FConditionalLines.clear();
+  FInactiveCodeLines.clear();
   FOpenBlockLines.clear();
   FScopedEnumsNow = false;
   FMinEnumSizeNow = 1;
@@ -725,9 +731,11 @@ void TCodeLines::AddSuppressedLine(const TPreScan& Scan, int32_t Line) {
 
 // Ch, no blank, is the next character of code the scan meets, active or
 // not, to be kept at Column: an active "(" right after the end of a word of
-// inactive code is noted.
+// inactive code is noted, and so is each line holding inactive code.
 void TCodeLines::NoteCodeChar(TPreScan& Scan, char Ch, size_t Column) {
   if (Scan.InLongString) return;
+  if (!Scan.Active && (FInactiveCodeLines.empty() || FInactiveCodeLines.back() != Scan.I))
+    FInactiveCodeLines.push_back(Scan.I);
   if (Scan.Active && Ch == '(' && Scan.InactiveNameLast)
     FParenAfterInactiveName.emplace_back(Scan.I, static_cast<int32_t>(Column));
   Scan.InactiveNameLast = !Scan.Active && IsWordChar(Ch);

@@ -148,6 +148,9 @@ class TCodeLines {
   // A conditional directive ($IFDEF, $IF, $ELSE, $ENDIF ...) begins on a
   // position after First and up to Last.
   bool HasConditionalDirectiveAfter(int32_t First, int32_t Last) const;
+  // Inactive code (not a comment, not a blank) stands on a position from
+  // First up to Last: code of a conditional branch left out of this target.
+  bool HasInactiveCodeIn(int32_t First, int32_t Last) const;
   bool IsBlankOrCommentLine(int32_t Pos) const;
   bool IsLineSuppressed(int32_t Pos) const;
   bool IsReportSuppressed(int32_t Pos, uint8_t Section, uint8_t Check) const;
@@ -244,6 +247,7 @@ class TCodeLines {
   std::vector<int32_t> FFileLines;
   TCodeLineStatusArray FStatuses;
   std::vector<int32_t> FConditionalLines;  // where conditional directives begin, ascending
+  std::vector<int32_t> FInactiveCodeLines; // where inactive code stands, ascending
   std::vector<int32_t> FOpenBlockLines;    // where the open blocks began, innermost last
   TScopedEnumsArray FScopedEnums;
   std::vector<uint8_t> FMinEnumSizes;  // the least enumeration size at the end of each line

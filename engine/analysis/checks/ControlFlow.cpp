@@ -1,7 +1,12 @@
 // The control-flow checks over what the parser collected about statements:
 // dangerous Exit and raise statements, empty blocks and branches, for-loop
 // variables and bounds, identical if branches, case labels and except parts.
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/checks/CheckConditions.h"
@@ -13,10 +18,13 @@
 #include "flow/ExpressionStore.h"
 #include "flow/CompositeExpressions.h"
 #include "flow/ControlStructures.h"
+#include "flow/ExpressionTokens.h"
 #include "flow/UsageInRoutines.h"
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
+#include "model/Locations.h"
+#include "model/RoutineSlots.h"
 #include "model/ReferenceList.h"
 #include "source/Tokenizers.h"
 #include "source/Keywords.h"
@@ -111,13 +119,24 @@ void IdenticalIfBranches(TCheckContext& Context, const TCheck& Check) {
     if (S != nullptr && BranchesIdentical(S)) Report(Context, Check, S->StartLoc, std::string(Check.Title));
 }
 
+// The block holds code of a conditional branch left out of this target
+// (begin {$IFDEF MSWINDOWS} Lock.Acquire; {$ENDIF} end): it is empty here
+// only, and its code is there for the other targets.
+bool HoldsInactiveCode(const TSourceModuleList& Modules, const TStatementlessBlock& B) {
+  if (B.BeginLoc.ModIdx != B.EndLoc.ModIdx) return false;
+  const TSourceModule* M = SourceModuleByIndex(Modules, B.EndLoc.ModIdx);
+  return M != nullptr && M->Lines.HasInactiveCodeIn(B.BeginLoc.Position, B.EndLoc.Position);
+}
+
 // Every block without a statement, but a library's main block: it runs when
 // the library is loaded, and an empty one is the usual form.
 void EmptyBlocks(TCheckContext& Context, const TCheck& Check) {
   const TCodeStructures* Rec = RunCodeStructures(Context.Globals);
   if (Rec == nullptr) return;
+  const TSourceModuleList& Modules = SourceModulesOf(Context.Globals);
   for (const TStatementlessBlock& B : Rec->StatementlessBlocks)
-    if (B.Kind != TBlockKind::LibraryBlock) Report(Context, Check, B.EndLoc, std::string(Check.Title));
+    if (B.Kind != TBlockKind::LibraryBlock && !HoldsInactiveCode(Modules, B))
+      Report(Context, Check, B.EndLoc, std::string(Check.Title));
 }
 
 // Where an empty statement part is reported; NoLoc for a part with a
@@ -238,18 +257,264 @@ void DuplicateExceptionClasses(TCheckContext& Context, const TCheck& Check) {
   }
 }
 
+// The raw texts of positions First..Last, upper-cased and joined without
+// blanks, as a case keeps its selector's.
+std::string PartKey(const TExpression& E, int32_t First, int32_t Last) {
+  std::string Key;
+  for (int32_t K = First; K <= Last; ++K) Key += UpperCase(E.ValueText(E.RStrs[static_cast<size_t>(K)]));
+  return Key;
+}
+
+// Takes off the grouping parentheses around the whole of First..Last.
+void StripGroupingParens(const TExpression& E, int32_t& First, int32_t& Last) {
+  const auto Opens = [&](int32_t K) {
+    const TExprToken T = E.RToks[static_cast<size_t>(K)];
+    return T == etLeftParen || T == etUnkLeftParen;
+  };
+  while (First < Last && Opens(First)) {
+    int32_t Depth = 0;
+    int32_t Close = -1;
+    for (int32_t K = First; K <= Last && Close < 0; ++K) {
+      if (OpensGroup(E.RToks[static_cast<size_t>(K)])) ++Depth;
+      if (ClosesGroup(E.RToks[static_cast<size_t>(K)]) && --Depth == 0) Close = K;
+    }
+    if (Close != Last) return;
+    ++First;
+    --Last;
+  }
+}
+
+// The member of Enum a raw position names; -1 for anything else.
+int32_t MemberAt(const TExpression& E, int32_t K, const TPascalType& Enum) {
+  const TAbsElement* Elem = E.RObjs[static_cast<size_t>(K)];
+  for (int32_t M = 0; M < Enum.Members.Count(); ++M) {
+    const TAbsElement* Member = Enum.Members[M];
+    if (Member == nullptr) continue;
+    if (Elem != nullptr ? Elem == Member || (Elem->IsConstant() && Elem->NameId == Member->NameId)
+                        : SameText(E.ValueText(E.RStrs[static_cast<size_t>(K)]), Member->GetName()))
+      return M;
+  }
+  return -1;
+}
+
+// Positions First..Last of E test "Key in [...]" (Negated: "not (Key in
+// [...])") with a set of members of Enum and ranges of them: the members it
+// names are marked in InSet. False for any other form, also for a set that
+// names anything else (a constant, a variable), whose members are unknown.
+bool ReadMembership(const TExpression& E, int32_t First, int32_t Last, bool Negated, const std::string& Key,
+                    const TPascalType& Enum, std::vector<bool>& InSet) {
+  StripGroupingParens(E, First, Last);
+  if (Negated) {
+    if (First >= Last || E.RToks[static_cast<size_t>(First)] != etNot) return false;
+    ++First;
+    StripGroupingParens(E, First, Last);
+  }
+  const std::span<const TExprToken> Part = E.RToks.View().subspan(static_cast<size_t>(First), static_cast<size_t>(Last - First + 1));
+  const std::vector<int32_t> Top = FindTopLevelTokens(Part);
+  int32_t In = -1;
+  for (const int32_t I : Top) {
+    if (Part[static_cast<size_t>(I)] != etIn) continue;
+    if (In >= 0) return false;
+    In = First + I;
+  }
+  if (In <= First || In + 2 >= Last || PartKey(E, First, In - 1) != Key) return false;
+  // What the in tests, and nothing else at the top level before it.
+  for (const int32_t I : Top)
+    if (First + I < In && IsRelationalExprToken(Part[static_cast<size_t>(I)])) return false;
+  if (E.RToks[static_cast<size_t>(In + 1)] != etLeftBracket || E.RToks[static_cast<size_t>(Last)] != etRightBracket)
+    return false;
+  InSet.assign(static_cast<size_t>(Enum.Members.Count()), false);
+  int32_t From = In + 2;
+  std::vector<int32_t> Commas = FindTopLevelCommas(E.RToks.View(), From, Last - 1);
+  Commas.push_back(Last);
+  for (const int32_t Comma : Commas) {
+    const int32_t A = From, B = Comma - 1;
+    From = Comma + 1;
+    if (B < A) return false;
+    const int32_t Low = MemberAt(E, A, Enum), High = MemberAt(E, B, Enum);
+    if (Low < 0 || High < 0) return false;
+    // A range: only dots between its bounds.
+    for (int32_t K = A + 1; K < B; ++K) {
+      const std::string_view Text = E.ValueText(E.RStrs[static_cast<size_t>(K)]);
+      if (Text.empty() || Text.find_first_not_of('.') != std::string_view::npos) return false;
+    }
+    if (A != B && B == A + 1) return false;
+    for (int32_t M = Low; M <= High; ++M) InSet[static_cast<size_t>(M)] = true;
+  }
+  return true;
+}
+
+// Condition, where it came out as Holds, keeps the selector Key in the
+// members it names: a part of an "and" where it holds, a negated part of an
+// "or" where it fails. Possible loses the members left out.
+void NarrowByMembership(const TExpression& Condition, bool Holds, const std::string& Key, const TPascalType& Enum,
+                        std::vector<bool>& Possible) {
+  if (Condition.RawCount() == 0) return;
+  const std::vector<int32_t> Top = FindTopLevelTokens(Condition.RToks.View());
+  std::vector<std::pair<int32_t, int32_t>> Parts;
+  int32_t First = 0;
+  const TExprToken Joint = Holds ? etAnd : etOr;
+  for (const int32_t I : Top) {
+    const TExprToken T = Condition.RToks[static_cast<size_t>(I)];
+    if (T == etAnd || T == etOr || T == etXor) {
+      if (T != Joint) return;
+      Parts.emplace_back(First, I - 1);
+      First = I + 1;
+    }
+  }
+  Parts.emplace_back(First, Condition.RawCount() - 1);
+  std::vector<bool> InSet;
+  for (const auto& [A, B] : Parts) {
+    if (A > B || !ReadMembership(Condition, A, B, !Holds, Key, Enum, InSet)) continue;
+    for (size_t M = 0; M < Possible.size(); ++M) Possible[M] = Possible[M] && InSet[M];
+  }
+}
+
+// The selector is a variable that something writes from line From to line
+// To: what was tested there no longer holds.
+bool SelectorWritten(const TExpression& Condition, const std::string& Key, int32_t From, int32_t To, TModIndex Mod) {
+  for (int32_t K = 0; K < Condition.RawCount(); ++K) {
+    const TAbsBaseElement* E = AsBase(Condition.RObjs[static_cast<size_t>(K)]);
+    if (E == nullptr || UpperCase(E->GetName()) != Key || E->Refs == nullptr) continue;
+    const TRefList& Refs = *E->Refs;
+    for (int32_t R = 0; R < Refs.Count(); ++R) {
+      const TRef& Ref = Refs[R];
+      if (Ref.Loc.ModIdx == Mod && Ref.Loc.Position >= From && Ref.Loc.Position <= To &&
+          (Ref.IsSet() || Ref.IsVarP() || Ref.IsOutP() || Ref.IsUnkP() || Ref.IsAddressTaken()))
+        return true;
+    }
+  }
+  return false;
+}
+
+// An if whose then part, with no statement of its own structure, leaves the
+// block by an Exit or a raise: what follows it runs only where its condition
+// failed.
+bool LeavesWhenTrue(const TIfStructure& If, const TCodeStructures& Rec, const TAnalysisGlobals& Globals) {
+  if (If.HasElse() || If.MainBlock == nullptr || If.MainBlock->HasNestedStructures() || !IsLocDefined(If.StopLoc))
+    return false;
+  const auto Inside = [&](const TLoc& L) {
+    return L.ModIdx == If.StartLoc.ModIdx && L.Position >= If.StartLoc.Position && L.Position <= If.StopLoc.Position;
+  };
+  for (const TRaise& R : Rec.Raises)
+    if (Inside(R.StartLoc)) return true;
+  const TAbsBaseElement* Exit = AsBase(RoutineSlot(Globals, rsExit));
+  if (Exit == nullptr || Exit->Refs == nullptr) return false;
+  const TRefList& Refs = *Exit->Refs;
+  for (int32_t R = 0; R < Refs.Count(); ++R)
+    if (Inside(Refs[R].Loc)) return true;
+  return false;
+}
+
+int32_t StartLine(const TStructure& S) {
+  if (S.IsIfStructure() && IsLocDefined(static_cast<const TIfStructure&>(S).IfLoc))
+    return static_cast<const TIfStructure&>(S).IfLoc.Position;
+  return S.StartLoc.Position;
+}
+
+// The conditions of the run's ifs and whiles by the line they were read on.
+class TConditionIndex {
+ public:
+  explicit TConditionIndex(const TAnalysisGlobals& Globals) {
+    const TExprManager* Manager = RunExprManager(Globals);
+    if (Manager == nullptr) return;
+    for (int32_t I = 0; I < Manager->ExpressionCount(); ++I) {
+      const TBaseExpression* X = Manager->Expression(I);
+      const TExpression* E = X != nullptr ? X->AsExpression() : nullptr;
+      if (E == nullptr || E->Parent != nullptr || (X->ContextKind != ecIfCond && X->ContextKind != ecWhileCond)) continue;
+      FByLine[{X->Loc.ModIdx, X->Loc.Position}].push_back(E);
+    }
+  }
+  // The condition of an if or a while: the one of its kind read from its
+  // first line to its then or do; nil when there is none or more than one.
+  const TExpression* Of(const TStructure& S) const {
+    const uint8_t Kind = S.IsIfStructure() ? ecIfCond : S.IsWhileStructure() ? ecWhileCond : ecNone;
+    if (Kind == ecNone || S.MainBlock == nullptr) return nullptr;
+    const int32_t Last = S.IsIfStructure() ? S.StartLoc.Position : S.MainBlock->StartLoc.Position;
+    const TExpression* Found = nullptr;
+    for (auto It = FByLine.lower_bound({S.StartLoc.ModIdx, StartLine(S)});
+         It != FByLine.end() && It->first.first == S.StartLoc.ModIdx && It->first.second <= Last; ++It)
+      for (const TExpression* E : It->second) {
+        if (E->ContextKind != Kind) continue;
+        if (Found != nullptr) return nullptr;
+        Found = E;
+      }
+    return Found;
+  }
+
+ private:
+  std::map<std::pair<TModIndex, int32_t>, std::vector<const TExpression*>> FByLine;
+};
+
+// The members of the enumeration selector the case can meet: all but those
+// that a test around it rules out (the condition of an if it stands in the
+// then part of, or of a while it stands in the body of) and those that an
+// if before it in its block, or in a block around it, rules out by leaving
+// unless the selector is one of them. The test must name the selector as
+// the case does, and nothing may write a variable selector in between.
+std::vector<bool> PossibleMembers(const TCaseStructure& C, const TPascalType& Enum, const TCodeStructures& Rec,
+                                  const TAnalysisGlobals& Globals, const TConditionIndex& Conditions) {
+  std::vector<bool> Possible(static_cast<size_t>(Enum.Members.Count()), true);
+  const std::string& Key = C.SelectorKey;
+  if (Key.empty()) return Possible;
+  const TModIndex Mod = C.StartLoc.ModIdx;
+  // A loop between the test and the case runs the case again after what
+  // its body writes later: the writes up to the end of such loops count.
+  int32_t Reach = C.StartLoc.Position;
+  // The members S's condition leaves where it came out as Holds, for a
+  // guard only when its then part leaves.
+  const auto Narrow = [&](const TStructure& S, bool Holds, bool Guard) {
+    const TExpression* Condition = S.StartLoc.ModIdx == Mod ? Conditions.Of(S) : nullptr;
+    if (Condition == nullptr) return;
+    std::vector<bool> Left = Possible;
+    NarrowByMembership(*Condition, Holds, Key, Enum, Left);
+    if (Left == Possible || (Guard && !LeavesWhenTrue(static_cast<const TIfStructure&>(S), Rec, Globals)) ||
+        SelectorWritten(*Condition, Key, StartLine(S), Reach, Mod))
+      return;
+    Possible = std::move(Left);
+  };
+  const TStructure* Inner = &C;
+  for (const TStructure* S = C.Parent;; Inner = S, S = S->Parent) {
+    if (Inner->IsForStructure() || Inner->IsWhileStructure() || Inner->IsRepeatStructure()) {
+      if (!IsLocDefined(Inner->StopLoc) || Inner->StopLoc.ModIdx != Mod) break;
+      Reach = std::max(Reach, Inner->StopLoc.Position);
+    }
+    // The ifs before Inner in its block.
+    const TStrucBlock* Block = Inner->EnclosingBlock();
+    for (const TIfStructure* If : Rec.IfStructures)
+      if (If != nullptr && If->EnclosingBlock() == Block && If->StartLoc.ModIdx == Mod && !If->HasElse() &&
+          IsLocDefined(If->StopLoc) && If->StopLoc.Position < StartLine(*Inner) &&
+          (Block != nullptr || SameSubprogAt(Globals, If->StartLoc, C.StartLoc)))
+        Narrow(*If, false, true);
+    if (S == nullptr) break;
+    if ((S->IsIfStructure() || S->IsWhileStructure()) && Block == S->MainBlock.get()) Narrow(*S, true, false);
+  }
+  return Possible;
+}
+
 void MissingEnumConstants(TCheckContext& Context, const TCheck& Check) {
   const TCodeStructures* Rec = RunCodeStructures(Context.Globals);
   if (Rec == nullptr) return;
   TLocList Places(24, 24);
   TQbxList Constants(100);
+  std::optional<TConditionIndex> Conditions;
   for (const TCaseStructure* C : Rec->CaseStructures) {
     if (C == nullptr) continue;
     Places.Clear();
     Constants.Clear();
     if (!C->MissesEnumValues(&Places, &Constants)) continue;
+    const TPascalType* Enum = C->EnumSelector();
+    if (Enum != nullptr && !Conditions) Conditions.emplace(Context.Globals);
+    const std::vector<bool> Possible =
+        Enum != nullptr ? PossibleMembers(*C, *Enum, *Rec, Context.Globals, *Conditions) : std::vector<bool>();
     for (int32_t I = 0; I < Places.Count(); ++I) {
       const TAbsElement* Constant = I < Constants.GetCount() ? static_cast<const TAbsElement*>(Constants.GetItem(I)) : nullptr;
+      if (Constant != nullptr && Enum != nullptr) {
+        bool Ruled = false;
+        for (int32_t M = 0; M < Enum->Members.Count(); ++M)
+          Ruled = Ruled || (Enum->Members[M] == Constant && !Possible[static_cast<size_t>(M)]);
+        if (Ruled) continue;
+      }
       const std::string Name = Constant != nullptr ? Constant->GetName() : std::string();
       Report(Context, Check, Places[I], "Enumerated constant missing in case structure (" + Name + ")");
     }

@@ -5,7 +5,10 @@
 // parameter and to another parameter of the same call, and the GUIDs of
 // interface types.
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/checks/CheckAdmission.h"
 #include "analysis/checks/CheckConditions.h"
@@ -16,6 +19,8 @@
 #include "flow/ExpressionStore.h"
 #include "flow/CompositeExpressions.h"
 #include "flow/ControlStructures.h"
+#include "flow/ExpressionTokens.h"
+#include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/FindingTexts.h"
@@ -323,6 +328,60 @@ bool IsNegatedIsTest(const TCheckContext& Context, const TCondStructure& If, con
   return Line.compare(After, 4, "then") == 0 || Line.compare(After, 2, "or") == 0;
 }
 
+// Positions First..Last of E without the grouping parentheses around them.
+void StripGroups(const TExpression& E, int32_t& First, int32_t& Last) {
+  while (First < Last && E.RToks[static_cast<size_t>(First)] == etLeftParen &&
+         E.RToks[static_cast<size_t>(Last)] == etRightParen) {
+    int32_t Depth = 0;
+    for (int32_t K = First; K < Last; ++K) {
+      const TExprToken T = E.RToks[static_cast<size_t>(K)];
+      if (T == etLeftParen) ++Depth;
+      if (T == etRightParen && --Depth == 0) return;  // the first group closes before the end
+    }
+    ++First;
+    --Last;
+  }
+}
+
+// The condition that holds the "is" test of Ref is the if statement's own,
+// and one of the parts an "or" joins at its top level (or the whole) reads
+// "not (X is T)": when the condition is false, X is a T. Unknown (nullopt)
+// when the run keeps no expression for the test.
+std::optional<bool> IsNegatedIsTestPart(const TCheckContext& Context, const TRef& Test,
+                                        const TAbsTypedElement& Element, const TAbsElement& Type) {
+  const TExprManager* Manager = RunExprManager(Context.Globals);
+  const int32_t Index = Test.ExprIndex1();
+  if (Manager == nullptr || Index <= 0 || Index >= Manager->ExpressionCount()) return std::nullopt;
+  const TBaseExpression* Base = Manager->Expression(Index);
+  const TExpression* E = Base != nullptr ? Base->AsExpression() : nullptr;
+  while (E != nullptr && E->Parent != nullptr) E = E->Parent;
+  if (E == nullptr) return std::nullopt;
+  if (E->ContextKind != ecIfCond) return false;
+  std::vector<std::pair<int32_t, int32_t>> Parts;
+  int32_t From = 0;
+  for (const int32_t I : FindTopLevelTokens(E->RToks.View())) {
+    const TExprToken T = E->RToks[static_cast<size_t>(I)];
+    if (T != etOr) continue;
+    Parts.emplace_back(From, I - 1);
+    From = I + 1;
+  }
+  Parts.emplace_back(From, E->RawCount() - 1);
+  for (auto [First, Last] : Parts) {
+    StripGroups(*E, First, Last);
+    if (First >= Last || E->RToks[static_cast<size_t>(First)] != etNot) continue;
+    ++First;
+    StripGroups(*E, First, Last);
+    if (Last != First + 2 || E->RToks[static_cast<size_t>(First + 1)] != etIs ||
+        E->RObjs[static_cast<size_t>(First)] != &Element)
+      continue;
+    const TAbsElement* Named = E->RObjs[static_cast<size_t>(Last)];
+    if (Named == &Type || (Named == nullptr && SameText(E->ValueText(E->RStrs[static_cast<size_t>(Last)]),
+                                                        Type.GetDisplayName())))
+      return true;
+  }
+  return false;
+}
+
 // Code in the then branch of the if statement leaves the routine: a raise,
 // an Exit, or a call of a routine that never returns.
 bool ThenBranchLeaves(const TCheckContext& Context, const TCodeStructures& Structures, const TCondStructure& If,
@@ -361,15 +420,21 @@ bool IsGuardedByIsTest(const TCheckContext& Context, const TAbsTypedElement& Ele
   if (FindConditionalStructureAt(*Structures, Cast.Loc, AtCast) && AtCast != nullptr && AtCast->IsIfStructure() &&
       static_cast<const TIfStructure*>(AtCast)->InConditionAbove(Refs[Test].Loc))
     return true;
-  if (!FindConditionalStructureAt(*Structures, Refs[Test].Loc, AtTest) || AtTest == nullptr ||
-      !AtTest->IsIfStructure())
+  // The test on an earlier line of an if's condition over several lines
+  // belongs to that if, which starts on the line of its then.
+  for (TIfStructure* If : Structures->IfStructures)
+    if (If != nullptr && If->InConditionAbove(Refs[Test].Loc)) AtTest = If;
+  if (AtTest == nullptr &&
+      (!FindConditionalStructureAt(*Structures, Refs[Test].Loc, AtTest) || AtTest == nullptr || !AtTest->IsIfStructure()))
     return false;
   if (FindConditionalStructureAt(*Structures, Cast.Loc, AtCast) && AtCast == AtTest) return true;
   // The cast after the if statement of the test.
   if (!IsLocDefined(AtTest->StopLoc) || Cast.Loc.ModIdx != AtTest->StopLoc.ModIdx ||
       Cast.Loc.Position <= AtTest->StopLoc.Position || AtTest->HasElse())
     return false;
-  return Cast.Tag1() != nullptr && IsNegatedIsTest(Context, *AtTest, Element, *Cast.Tag1()) &&
+  if (Cast.Tag1() == nullptr) return false;
+  const std::optional<bool> Negated = IsNegatedIsTestPart(Context, Refs[Test], Element, *Cast.Tag1());
+  return Negated.value_or(IsNegatedIsTest(Context, *AtTest, Element, *Cast.Tag1())) &&
          ThenBranchLeaves(Context, *Structures, *AtTest, Element);
 }
 
