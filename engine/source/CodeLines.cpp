@@ -622,7 +622,7 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
   if (FDirectiveHandler == nullptr) return;
   // Declared(...) finds, besides the run's declarations, those of the code
   // the module has before the directive (line Start up to StartP).
-  if (PosText("DECLARED(", Text) > 0) {
+  if (PosText("DECLARED", Text) > 0) {
     const auto Piece = [this](int32_t Line, size_t From, size_t To) {
       const std::string_view V = LineRef(Line).View();
       To = std::min(To, V.size());

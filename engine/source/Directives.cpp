@@ -935,6 +935,13 @@ bool TDirectiveHandler::EvaluateCondition(std::string_view Condition) const {
     const bool WordStart = Pos == 0 || R[Pos - 1] == ' ' || R[Pos - 1] == '(';
     if (WordStart) R.insert(Pos + 3, 1, ' ');
   }
+  // A blank between DEFINED or DECLARED and its parenthesis goes ("Defined (X)").
+  for (const std::string_view Word : {std::string_view("DEFINED ("), std::string_view("DECLARED (")}) {
+    for (size_t Pos = R.find(Word); Pos != std::string::npos; Pos = R.find(Word, Pos + 1)) {
+      const bool WordStart = Pos == 0 || R[Pos - 1] == ' ' || R[Pos - 1] == '(';
+      if (WordStart) R.erase(Pos + Word.size() - 2, 1);
+    }
+  }
 
   const bool Is64 = Is64BitTarget(FTarget);
   for (const TSizeFact& Fact : kSizeFacts) {

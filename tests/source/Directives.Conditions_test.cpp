@@ -232,6 +232,9 @@ TEST(ConditionTest, DeclaredSeesTheUsedUnitsAndNamesQualifiedWithThem) {
       {"Geo.Shapes.Nothing", false}, {"Shapes", false},         {"Lists.Edge", false},  {"Unused.Edge", false},
       {"Lists.", false},           {"Geo.Shapes", false},
   });
+  EXPECT_TRUE(H.EvaluateCondition("Declared ( Lists ) and not declared (Unused)"));
+  EXPECT_TRUE(H.EvaluateCondition("Defined (MSWINDOWS) and not Defined (LINUX)"));
+  EXPECT_FALSE(H.EvaluateCondition("XDeclared (Lists)"));
 }
 
 TEST(ConditionTest, LongAndDeeplyNestedConditions) {
