@@ -629,7 +629,7 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
   // Declared(...) finds, besides the run's declarations, those of the code
   // the module has before the directive (line Start up to StartP); SizeOf(...)
   // finds the plain aliases among them.
-  if (PosText("DECLARED(", Text) > 0 || PosText("SIZEOF", Text) > 0) {
+  if (PosText("DECLARED", Text) > 0 || PosText("SIZEOF", Text) > 0) {
     const auto Piece = [this](int32_t Line, size_t From, size_t To) {
       const std::string_view V = LineRef(Line).View();
       To = std::min(To, V.size());

@@ -985,16 +985,46 @@ uint8_t TDirectiveHandler::ProcessDirective(std::string_view Text, std::string& 
   return dirNoChange;
 }
 
+namespace {
+
+// The module named Module is Unit, also when a unit scope prefix
+// ("System.SysUtils") comes before the name the uses clause gives.
+bool IsModuleOfUnit(std::string_view Module, std::string_view Unit) {
+  if (Module.size() < Unit.size()) return false;
+  const std::string_view Tail = Module.substr(Module.size() - Unit.size());
+  return SameText(Tail, Unit) && (Module.size() == Unit.size() || Module[Module.size() - Unit.size() - 1] == '.');
+}
+
+}  // namespace
+
 bool TDirectiveHandler::IsDeclared(std::string_view Name) const {
-  if (FModuleNames.Holds(Name)) return true;
+  // A unit the module uses; System always is.
+  if (FModuleNames.HoldsUnit(Name) || SameText(Name, "SYSTEM")) return true;
+  std::string_view Unit;
+  const size_t Dot = Name.rfind('.');
+  if (Dot != std::string_view::npos) {
+    // Unit.Name: a name of the module itself or of a unit it uses.
+    Unit = TrimView(Name.substr(0, Dot));
+    Name = TrimView(Name.substr(Dot + 1));
+    if (Name.empty()) return false;
+    if (FModuleNames.IsOwnName(Unit)) return FModuleNames.Declares(Name);
+    if (!FModuleNames.HoldsUnit(Unit) && !SameText(Unit, "SYSTEM")) return false;
+  } else if (FModuleNames.Declares(Name)) {
+    return true;
+  }
   if (FGlobals == nullptr || !FGlobals->Names) return false;
   const int32_t Id = FGlobals->LookupName(Name);
   if (Id < 0) return false;
   for (TSymbolList ListIndex : {slTypes, slConstants, slVariables, slProcedures, slFunctions}) {
     const TIdList* List = FGlobals->SymbolLists.Get(ListIndex);
     if (List == nullptr) continue;
-    for (const TAbsElement* Element : List->Items)
-      if (Element != nullptr && Element->NameId == Id) return true;
+    for (const TAbsElement* Element : List->Items) {
+      if (Element == nullptr || Element->NameId != Id) continue;
+      if (Unit.empty()) return true;
+      if (FGlobals->Modules != nullptr &&
+          IsModuleOfUnit(FGlobals->Modules->ModuleNameByIndex(Element->GetModIdx()), Unit))
+        return true;
+    }
   }
   return false;
 }
@@ -1014,7 +1044,7 @@ int32_t TDirectiveHandler::SizeOfType(std::string_view Name, int Depth) const {
     if (Name.find('.') != std::string_view::npos) return -1;
   } else {
     if (const std::string Alias = FModuleNames.AliasOf(Name); !Alias.empty()) return SizeOfType(Alias, Depth + 1);
-    if (FModuleNames.Holds(Name)) return -1;
+    if (FModuleNames.Declares(Name)) return -1;
   }
   if (FGlobals != nullptr && FGlobals->Names) {
     if (const int32_t Id = FGlobals->LookupName(Name); Id >= 0) {
@@ -1058,6 +1088,13 @@ bool TDirectiveHandler::EvaluateCondition(std::string_view Condition) const {
   for (size_t Pos = R.find("NOT("); Pos != std::string::npos; Pos = R.find("NOT(", Pos + 4)) {
     const bool WordStart = Pos == 0 || R[Pos - 1] == ' ' || R[Pos - 1] == '(';
     if (WordStart) R.insert(Pos + 3, 1, ' ');
+  }
+  // A blank between DEFINED or DECLARED and its parenthesis goes ("Defined (X)").
+  for (const std::string_view Word : {std::string_view("DEFINED ("), std::string_view("DECLARED (")}) {
+    for (size_t Pos = R.find(Word); Pos != std::string::npos; Pos = R.find(Word, Pos + 1)) {
+      const bool WordStart = Pos == 0 || R[Pos - 1] == ' ' || R[Pos - 1] == '(';
+      if (WordStart) R.erase(Pos + Word.size() - 2, 1);
+    }
   }
 
   {
@@ -1232,7 +1269,7 @@ void TDeclaredNames::TakeInSection(std::string_view T, bool Word) {
     // "Name =" is a constant's (read with the types'); anything else ends the
     // section: the word was "begin", "type", "procedure" or a statement's.
     if (T == ":" || (T == "," && FSection == TSection::Variables)) {
-      FNames.insert(std::move(FSectionName));
+      Insert(std::move(FSectionName));
       FDeclarationNext = T == ",";
     } else if (T != "=" || FSection != TSection::Constants) {
       FSection = TSection::None;
@@ -1268,20 +1305,34 @@ void TDeclaredNames::Take(std::string_view T, bool Word) {
       FAliasText.clear();
     }
   }
-  // Sections hold declarations only outside parentheses and bodies: a
-  // parameter list's "var" and "const", a record's fields and a class's
-  // "class var" declare nothing here.
-  if (FParens == 0 && FBodies == 0 && !FBodyPending) TakeInSection(T, Word);
   const auto Shift = [&] {
     FPrevPrev = std::move(FPrev);
     FPrev = T;
   };
+  if (FUses != 0 && TakeInUses(T, Word)) {
+    Shift();
+    return;
+  }
+  const bool TopLevel = FParens == 0 && FBodies == 0 && !FBodyPending;
+  if (Word && ((FPrev.empty() && (T == "UNIT" || T == "PROGRAM" || T == "LIBRARY" || T == "PACKAGE")) ||
+               (TopLevel && T == "USES"))) {
+    FUses = T == "USES" ? 1 : 2;
+    FUseName.clear();
+    FUseDot = false;
+    Shift();
+    return;
+  }
+  // Sections hold declarations only outside parentheses and bodies: a
+  // parameter list's "var" and "const", a record's fields and a class's
+  // "class var" declare nothing here.
+  if (TopLevel) TakeInSection(T, Word);
   // A routine's name counts unless a "." (or the "<" of a generic class)
-  // makes it a method's.
+  // makes it a method's; it belongs to the scope around the routine.
   if (!FRoutineName.empty()) {
-    if (T != "." && T != "<") FNames.insert(FRoutineName);
+    if (T != "." && T != "<") Insert(FRoutineName);
     FRoutineName.clear();
   }
+  if (TopLevel) TakeInRoutine(T, Word);
   if (FRoutineNext) {
     FRoutineNext = false;
     if (Word) FRoutineName = T;
@@ -1338,14 +1389,21 @@ void TDeclaredNames::Take(std::string_view T, bool Word) {
       FAncestorParens = -1;
     } else if (T == "END") {
       if (FBodies > 0) --FBodies;
-    } else if ((T == "PROCEDURE" || T == "FUNCTION") && FParens == 0 && FBodies == 0 && !HeadsNoRoutine(FPrev)) {
-      FRoutineNext = true;
+    } else if (FParens == 0 && FBodies == 0 && !HeadsNoRoutine(FPrev) &&
+               (FScopes.empty() || FScopes.back().Blocks == 0)) {
+      // A heading outside a body (there "procedure" begins an anonymous
+      // method); outside a unit's interface part a body follows it.
+      const bool Named = T == "PROCEDURE" || T == "FUNCTION";
+      if (Named) FRoutineNext = true;
+      if ((Named || T == "CONSTRUCTOR" || T == "DESTRUCTOR" || (T == "OPERATOR" && FPrev == "CLASS")) &&
+          !FInInterface)
+        FHeading = true;
     }
   } else if (T == "=" && FParens == 0) {
     if (!Closed.empty()) {
-      FNames.insert(Closed);
+      Insert(Closed);
     } else if (!FPrev.empty() && IsNameStart(FPrev[0]) && StartsDeclaration(FPrevPrev)) {
-      FNames.insert(FPrev);
+      Insert(FPrev);
       // A later declaration of the name replaces an alias read before.
       FAliases.erase(FPrev);
       FAliasName = FPrev;
@@ -1358,7 +1416,93 @@ void TDeclaredNames::Take(std::string_view T, bool Word) {
   Shift();
 }
 
-bool TDeclaredNames::Holds(std::string_view Name) const {
+bool TDeclaredNames::TakeInUses(std::string_view T, bool Word) {
+  if (Word && (FUseName.empty() || FUseDot)) {
+    if (!FUseName.empty()) FUseName += '.';
+    FUseName += T;
+    FUseDot = false;
+    return true;
+  }
+  if (T == "." && !FUseName.empty() && !FUseDot) {
+    FUseDot = true;
+    return true;
+  }
+  if (FUses == 2) {
+    // The module's heading ends with its name; the rest is read as code.
+    FOwnName = std::move(FUseName);
+    FUseName.clear();
+    FUses = 0;
+    return false;
+  }
+  // "A in 'a.pas'" names A; "," and ";" end a unit's name, ";" the clause.
+  if (T == "," || T == ";") {
+    if (!FUseName.empty()) FUnits.insert(std::move(FUseName));
+    FUseName.clear();
+    FUseDot = false;
+    if (T == ";") FUses = 0;
+  }
+  return true;
+}
+
+void TDeclaredNames::TakeInRoutine(std::string_view T, bool Word) {
+  if (FHeading) {
+    // The heading's ";" (its parameters are inside parentheses): what
+    // follows up to the end of its body is the routine's own.
+    if (T == ";") {
+      FHeading = false;
+      if (FScopes.size() < static_cast<size_t>(kMaxDepth)) FScopes.emplace_back();
+    }
+    return;
+  }
+  if (Word && (T == "IMPLEMENTATION" || T == "INITIALIZATION" || T == "FINALIZATION" ||
+               (T == "INTERFACE" && FPrev != "=" && FPrev != "PACKED"))) {
+    // No routine is open at a part of a unit.
+    while (!FScopes.empty()) CloseScope();
+    FInInterface = T == "INTERFACE";
+    return;
+  }
+  if (FScopes.empty()) return;
+  TScope& S = FScopes.back();
+  if (S.InAsm) {
+    // Assembler statements to the block's "end".
+    if (T == "END") {
+      S.InAsm = false;
+      if (--S.Blocks == 0) CloseScope();
+    }
+    return;
+  }
+  if (!Word) return;
+  if (S.Blocks == 0) {
+    // The heading's directives and the declarations; "forward" and
+    // "external" leave the routine without a body here.
+    if (T == "FORWARD" || T == "EXTERNAL") {
+      CloseScope();
+    } else if (T == "BEGIN" || T == "ASM") {
+      S.Blocks = 1;
+      S.InAsm = T == "ASM";
+    }
+    return;
+  }
+  if (T == "BEGIN" || T == "CASE" || T == "TRY" || T == "ASM") {
+    if (S.Blocks < kMaxDepth) ++S.Blocks;
+    S.InAsm = T == "ASM";
+  } else if (T == "END" && --S.Blocks == 0) {
+    CloseScope();
+  }
+}
+
+void TDeclaredNames::Insert(std::string Name) {
+  ++FNames[Name];
+  if (!FScopes.empty()) FScopes.back().Names.push_back(std::move(Name));
+}
+
+void TDeclaredNames::CloseScope() {
+  for (const std::string& Name : FScopes.back().Names)
+    if (const auto It = FNames.find(Name); It != FNames.end() && --It->second <= 0) FNames.erase(It);
+  FScopes.pop_back();
+}
+
+bool TDeclaredNames::Declares(std::string_view Name) const {
   return !FNames.empty() && FNames.contains(UpperCase(Name));
 }
 
@@ -1366,6 +1510,14 @@ std::string TDeclaredNames::AliasOf(std::string_view Name) const {
   if (FAliases.empty()) return {};
   const auto It = FAliases.find(UpperCase(Name));
   return It != FAliases.end() ? It->second : std::string();
+}
+
+bool TDeclaredNames::HoldsUnit(std::string_view Name) const {
+  return !FUnits.empty() && FUnits.contains(UpperCase(Name));
+}
+
+bool TDeclaredNames::IsOwnName(std::string_view Name) const {
+  return !FOwnName.empty() && SameText(FOwnName, Name);
 }
 
 void TDeclaredNames::Clear() { *this = TDeclaredNames(); }

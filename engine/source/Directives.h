@@ -52,14 +52,20 @@ inline constexpr uint8_t dirInactiveDone = 3;  // inactive: an earlier branch of
 // typed constant or a variable ("Name:" at the start of a declaration of a
 // const, var or threadvar section, also each name of "A, B:" in a var
 // section) or as a routine outside a structured type (methods, fields and
-// parameters do not count, as in the symbol lists). The text comes in pieces
-// in reading order (active code only, no comments or directives); a piece
-// ends at a line end.
+// parameters do not count, as in the symbol lists). What a routine (or a
+// method's body) declares after its heading counts up to the routine's end
+// only. The units of the uses clauses are kept apart, as units. The text comes in
+// pieces in reading order (active code only, no comments or directives); a
+// piece ends at a line end.
 class TDeclaredNames {
  public:
   void Read(std::string_view Code);
-  // Name ignoring case.
-  bool Holds(std::string_view Name) const;
+  // Name (ignoring case) is declared here (units not counted).
+  bool Declares(std::string_view Name) const;
+  // Name is a unit of the uses clauses read so far.
+  bool HoldsUnit(std::string_view Name) const;
+  // Name is the one the module's heading gives.
+  bool IsOwnName(std::string_view Name) const;
   // The name a plain alias ("Name = Other;", also "Name = Unit.Other;")
   // declares Name to be, upper-cased; empty when the last declaration of
   // Name is anything else or there is none.
@@ -69,10 +75,31 @@ class TDeclaredNames {
  private:
   void Take(std::string_view Token, bool Word);
   void TakeInSection(std::string_view Token, bool Word);
+  bool TakeInUses(std::string_view Token, bool Word);
+  void TakeInRoutine(std::string_view Token, bool Word);
+  void Insert(std::string Name);
+  void CloseScope();
 
   enum class TSection : uint8_t { None, Constants, Variables };
 
-  std::unordered_set<std::string> FNames;  // upper-cased
+  // The routine whose declarations or body are being read: the names it
+  // declared, and the open blocks of its body (0 while its declarations are
+  // read).
+  struct TScope {
+    std::vector<std::string> Names;
+    int32_t Blocks = 0;
+    bool InAsm = false;
+  };
+
+  std::unordered_map<std::string, int32_t> FNames;  // upper-cased, with the number of declarations in view
+  std::unordered_set<std::string> FUnits;           // upper-cased
+  std::string FOwnName;                             // upper-cased
+  std::vector<TScope> FScopes;                      // innermost last
+  bool FHeading = false;      // a routine heading with a body to come: its ";" opens the scope
+  bool FInInterface = false;  // a unit's interface part: headings have no body there
+  int8_t FUses = 0;           // 1 in a uses clause, 2 reading the module's name
+  std::string FUseName;       // the unit name being read there
+  bool FUseDot = false;       // a "." after it: its next part follows
   std::unordered_map<std::string, std::string> FAliases;  // upper-cased, as AliasOf gives them
   // A declaration "Name =" just read: its name, and what has been read of an
   // alias after it ("Other", "Unit.", "Unit.Other").

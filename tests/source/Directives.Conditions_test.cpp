@@ -179,9 +179,64 @@ TEST(ConditionTest, DeclaredFindsTheModulesTypedConstantsAndVariables) {
   ExpectDeclared(H, {
       {"Plain", true},   {"Typed", true},   {"Origin", true},  {"First", true},     {"Second", true},
       {"Shape", true},   {"Handler", true}, {"Pair", true},    {"After", true},     {"Slot", true},
-      {"Local", true},   {"X", false},      {"Width", false},  {"Arg", false},      {"Integer", false},
+      {"Run", true},     {"X", false},      {"Width", false},  {"Arg", false},      {"Integer", false},
       {"Shared", false}, {"Held", false},   {"Limit", false},  {"Total", false},    {"Labelled", false},
   });
+}
+
+// What a routine declares after its heading (locals, nested routines, a
+// method's locals too) is declared up to the routine's end only; its name
+// stays. A heading without a body (forward, external, a unit's interface
+// part) opens nothing. Each step reads more code, then asks.
+TEST(ConditionTest, DeclaredSeesARoutinesOwnNamesInsideItOnly) {
+  TDirectiveHandler H("", nullptr, "", 119);
+  const auto Step = [&](const char* Code, std::initializer_list<TDeclaredCase> Cases) {
+    H.ReadModuleCode(Code);
+    SCOPED_TRACE(Code);
+    ExpectDeclared(H, Cases);
+  };
+  Step("unit Shapes; interface procedure Api; function Twice(N: Integer): Integer; var Shared: Integer;",
+       {{"Api", true}, {"Twice", true}, {"Shared", true}});
+  Step("implementation procedure Later; forward; procedure Ext; external 'lib.dll';",
+       {{"Later", true}, {"Ext", true}, {"Shared", true}});
+  Step("procedure Outer(Arg: Integer); const Limit = 1; type TLocal = record case Byte of 0: (B: Byte); end;"
+       " var Count: Integer; procedure Inner; var Depth: Integer; begin case Depth of 0: ; end; end;",
+       {{"Outer", true}, {"Limit", true}, {"TLocal", true}, {"Count", true}, {"Inner", true},
+        {"Depth", false}, {"Arg", false}});
+  Step("begin try Count := 0; finally end; asm mov eax, 1 end; Run(procedure var Anon: Integer; begin end);",
+       {{"Count", true}, {"Inner", true}, {"Anon", false}});
+  Step("end;", {{"Outer", true}, {"Limit", false}, {"TLocal", false}, {"Count", false}, {"Inner", false},
+                {"Anon", false}, {"Shared", true}});
+  Step("constructor TShape.Create; var Made: Integer; begin end; class operator TShape.Add(A, B: TShape): TShape;"
+       " var Sum: Integer; begin",
+       {{"Made", false}, {"Sum", true}});
+  Step("end; procedure Shared; assembler; asm mov eax, 1 end; var Count: Integer;",
+       {{"Sum", false}, {"Count", true}, {"Shared", true}});
+  // A name declared again inside a routine stays declared after it.
+  Step("procedure Hide; var Count: Integer; begin end;", {{"Count", true}, {"Hide", true}});
+}
+
+// The units of the uses clauses are declared, System always; a name with a
+// unit before it is declared when that unit is the module itself or one it
+// uses and declares the name.
+TEST(ConditionTest, DeclaredSeesTheUsedUnitsAndNamesQualifiedWithThem) {
+  TAnalysisGlobals G;
+  G.ResetObjectPools();
+  const TDirectiveHandler Bare("", nullptr, "", 119, &G);
+  EXPECT_TRUE(Bare.EvaluateCondition("Declared(System)"));
+  EXPECT_FALSE(Bare.EvaluateCondition("Declared(SysUtils)"));
+  TDirectiveHandler H("", nullptr, "", 119, &G);
+  H.ReadModuleCode("unit Geo.Shapes; interface uses System.SysUtils, Lists in 'lists.pas'; const Edge = 1;");
+  H.ReadModuleCode("implementation uses Grids;");
+  ExpectDeclared(H, {
+      {"System.SysUtils", true},   {"SysUtils", false},         {"Lists", true},        {"Grids", true},
+      {"system", true},            {"Geo.Shapes.Edge", true},   {"Geo.Shapes.Lists", false},
+      {"Geo.Shapes.Nothing", false}, {"Shapes", false},         {"Lists.Edge", false},  {"Unused.Edge", false},
+      {"Lists.", false},           {"Geo.Shapes", false},
+  });
+  EXPECT_TRUE(H.EvaluateCondition("Declared ( Lists ) and not declared (Unused)"));
+  EXPECT_TRUE(H.EvaluateCondition("Defined (MSWINDOWS) and not Defined (LINUX)"));
+  EXPECT_FALSE(H.EvaluateCondition("XDeclared (Lists)"));
 }
 
 TEST(ConditionTest, LongAndDeeplyNestedConditions) {
