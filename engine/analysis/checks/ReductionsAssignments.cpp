@@ -940,6 +940,19 @@ bool ReleasesInterface(const TAbsBaseElement& Element, const TRefList& L, int32_
   return false;
 }
 
+// As ReadsInSameStatement for the write L[SetIndex] of Element, but a read
+// that runs only once the call given the variable as a var or out argument
+// has returned (if Probe(X) and (X > 0)) reads what the call left, not the
+// value the variable had before.
+bool ReadsValueBeforeInStatement(const TAbsElement& Element, const TRefList& L, int32_t SetIndex) {
+  const TRef& Set = L[SetIndex];
+  const bool Passed = Set.IsVarP() || Set.IsOutP();
+  for (int32_t I = SetIndex; I < L.Count() && InStatementOf(L[I], Set); ++I)
+    if (L[I].IsRead() && !(Passed && I > SetIndex && IsReadAfterPassedCall(Element, L, SetIndex, I)))
+      return true;
+  return false;
+}
+
 // Entry I of the path writes a value that the next entry replaces before
 // anything reads it. The first write must be one that can be left out: a
 // value handed back through a var or out argument comes with a call that
@@ -954,7 +967,7 @@ bool IsOverwrittenNext(TCheckContext& Context, const TAbsBaseElement& Element, c
   // P^ := ...) stands for writes made after it through the copy, which a
   // later write of the element may well hand back (Pointer(S) := P).
   if (!Write.IsValueWrite() || Write.IsAssignSource() || IsArgRefFlags(Write.Flags) || !ReplacesValue(Context, Next) ||
-      ReleasesHeldValue(Element, Next) || ReadsInSameStatement(L, I + 1) || ReleasesInterface(Element, L, I) ||
+      ReleasesHeldValue(Element, Next) || ReadsValueBeforeInStatement(Element, L, I + 1) || ReleasesInterface(Element, L, I) ||
       ReleasesInterface(Element, L, I + 1))
     return false;
   // A store in a local routine that runs again at another call serves that
@@ -973,7 +986,7 @@ bool IsReadOnSomePath(TCheckContext& Context, const TAbsPascalVariable& Element,
                       const TRef& Write) {
   return AnyListHoldsWith(Lists, Write, [&](const TRefList& L, int32_t I) {
     if (I + 1 == L.Count()) return Element.IsVarOrOutParam();
-    return !ReplacesValue(Context, L[I + 1]) || ReadsInSameStatement(L, I + 1);
+    return !ReplacesValue(Context, L[I + 1]) || ReadsValueBeforeInStatement(Element, L, I + 1);
   });
 }
 
