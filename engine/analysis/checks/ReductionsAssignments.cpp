@@ -750,17 +750,95 @@ bool IsWrittenLaterInStatement(const TRefList& L, int32_t I) {
   return false;
 }
 
+// A raw parenthesis or bracket, whatever the expression made of it, that
+// opens a group (IsOpeningToken) or closes one (IsClosingToken).
+bool IsOpeningToken(TExprToken T) {
+  return T == etUnkLeftParen || T == etLeftSubParen || T == etKnownFuncLParen || T == etLeftParen ||
+         T == etLeftBracket;
+}
+bool IsClosingToken(TExprToken T) {
+  return T == etUnkRightParen || T == etRightSubParen || T == etKnownFuncRParen || T == etRightParen ||
+         T == etRightBracket;
+}
+
+// The raw positions Pass < Read of E lie in two operands of an "and" or an
+// "or" outside the argument list that holds Pass (Probe(M) and (M > N)):
+// the evaluation comes to Read only once the call that Pass is handed to
+// has returned.
+bool IsJoinedAfterCall(const TExpression& E, int32_t Pass, int32_t Read) {
+  int Depth = 0;
+  int Lowest = 0;
+  bool Joined = false;
+  for (int32_t P = Pass + 1; P < Read && P < E.RawCount(); ++P) {
+    const TExprToken T = E.RToks[static_cast<size_t>(P)];
+    if (IsOpeningToken(T)) {
+      ++Depth;
+    } else if (IsClosingToken(T)) {
+      if (--Depth < Lowest) {
+        Lowest = Depth;
+        Joined = false;
+      }
+    } else if (Depth == Lowest && Lowest < 0) {
+      if (T == etComma) Joined = false;
+      if (T == etAnd || T == etOr) Joined = true;
+    }
+  }
+  return Joined;
+}
+
+// L[K], a read later in the statement of the pass L[Pass], runs only after
+// the pass's call has returned, and so reads what the call left. The
+// statement's references to the element with the pass's expression stand
+// for its raw positions that name the element, in order; where they do not
+// match, the read may come first.
+bool IsReadAfterPassedCall(const TAbsElement& Element, const TRefList& L, int32_t Pass, int32_t K) {
+  if (Element.Globals == nullptr) return false;
+  const TBaseExpression* Recorded = RunExpression(*Element.Globals, L[Pass].ExprIndex1());
+  const TExpression* E = Recorded != nullptr ? Recorded->AsExpression() : nullptr;
+  if (E == nullptr) return false;
+  std::vector<int32_t> Places;
+  for (int32_t P = 0; P < E->RawCount(); ++P)
+    if (E->RObjs[static_cast<size_t>(P)] == &Element) Places.push_back(P);
+  std::vector<int32_t> Entries;
+  for (int32_t J = Pass; J < L.Count() && IsInSameStatement(L[Pass], L[J]); ++J)
+    if (L[J].ExprIndex1() == L[Pass].ExprIndex1()) Entries.push_back(J);
+  if (Entries.size() != Places.size()) return false;
+  const auto PlaceOf = [&](int32_t J) {
+    const auto It = std::find(Entries.begin(), Entries.end(), J);
+    return It != Entries.end() ? Places[static_cast<size_t>(It - Entries.begin())] : -1;
+  };
+  const int32_t At = PlaceOf(Pass);
+  const int32_t Read = PlaceOf(K);
+  return At >= 0 && Read > At && IsJoinedAfterCall(*E, At, Read);
+}
+
+// The statement of L[I], a pass of unknown kind, goes on to read the
+// variable outright (Give(M, M + N), Offset(R, -R.Left, 0)) or to store
+// into it (M := Max(M, N), S := Trim(S)): the value the variable came with
+// is taken in there, and anything the pass might write is replaced before
+// the next statement. A read that only runs once the call has returned
+// reads what the call left instead; passes of unknown kind after it in the
+// statement say nothing either way.
+bool IsTakenInLaterInStatement(const TAbsElement& Element, const TRefList& L, int32_t I) {
+  for (int32_t K = I + 1; K < L.Count() && IsInSameStatement(L[I], L[K]); ++K)
+    if (L[K].IsSet() && L[K].IsAssignTarget()) return true;
+  for (int32_t K = I + 1; K < L.Count() && IsInSameStatement(L[I], L[K]); ++K)
+    if (L[K].IsRead() && !L[K].IsUnkP() && !IsReadAfterPassedCall(Element, L, I, K)) return true;
+  return false;
+}
+
 // Two passes of one statement (Canvas.MoveTo(M, M), Offset(R, D, D)) hand
 // the variable over together: no code of the caller runs between them, the
 // order in which a statement's arguments are taken is the compiler's, and
 // neither argument can be left out as a wasted write. Only passes of
 // statements that run one after the other may drop a value the one before
 // gave, and only where the first statement does not write the variable
-// after its pass.
-bool IsPassedTwiceInRow(const TRefList& L, int32_t I, const TCodeStructures* Structures) {
+// after its pass and the second neither reads nor stores it after its own.
+bool IsPassedTwiceInRow(const TAbsElement& Element, const TRefList& L, int32_t I,
+                        const TCodeStructures* Structures) {
   return !IsInAnonMethodPair(L, I) && L[I].IsBarePassOfUnknownKind() && MayDropValueFound(L[I + 1]) &&
          !IsInSameStatement(L[I], L[I + 1]) && !IsWrittenLaterInStatement(L, I) &&
-         !IsGuardedByCall(L[I], L[I + 1], Structures);
+         !IsTakenInLaterInStatement(Element, L, I + 1) && !IsGuardedByCall(L[I], L[I + 1], Structures);
 }
 
 }  // namespace
@@ -862,6 +940,19 @@ bool ReleasesInterface(const TAbsBaseElement& Element, const TRefList& L, int32_
   return false;
 }
 
+// As ReadsInSameStatement for the write L[SetIndex] of Element, but a read
+// that runs only once the call given the variable as a var or out argument
+// has returned (if Probe(X) and (X > 0)) reads what the call left, not the
+// value the variable had before.
+bool ReadsValueBeforeInStatement(const TAbsElement& Element, const TRefList& L, int32_t SetIndex) {
+  const TRef& Set = L[SetIndex];
+  const bool Passed = Set.IsVarP() || Set.IsOutP();
+  for (int32_t I = SetIndex; I < L.Count() && InStatementOf(L[I], Set); ++I)
+    if (L[I].IsRead() && !(Passed && I > SetIndex && IsReadAfterPassedCall(Element, L, SetIndex, I)))
+      return true;
+  return false;
+}
+
 // Entry I of the path writes a value that the next entry replaces before
 // anything reads it. The first write must be one that can be left out: a
 // value handed back through a var or out argument comes with a call that
@@ -876,7 +967,7 @@ bool IsOverwrittenNext(TCheckContext& Context, const TAbsBaseElement& Element, c
   // P^ := ...) stands for writes made after it through the copy, which a
   // later write of the element may well hand back (Pointer(S) := P).
   if (!Write.IsValueWrite() || Write.IsAssignSource() || IsArgRefFlags(Write.Flags) || !ReplacesValue(Context, Next) ||
-      ReleasesHeldValue(Element, Next) || ReadsInSameStatement(L, I + 1) || ReleasesInterface(Element, L, I) ||
+      ReleasesHeldValue(Element, Next) || ReadsValueBeforeInStatement(Element, L, I + 1) || ReleasesInterface(Element, L, I) ||
       ReleasesInterface(Element, L, I + 1))
     return false;
   // A store in a local routine that runs again at another call serves that
@@ -895,7 +986,7 @@ bool IsReadOnSomePath(TCheckContext& Context, const TAbsPascalVariable& Element,
                       const TRef& Write) {
   return AnyListHoldsWith(Lists, Write, [&](const TRefList& L, int32_t I) {
     if (I + 1 == L.Count()) return Element.IsVarOrOutParam();
-    return !ReplacesValue(Context, L[I + 1]) || ReadsInSameStatement(L, I + 1);
+    return !ReplacesValue(Context, L[I + 1]) || ReadsValueBeforeInStatement(Element, L, I + 1);
   });
 }
 
@@ -1056,7 +1147,7 @@ bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, b
     const TRefList* L = Lists->Items(P);
     if (L == nullptr) continue;
     for (int32_t I = 0; I + 1 < L->Count(); ++I) {
-      if (Possibly ? IsPassedTwiceInRow(*L, I, Structures)
+      if (Possibly ? IsPassedTwiceInRow(*E, *L, I, Structures)
                    : IsOverwrittenNext(Context, *E, *L, I, Structures) &&
                          !IsReadOnSomePath(Context, *E, *Lists, (*L)[I]) &&
                          !IsReadInSkippedLoop(*Lists, (*L)[I], (*L)[I + 1], Structures) &&
