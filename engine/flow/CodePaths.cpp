@@ -308,6 +308,33 @@ int32_t LastLineBefore(const TLineRanges& Loops, int32_t From, int32_t Line) {
   return Reach;
 }
 
+// Condition is "not" over the whole of the rest (not X, not (X or Y)): the
+// raw positions of its operand, without the parentheses around it, in
+// First..Last. False for a "not" that takes only a first part (not X and Y,
+// not X = Y).
+bool NegatedOperand(const TExpression& Condition, int32_t& First, int32_t& Last) {
+  const int32_t N = Condition.RawCount();
+  if (N < 2 || Condition.RToks[0] != etNot) return false;
+  for (const int32_t I : FindTopLevelTokens(Condition.RToks))
+    if (I > 0 && ExprTokenPrecedence(Condition.RToks[static_cast<size_t>(I)]) > 1) return false;
+  First = 1;
+  Last = N - 1;
+  if (Condition.RToks[1] != etLeftParen) return true;
+  int64_t Depth = 0;
+  for (int32_t I = 1; I < N; ++I) {
+    const TExprToken K = Condition.RToks[static_cast<size_t>(I)];
+    if (OpensGroup(K)) ++Depth;
+    if (ClosesGroup(K) && --Depth == 0) {
+      if (I == N - 1 && N > 3) {
+        First = 2;
+        Last = N - 2;
+      }
+      break;
+    }
+  }
+  return true;
+}
+
 // For each if of Structures, what else on a path tells which way it goes
 // (see TConditionLink). Two ifs of the same condition are linked when every
 // loop that holds the earlier one holds the later one too and the
@@ -321,6 +348,8 @@ std::vector<TCodePathsHandler::TConditionLink> LinkConditions(const std::vector<
                                                               const TAbsSubprog& Routine) {
   std::vector<TCodePathsHandler::TConditionLink> Links;
   std::unordered_map<std::string, const TCondStructure*> LastOfText;
+  // The last if of each negated condition (not X), by the text of X.
+  std::unordered_map<std::string, const TCondStructure*> LastOfNegated;
   std::vector<const TCondStructure*> Ifs;
   for (const TCondStructure* T : Structures)
     if (T->IsIfStructure() && IsLocDefined(T->StartLoc)) Ifs.push_back(T);
@@ -352,6 +381,33 @@ std::vector<TCodePathsHandler::TConditionLink> LinkConditions(const std::vector<
         Link.Same = Earlier;
       It->second = T;
     }
+    // An earlier if of this condition's negation, or of the condition this
+    // one negates: this main branch runs only where that one skipped its own.
+    int32_t OperandFirst = 0, OperandLast = 0;
+    const bool Negation = NegatedOperand(*Condition, OperandFirst, OperandLast);
+    const std::string Operand =
+        UpperCase(Negation ? Condition->SubText(OperandFirst, OperandLast) : Condition->SourceText());
+    const auto& Others = Negation ? LastOfText : LastOfNegated;
+    if (const auto Found = Others.find(Operand); Found != Others.end()) {
+      const TCondStructure* Earlier = Found->second;
+      const TBaseExpression* EarlierTested = StructureExpression(Earlier);
+      const TExpression* EarlierCondition = EarlierTested != nullptr ? EarlierTested->AsExpression() : nullptr;
+      const int32_t From = Earlier->StartLoc.Position;
+      TLoc Reach = T->StartLoc;
+      Reach.Position = LastLineBefore(Loops, From, Line);
+      const bool LoopsHoldBoth = std::all_of(Loops.begin(), Loops.end(), [&](const auto& Loop) {
+        return !Holds(Loop, From) || Holds(Loop, Line);
+      });
+      int32_t EarlierFirst = 0, EarlierLast = 0;
+      if (EarlierCondition != nullptr && From < Line && LoopsHoldBoth &&
+          (Negation ? SamePart(*EarlierCondition, *Condition, OperandFirst, OperandLast, Routine,
+                               Earlier->StartLoc, Reach)
+                    : NegatedOperand(*EarlierCondition, EarlierFirst, EarlierLast) &&
+                          SamePart(*Condition, *EarlierCondition, EarlierFirst, EarlierLast, Routine,
+                                   Earlier->StartLoc, Reach)))
+        Link.Opposite = Earlier;
+    }
+    if (Negation) LastOfNegated[Operand] = T;
     // A part of a conjunction that is the whole condition of an earlier if:
     // this main branch runs only when that if took its own.
     for (const auto& [First, Last] : JoinedParts(*Condition, etAnd)) {
@@ -395,7 +451,8 @@ std::vector<TCodePathsHandler::TConditionLink> LinkConditions(const std::vector<
       }
       if (Kept && !Link.Writes.empty()) Link.Flag = V;
     }
-    if (Link.Same != nullptr || Link.Flag != nullptr || !Link.Implied.empty()) Links.push_back(std::move(Link));
+    if (Link.Same != nullptr || Link.Opposite != nullptr || Link.Flag != nullptr || !Link.Implied.empty())
+      Links.push_back(std::move(Link));
   }
   return Links;
 }
@@ -1541,11 +1598,13 @@ void TCodePathsHandler::DropContradictedPaths() {
       const int Taken = TakesMain(*L.If, *P);
       if (Taken < 0) continue;
       const int Earlier = L.Same != nullptr ? TakesMain(*L.Same, *P) : -1;
+      const int Against = L.Opposite != nullptr ? TakesMain(*L.Opposite, *P) : -1;
       const int Flag = L.Flag != nullptr ? FlagGives(L, *P, Known[I]) : -1;
       const bool Unmet = Taken == 1 && std::any_of(L.Implied.begin(), L.Implied.end(), [&](const TCondStructure* E) {
         return TakesMain(*E, *P) == 0;
       });
-      if ((Earlier >= 0 && Earlier != Taken) || (Flag >= 0 && Flag != Taken) || Unmet) {
+      if ((Earlier >= 0 && Earlier != Taken) || (Against >= 0 && Against == Taken) || (Flag >= 0 && Flag != Taken) ||
+          Unmet) {
         Dropped.insert(P);
         break;
       }

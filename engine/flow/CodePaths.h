@@ -205,12 +205,17 @@ class TCodePathsHandler : public ICodePathsHandler {
  public:
   // What tells, on a path, which way an if goes besides its own branches:
   // the nearest earlier if of the same condition whose operands keep their
-  // values in between (Same), or the one local variable the condition
-  // names, whose last write on the path before the if gives its value
-  // (Flag, with its writes as (line, reference index) in line order).
+  // values in between (Same) or of its negation (Opposite), or the one local
+  // variable the condition names, whose last write on the path before the if
+  // gives its value (Flag, with its writes as (line, reference index) in
+  // line order).
   struct TConditionLink {
     const TCondStructure* If = nullptr;
     const TCondStructure* Same = nullptr;
+    // The nearest earlier if whose condition is this one's negation (not X
+    // against X, either way round), whose operands keep their values in
+    // between: this main branch runs only where that if skipped its own.
+    const TCondStructure* Opposite = nullptr;
     // Earlier ifs whose whole condition is a part of this one's "and":
     // taking this main branch means each of them took its own.
     std::vector<const TCondStructure*> Implied;
