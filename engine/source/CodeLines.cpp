@@ -983,7 +983,14 @@ TCodeLines::TScanStep TCodeLines::ScanPendingString(TPreScan& Scan, TLineRef& T)
 }
 
 void TCodeLines::PreScan() {
-  if (FDirectiveHandler != nullptr) FDirectiveHandler->Reset(false);
+  if (FDirectiveHandler != nullptr) {
+    FDirectiveHandler->Reset(false);
+    // The run's alignment switch (of its options) holds up to the first
+    // directive that changes it.
+    const TAutoStringList& States = FDirectiveHandler->SwitchStates();
+    for (int32_t I = 0; I < States.GetCount(); ++I)
+      if (const uint8_t Align = TDirectiveHandler::RecordAlignOf(States.Get(I)); Align != 0) FRecordAlignNow = Align;
+  }
   FDeclaredLine = 0;
   FDeclaredColumn = 0;
   const TAnalysisGlobals* G = FModule != nullptr ? &FModule->Globals() : nullptr;

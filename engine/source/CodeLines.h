@@ -141,7 +141,8 @@ class TCodeLines {
   // $Z / $MINENUMSIZE switch sets it: 1, 2 or 4 (1 where none was met).
   uint8_t MinEnumSizeAt(int32_t Pos) const;
   // The field alignment of a record declared at a position, as the $A /
-  // $ALIGN switch sets it: 1, 2, 4, 8 or 16 (8 where none was met).
+  // $ALIGN switch sets it: 1, 2, 4, 8 or 16 (the run's own switch, else 8,
+  // where none was met).
   uint8_t RecordAlignAt(int32_t Pos) const;
   // The status of a position; stBlank outside the scanned lines.
   uint8_t StatusAt(int32_t Pos) const;
