@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -322,38 +323,39 @@ bool RecordLayout(const TPascalType& Record, TCompilerTarget Target, int32_t& Si
   };
   // Each branch: its own fields (and the tag of a nested part), then each
   // nested branch from their end.
+  // The variant fields by branch: each branch's own fields (and the tag of
+  // a part nested in it), and those of each nested branch.
+  struct TBranch {
+    std::vector<const TPascalField*> Own, Nested;
+    std::map<int, std::vector<const TPascalField*>> ByNested;
+  };
+  std::map<int, TBranch> Branches;
+  for (const TPascalField* F : Variant) {
+    TBranch& B = Branches[F->CaseBranchIndex];
+    if (F->NestedBranchIndex == 0) {
+      B.Own.push_back(F);
+    } else {
+      B.Nested.push_back(F);
+      B.ByNested[F->NestedBranchIndex].push_back(F);
+    }
+  }
   const auto Lay = [&](bool AsUnion, int64_t& End) {
-    std::vector<const TPascalField*> All = Variant;
     int32_t UnionAlign = 1;
-    if (AsUnion && !AlignOf(All, UnionAlign)) return false;
+    if (AsUnion && !AlignOf(Variant, UnionAlign)) return false;
     const int64_t Start = AsUnion ? RoundUp(Offset, UnionAlign) : Offset;
     End = Offset;
-    std::vector<int> Branches;
-    for (const TPascalField* F : Variant)
-      if (std::find(Branches.begin(), Branches.end(), F->CaseBranchIndex) == Branches.end())
-        Branches.push_back(F->CaseBranchIndex);
-    for (const int B : Branches) {
+    for (const auto& [Number, B] : Branches) {
       int64_t Own = Start;
-      std::vector<int> Nested;
-      std::vector<const TPascalField*> NestedFields;
-      for (const TPascalField* F : Variant) {
-        if (F->CaseBranchIndex != B) continue;
-        if (F->NestedBranchIndex == 0) {
-          if (!PlaceField(*F, Record, Target, Cap, Own, MaxAlign)) return false;
-        } else {
-          NestedFields.push_back(F);
-          if (std::find(Nested.begin(), Nested.end(), F->NestedBranchIndex) == Nested.end())
-            Nested.push_back(F->NestedBranchIndex);
-        }
-      }
+      for (const TPascalField* F : B.Own)
+        if (!PlaceField(*F, Record, Target, Cap, Own, MaxAlign)) return false;
       End = std::max(End, Own);
       int32_t NestedAlign = 1;
-      if (AsUnion && !AlignOf(NestedFields, NestedAlign)) return false;
+      if (AsUnion && !AlignOf(B.Nested, NestedAlign)) return false;
       const int64_t NestedStart = AsUnion ? RoundUp(Own, NestedAlign) : Own;
-      for (const int N : Nested) {
+      for (const auto& [Nested, Fields] : B.ByNested) {
         int64_t At = NestedStart;
-        for (const TPascalField* F : NestedFields)
-          if (F->NestedBranchIndex == N && !PlaceField(*F, Record, Target, Cap, At, MaxAlign)) return false;
+        for (const TPascalField* F : Fields)
+          if (!PlaceField(*F, Record, Target, Cap, At, MaxAlign)) return false;
         End = std::max(End, At);
       }
     }

@@ -238,6 +238,13 @@ TEST(ExprEvalParse, SizeOfARecordFollowsItsLayout) {
       "{$A8}\n"
       "  TZ = record B: Byte; R: TC; end;\n"
       "  TEmpty = record end;\n"
+      "  TMembers = record\n"
+      "    A: Integer;\n"
+      "    class var Count: Int64;\n"
+      "    const Limit = 3;\n"
+      "    procedure Go;\n"
+      "    property P: Integer read A;\n"
+      "  end;\n"
       "const\n"
       "  KA = SizeOf(TA); KB = SizeOf(TB); KC = SizeOf(TC); KD = SizeOf(TD); KE = SizeOf(TE); KF = SizeOf(TF);\n"
       "  KG = SizeOf(TG); KH = SizeOf(TH); KJ = SizeOf(TJ); KK = SizeOf(TK); KL = SizeOf(TL); KM = SizeOf(TM);\n"
@@ -245,7 +252,10 @@ TEST(ExprEvalParse, SizeOfARecordFollowsItsLayout) {
       "  KT = SizeOf(TT); KU = SizeOf(TU); KV = SizeOf(TV); KW = SizeOf(TW); KX = SizeOf(TX); KY = SizeOf(TY);\n"
       "  KZ = SizeOf(TZ); KBigSet = SizeOf(TBigSet); KEnSet = SizeOf(TEnSet); KCharSet = SizeOf(TCharSet);\n"
       "  KEmpty = SizeOf(TEmpty); KByteSet = SizeOf(TByteSet); KRangeSet = SizeOf(TRangeSet);\n"
-      "  KOwnSet = SizeOf(TOwnSet); KGapSet = SizeOf(TGapSet);\n"
+      "  KOwnSet = SizeOf(TOwnSet); KGapSet = SizeOf(TGapSet); KMembers = SizeOf(TMembers);\n"
+      "procedure TMembers.Go;\n"
+      "begin\n"
+      "end;\n"
       "begin\n"
       "end.\n";
   // -1: no size.
@@ -261,7 +271,7 @@ TEST(ExprEvalParse, SizeOfARecordFollowsItsLayout) {
       {"SizeOf(TV)", -1, -1},    {"SizeOf(TW)", 24, 16},   {"SizeOf(TX)", 8, 16},       {"SizeOf(TY)", 28, 28},
       {"SizeOf(TZ)", 12, 12},    {"SizeOf(TBigSet)", 5, 5}, {"SizeOf(TEnSet)", 1, 1},   {"SizeOf(TCharSet)", 32, 32},
       {"SizeOf(TEmpty)", -1, -1}, {"SizeOf(TByteSet)", 32, 32}, {"SizeOf(TRangeSet)", -1, -1},
-      {"SizeOf(TOwnSet)", 2, 2},  {"SizeOf(TGapSet)", -1, -1},
+      {"SizeOf(TOwnSet)", 2, 2},  {"SizeOf(TGapSet)", -1, -1}, {"SizeOf(TMembers)", 4, 4},
   };
   for (const TCompilerTarget Target : {TCompilerTarget{118}, TCompilerTarget{119}}) {
     TParsed P(Program, Target);
