@@ -522,8 +522,8 @@ bool NamedIntrinsicValue(const TAnalysisGlobals* G, TExprToken Kind, const TAbsE
     if (OfType == nullptr || G == nullptr) return false;
     const TAbsBaseElement* Bottom = OfType->GetBottomType();
     const TAbsElement* Sized = Bottom != nullptr ? static_cast<const TAbsElement*>(Bottom) : OfType;
-    int32_t Size = -1;
-    if (!GetTypeSize(G->Settings.Target, Sized, TypeKindOf(Sized), Size) || Size < 0) return false;
+    int32_t Size = -1, Align = 0;
+    if (!TypeLayout(Sized, TypeKindOf(Sized), G->Settings.Target, Size, Align) || Size < 0) return false;
     Value = Size;
     return true;
   }

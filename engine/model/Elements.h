@@ -870,6 +870,14 @@ class TPascalType : public TAbsTypedElement {
   // values' range and the least size in force there); 0 when not set.
   uint8_t EnumSize() const { return FEnumSize; }
   void SetEnumSize(uint8_t Size) { FEnumSize = Size; }
+  // A record's field alignment as its declaration sets it (1 for a packed
+  // record, else the $A switch in force there); 0 when not set (taken as 8).
+  uint8_t RecordAlign() const { return FRecordAlign; }
+  void SetRecordAlign(uint8_t Align) { FRecordAlign = Align; }
+  // A record whose variant part nests deeper than its fields' branch
+  // numbers tell apart: its layout is not known.
+  bool HasDeepVariants() const { return FDeepVariants; }
+  void SetDeepVariants() { FDeepVariants = true; }
 
   void AddMember(TAbsBaseElement* Element);
   // Kept without a product caller: its tests check the class's behaviour through it.
@@ -877,7 +885,6 @@ class TPascalType : public TAbsTypedElement {
   void CopyMemberLists(const TPascalType* Source);
   // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   void AppendMembersTo(std::vector<TAbsBaseElement*>& List) const;
-  int32_t SizeOfFields() const;
   bool HasClassOperator(int32_t NameId) const;
   void AddInterface(TPascalType* Interface);
   bool ImplementsInterface(const TPascalType* Interface) const;
@@ -928,6 +935,8 @@ class TPascalType : public TAbsTypedElement {
   mutable std::atomic<uint32_t> FKeptEpoch{0};  // 0: nothing kept
   mutable std::atomic<bool> FWalkedThrough{false};
   uint8_t FEnumSize = 0;
+  uint8_t FRecordAlign = 0;
+  bool FDeepVariants = false;
 };
 
 // --- Variables -----------------------------------------------------------------

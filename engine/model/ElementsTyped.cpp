@@ -20,26 +20,8 @@ namespace {
 // The field instances a walk over one variable's members visits at most.
 constexpr size_t kMaxNestedInstances = 1 << 16;
 
-// Bounds recursion that passes through other code (type sizes of records
-// whose fields are records). Each thread keeps the elements whose
-// computation is running: an element already among them is not entered again
-// (malformed source can make these links circular), and the chain is cut at
-// a fixed depth. The list is empty whenever no such call is running.
-thread_local std::vector<const void*> tlActive;
+// The depth at which a chain of pass-ons is cut.
 constexpr size_t kMaxNesting = 64;
-
-struct TActiveGuard {
-  bool Ok;
-  explicit TActiveGuard(const void* P)
-      : Ok(tlActive.size() < kMaxNesting && std::find(tlActive.begin(), tlActive.end(), P) == tlActive.end()) {
-    if (Ok) tlActive.push_back(P);
-  }
-  ~TActiveGuard() {
-    if (Ok) tlActive.pop_back();
-  }
-  TActiveGuard(const TActiveGuard&) = delete;
-  TActiveGuard& operator=(const TActiveGuard&) = delete;
-};
 
 // Bounds the passing on of one reference (to a default property, to the
 // accessors of a property, to the field instances of a written variable).
@@ -263,9 +245,8 @@ TAbsBaseElement* TAbsTypedElement::GetBaseType() {
   return BaseType;
 }
 
-// No guard of its own: the size of a record sums its fields under the
-// record's guard (SizeOfFields), which one here would have closed already,
-// and a record type would have had no size.
+// No guard of its own: a record being laid out has no size until its
+// layout is done (TypeLayout), which ends the cycles of malformed source.
 int32_t TAbsTypedElement::TypeSize() const {
   if (Globals == nullptr) return 0;
   int32_t Size = 0;
@@ -620,6 +601,8 @@ void TPascalType::Clear() {
   DefaultProperty = nullptr;
   Helps = nullptr;
   FEnumSize = 0;
+  FRecordAlign = 0;
+  FDeepVariants = false;
 }
 
 TAbsBaseElement* TPascalType::GetSteeringType() const { return const_cast<TPascalType*>(this); }
@@ -699,31 +682,6 @@ void TPascalType::CopyMemberLists(const TPascalType* Source) {
 
 void TPascalType::AppendMembersTo(std::vector<TAbsBaseElement*>& List) const {
   List.insert(List.end(), Members.Items.begin(), Members.Items.end());
-}
-
-int32_t TPascalType::SizeOfFields() const {
-  if (Globals == nullptr) return 0;
-  TActiveGuard Active(this);
-  if (!Active.Ok) return 0;
-  int32_t Sum = 0;
-  for (const TAbsBaseElement* E : Members.Items) {
-    if (E == nullptr || !E->IsField()) continue;
-    const auto* F = static_cast<const TPascalField*>(E);
-    const TAbsBaseElement* Bottom = F->GetBottomType();
-    if (Bottom == this || F->CaseBranchIndex > 1) continue;
-    // A field whose static array type is written out in its declaration
-    // (Data: array [0..3] of Byte) holds its own bounds.
-    const TAbsTypedElement* BottomTyped = AsTyped(Bottom);
-    if (F->IsStaticArrayType() && (BottomTyped == nullptr || !BottomTyped->IsStaticArrayType())) {
-      if (const int32_t Size = StaticArraySize(*F, Globals->Settings.Target); Size > 0) {
-        Sum += Size;
-        continue;
-      }
-    }
-    int32_t Size = 0;
-    if (GetTypeSize(Globals->Settings.Target, Bottom, F->PasTypeKind, Size)) Sum += Size;
-  }
-  return Sum;
 }
 
 bool TPascalType::HasClassOperator(int32_t NameAtom) const {
@@ -1022,9 +980,13 @@ void TPascalType::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLo
   const bool SrcIsGeneric = Src->GenericParams != nullptr || IsDeclaredInGeneric(*Src);
   const bool InterfaceOwner = Src->PasTypeKind == ktInterface;
   const uint8_t SrcEnumSize = Src->FEnumSize;
+  const uint8_t SrcRecordAlign = Src->FRecordAlign;
+  const bool SrcDeepVariants = Src->FDeepVariants;
 
   TAbsTypedElement::Assign(Source, Handler, Loc, Context);
   FEnumSize = SrcEnumSize;
+  FRecordAlign = SrcRecordAlign;
+  FDeepVariants = SrcDeepVariants;
 
   // The copies of the types nested in Source, each with the type it copies.
   std::vector<std::pair<TAbsBaseElement*, TPascalType*>> NestedCopies;

@@ -1,8 +1,12 @@
 #include "model/TypeSizes.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "model/AnalysisGlobals.h"
 #include "model/ElementLookups.h"
@@ -49,6 +53,7 @@ constexpr int kMaxSizeDepth = 64;
 struct TRecordSizes {
   int Depth = 0;
   std::unordered_map<const TAbsElement*, int32_t> Known;
+  std::unordered_map<const TAbsElement*, std::pair<int32_t, int32_t>> Layouts;  // size, alignment; -1 unknown
 };
 thread_local TRecordSizes* tRecordSizes = nullptr;
 
@@ -68,6 +73,7 @@ class TRecordSizeScope {
 
   bool TooDeep() const { return tRecordSizes->Depth > kMaxSizeDepth; }
   std::unordered_map<const TAbsElement*, int32_t>& Known() { return tRecordSizes->Known; }
+  std::unordered_map<const TAbsElement*, std::pair<int32_t, int32_t>>& Layouts() { return tRecordSizes->Layouts; }
 
  private:
   TRecordSizes FOwn;
@@ -166,13 +172,264 @@ int32_t ElementTypeSize(const TAbsElement* TypeElement, TCompilerTarget Target) 
     if (record == nullptr) return -1;
     TRecordSizeScope scope;
     if (scope.TooDeep()) return -1;
-    const auto known = scope.Known().find(record);
-    if (known != scope.Known().end()) return known->second;
-    const int32_t size = record->SizeOfFields();
-    scope.Known()[record] = size;
-    return size;
+    return RecordLayoutSize(*record, Target);
   }
   return -1;
+}
+
+namespace {
+
+// The alignment of a basic value of a size: its size up to 8; a 10-byte
+// Extended takes 8 and a 16-byte one 16; 0 for any other size (Real48).
+int32_t NaturalAlign(int32_t Size) {
+  switch (Size) {
+    case 1: case 2: case 4: case 8: case 16: return Size;
+    case 10: return 8;
+    default: return 0;
+  }
+}
+
+// Kinds whose values take a size the kind alone gives.
+bool SizedByKind(int Kind) {
+  return IsIntegerKind(Kind) || Kind == ktAnsiChar || Kind == ktWideChar || Kind == ktBoolean || Kind == ktByteBool ||
+         Kind == ktWordBool || Kind == ktLongBool || Kind == ktSingle || Kind == ktDouble || Kind == ktComp ||
+         Kind == ktCurrency || Kind == ktReal || Kind == ktReal48 || Kind == ktExtended || Kind == ktAnsiString ||
+         Kind == ktUnicodeString || Kind == ktWideString || Kind == ktArrayDyn || Kind == ktPointer ||
+         Kind == ktPAnsiChar || Kind == ktPWideChar || Kind == ktClass || Kind == ktClassRef ||
+         Kind == ktInterface || Kind == ktDispInterface;
+}
+
+int32_t RoundUp(int64_t Value, int32_t Align) { return static_cast<int32_t>((Value + Align - 1) / Align * Align); }
+
+// The count of a static array's elements from its literal bounds; -1 when
+// a dimension has none.
+int64_t StaticArrayCount(const TAbsTypedElement& Array) {
+  const TExpressionArray& Lows = Array.LowArray();
+  const TExpressionArray& Highs = Array.HighArray();
+  if (Lows.empty() || Lows.size() != Highs.size()) return -1;
+  int64_t Count = 1;
+  for (size_t I = 0; I < Lows.size(); ++I) {
+    const TBaseExpression* Low = Lows[I];
+    const TBaseExpression* High = Highs[I];
+    if (Low == nullptr || High == nullptr || Low->AsExpression() != nullptr || High->AsExpression() != nullptr ||
+        Low->ValueKind() != vkInt64 || High->ValueKind() != vkInt64)
+      return -1;
+    const int64_t L = Low->AsInt64(), H = High->AsInt64();
+    if (H < L || H - L >= INT32_MAX) return -1;
+    Count *= H - L + 1;
+    if (Count > INT32_MAX) return -1;
+  }
+  return Count;
+}
+
+bool StaticArrayLayout(const TAbsTypedElement& Array, TCompilerTarget Target, int32_t& Size, int32_t& Align) {
+  const int64_t Count = StaticArrayCount(Array);
+  if (Count < 0) return false;
+  const TAbsBaseElement* Element = Array.BaseType != nullptr ? Array.BaseType->GetBottomType() : nullptr;
+  if (Element == &Array) return false;
+  int32_t ElementSize = -1, ElementAlign = 0;
+  if (!TypeLayout(Element, Array.BaseTypeKind, Target, ElementSize, ElementAlign) || ElementSize <= 0) return false;
+  const int64_t Total = Count * ElementSize;
+  if (Total > INT32_MAX) return false;
+  Size = static_cast<int32_t>(Total);
+  Align = ElementAlign;
+  return true;
+}
+
+// A set by the range of its base type: 1, 2 or 4 bytes, else one byte for
+// each eight values; aligned by its size when that is 1, 2 or 4, else by 1.
+// Only a set of an enumeration whose values count from 0 (written in the
+// set's declaration or named), or of a predefined byte-sized ordinal tells
+// its range here; a subrange (set of 0..15) does not.
+bool SetLayout(const TAbsElement* SetType, int32_t& Size, int32_t& Align) {
+  const TPascalType* t = AsType(SetType);
+  if (t == nullptr) return false;
+  const TPascalType* Values = t;
+  if (t->Members.Count() == 0) {
+    const TAbsBaseElement* Base = t->BaseType != nullptr ? t->BaseType->GetBottomType() : nullptr;
+    if (Base == nullptr || Base == t) return false;
+    const TAnalysisGlobals* g = Base->Globals;
+    const TPredefinedTypeRegister::TEntry* Entry = g != nullptr ? g->PredefinedTypeRegister.Entry(Base->NameId) : nullptr;
+    if (Entry != nullptr && Entry->Type == Base) {
+      const int Kind = TypeKindOf(Base);
+      if (Kind != ktAnsiChar && Kind != ktUInt8 && Kind != ktWideChar && Kind != ktInt8) return false;
+      Size = 32;
+      Align = 1;
+      return true;
+    }
+    if (!Base->IsEnumTypeDecl()) return false;
+    Values = AsType(Base);
+  }
+  int64_t Count = 0;
+  for (const TAbsBaseElement* V : Values->Members.Items) {
+    if (V == nullptr || V->HasExplicitOrdinal()) return false;
+    ++Count;
+  }
+  if (Count <= 0 || Count > 256) return false;
+  Size = static_cast<int32_t>((Count + 7) / 8);
+  if (Size == 3) Size = 4;
+  Align = Size == 1 || Size == 2 || Size == 4 ? Size : 1;
+  return true;
+}
+
+// One field placed at Offset (aligned by its alignment up to Cap): Offset
+// moves past it and MaxAlign takes its alignment.
+bool PlaceField(const TPascalField& F, const TPascalType& Record, TCompilerTarget Target, int32_t Cap,
+                int64_t& Offset, int32_t& MaxAlign) {
+  const TAbsBaseElement* Bottom = F.GetBottomType();
+  if (Bottom == &Record) return false;
+  int32_t Size = -1, Align = 0;
+  const TAbsTypedElement* BottomTyped = AsTyped(Bottom);
+  // A field whose static array type is written out in its declaration
+  // (Data: array [0..3] of Byte) holds its own bounds.
+  if (F.IsStaticArrayType() && (BottomTyped == nullptr || !BottomTyped->IsStaticArrayType())) {
+    if (!StaticArrayLayout(F, Target, Size, Align)) return false;
+  } else if (!TypeLayout(Bottom, F.PasTypeKind, Target, Size, Align)) {
+    return false;
+  }
+  if (Align <= 0) return false;
+  Align = std::max(1, std::min(Align, Cap));
+  Offset = RoundUp(Offset, Align) + int64_t{Size};
+  MaxAlign = std::max(MaxAlign, Align);
+  return Offset <= INT32_MAX;
+}
+
+// The record's size and alignment. The variant part is laid out two ways
+// (each variant's fields from the end of the fixed part, and each variant
+// from an offset aligned by the variant part's largest alignment); where
+// the two disagree the size is not known.
+bool RecordLayout(const TPascalType& Record, TCompilerTarget Target, int32_t& Size, int32_t& Align) {
+  if (Record.HasDeepVariants()) return false;
+  const int32_t Cap = Record.RecordAlign() != 0 ? Record.RecordAlign() : 8;
+  std::vector<const TPascalField*> Fixed, Variant;
+  for (const TAbsBaseElement* E : Record.Members.Items) {
+    if (E == nullptr || !E->IsField()) continue;
+    const auto* F = static_cast<const TPascalField*>(E);
+    (F->CaseBranchIndex > 0 ? Variant : Fixed).push_back(F);
+  }
+  if (Fixed.empty() && Variant.empty()) return false;
+  int64_t Offset = 0;
+  int32_t MaxAlign = 1;
+  for (const TPascalField* F : Fixed)
+    if (!PlaceField(*F, Record, Target, Cap, Offset, MaxAlign)) return false;
+  // The alignment of a list of fields, as one union member would take it.
+  const auto AlignOf = [&](const std::vector<const TPascalField*>& Fields, int32_t& Result) {
+    Result = 1;
+    for (const TPascalField* F : Fields) {
+      int64_t Ignored = 0;
+      if (!PlaceField(*F, Record, Target, Cap, Ignored, Result)) return false;
+    }
+    return true;
+  };
+  // Each branch: its own fields (and the tag of a nested part), then each
+  // nested branch from their end.
+  // The variant fields by branch: each branch's own fields (and the tag of
+  // a part nested in it), and those of each nested branch.
+  struct TBranch {
+    std::vector<const TPascalField*> Own, Nested;
+    std::map<int, std::vector<const TPascalField*>> ByNested;
+  };
+  std::map<int, TBranch> Branches;
+  for (const TPascalField* F : Variant) {
+    TBranch& B = Branches[F->CaseBranchIndex];
+    if (F->NestedBranchIndex == 0) {
+      B.Own.push_back(F);
+    } else {
+      B.Nested.push_back(F);
+      B.ByNested[F->NestedBranchIndex].push_back(F);
+    }
+  }
+  const auto Lay = [&](bool AsUnion, int64_t& End) {
+    int32_t UnionAlign = 1;
+    if (AsUnion && !AlignOf(Variant, UnionAlign)) return false;
+    const int64_t Start = AsUnion ? RoundUp(Offset, UnionAlign) : Offset;
+    End = Offset;
+    for (const auto& [Number, B] : Branches) {
+      int64_t Own = Start;
+      for (const TPascalField* F : B.Own)
+        if (!PlaceField(*F, Record, Target, Cap, Own, MaxAlign)) return false;
+      End = std::max(End, Own);
+      int32_t NestedAlign = 1;
+      if (AsUnion && !AlignOf(B.Nested, NestedAlign)) return false;
+      const int64_t NestedStart = AsUnion ? RoundUp(Own, NestedAlign) : Own;
+      for (const auto& [Nested, Fields] : B.ByNested) {
+        int64_t At = NestedStart;
+        for (const TPascalField* F : Fields)
+          if (!PlaceField(*F, Record, Target, Cap, At, MaxAlign)) return false;
+        End = std::max(End, At);
+      }
+    }
+    return true;
+  };
+  int64_t End = Offset;
+  if (!Variant.empty()) {
+    int64_t UnionEnd = 0;
+    if (!Lay(false, End) || !Lay(true, UnionEnd) || RoundUp(End, MaxAlign) != RoundUp(UnionEnd, MaxAlign))
+      return false;
+  }
+  Size = RoundUp(End, MaxAlign);
+  Align = MaxAlign;
+  return true;
+}
+
+}  // namespace
+
+bool TypeLayout(const TAbsElement* TypeElement, int Kind, TCompilerTarget Target, int32_t& Size, int32_t& Align) {
+  Size = -1;
+  Align = 0;
+  const int32_t PointerSize = TargetPointerSize(Target);
+  const TAbsTypedElement* Typed = AsTyped(TypeElement);
+  if (Typed != nullptr && (Typed->PasTypeKind == ktClass || Typed->IsInterfaceType())) {
+    Size = Align = PointerSize;
+    return true;
+  }
+  if (TypeElement != nullptr) {
+    const TAnalysisGlobals* g = TypeElement->Globals;
+    if (g != nullptr) {
+      const TPredefinedTypeRegister::TEntry* Entry = g->PredefinedTypeRegister.Entry(TypeElement->NameId);
+      if (Entry != nullptr && Entry->Type == TypeElement && Entry->SizeRule >= 0) {
+        Size = BasicSizeOfRule(Entry->SizeRule, Target);
+        Align = NaturalAlign(Size);
+        return Size > 0;
+      }
+    }
+    if (TypeElement->IsEnumTypeDecl()) {
+      const TPascalType* Enum = AsType(TypeElement);
+      Size = Align = Enum != nullptr ? Enum->EnumSize() : 0;
+      return Size > 0;
+    }
+    if (Typed != nullptr && Typed->IsStaticArrayType()) return StaticArrayLayout(*Typed, Target, Size, Align);
+    if (Typed != nullptr && Typed->IsRecordType()) {
+      const TPascalType* Record = AsType(TypeElement);
+      if (Record == nullptr) return false;
+      TRecordSizeScope Scope;
+      if (Scope.TooDeep()) return false;
+      const auto Known = Scope.Layouts().find(Record);
+      if (Known != Scope.Layouts().end()) {
+        Size = Known->second.first;
+        Align = Known->second.second;
+        return Size >= 0;
+      }
+      // Unknown while it is laid out: a record that holds itself (malformed
+      // source) has no size.
+      Scope.Layouts()[Record] = {-1, -1};
+      if (!RecordLayout(*Record, Target, Size, Align)) Size = Align = -1;
+      Scope.Layouts()[Record] = {Size, Align};
+      return Size >= 0;
+    }
+    if (TypeKindOf(TypeElement) == ktSet) return SetLayout(TypeElement, Size, Align);
+    // A type of the run's own of a plain kind (a subrange, a pointer type).
+    Kind = TypeKindOf(TypeElement);
+  }
+  if (!SizedByKind(Kind % 128)) return false;
+  Size = TypeKindSize(Kind, Target);
+  Align = NaturalAlign(Size);
+  return Size > 0;
+}
+
+int32_t RecordLayoutSize(const TPascalType& Record, TCompilerTarget Target) {
+  int32_t Size = -1, Align = 0;
+  return TypeLayout(&Record, ktRecord, Target, Size, Align) ? Size : -1;
 }
 
 int32_t StaticArraySize(const TAbsTypedElement& Array, TCompilerTarget Target) {

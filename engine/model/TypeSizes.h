@@ -1,7 +1,7 @@
 #pragma once
 // How many bytes a value of a type takes on the run's compiler target: by
 // kind, by the predefined basic type's name, by the type element (records
-// sum their fields, sets count their members). Sizes are in bytes, -1 when
+// by their layout, sets by their members). Sizes are in bytes, -1 when
 // unknown.
 #include <cstdint>
 #include <string_view>
@@ -39,6 +39,17 @@ int8_t BasicSizeRule(std::string_view LowerName);
 int8_t TargetDependentSizeRule(const TAbsElement* Element);
 // The size of a basic type under a rule of BasicSizeRule.
 int32_t BasicSizeOfRule(int8_t Rule, TCompilerTarget Target);
+// The size and alignment a value of the type takes where the compiler lays
+// it out (a field of a record, an element of an array): a record by its
+// fields, aligned by the $A switch of its declaration and padded to its
+// largest field alignment, its variant part by its largest variant; static
+// arrays by their element; sets by the range of their base type;
+// enumerations by their declaration. False whenever a part is not known (a
+// field of a type the run does not see, a string[N], a procedural type).
+// Align is 0 when only the size is known (Real48).
+bool TypeLayout(const TAbsElement* TypeElement, int Kind, TCompilerTarget Target, int32_t& Size, int32_t& Align);
+// The record's size by TypeLayout; -1 when not known.
+int32_t RecordLayoutSize(const TPascalType& Record, TCompilerTarget Target);
 // ElementTypeSize, else TypeKindSize of Kind, else SetTypeSize of a set
 // element; false when no size is found.
 bool GetTypeSize(TCompilerTarget Target, const TAbsElement* TypeElement, int Kind, int32_t& Size);

@@ -18,6 +18,7 @@
 #include "parser/ParserContext.h"
 #include "parser/ObjectHandler.h"
 #include "parser/ReferenceRegistrator.h"
+#include "source/SourceModules.h"
 
 namespace kiv {
 
@@ -70,6 +71,10 @@ void TCodeParser::ParseRecordType(TPascalType* Rec) {
   Context->DeclaringType = Rec;
   SetKindOfDeclared(ktRecord);
   if (Rec != nullptr && Rec->PasTypeKind == ktUnknown) Rec->SetPasTypeKind(ktRecord);
+  if (Rec != nullptr)
+    Rec->SetRecordAlign(Context->PrevKeywordId == kwPacked ? uint8_t{1}
+                        : Module != nullptr              ? Module->RecordAlignAt(CurrentLoc().Position)
+                                                         : uint8_t{8});
   Visibility = efPublic;
   if (Rec != nullptr && HasPlaceholderNamed(Rec->NameId)) ResolveEarlierPointerTypes(Rec);
   Context->DeclaredConstants.clear();
@@ -391,6 +396,8 @@ void TCodeParser::ParseFieldList(bool NoVariantPart, TPascalType* Owner, bool Cl
 // VariantPart = CASE [ Tag ":" ] TagType OF Branch { ";" Branch }
 void TCodeParser::ParseVariantPart(TPascalType* Rec, int Enclosing, int Nested) {
   TNestingGuard Guard(*this);
+  // A third level takes the numbers of the second.
+  if (Nested > 0 && Rec != nullptr) Rec->SetDeepVariants();
   NextToken();
   const std::string TagText = Context->Text;
   // A tag name is not looked up: it names the new tag field, and resolving

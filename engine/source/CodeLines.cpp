@@ -341,6 +341,11 @@ uint8_t TCodeLines::MinEnumSizeAt(int32_t Pos) const {
                                                                       : uint8_t{1};
 }
 
+uint8_t TCodeLines::RecordAlignAt(int32_t Pos) const {
+  return Pos >= 0 && static_cast<size_t>(Pos) < FRecordAligns.size() ? FRecordAligns[static_cast<size_t>(Pos)]
+                                                                      : uint8_t{8};
+}
+
 uint8_t TCodeLines::StatusAt(int32_t Pos) const {
   return Pos >= 0 && static_cast<size_t>(Pos) < FStatuses.size() ? FStatuses[static_cast<size_t>(Pos)] : static_cast<uint8_t>(stBlank);
 }
@@ -446,6 +451,7 @@ void TCodeLines::ScanLines() {
   FStatuses.assign(FLines.size() + 5, 0);
   FScopedEnums.assign(FLines.size() + 5, 0);
   FMinEnumSizes.assign(FLines.size() + 5, 1);
+  FRecordAligns.assign(FLines.size() + 5, 8);
   FSuppressedLines.clear();
   FParenAfterInactiveName.clear();
   FConditionalLines.clear();
@@ -453,6 +459,7 @@ void TCodeLines::ScanLines() {
   FOpenBlockLines.clear();
   FScopedEnumsNow = false;
   FMinEnumSizeNow = 1;
+  FRecordAlignNow = 8;
   // The scan shortens lines in place (comments and directives go, and what
   // follows the final "end."): the text is packed again after it, also when
   // an error stops it.
@@ -660,6 +667,8 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
   // A switch counts only in active text (the directive itself changes no activity).
   if (const uint8_t Size = TDirectiveHandler::MinEnumSizeOf(Text); Size != 0 && FDirectiveHandler->IsActive())
     FMinEnumSizeNow = Size;
+  if (const uint8_t Align = TDirectiveHandler::RecordAlignOf(Text); Align != 0 && FDirectiveHandler->IsActive())
+    FRecordAlignNow = Align;
   if (Result == dirActive) {
     Active = true;
   } else if (Result == dirInactive || Result == dirInactiveDone) {
@@ -918,6 +927,7 @@ TCodeLines::TScanStep TCodeLines::ScanFinalEnd(TPreScan& Scan, TLineRef& T) {
     FStatuses.resize(FLines.size() + 1);
     FScopedEnums[static_cast<size_t>(Scan.I)] = FScopedEnumsNow;
     FMinEnumSizes[static_cast<size_t>(Scan.I)] = FMinEnumSizeNow;
+    FRecordAligns[static_cast<size_t>(Scan.I)] = FRecordAlignNow;
     return TScanStep::Finished;
   }
   return TScanStep::Plain;
@@ -981,7 +991,14 @@ TCodeLines::TScanStep TCodeLines::ScanPendingString(TPreScan& Scan, TLineRef& T)
 }
 
 void TCodeLines::PreScan() {
-  if (FDirectiveHandler != nullptr) FDirectiveHandler->Reset(false);
+  if (FDirectiveHandler != nullptr) {
+    FDirectiveHandler->Reset(false);
+    // The run's alignment switch (of its options) holds up to the first
+    // directive that changes it.
+    const TAutoStringList& States = FDirectiveHandler->SwitchStates();
+    for (int32_t I = 0; I < States.GetCount(); ++I)
+      if (const uint8_t Align = TDirectiveHandler::RecordAlignOf(States.Get(I)); Align != 0) FRecordAlignNow = Align;
+  }
   FDeclaredLine = 0;
   FDeclaredColumn = 0;
   const TAnalysisGlobals* G = FModule != nullptr ? &FModule->Globals() : nullptr;
@@ -1055,6 +1072,7 @@ void TCodeLines::PreScan() {
       }
       FScopedEnums[static_cast<size_t>(Scan.I)] = FScopedEnumsNow;
       FMinEnumSizes[static_cast<size_t>(Scan.I)] = FMinEnumSizeNow;
+      FRecordAligns[static_cast<size_t>(Scan.I)] = FRecordAlignNow;
     } catch (...) {
       // On an error the line keeps its scanned text, followed by the rest.
       TLineRef T = LineRef(Scan.I);

@@ -140,6 +140,10 @@ class TCodeLines {
   // The least size of an enumerated type declared at a position, as the
   // $Z / $MINENUMSIZE switch sets it: 1, 2 or 4 (1 where none was met).
   uint8_t MinEnumSizeAt(int32_t Pos) const;
+  // The field alignment of a record declared at a position, as the $A /
+  // $ALIGN switch sets it: 1, 2, 4, 8 or 16 (the run's own switch, else 8,
+  // where none was met).
+  uint8_t RecordAlignAt(int32_t Pos) const;
   // The status of a position; stBlank outside the scanned lines.
   uint8_t StatusAt(int32_t Pos) const;
   int32_t PosOfFileLine(int32_t FileIndex, int32_t FileLine) const;
@@ -251,11 +255,13 @@ class TCodeLines {
   std::vector<int32_t> FOpenBlockLines;    // where the open blocks began, innermost last
   TScopedEnumsArray FScopedEnums;
   std::vector<uint8_t> FMinEnumSizes;  // the least enumeration size at the end of each line
+  std::vector<uint8_t> FRecordAligns;  // the record field alignment at the end of each line
   TSuppressedLineInfoArray FSuppressedLines;
   std::vector<std::pair<int32_t, int32_t>> FParenAfterInactiveName;  // position and column, ascending
   std::string FDirectiveText;  // the directive being read
   bool FScopedEnumsNow = false;
   uint8_t FMinEnumSizeNow = 1;
+  uint8_t FRecordAlignNow = 8;
 };
 
 }  // namespace kiv

@@ -467,26 +467,15 @@ void ReduceSizeComparisons(std::string& R, const TSizeOf& SizeOf) {
 }
 
 // The size of a type of the run, by the predefined basic type it comes down
-// to or by a kind whose size the kind alone gives; -1 for any other type
-// (records, sets, arrays, enumerations, old-style objects, procedural types:
-// their size is not read from the model here).
+// to, by a kind whose size the kind alone gives, or by the layout of the
+// records, static arrays, sets and enumerations the model knows whole; -1
+// for any other type (old-style objects, procedural types, string[N]).
 int32_t DeclaredTypeSize(const TAbsElement* Type, TCompilerTarget Target) {
   const TAbsBaseElement* Base = AsBase(Type);
   const TAbsBaseElement* Bottom = Base != nullptr ? Base->GetBottomType() : nullptr;
   const TAbsElement* Sized = Bottom != nullptr ? static_cast<const TAbsElement*>(Bottom) : Type;
-  if (Sized->Globals != nullptr) {
-    const TPredefinedTypeRegister::TEntry* Entry = Sized->Globals->PredefinedTypeRegister.Entry(Sized->NameId);
-    if (Entry != nullptr && Entry->Type == Sized && Entry->SizeRule >= 0) return BasicSizeOfRule(Entry->SizeRule, Target);
-  }
-  const int Kind = TypeKindOf(Sized);
-  const bool ByKind = IsIntegerKind(Kind) || Kind == ktAnsiChar || Kind == ktWideChar || Kind == ktBoolean ||
-                      Kind == ktByteBool || Kind == ktWordBool || Kind == ktLongBool || Kind == ktSingle ||
-                      Kind == ktDouble || Kind == ktComp || Kind == ktCurrency || Kind == ktReal ||
-                      Kind == ktReal48 || Kind == ktExtended || Kind == ktAnsiString || Kind == ktUnicodeString ||
-                      Kind == ktWideString || Kind == ktArrayDyn || Kind == ktPointer || Kind == ktPAnsiChar ||
-                      Kind == ktPWideChar || Kind == ktClass || Kind == ktClassRef || Kind == ktInterface ||
-                      Kind == ktDispInterface;
-  return ByKind ? TypeKindSize(Kind, Target) : -1;
+  int32_t Size = -1, Align = 0;
+  return TypeLayout(Sized, TypeKindOf(Sized), Target, Size, Align) ? Size : -1;
 }
 
 }  // namespace
@@ -797,6 +786,33 @@ uint8_t TDirectiveHandler::MinEnumSizeOf(std::string_view Text) {
     From = Comma + 1;
   }
   return Size;
+}
+
+uint8_t TDirectiveHandler::RecordAlignOf(std::string_view Text) {
+  const auto AlignOfArgument = [](std::string_view A) -> uint8_t {
+    A = TrimView(A);
+    if (A == "1" || A == "-" || SameText(A, "OFF")) return 1;
+    if (A == "2") return 2;
+    if (A == "4") return 4;
+    if (A == "8" || A == "+" || SameText(A, "ON")) return 8;
+    if (A == "16") return 16;
+    return 0;
+  };
+  const std::string_view T = TrimView(Text);
+  if (T.size() > 5 && SameText(T.substr(0, 5), "ALIGN") && (T[5] == ' ' || T[5] == '\t'))
+    return AlignOfArgument(T.substr(6));
+  // A short switch, alone or in a list of them: the last A of the list counts.
+  uint8_t Align = 0;
+  size_t From = 0;
+  while (From <= T.size()) {
+    size_t Comma = T.find(',', From);
+    if (Comma == std::string_view::npos) Comma = T.size();
+    const std::string_view Part = TrimView(T.substr(From, Comma - From));
+    if (Part.size() >= 2 && FoldAscii(Part[0]) == 'A')
+      if (const uint8_t A = AlignOfArgument(Part.substr(1)); A != 0) Align = A;
+    From = Comma + 1;
+  }
+  return Align;
 }
 
 void TDirectiveHandler::CheckAllClosed() const {

@@ -155,6 +155,10 @@ class TDirectiveHandler {
   // for $Z1, $Z2, $Z4 or $MINENUMSIZE 1, 2, 4 ($Z+ is $Z4, $Z- is $Z1; a
   // list such as "Z4,H+" counts too); 0 for a text that sets none.
   static uint8_t MinEnumSizeOf(std::string_view Text);
+  // The field alignment of records that a directive sets: 1, 2, 4, 8 or 16
+  // for $A1 .. $A16 or $ALIGN 1 .. 16 ($A+ and ON are 8, $A- and OFF 1; a
+  // list such as "A4,H+" counts too); 0 for a text that sets none.
+  static uint8_t RecordAlignOf(std::string_view Text);
 
   // Raises EEndifDirectiveMissing "$ENDIF directive missing" while a block is open.
   void CheckAllClosed() const;

@@ -867,6 +867,7 @@ bool TSourceModule::IsReportSuppressed(int32_t Pos, uint8_t Section, uint8_t Che
 
 bool TSourceModule::ScopedEnumsAt(int32_t Pos) const { return Lines.ScopedEnumsAt(Pos); }
 uint8_t TSourceModule::MinEnumSizeAt(int32_t Pos) const { return Lines.MinEnumSizeAt(Pos); }
+uint8_t TSourceModule::RecordAlignAt(int32_t Pos) const { return Lines.RecordAlignAt(Pos); }
 
 int32_t TSourceModule::CountCodeLines(int32_t First, int32_t Last) const { return Lines.CountCodeLines(First, Last); }
 

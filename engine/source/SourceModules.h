@@ -148,6 +148,7 @@ class TSourceModule : public IRecordedModule {
   bool IsReportSuppressed(int32_t Pos, uint8_t Section, uint8_t Check) const;
   bool ScopedEnumsAt(int32_t Pos) const;
   uint8_t MinEnumSizeAt(int32_t Pos) const;
+  uint8_t RecordAlignAt(int32_t Pos) const;
   int32_t CountCodeLines(int32_t First, int32_t Last) const;
 
   // --- IRecordedModule (Line is a position of Lines) ---

@@ -12,6 +12,7 @@
 #include "model/Descriptions.h"
 #include "model/ClassHierarchy.h"
 #include "model/RoutineQueries.h"
+#include "model/TypeSizes.h"
 
 using namespace kiv;
 using namespace kivtest;
@@ -709,19 +710,26 @@ TEST(Cycles, OwnerAncestorAndAliasChainsEndWithAnAnswer) {
   EXPECT_FALSE(R.Var("z")->IsShadowedBy(F));
 }
 
-TEST(Cycles, RecordsThatContainEachOtherHaveASize) {
+// Records that contain each other (malformed source) end with an answer:
+// a record met again inside its own layout has no size, and neither has
+// the record that holds it, with or without other fields.
+TEST(Cycles, RecordsThatContainEachOtherEndWithoutASize) {
   TTestModel R;
   TPascalType* A = R.Type("TA", ktRecord);
   TPascalType* B = R.Type("TB", ktRecord);
   R.Field("b", A, B);
   R.Field("a", B, A);
-  EXPECT_EQ(A->SizeOfFields(), 0);
-  // A record met again inside its own size counts nothing: A is its own
-  // Integer and B's (B's A counts nothing), and the same the other way.
+  EXPECT_EQ(RecordLayoutSize(*A, 119), -1);
   R.Field("n", A, nullptr)->PasTypeKind = ktInt32;
   R.Field("n", B, nullptr)->PasTypeKind = ktInt32;
-  EXPECT_EQ(A->SizeOfFields(), 8);
-  EXPECT_EQ(B->SizeOfFields(), 8);
+  EXPECT_EQ(RecordLayoutSize(*A, 119), -1);
+  EXPECT_EQ(RecordLayoutSize(*B, 119), -1);
+  // A record of plain fields is laid out for the target.
+  TPascalType* C = R.Type("TC", ktRecord);
+  R.Field("n", C, nullptr)->PasTypeKind = ktInt32;
+  R.Field("p", C, nullptr)->PasTypeKind = ktPointer;
+  EXPECT_EQ(RecordLayoutSize(*C, 119), 16);
+  EXPECT_EQ(RecordLayoutSize(*C, 118), 8);
 }
 
 // --- routines ---------------------------------------------------------------------

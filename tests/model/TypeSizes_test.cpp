@@ -77,13 +77,15 @@ TEST(TypeSizes, StructuredTypes) {
   R.Field("B", rec, word);
   EXPECT_EQ(ElementTypeSize(rec, 2), 4);
 
-  // Two records that contain each other (malformed source) end with an answer.
+  // Two records that contain each other (malformed source) end with an
+  // answer: neither has a size.
   TPascalType* a = R.Type("TA", ktRecord);
   TPascalType* b = R.Type("TB", ktRecord);
   R.Field("ToB", a, b);
   R.Field("ToA", b, a);
   R.Field("W", a, word);
-  EXPECT_EQ(ElementTypeSize(a, 2), 2);  // its Word; TB holds only the way back to TA, which counts nothing
+  EXPECT_EQ(ElementTypeSize(a, 2), -1);
+  EXPECT_EQ(ElementTypeSize(b, 2), -1);
 
   // Twenty-eight levels of records that each hold two of the level below:
   // every record is sized once per question, not once per path (2^28 paths).

@@ -28,7 +28,7 @@ namespace {
 // One program parsed alone in a run of its own.
 class TParsed {
  public:
-  explicit TParsed(const std::string& Text) {
+  explicit TParsed(const std::string& Text, TCompilerTarget Target = 119) {
     static std::atomic<int> Counter{0};
     FDir = std::filesystem::temp_directory_path() /
            ("kiv_expreval_" + std::to_string(::getpid()) + "_" + std::to_string(Counter++));
@@ -36,6 +36,7 @@ class TParsed {
     std::ofstream(FDir / "P.dpr", std::ios::binary) << Text;
     TProjectParseOptions Options;
     Options.Quick = true;
+    Options.Target = Target;
     FRun = std::make_unique<TProjectParse>(Options);
     Ok = FRun->Parse((FDir / "P.dpr").string()).Ok();
   }
@@ -181,6 +182,114 @@ TEST(ExprEvalParse, SizeOfAnEnumerationFollowsItsRangeAndTheSwitch) {
     E->EvaluateAndCheck({});
     ASSERT_EQ(E->ValueKind(), vkBoolean) << Source;
     EXPECT_TRUE(E->ExprValue.Value.AsBoolean) << Source;
+  }
+}
+
+// A record is laid out as the compiler lays it out: each field at its
+// natural alignment up to the $A switch of the declaration (packed is $A1),
+// the whole padded to its largest field alignment, a variant part as large
+// as its largest variant; static arrays, sets and enumerations by their
+// range. A record with a part of no known size (a field of a type the run
+// does not see, a string[N], variant parts nested three deep) or no fields
+// has no size. Sizes for Win32 and Win64.
+TEST(ExprEvalParse, SizeOfARecordFollowsItsLayout) {
+  const std::string Program =
+      "program P;\n"
+      "type\n"
+      "  TEn = (e1, e2, e3);\n"
+      "  TBig = (b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15, b16, b17, b18, b19,\n"
+      "    b20, b21, b22, b23, b24, b25, b26, b27, b28, b29, b30, b31, b32, b33, b34, b35, b36, b37, b38);\n"
+      "  TBigSet = set of TBig;\n"
+      "  TEnSet = set of TEn;\n"
+      "  TCharSet = set of AnsiChar;\n"
+      "  TByteSet = set of Byte;\n"
+      "  TRangeSet = set of 0..15;\n"
+      "  TOwnSet = set of (o1, o2, o3, o4, o5, o6, o7, o8, o9);\n"
+      "  TGapSet = set of (g1, g2 = 40);\n"
+      "  TA = record B: Byte; I: Integer; end;\n"
+      "  TB = record B: Byte; D: Double; W: Word; end;\n"
+      "  TC = packed record B: Byte; D: Double; W: Word; end;\n"
+      "{$A4}\n"
+      "  TD = record B: Byte; D: Double; W: Word; end;\n"
+      "{$A2}\n"
+      "  TE = record B: Byte; D: Double; W: Word; end;\n"
+      "{$A-}\n"
+      "  TF = record B: Byte; D: Double; W: Word; end;\n"
+      "{$ALIGN ON}\n"
+      "  TG = record B: Byte; case Integer of 0: (I: Int64); 1: (C: Byte; W: Word); end;\n"
+      "  TH = record A: array[0..2] of Byte; W: Word; B: Byte; end;\n"
+      "  TJ = record B: Byte; R: TA; end;\n"
+      "  TK = record B: Byte; P: Pointer; end;\n"
+      "  TL = record B: Byte; E: TEn; W: Word; end;\n"
+      "  TM = record B: Byte; S: TBigSet; end;\n"
+      "  TN = record B: Byte; S: TEnSet; C: TCharSet; end;\n"
+      "  TP = record B: Byte; case Byte of 0: (X: Byte); 1: (W: Word; Z: Byte) end;\n"
+      "  TQ = record case Byte of 0: (X: Byte; case Byte of 0: (Y: Int64)); 1: (W: Word) end;\n"
+      "  TS = record I: Integer; case Byte of 0: (X: Byte; case Byte of 0: (Y: Int64; case Byte of 0: (Z: Byte))) end;\n"
+      "  TArr = array[0..2] of TB;\n"
+      "  TR = record B: Byte; A: TArr; end;\n"
+      "  TT = record B: Byte; S: string; O: TObject; end;\n"
+      "  TU = record B: Byte; F: TNotDeclared; end;\n"
+      "  TV = record B: Byte; S: string[10]; end;\n"
+      "  TW = record B: Byte; X: Extended; end;\n"
+      "  TX = record B: Byte; N: NativeInt; end;\n"
+      "{$A4}\n"
+      "  TY = record B: Byte; R: TB; end;\n"
+      "{$A8}\n"
+      "  TZ = record B: Byte; R: TC; end;\n"
+      "  TEmpty = record end;\n"
+      "  TMembers = record\n"
+      "    A: Integer;\n"
+      "    class var Count: Int64;\n"
+      "    const Limit = 3;\n"
+      "    procedure Go;\n"
+      "    property P: Integer read A;\n"
+      "  end;\n"
+      "const\n"
+      "  KA = SizeOf(TA); KB = SizeOf(TB); KC = SizeOf(TC); KD = SizeOf(TD); KE = SizeOf(TE); KF = SizeOf(TF);\n"
+      "  KG = SizeOf(TG); KH = SizeOf(TH); KJ = SizeOf(TJ); KK = SizeOf(TK); KL = SizeOf(TL); KM = SizeOf(TM);\n"
+      "  KN = SizeOf(TN); KP = SizeOf(TP); KQ = SizeOf(TQ); KS = SizeOf(TS); KArr = SizeOf(TArr); KR = SizeOf(TR);\n"
+      "  KT = SizeOf(TT); KU = SizeOf(TU); KV = SizeOf(TV); KW = SizeOf(TW); KX = SizeOf(TX); KY = SizeOf(TY);\n"
+      "  KZ = SizeOf(TZ); KBigSet = SizeOf(TBigSet); KEnSet = SizeOf(TEnSet); KCharSet = SizeOf(TCharSet);\n"
+      "  KEmpty = SizeOf(TEmpty); KByteSet = SizeOf(TByteSet); KRangeSet = SizeOf(TRangeSet);\n"
+      "  KOwnSet = SizeOf(TOwnSet); KGapSet = SizeOf(TGapSet); KMembers = SizeOf(TMembers);\n"
+      "procedure TMembers.Go;\n"
+      "begin\n"
+      "end;\n"
+      "begin\n"
+      "end.\n";
+  // -1: no size.
+  const struct {
+    const char* Source;
+    int Win32, Win64;
+  } Cases[] = {
+      {"SizeOf(TA)", 8, 8},      {"SizeOf(TB)", 24, 24},   {"SizeOf(TC)", 11, 11},      {"SizeOf(TD)", 16, 16},
+      {"SizeOf(TE)", 12, 12},    {"SizeOf(TF)", 11, 11},   {"SizeOf(TG)", 16, 16},      {"SizeOf(TH)", 8, 8},
+      {"SizeOf(TJ)", 12, 12},    {"SizeOf(TK)", 8, 16},    {"SizeOf(TL)", 4, 4},        {"SizeOf(TM)", 6, 6},
+      {"SizeOf(TN)", 34, 34},    {"SizeOf(TP)", 6, 6},     {"SizeOf(TQ)", 16, 16},       {"SizeOf(TS)", -1, -1},
+      {"SizeOf(TArr)", 72, 72},  {"SizeOf(TR)", 80, 80},   {"SizeOf(TT)", 12, 24},      {"SizeOf(TU)", -1, -1},
+      {"SizeOf(TV)", -1, -1},    {"SizeOf(TW)", 24, 16},   {"SizeOf(TX)", 8, 16},       {"SizeOf(TY)", 28, 28},
+      {"SizeOf(TZ)", 12, 12},    {"SizeOf(TBigSet)", 5, 5}, {"SizeOf(TEnSet)", 1, 1},   {"SizeOf(TCharSet)", 32, 32},
+      {"SizeOf(TEmpty)", -1, -1}, {"SizeOf(TByteSet)", 32, 32}, {"SizeOf(TRangeSet)", -1, -1},
+      {"SizeOf(TOwnSet)", 2, 2},  {"SizeOf(TGapSet)", -1, -1}, {"SizeOf(TMembers)", 4, 4},
+  };
+  for (const TCompilerTarget Target : {TCompilerTarget{118}, TCompilerTarget{119}}) {
+    TParsed P(Program, Target);
+    ASSERT_TRUE(P.Ok);
+    for (const auto& C : Cases) {
+      const int Expected = Target == 118 ? C.Win32 : C.Win64;
+      TBaseExpression* E = nullptr;
+      for (int32_t I = 1; I < P.Store().ExpressionCount() && E == nullptr; ++I)
+        if (P.Store().Expression(I)->SourceText() == C.Source) E = P.Store().Expression(I);
+      ASSERT_NE(E, nullptr) << C.Source;
+      if (IsCompositeExpression(E)) static_cast<TExpression*>(E)->EvaluateAndCheck({});
+      if (Expected < 0) {
+        EXPECT_NE(E->ValueKind(), vkInt64) << C.Source << " " << int{Target};
+      } else {
+        ASSERT_EQ(E->ValueKind(), vkInt64) << C.Source << " " << int{Target};
+        EXPECT_EQ(E->AsInt64(), Expected) << C.Source << " " << int{Target};
+      }
+    }
   }
 }
 

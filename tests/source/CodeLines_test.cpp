@@ -24,7 +24,10 @@ struct TScan {
   std::unique_ptr<kiv::TDirectiveHandler> Directives;
   kiv::TSourceModule* Module = nullptr;
 
-  TScan(const std::vector<std::string>& Lines, TCompilerTarget Target = 119, const std::string& Defines = "") {
+  // Alignment, when given, takes the place of the alignment entry of the
+  // run's switches.
+  TScan(const std::vector<std::string>& Lines, TCompilerTarget Target = 119, const std::string& Defines = "",
+        const std::string& Alignment = "") {
     Globals.Settings.Target = Target;
     Globals.Settings.ReportMissingIncludes = false;
     Globals.Settings.SuppressionEnabled = true;
@@ -36,6 +39,13 @@ struct TScan {
     kiv::TParserOptions Options;
     kiv::CreateSwitchList(Options);
     kiv::SetDefaults(Options, true);
+    if (!Alignment.empty())
+      for (int32_t I = 0; I < Options.Switches->GetCount(); ++I)
+        if (kiv::TDirectiveHandler::RecordAlignOf(Options.Switches->Get(I)) != 0) {
+          Options.Switches->Delete(I);
+          Options.Switches->Add(Alignment);
+          break;
+        }
     Directives = std::make_unique<kiv::TDirectiveHandler>(Defines, Options.Switches, "", Target, &Globals);
     Module = &kiv::TSourceModule::Create(Modules, 0, nullptr, nullptr, "C:\\src", "C:\\src\\T.pas", "T",
                                          Directives.get(), kiv::mkUnit);
@@ -144,6 +154,22 @@ TEST(PreScan, SuppressionComments) {
   EXPECT_EQ(L.SuppressedLines()[0].Reports.size(), 2u);
   EXPECT_EQ(L.CountCodeLines(0, 6), 6);
   EXPECT_TRUE(L.IsBlankOrCommentLine(2));
+}
+
+// The record alignment of each line: the run's switch up to the first
+// directive that changes it, a directive in inactive code changing nothing.
+TEST(PreScan, RecordAlignment) {
+  const std::vector<std::string> Source = {"x;", "{$A2}", "{$IFDEF NO}{$A1}{$ENDIF}", "{$H+,A-}", "{$ALIGN 16}"};
+  const struct {
+    std::string Alignment;
+    std::vector<int> Expected;
+  } Cases[] = {{"", {8, 2, 2, 1, 16}}, {"A4", {4, 2, 2, 1, 16}}, {"A-", {1, 2, 2, 1, 16}}};
+  for (const auto& C : Cases) {
+    TScan Scan(Source, 119, "", C.Alignment);
+    ASSERT_EQ(Scan.ScanError(), "");
+    for (int32_t Pos = 0; Pos < 5; ++Pos)
+      EXPECT_EQ(Scan.Lines().RecordAlignAt(Pos), C.Expected[static_cast<size_t>(Pos)]) << C.Alignment << " " << Pos;
+  }
 }
 
 TEST(PreScan, ScopedEnumsAndResourceFiles) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "source/ParserOptions.h"
@@ -279,6 +280,20 @@ TEST(DirectiveHandlerTest, ScopedEnumsAndCanonicalNames) {
   EXPECT_EQ(CanonicalSwitchName("DEFINITIONINFO"), "YD");
   EXPECT_EQ(CanonicalSwitchName("HINTS"), "HINTS");
   EXPECT_EQ(CanonicalSwitchName("Unknown"), "Unknown");
+}
+
+// The record alignment a directive sets, in its short and long forms and in
+// a list of short switches; directives that only begin with the letter A
+// (or end in ALIGN) set none.
+TEST(DirectiveHandlerTest, RecordAlignment) {
+  const std::pair<const char*, int> Cases[] = {
+      {"A1", 1},          {"A-", 1},         {"A2", 2},           {"A4", 4},          {"A8", 8},
+      {"A+", 8},          {"A16", 16},       {"a4", 4},           {"ALIGN 1", 1},     {"align off", 1},
+      {"ALIGN ON", 8},    {"ALIGN 4", 4},    {"H+,A2", 2},        {"A4, Z2", 4},      {"A1,A8", 8},
+      {"A3", 0},          {"A", 0},          {"APPTYPE CONSOLE", 0}, {"ASSERTIONS ON", 0}, {"CODEALIGN 8", 0},
+      {"ALIGN", 0},       {"Z4", 0},
+  };
+  for (const auto& [Text, Align] : Cases) EXPECT_EQ(TDirectiveHandler::RecordAlignOf(Text), Align) << Text;
 }
 
 TEST(DirectiveHandlerTest, SymbolsOfTheRunAndTheTarget) {

@@ -468,11 +468,10 @@ bool ConvertsByOperator(const TAnalysisGlobals& Globals, const TAbsElement* Type
   return false;
 }
 
-// The run sizes a record as the sum of its fields, no more than it takes:
-// the gaps that align the fields, the bytes of a set and an array bound
-// computed from other constants are not counted. A record cast to a type
-// sized no better (a record, a set, an array of bounds not written as
-// numbers) gives no ground for judging.
+// The run knows a record's size only where it knows every part of it, and
+// sizes a set by its members and an array only by bounds written as
+// numbers. A record cast to a type sized no better (a record, a set, an
+// array of bounds not written as numbers) gives no ground for judging.
 bool IsSizedOnlyInPart(const TAbsElement* Type) {
   const TAbsTypedElement* T = AsTyped(BottomTypeOf(Type));
   if (T == nullptr) return false;
