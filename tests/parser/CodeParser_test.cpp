@@ -189,7 +189,9 @@ TEST(ModuleBlocks, SecondBodyOfOneRoutineLeavesTheCodeBetweenToItsRoutine) {
     EXPECT_EQ(M.Subprogs.back()->ElemClass(), TElemClass::ModuleBlock);
     EXPECT_EQ(M.SubprogBodyAt(M.SubprogEnds.back() - 1), M.Subprogs.back());
     // Each body's locals are its own routine's.
-    for (const auto& [Name, Owner] : {std::pair{"X", Foo}, std::pair{"Y", Foo2}, std::pair{"Z", Method2}}) {
+    for (const auto& Local : {std::pair{"X", Foo}, std::pair{"Y", Foo2}, std::pair{"Z", Method2}}) {
+      const std::string_view Name = Local.first;
+      const auto* Owner = Local.second;
       const TIdList* Vars = P.Globals().SymbolLists.Get(slVariables);
       ASSERT_NE(Vars, nullptr);
       const auto It = std::find_if(Vars->Items.begin(), Vars->Items.end(), [&](const TAbsElement* E) {
