@@ -365,12 +365,35 @@ bool IsWordChar(char C) {
   return std::isalnum(B) != 0 || C == '_' || B >= 0x80;
 }
 
+// The long string types, whose low bound is the strings' base.
+bool IsLongStringName(std::string_view Name) {
+  return Name == "STRING" || Name == "UNICODESTRING" || Name == "ANSISTRING" || Name == "WIDESTRING" ||
+         Name == "SYSTEM.STRING" || Name == "SYSTEM.UNICODESTRING" || Name == "SYSTEM.ANSISTRING" ||
+         Name == "SYSTEM.WIDESTRING";
+}
+
 // One operand of a size comparison at Pos: "SIZEOF(Name)" (a blank allowed
-// before the parenthesis, Name perhaps qualified) or an integer literal
-// (decimal, or hexadecimal after "$"). Name is set for a SizeOf, else Value.
-bool ReadSizeOperand(std::string_view R, size_t& Pos, std::string_view& Name, int64_t& Value) {
+// before the parenthesis, Name perhaps qualified), "LOW(Name)" of a long
+// string type or an integer literal (decimal, or hexadecimal after "$").
+// Name is set for a SizeOf, else Value; Known tells a Low (StringLow, the
+// strings' base where the condition stands) from a literal.
+bool ReadSizeOperand(std::string_view R, size_t& Pos, int64_t StringLow, std::string_view& Name, int64_t& Value,
+                     bool& Known) {
   Name = {};
+  Known = false;
   size_t P = Pos;
+  if (R.substr(P, 3) == "LOW") {
+    P += 3;
+    if (P < R.size() && R[P] == ' ') ++P;
+    if (P >= R.size() || R[P] != '(') return false;
+    const size_t From = ++P;
+    while (P < R.size() && (IsWordChar(R[P]) || R[P] == '.')) ++P;
+    if (P >= R.size() || R[P] != ')' || !IsLongStringName(R.substr(From, P - From))) return false;
+    Value = StringLow;
+    Known = true;
+    Pos = P + 1;
+    return true;
+  }
   if (R.substr(P, 6) == "SIZEOF") {
     P += 6;
     if (P < R.size() && R[P] == ' ') ++P;
@@ -401,14 +424,15 @@ bool EndsWithWord(std::string_view R, size_t End, std::string_view Word) {
   return End == Word.size() || !IsWordChar(R[End - Word.size() - 1]);
 }
 
-// Every comparison of two operands (ReadSizeOperand), one of them a SizeOf,
-// both of known size, becomes TRUE or FALSE; the rest stays as it is. Only
-// a comparison that stands alone counts: at the start, after "(" or a
-// Boolean word (AND, OR, XOR), and followed by the end, ")" or such a word;
-// one that is part of a computation ("SIZEOF(X) * 8 = 64") stays.
+// Every comparison of two operands (ReadSizeOperand), one of them a SizeOf
+// or a Low, both of known value, becomes TRUE or FALSE; the rest stays as
+// it is. Only a comparison that stands alone counts: at the start, after
+// "(" or a Boolean word (AND, OR, XOR), and followed by the end, ")" or
+// such a word; one that is part of a computation ("SIZEOF(X) * 8 = 64")
+// stays.
 template <typename TSizeOf>
-void ReduceSizeComparisons(std::string& R, const TSizeOf& SizeOf) {
-  if (R.find("SIZEOF") == std::string::npos) return;
+void ReduceSizeComparisons(std::string& R, int64_t StringLow, const TSizeOf& SizeOf) {
+  if (R.find("SIZEOF") == std::string::npos && R.find("LOW") == std::string::npos) return;
   const std::string_view V(R);
   std::string Out;
   Out.reserve(R.size());
@@ -418,9 +442,10 @@ void ReduceSizeComparisons(std::string& R, const TSizeOf& SizeOf) {
     const bool WordStart = Start == 0 || !(IsWordChar(V[Start - 1]) || V[Start - 1] == '$' || V[Start - 1] == '.');
     std::string_view LeftName, RightName;
     int64_t Left = 0, Right = 0;
+    bool LeftLow = false, RightLow = false;
     size_t P = Start;
     bool Done = false;
-    if (WordStart && ReadSizeOperand(V, P, LeftName, Left)) {
+    if (WordStart && ReadSizeOperand(V, P, StringLow, LeftName, Left, LeftLow)) {
       size_t Before = Start;
       if (Before > 0 && V[Before - 1] == ' ') --Before;
       const bool OpenBefore = Before == 0 || V[Before - 1] == '(' || EndsWithWord(V, Before, "AND") ||
@@ -435,7 +460,7 @@ void ReduceSizeComparisons(std::string& R, const TSizeOf& SizeOf) {
       if (OpenBefore && !Op.empty()) {
         P += Op.size();
         if (P < V.size() && V[P] == ' ') ++P;
-        if (ReadSizeOperand(V, P, RightName, Right)) {
+        if (ReadSizeOperand(V, P, StringLow, RightName, Right, RightLow)) {
           size_t After = P;
           if (After < V.size() && V[After] == ' ') ++After;
           const auto WordAt = [&](std::string_view W) {
@@ -447,7 +472,8 @@ void ReduceSizeComparisons(std::string& R, const TSizeOf& SizeOf) {
           if (!LeftName.empty()) Left = SizeOf(LeftName);
           if (!RightName.empty()) Right = SizeOf(RightName);
           const bool Known = (LeftName.empty() || Left > 0) && (RightName.empty() || Right > 0);
-          if (CloseAfter && (!LeftName.empty() || !RightName.empty()) && Known) {
+          const bool Computed = !LeftName.empty() || !RightName.empty() || LeftLow || RightLow;
+          if (CloseAfter && Computed && Known) {
             const bool Holds = Op == "<=" ? Left <= Right
                                : Op == ">=" ? Left >= Right
                                : Op == "<>" ? Left != Right
@@ -1115,7 +1141,10 @@ bool TDirectiveHandler::EvaluateCondition(std::string_view Condition) const {
 
   {
     std::unordered_map<std::string_view, int32_t> Sizes;
-    ReduceSizeComparisons(R, [&](std::string_view Name) -> int64_t {
+    // Low(string) follows the strings' base in force where the condition
+    // stands.
+    const int64_t StringLow = IsSwitchOn("ZEROBASEDSTRINGS ON") ? 0 : 1;
+    ReduceSizeComparisons(R, StringLow, [&](std::string_view Name) -> int64_t {
       const auto [It, New] = Sizes.try_emplace(Name, -1);
       if (New) It->second = SizeOfType(Name);
       return It->second;

@@ -92,6 +92,34 @@ TEST(ConditionTest, Reduction) {
         << C.Condition << " (target " << int(C.Target) << ")";
 }
 
+TEST(ConditionTest, LowOfAStringTypeFollowsTheStringsBaseInForce) {
+  TParserOptions O;
+  SetDefaults(O, true);
+  TDirectiveHandler H("", O.Switches, "", 119);
+  std::string FileName;
+  struct {
+    const char* Condition;
+    bool OneBased;   // by default and after the switch is turned off
+    bool ZeroBased;  // after the switch is turned on
+  } const Cases[] = {
+      {"Low(string) = 1", true, false},
+      {"Low(string)=0", false, true},
+      {"Low (System.UnicodeString) <> 0", true, false},
+      {"(Low(AnsiString) < 1) and Defined(MSWINDOWS)", false, true},
+      {"Low(WideString) >= 1 or False", true, false},
+      // Not the low bound of a long string: left undecided.
+      {"Low(ShortString) = 0", false, false},
+      {"Low(TSomeArray) = 0", false, false},
+      {"Low(string) * 2 = 0", false, false},
+      {"Low(string", false, false},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(H.EvaluateCondition(C.Condition), C.OneBased) << C.Condition;
+  H.ProcessDirective("ZEROBASEDSTRINGS ON", FileName);
+  for (const auto& C : Cases) EXPECT_EQ(H.EvaluateCondition(C.Condition), C.ZeroBased) << C.Condition << " (on)";
+  H.ProcessDirective("ZEROBASEDSTRINGS OFF", FileName);
+  for (const auto& C : Cases) EXPECT_EQ(H.EvaluateCondition(C.Condition), C.OneBased) << C.Condition << " (off)";
+}
+
 TEST(ConditionTest, TruncatedConditionsEnd) {
   // Each ends (no endless reduction) and reads nothing beyond its text; an
   // unclosed Declared( makes the condition false.
