@@ -766,7 +766,7 @@ void TCodeParser::ParseIfStatement() {
   TIfStructure* S = Structures().NewIf(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
   S->IfLoc = IfLoc;
   C.PushStructure(S);
-  if (TBaseExpression* X = C.RecordedExpression()) X->Structure = S;
+  if (TBaseExpression* X = C.RecordedExpression(); X != nullptr && X->ContextKind == ecIfCond) X->Structure = S;
 
   NextToken();
   C.AdvanceAfterHandler = false;
@@ -899,8 +899,10 @@ void TCodeParser::ParseCaseStatement() {
   ParseExpression(0);
   const size_t Depth = C.Structures.size();
   TCaseStructure* S = Structures().NewCase(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
+  // The selector is recorded as no expression of its own: the recorder's
+  // last one is an earlier statement's (the condition of the if whose then
+  // part the case is), which stays filed where it was read.
   C.PushStructure(S);
-  if (TBaseExpression* X = C.RecordedExpression()) X->Structure = S;
   if (C.HasSteeringType()) S->SelectorType = AsType(C.SteeringType());
   S->SelectorKey = std::move(SelectorKey);
   if (RandomSelector) {

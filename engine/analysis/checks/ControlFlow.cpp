@@ -412,39 +412,13 @@ int32_t StartLine(const TStructure& S) {
   return S.StartLoc.Position;
 }
 
-// The conditions of the run's ifs and whiles by the line they were read on.
-class TConditionIndex {
- public:
-  explicit TConditionIndex(const TAnalysisGlobals& Globals) {
-    const TExprManager* Manager = RunExprManager(Globals);
-    if (Manager == nullptr) return;
-    for (int32_t I = 0; I < Manager->ExpressionCount(); ++I) {
-      const TBaseExpression* X = Manager->Expression(I);
-      const TExpression* E = X != nullptr ? X->AsExpression() : nullptr;
-      if (E == nullptr || E->Parent != nullptr || (X->ContextKind != ecIfCond && X->ContextKind != ecWhileCond)) continue;
-      FByLine[{X->Loc.ModIdx, X->Loc.Position}].push_back(E);
-    }
-  }
-  // The condition of an if or a while: the one of its kind read from its
-  // first line to its then or do; nil when there is none or more than one.
-  const TExpression* Of(const TStructure& S) const {
-    const uint8_t Kind = S.IsIfStructure() ? ecIfCond : S.IsWhileStructure() ? ecWhileCond : ecNone;
-    if (Kind == ecNone || S.MainBlock == nullptr) return nullptr;
-    const int32_t Last = S.IsIfStructure() ? S.StartLoc.Position : S.MainBlock->StartLoc.Position;
-    const TExpression* Found = nullptr;
-    for (auto It = FByLine.lower_bound({S.StartLoc.ModIdx, StartLine(S)});
-         It != FByLine.end() && It->first.first == S.StartLoc.ModIdx && It->first.second <= Last; ++It)
-      for (const TExpression* E : It->second) {
-        if (E->ContextKind != Kind) continue;
-        if (Found != nullptr) return nullptr;
-        Found = E;
-      }
-    return Found;
-  }
-
- private:
-  std::map<std::pair<TModIndex, int32_t>, std::vector<const TExpression*>> FByLine;
-};
+// The condition of an if or a while: the expression filed under it; nil
+// when none of its kind is.
+const TExpression* ConditionOf(const TStructure& S) {
+  const uint8_t Kind = S.IsIfStructure() ? ecIfCond : S.IsWhileStructure() ? ecWhileCond : ecNone;
+  const TBaseExpression* X = Kind != ecNone ? StructureExpression(&S) : nullptr;
+  return X != nullptr && X->ContextKind == Kind ? X->AsExpression() : nullptr;
+}
 
 // The members of the enumeration selector the case can meet: all but those
 // that a test around it rules out (the condition of an if it stands in the
@@ -453,7 +427,7 @@ class TConditionIndex {
 // unless the selector is one of them. The test must name the selector as
 // the case does, and nothing may write a variable selector in between.
 std::vector<bool> PossibleMembers(const TCaseStructure& C, const TPascalType& Enum, const TCodeStructures& Rec,
-                                  const TAnalysisGlobals& Globals, const TConditionIndex& Conditions) {
+                                  const TAnalysisGlobals& Globals) {
   std::vector<bool> Possible(static_cast<size_t>(Enum.Members.Count()), true);
   const std::string& Key = C.SelectorKey;
   if (Key.empty()) return Possible;
@@ -464,7 +438,7 @@ std::vector<bool> PossibleMembers(const TCaseStructure& C, const TPascalType& En
   // The members S's condition leaves where it came out as Holds, for a
   // guard only when its then part leaves.
   const auto Narrow = [&](const TStructure& S, bool Holds, bool Guard) {
-    const TExpression* Condition = S.StartLoc.ModIdx == Mod ? Conditions.Of(S) : nullptr;
+    const TExpression* Condition = S.StartLoc.ModIdx == Mod ? ConditionOf(S) : nullptr;
     if (Condition == nullptr) return;
     std::vector<bool> Left = Possible;
     NarrowByMembership(*Condition, Holds, Key, Enum, Left);
@@ -497,16 +471,14 @@ void MissingEnumConstants(TCheckContext& Context, const TCheck& Check) {
   if (Rec == nullptr) return;
   TLocList Places(24, 24);
   TQbxList Constants(100);
-  std::optional<TConditionIndex> Conditions;
   for (const TCaseStructure* C : Rec->CaseStructures) {
     if (C == nullptr) continue;
     Places.Clear();
     Constants.Clear();
     if (!C->MissesEnumValues(&Places, &Constants)) continue;
     const TPascalType* Enum = C->EnumSelector();
-    if (Enum != nullptr && !Conditions) Conditions.emplace(Context.Globals);
     const std::vector<bool> Possible =
-        Enum != nullptr ? PossibleMembers(*C, *Enum, *Rec, Context.Globals, *Conditions) : std::vector<bool>();
+        Enum != nullptr ? PossibleMembers(*C, *Enum, *Rec, Context.Globals) : std::vector<bool>();
     for (int32_t I = 0; I < Places.Count(); ++I) {
       const TAbsElement* Constant = I < Constants.GetCount() ? static_cast<const TAbsElement*>(Constants.GetItem(I)) : nullptr;
       if (Constant != nullptr && Enum != nullptr) {

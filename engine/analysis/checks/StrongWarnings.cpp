@@ -382,6 +382,53 @@ std::optional<bool> IsNegatedIsTestPart(const TCheckContext& Context, const TRef
   return false;
 }
 
+// The "is" test of Ref is the argument of an assertion (Assert(X is T)),
+// the whole of it or one of the parts an "and" joins at its top level:
+// past the assertion, X is a T.
+bool IsAssertedIsTest(const TCheckContext& Context, const TRef& Test, const TAbsTypedElement& Element,
+                      const TAbsElement& Type) {
+  const TExprManager* Manager = RunExprManager(Context.Globals);
+  const int32_t Index = Test.ExprIndex1();
+  if (Manager == nullptr || Index <= 0 || Index >= Manager->ExpressionCount()) return false;
+  const TBaseExpression* Base = Manager->Expression(Index);
+  const TExpression* E = Base != nullptr ? Base->AsExpression() : nullptr;
+  while (E != nullptr && E->Parent != nullptr) E = E->Parent;
+  if (E == nullptr || E->ContextKind != ecParam || E->ParamIndex > 0 || E->ObjBefore == nullptr ||
+      !SameText(E->ObjBefore->GetName(), "Assert"))
+    return false;
+  std::vector<std::pair<int32_t, int32_t>> Parts;
+  int32_t From = 0;
+  for (const int32_t I : FindTopLevelTokens(E->RToks.View())) {
+    if (E->RToks[static_cast<size_t>(I)] != etAnd) continue;
+    Parts.emplace_back(From, I - 1);
+    From = I + 1;
+  }
+  Parts.emplace_back(From, E->RawCount() - 1);
+  for (auto [First, Last] : Parts) {
+    StripGroups(*E, First, Last);
+    if (Last != First + 2 || E->RToks[static_cast<size_t>(First + 1)] != etIs ||
+        E->RObjs[static_cast<size_t>(First)] != &Element)
+      continue;
+    const TAbsElement* Named = E->RObjs[static_cast<size_t>(Last)];
+    if (Named == &Type || (Named == nullptr && SameText(E->ValueText(E->RStrs[static_cast<size_t>(Last)]),
+                                                        Type.GetDisplayName())))
+      return true;
+  }
+  return false;
+}
+
+// Every way to the cast passes the statement at Test: the innermost
+// structure that holds Test holds the cast as well, in the same branch.
+bool CastFollowsStatement(const TCodeStructures& Structures, const TLoc& Test, const TLoc& Cast) {
+  const TStructure* AtTest = FindInnermostStructureAt(Test, Structures);
+  if (AtTest == nullptr) return true;
+  const TStructure* S = FindInnermostStructureAt(Cast, Structures);
+  while (S != nullptr && S != AtTest) S = S->Parent;
+  if (S == nullptr) return false;
+  const auto* Cond = dynamic_cast<const TCondStructure*>(AtTest);
+  return Cond == nullptr || Cond->InMainBlock(Test) == Cond->InMainBlock(Cast);
+}
+
 // Code in the then branch of the if statement leaves the routine: a raise,
 // an Exit, or a call of a routine that never returns.
 bool ThenBranchLeaves(const TCheckContext& Context, const TCodeStructures& Structures, const TCondStructure& If,
@@ -412,6 +459,14 @@ bool IsGuardedByIsTest(const TCheckContext& Context, const TAbsTypedElement& Ele
   if (Test < 0 || Refs[Test].Tag1() != Cast.Tag1()) return false;
   const TCodeStructures* Structures = CodeStructuresOf(Context);
   if (Structures == nullptr) return false;
+  // An assertion before the cast, with no store into the variable between.
+  if (Cast.Tag1() != nullptr && Element.SubprogOwner != nullptr &&
+      IsAssertedIsTest(Context, Refs[Test], Element, *Cast.Tag1()) &&
+      CastFollowsStatement(*Structures, Refs[Test].Loc, Cast.Loc)) {
+    bool Stored = false;
+    for (int32_t K = Test + 1; K < Index && !Stored; ++K) Stored = Refs[K].IsSet();
+    if (!Stored) return true;
+  }
   TCondStructure* AtCast = nullptr;
   TCondStructure* AtTest = nullptr;
   // The test in an earlier line of the condition of the if statement that
@@ -427,7 +482,17 @@ bool IsGuardedByIsTest(const TCheckContext& Context, const TAbsTypedElement& Ele
   if (AtTest == nullptr &&
       (!FindConditionalStructureAt(*Structures, Refs[Test].Loc, AtTest) || AtTest == nullptr || !AtTest->IsIfStructure()))
     return false;
-  if (FindConditionalStructureAt(*Structures, Cast.Loc, AtCast) && AtCast == AtTest) return true;
+  // The cast in the same if statement: in its then part past a test that
+  // holds there, or in its else part past "not (X is T)" in the condition.
+  // A test on the line of the else or below it is one of an if in the else
+  // part (else if X is T then), which holds the cast.
+  if (FindConditionalStructureAt(*Structures, Cast.Loc, AtCast) && AtCast == AtTest) {
+    const TStrucBlock* Else = AtTest->ElseBlock.get();
+    if (Cast.Tag1() == nullptr || Else == nullptr || AtTest->InMainBlock(Cast.Loc) || !IsLocDefined(Else->StartLoc) ||
+        Refs[Test].Loc.ModIdx != Else->StartLoc.ModIdx || Refs[Test].Loc.Position >= Else->StartLoc.Position)
+      return true;
+    return IsNegatedIsTestPart(Context, Refs[Test], Element, *Cast.Tag1()).value_or(true);
+  }
   // The cast after the if statement of the test.
   if (!IsLocDefined(AtTest->StopLoc) || Cast.Loc.ModIdx != AtTest->StopLoc.ModIdx ||
       Cast.Loc.Position <= AtTest->StopLoc.Position || AtTest->HasElse())
