@@ -440,21 +440,8 @@ int32_t StaticArraySize(const TAbsTypedElement& Array, TCompilerTarget Target) {
   // array [TColor]) has no upper bound of its own, and a bound written as
   // an expression (0 .. N - 1) has no value until the expressions are
   // evaluated.
-  const TExpressionArray& Lows = Array.LowArray();
-  const TExpressionArray& Highs = Array.HighArray();
-  if (Lows.empty() || Lows.size() != Highs.size()) return -1;
-  int64_t Count = 1;
-  for (size_t I = 0; I < Lows.size(); ++I) {
-    const TBaseExpression* Low = Lows[I];
-    const TBaseExpression* High = Highs[I];
-    if (Low == nullptr || High == nullptr || Low->AsExpression() != nullptr || High->AsExpression() != nullptr ||
-        Low->ValueKind() != vkInt64 || High->ValueKind() != vkInt64)
-      return -1;
-    const int64_t L = Low->AsInt64(), H = High->AsInt64();
-    if (H < L || H - L >= INT32_MAX) return -1;
-    Count *= H - L + 1;
-    if (Count > INT32_MAX) return -1;
-  }
+  const int64_t Count = StaticArrayCount(Array);
+  if (Count < 0) return -1;
   // The element's size: a type's, or its kind's when it has no type element.
   TRecordSizeScope scope;
   if (scope.TooDeep()) return -1;
