@@ -52,7 +52,6 @@ constexpr int kMaxSizeDepth = 64;
 
 struct TRecordSizes {
   int Depth = 0;
-  std::unordered_map<const TAbsElement*, int32_t> Known;
   std::unordered_map<const TAbsElement*, std::pair<int32_t, int32_t>> Layouts;  // size, alignment; -1 unknown
 };
 thread_local TRecordSizes* tRecordSizes = nullptr;
@@ -72,7 +71,6 @@ class TRecordSizeScope {
   TRecordSizeScope& operator=(const TRecordSizeScope&) = delete;
 
   bool TooDeep() const { return tRecordSizes->Depth > kMaxSizeDepth; }
-  std::unordered_map<const TAbsElement*, int32_t>& Known() { return tRecordSizes->Known; }
   std::unordered_map<const TAbsElement*, std::pair<int32_t, int32_t>>& Layouts() { return tRecordSizes->Layouts; }
 
  private:
@@ -321,8 +319,6 @@ bool RecordLayout(const TPascalType& Record, TCompilerTarget Target, int32_t& Si
     }
     return true;
   };
-  // Each branch: its own fields (and the tag of a nested part), then each
-  // nested branch from their end.
   // The variant fields by branch: each branch's own fields (and the tag of
   // a part nested in it), and those of each nested branch.
   struct TBranch {
