@@ -343,41 +343,58 @@ void StripGroups(const TExpression& E, int32_t& First, int32_t& Last) {
   }
 }
 
+// The outermost expression that holds the "is" test of Ref; nil when the
+// run keeps no expression for the test.
+const TExpression* OutermostExpressionOf(const TCheckContext& Context, const TRef& Test) {
+  const TExprManager* Manager = RunExprManager(Context.Globals);
+  const int32_t Index = Test.ExprIndex1();
+  if (Manager == nullptr || Index <= 0 || Index >= Manager->ExpressionCount()) return nullptr;
+  const TBaseExpression* Base = Manager->Expression(Index);
+  const TExpression* E = Base != nullptr ? Base->AsExpression() : nullptr;
+  while (E != nullptr && E->Parent != nullptr) E = E->Parent;
+  return E;
+}
+
+// The raw positions (first, last) of the parts Joiner joins at the top
+// level of E; the whole of E when it joins none.
+std::vector<std::pair<int32_t, int32_t>> TopLevelParts(const TExpression& E, TExprToken Joiner) {
+  std::vector<std::pair<int32_t, int32_t>> Parts;
+  int32_t From = 0;
+  for (const int32_t I : FindTopLevelTokens(E.RToks.View())) {
+    if (E.RToks[static_cast<size_t>(I)] != Joiner) continue;
+    Parts.emplace_back(From, I - 1);
+    From = I + 1;
+  }
+  Parts.emplace_back(From, E.RawCount() - 1);
+  return Parts;
+}
+
+// Positions First..Last of E read "Element is Type".
+bool ReadsIsTest(const TExpression& E, int32_t First, int32_t Last, const TAbsTypedElement& Element,
+                 const TAbsElement& Type) {
+  if (Last != First + 2 || E.RToks[static_cast<size_t>(First + 1)] != etIs ||
+      E.RObjs[static_cast<size_t>(First)] != &Element)
+    return false;
+  const TAbsElement* Named = E.RObjs[static_cast<size_t>(Last)];
+  return Named == &Type ||
+         (Named == nullptr && SameText(E.ValueText(E.RStrs[static_cast<size_t>(Last)]), Type.GetDisplayName()));
+}
+
 // The condition that holds the "is" test of Ref is the if statement's own,
 // and one of the parts an "or" joins at its top level (or the whole) reads
 // "not (X is T)": when the condition is false, X is a T. Unknown (nullopt)
 // when the run keeps no expression for the test.
 std::optional<bool> IsNegatedIsTestPart(const TCheckContext& Context, const TRef& Test,
                                         const TAbsTypedElement& Element, const TAbsElement& Type) {
-  const TExprManager* Manager = RunExprManager(Context.Globals);
-  const int32_t Index = Test.ExprIndex1();
-  if (Manager == nullptr || Index <= 0 || Index >= Manager->ExpressionCount()) return std::nullopt;
-  const TBaseExpression* Base = Manager->Expression(Index);
-  const TExpression* E = Base != nullptr ? Base->AsExpression() : nullptr;
-  while (E != nullptr && E->Parent != nullptr) E = E->Parent;
+  const TExpression* E = OutermostExpressionOf(Context, Test);
   if (E == nullptr) return std::nullopt;
   if (E->ContextKind != ecIfCond) return false;
-  std::vector<std::pair<int32_t, int32_t>> Parts;
-  int32_t From = 0;
-  for (const int32_t I : FindTopLevelTokens(E->RToks.View())) {
-    const TExprToken T = E->RToks[static_cast<size_t>(I)];
-    if (T != etOr) continue;
-    Parts.emplace_back(From, I - 1);
-    From = I + 1;
-  }
-  Parts.emplace_back(From, E->RawCount() - 1);
-  for (auto [First, Last] : Parts) {
+  for (auto [First, Last] : TopLevelParts(*E, etOr)) {
     StripGroups(*E, First, Last);
     if (First >= Last || E->RToks[static_cast<size_t>(First)] != etNot) continue;
     ++First;
     StripGroups(*E, First, Last);
-    if (Last != First + 2 || E->RToks[static_cast<size_t>(First + 1)] != etIs ||
-        E->RObjs[static_cast<size_t>(First)] != &Element)
-      continue;
-    const TAbsElement* Named = E->RObjs[static_cast<size_t>(Last)];
-    if (Named == &Type || (Named == nullptr && SameText(E->ValueText(E->RStrs[static_cast<size_t>(Last)]),
-                                                        Type.GetDisplayName())))
-      return true;
+    if (ReadsIsTest(*E, First, Last, Element, Type)) return true;
   }
   return false;
 }
@@ -387,32 +404,13 @@ std::optional<bool> IsNegatedIsTestPart(const TCheckContext& Context, const TRef
 // past the assertion, X is a T.
 bool IsAssertedIsTest(const TCheckContext& Context, const TRef& Test, const TAbsTypedElement& Element,
                       const TAbsElement& Type) {
-  const TExprManager* Manager = RunExprManager(Context.Globals);
-  const int32_t Index = Test.ExprIndex1();
-  if (Manager == nullptr || Index <= 0 || Index >= Manager->ExpressionCount()) return false;
-  const TBaseExpression* Base = Manager->Expression(Index);
-  const TExpression* E = Base != nullptr ? Base->AsExpression() : nullptr;
-  while (E != nullptr && E->Parent != nullptr) E = E->Parent;
+  const TExpression* E = OutermostExpressionOf(Context, Test);
   if (E == nullptr || E->ContextKind != ecParam || E->ParamIndex > 0 || E->ObjBefore == nullptr ||
       !SameText(E->ObjBefore->GetName(), "Assert"))
     return false;
-  std::vector<std::pair<int32_t, int32_t>> Parts;
-  int32_t From = 0;
-  for (const int32_t I : FindTopLevelTokens(E->RToks.View())) {
-    if (E->RToks[static_cast<size_t>(I)] != etAnd) continue;
-    Parts.emplace_back(From, I - 1);
-    From = I + 1;
-  }
-  Parts.emplace_back(From, E->RawCount() - 1);
-  for (auto [First, Last] : Parts) {
+  for (auto [First, Last] : TopLevelParts(*E, etAnd)) {
     StripGroups(*E, First, Last);
-    if (Last != First + 2 || E->RToks[static_cast<size_t>(First + 1)] != etIs ||
-        E->RObjs[static_cast<size_t>(First)] != &Element)
-      continue;
-    const TAbsElement* Named = E->RObjs[static_cast<size_t>(Last)];
-    if (Named == &Type || (Named == nullptr && SameText(E->ValueText(E->RStrs[static_cast<size_t>(Last)]),
-                                                        Type.GetDisplayName())))
-      return true;
+    if (ReadsIsTest(*E, First, Last, Element, Type)) return true;
   }
   return false;
 }
