@@ -9,6 +9,7 @@
 #include "flow/CodeStructures.h"
 #include "flow/CompositeExpressions.h"
 #include "flow/ControlStructures.h"
+#include "flow/ExpressionTokens.h"
 #include "flow/UsageInRoutines.h"
 #include "foundation/TextHash.h"
 #include "model/AnalysisGlobals.h"
@@ -750,17 +751,6 @@ bool IsWrittenLaterInStatement(const TRefList& L, int32_t I) {
   return false;
 }
 
-// A raw parenthesis or bracket, whatever the expression made of it, that
-// opens a group (IsOpeningToken) or closes one (IsClosingToken).
-bool IsOpeningToken(TExprToken T) {
-  return T == etUnkLeftParen || T == etLeftSubParen || T == etKnownFuncLParen || T == etLeftParen ||
-         T == etLeftBracket;
-}
-bool IsClosingToken(TExprToken T) {
-  return T == etUnkRightParen || T == etRightSubParen || T == etKnownFuncRParen || T == etRightParen ||
-         T == etRightBracket;
-}
-
 // The raw positions Pass < Read of E lie in two operands of an "and" or an
 // "or" outside the argument list that holds Pass (Probe(M) and (M > N)):
 // the evaluation comes to Read only once the call that Pass is handed to
@@ -771,9 +761,9 @@ bool IsJoinedAfterCall(const TExpression& E, int32_t Pass, int32_t Read) {
   bool Joined = false;
   for (int32_t P = Pass + 1; P < Read && P < E.RawCount(); ++P) {
     const TExprToken T = E.RToks[static_cast<size_t>(P)];
-    if (IsOpeningToken(T)) {
+    if (OpensGroup(T)) {
       ++Depth;
-    } else if (IsClosingToken(T)) {
+    } else if (ClosesGroup(T)) {
       if (--Depth < Lowest) {
         Lowest = Depth;
         Joined = false;
