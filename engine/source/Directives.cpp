@@ -789,33 +789,43 @@ bool TDirectiveHandler::IsScopedEnumsOn(std::string_view Text) { return SameText
 
 bool TDirectiveHandler::IsScopedEnumsOff(std::string_view Text) { return SameText(TrimView(Text), "SCOPEDENUMS OFF"); }
 
-uint8_t TDirectiveHandler::MinEnumSizeOf(std::string_view Text) {
-  const auto SizeOfArgument = [](std::string_view A) -> uint8_t {
-    A = TrimView(A);
-    if (A == "1" || A == "-" || SameText(A, "OFF")) return 1;
-    if (A == "2") return 2;
-    if (A == "4" || A == "+" || SameText(A, "ON")) return 4;
-    return 0;
-  };
+namespace {
+
+// The value a switch directive sets: its long form ("Long 4") or a short
+// switch ("Z4"), alone or in a list of them, where the last one of the
+// list that Of reads counts; 0 for a text that sets none.
+uint8_t SwitchValue(std::string_view Text, std::string_view Long, char Short,
+                    uint8_t (*Of)(std::string_view Argument)) {
   const std::string_view T = TrimView(Text);
-  if (T.size() > 11 && SameText(T.substr(0, 11), "MINENUMSIZE") && (T[11] == ' ' || T[11] == '\t'))
-    return SizeOfArgument(T.substr(12));
-  // A short switch, alone or in a list of them: the last Z of the list counts.
-  uint8_t Size = 0;
+  const size_t N = Long.size();
+  if (T.size() > N && SameText(T.substr(0, N), Long) && (T[N] == ' ' || T[N] == '\t')) return Of(T.substr(N + 1));
+  uint8_t Value = 0;
   size_t From = 0;
   while (From <= T.size()) {
     size_t Comma = T.find(',', From);
     if (Comma == std::string_view::npos) Comma = T.size();
     const std::string_view Part = TrimView(T.substr(From, Comma - From));
-    if (Part.size() >= 2 && FoldAscii(Part[0]) == 'Z')
-      if (const uint8_t S = SizeOfArgument(Part.substr(1)); S != 0) Size = S;
+    if (Part.size() >= 2 && FoldAscii(Part[0]) == Short)
+      if (const uint8_t V = Of(Part.substr(1)); V != 0) Value = V;
     From = Comma + 1;
   }
-  return Size;
+  return Value;
+}
+
+}  // namespace
+
+uint8_t TDirectiveHandler::MinEnumSizeOf(std::string_view Text) {
+  return SwitchValue(Text, "MINENUMSIZE", 'Z', [](std::string_view A) -> uint8_t {
+    A = TrimView(A);
+    if (A == "1" || A == "-" || SameText(A, "OFF")) return 1;
+    if (A == "2") return 2;
+    if (A == "4" || A == "+" || SameText(A, "ON")) return 4;
+    return 0;
+  });
 }
 
 uint8_t TDirectiveHandler::RecordAlignOf(std::string_view Text) {
-  const auto AlignOfArgument = [](std::string_view A) -> uint8_t {
+  return SwitchValue(Text, "ALIGN", 'A', [](std::string_view A) -> uint8_t {
     A = TrimView(A);
     if (A == "1" || A == "-" || SameText(A, "OFF")) return 1;
     if (A == "2") return 2;
@@ -823,22 +833,7 @@ uint8_t TDirectiveHandler::RecordAlignOf(std::string_view Text) {
     if (A == "8" || A == "+" || SameText(A, "ON")) return 8;
     if (A == "16") return 16;
     return 0;
-  };
-  const std::string_view T = TrimView(Text);
-  if (T.size() > 5 && SameText(T.substr(0, 5), "ALIGN") && (T[5] == ' ' || T[5] == '\t'))
-    return AlignOfArgument(T.substr(6));
-  // A short switch, alone or in a list of them: the last A of the list counts.
-  uint8_t Align = 0;
-  size_t From = 0;
-  while (From <= T.size()) {
-    size_t Comma = T.find(',', From);
-    if (Comma == std::string_view::npos) Comma = T.size();
-    const std::string_view Part = TrimView(T.substr(From, Comma - From));
-    if (Part.size() >= 2 && FoldAscii(Part[0]) == 'A')
-      if (const uint8_t A = AlignOfArgument(Part.substr(1)); A != 0) Align = A;
-    From = Comma + 1;
-  }
-  return Align;
+  });
 }
 
 void TDirectiveHandler::CheckAllClosed() const {
