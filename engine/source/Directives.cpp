@@ -372,6 +372,21 @@ bool IsLongStringName(std::string_view Name) {
          Name == "SYSTEM.WIDESTRING";
 }
 
+// The parenthesized argument that follows a function's name ending at From
+// (a blank allowed before the parenthesis): a name, perhaps qualified,
+// perhaps empty. End is set past the ")".
+bool ReadNameArgument(std::string_view R, size_t From, size_t& End, std::string_view& Name) {
+  size_t P = From;
+  if (P < R.size() && R[P] == ' ') ++P;
+  if (P >= R.size() || R[P] != '(') return false;
+  const size_t First = ++P;
+  while (P < R.size() && (IsWordChar(R[P]) || R[P] == '.')) ++P;
+  if (P >= R.size() || R[P] != ')') return false;
+  Name = R.substr(First, P - First);
+  End = P + 1;
+  return true;
+}
+
 // One operand of a size comparison at Pos: "SIZEOF(Name)" (a blank allowed
 // before the parenthesis, Name perhaps qualified), "LOW(Name)" of a long
 // string type or an integer literal (decimal, or hexadecimal after "$").
@@ -382,27 +397,18 @@ bool ReadSizeOperand(std::string_view R, size_t& Pos, int64_t StringLow, std::st
   Name = {};
   Known = false;
   size_t P = Pos;
+  std::string_view Argument;
   if (R.substr(P, 3) == "LOW") {
-    P += 3;
-    if (P < R.size() && R[P] == ' ') ++P;
-    if (P >= R.size() || R[P] != '(') return false;
-    const size_t From = ++P;
-    while (P < R.size() && (IsWordChar(R[P]) || R[P] == '.')) ++P;
-    if (P >= R.size() || R[P] != ')' || !IsLongStringName(R.substr(From, P - From))) return false;
+    if (!ReadNameArgument(R, P + 3, P, Argument) || !IsLongStringName(Argument)) return false;
     Value = StringLow;
     Known = true;
-    Pos = P + 1;
+    Pos = P;
     return true;
   }
   if (R.substr(P, 6) == "SIZEOF") {
-    P += 6;
-    if (P < R.size() && R[P] == ' ') ++P;
-    if (P >= R.size() || R[P] != '(') return false;
-    const size_t From = ++P;
-    while (P < R.size() && (IsWordChar(R[P]) || R[P] == '.')) ++P;
-    if (P == From || P >= R.size() || R[P] != ')') return false;
-    Name = R.substr(From, P - From);
-    Pos = P + 1;
+    if (!ReadNameArgument(R, P + 6, P, Argument) || Argument.empty()) return false;
+    Name = Argument;
+    Pos = P;
     return true;
   }
   const bool Hex = P < R.size() && R[P] == '$';
