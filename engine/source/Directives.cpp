@@ -1345,7 +1345,7 @@ void TDeclaredNames::Take(std::string_view T, bool Word) {
     } else {
       if (T == ";" && !FAliasText.empty() && !Dotted) {
         const size_t Dot = FAliasText.rfind('.');
-        FAliases[FAliasName] = Dot == std::string::npos ? FAliasText : FAliasText.substr(Dot + 1);
+        SetAlias(FAliasName, Dot == std::string::npos ? FAliasText : FAliasText.substr(Dot + 1));
       }
       FAliasName.clear();
       FAliasText.clear();
@@ -1451,7 +1451,7 @@ void TDeclaredNames::Take(std::string_view T, bool Word) {
     } else if (!FPrev.empty() && IsNameStart(FPrev[0]) && StartsDeclaration(FPrevPrev)) {
       Insert(FPrev);
       // A later declaration of the name replaces an alias read before.
-      FAliases.erase(FPrev);
+      SetAlias(FPrev, {});
       FAliasName = FPrev;
       FAliasText.clear();
     }
@@ -1542,9 +1542,30 @@ void TDeclaredNames::Insert(std::string Name) {
   if (!FScopes.empty()) FScopes.back().Names.push_back(std::move(Name));
 }
 
+void TDeclaredNames::SetAlias(const std::string& Name, std::string Alias) {
+  const auto It = FAliases.find(Name);
+  if (!FScopes.empty())
+    FScopes.back().Aliases.push_back({Name, It != FAliases.end(), It != FAliases.end() ? It->second : std::string()});
+  if (!Alias.empty()) {
+    FAliases[Name] = std::move(Alias);
+  } else if (It != FAliases.end()) {
+    FAliases.erase(It);
+  }
+}
+
 void TDeclaredNames::CloseScope() {
-  for (const std::string& Name : FScopes.back().Names)
+  TScope& S = FScopes.back();
+  for (const std::string& Name : S.Names)
     if (const auto It = FNames.find(Name); It != FNames.end() && --It->second <= 0) FNames.erase(It);
+  // The aliases the routine declared (or hid by declaring the name otherwise)
+  // give way to those in view around it, latest change undone first.
+  for (auto It = S.Aliases.rbegin(); It != S.Aliases.rend(); ++It) {
+    if (It->Stood) {
+      FAliases[It->Name] = It->Alias;
+    } else {
+      FAliases.erase(It->Name);
+    }
+  }
   FScopes.pop_back();
 }
 

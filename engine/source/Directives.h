@@ -78,15 +78,26 @@ class TDeclaredNames {
   bool TakeInUses(std::string_view Token, bool Word);
   void TakeInRoutine(std::string_view Token, bool Word);
   void Insert(std::string Name);
+  // Name's alias becomes Alias (none when empty), undone when the routine
+  // being read ends.
+  void SetAlias(const std::string& Name, std::string Alias);
   void CloseScope();
 
   enum class TSection : uint8_t { None, Constants, Variables };
 
-  // The routine whose declarations or body are being read: the names it
-  // declared, and the open blocks of its body (0 while its declarations are
+  // An alias the routine set or removed, and what stood before it.
+  struct TAliasChange {
+    std::string Name;
+    bool Stood = false;
+    std::string Alias;
+  };
+
+  // The routine whose declarations or body are being read: the names and aliases
+  // it declared, and the open blocks of its body (0 while its declarations are
   // read).
   struct TScope {
     std::vector<std::string> Names;
+    std::vector<TAliasChange> Aliases;
     int32_t Blocks = 0;
     bool InAsm = false;
   };

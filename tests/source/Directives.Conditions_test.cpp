@@ -386,6 +386,19 @@ TEST(ConditionTest, SizeComparisonsFollowTheModulesAliases) {
   }
 }
 
+// A routine's own aliases, and the names it declares otherwise, end with it:
+// the alias of the module around it is in view again after its end.
+TEST(ConditionTest, SizeComparisonsTakeARoutinesAliasesInsideItOnly) {
+  TDirectiveHandler H("", nullptr, "", TCompilerTarget{119});
+  H.ReadModuleCode("implementation type TData = Integer; TWide = Int64;\n");
+  H.ReadModuleCode("procedure P;\ntype TData = Byte; TWide = record A: Byte; end;\nbegin\n");
+  EXPECT_TRUE(H.EvaluateCondition("SizeOf(TData) = 1"));
+  EXPECT_FALSE(H.EvaluateCondition("SizeOf(TWide) = 8"));
+  H.ReadModuleCode("end;\n");
+  EXPECT_TRUE(H.EvaluateCondition("SizeOf(TData) = 4"));
+  EXPECT_TRUE(H.EvaluateCondition("SizeOf(TWide) = 8"));
+}
+
 // A type of the run's units takes the size its kind gives; a kind of no
 // size by itself (a set, a record) and a name whose types differ in size
 // are not known.
