@@ -50,8 +50,11 @@ bool IsUsedByDescendant(const TAbsBaseElement& Field, const TCheckContext& Conte
   }
   if (const TRefList* Refs = Field.Refs.get()) {
     for (int32_t I = 0; I < Refs->Count(); ++I) {
-      if ((*Refs)[I].Loc.ModIdx != Field.GetModIdx()) return true;
-      const TAbsSubprog* At = MethodAt(Context.Globals, (*Refs)[I].Loc);
+      const TRef& R = (*Refs)[I];
+      // A property's accessor gets the property's references as implicit
+      // ones: the property, not the field, is named there.
+      if (R.Loc.ModIdx != Field.GetModIdx() && !R.Has(TRefFlag::Implicit)) return true;
+      const TAbsSubprog* At = MethodAt(Context.Globals, R.Loc);
       if (At != nullptr && At->Owner != nullptr && IsStrictAncestorOf(Class, At->Owner)) return true;
     }
   }
