@@ -34,8 +34,10 @@ const TAbsBaseElement* JudgedClassField(const TAbsElement& Element) {
 }
 
 // A protected or strict protected field that a descendant uses: through a
-// variable or field of another class type, or inside one of its methods
-// (a routine nested in such a method too).
+// variable or field of another class type, inside one of its methods (a
+// routine nested in such a method too), or in another unit, whatever the
+// designator that reaches it there (a field, a function's result, an
+// element of an array): outside its own unit only a descendant reaches it.
 bool IsUsedByDescendant(const TAbsBaseElement& Field, const TCheckContext& Context) {
   const TAbsBaseElement* Class = Field.Owner;
   if (const TIdList* Instances = Context.Globals.SymbolLists.Get(slFieldInstances)) {
@@ -48,7 +50,11 @@ bool IsUsedByDescendant(const TAbsBaseElement& Field, const TCheckContext& Conte
   }
   if (const TRefList* Refs = Field.Refs.get()) {
     for (int32_t I = 0; I < Refs->Count(); ++I) {
-      const TAbsSubprog* At = MethodAt(Context.Globals, (*Refs)[I].Loc);
+      const TRef& R = (*Refs)[I];
+      // A property's accessor gets the property's references as implicit
+      // ones: the property, not the field, is named there.
+      if (R.Loc.ModIdx != Field.GetModIdx() && !R.Has(TRefFlag::Implicit)) return true;
+      const TAbsSubprog* At = MethodAt(Context.Globals, R.Loc);
       if (At != nullptr && At->Owner != nullptr && IsStrictAncestorOf(Class, At->Owner)) return true;
     }
   }
