@@ -1,6 +1,11 @@
 #include "flow/CompositeExpressions.h"
 
 #include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdint>
+#include <utility>
+#include <vector>
 #include <typeinfo>
 
 #include "flow/ExpressionStore.h"
@@ -461,6 +466,141 @@ const TAbsElement* TExpression::WholeCastType() const {
   if (Close == Count - 1) return RObjs[0];
   if (Close == Count - 2 && RToks[static_cast<size_t>(Close + 1)] == etCaret) return CastValueType(RObjs[0], RToks, Close);
   return nullptr;
+}
+
+namespace {
+
+bool IsGroupOpener(TExprToken K) { return IsCastOpener(K) || K == etKnownFuncLParen || K == etLeftBracket; }
+bool IsGroupCloser(TExprToken K) { return IsCastCloser(K) || K == etKnownFuncRParen || K == etRightBracket; }
+
+// The value of an integer literal's text, decimal or hexadecimal after "$";
+// false for anything else or a value beyond Int64.
+bool IntegerLiteralValue(std::string_view Text, int64_t& Value) {
+  const bool Hex = !Text.empty() && Text.front() == '$';
+  if (Hex) Text.remove_prefix(1);
+  if (Text.empty()) return false;
+  uint64_t Parsed = 0;
+  const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Parsed, Hex ? 16 : 10);
+  if (Error != std::errc() || End != Text.data() + Text.size() || Parsed > static_cast<uint64_t>(INT64_MAX))
+    return false;
+  Value = static_cast<int64_t>(Parsed);
+  return true;
+}
+
+// The bits of the values of an integer kind as "shr" shifts them: what is
+// narrower than 32 bits is widened to 32 first, a signed one with its sign.
+int32_t ShiftedWidthOf(int Kind) {
+  if (Kind == ktUInt8) return 8;
+  if (Kind == ktUInt16) return 16;
+  if (Kind == ktInt64 || Kind == ktUInt64) return 64;
+  return IsIntegerKind(Kind) ? 32 : 0;
+}
+
+}  // namespace
+
+bool TExpression::WholeValueBound(uint64_t& Max) const {
+  int32_t First = 0, Last = RawCount() - 1;
+  // Parentheses around it all.
+  while (Last > First && RToks[static_cast<size_t>(First)] == etLeftParen &&
+         CastGroupClose(RToks, First) == Last) {
+    ++First;
+    --Last;
+  }
+  if (Last - First < 2) return false;
+  // The operands and operators at the outer level; an additive operator or
+  // a comparison there ends the search, as does anything unbalanced.
+  std::vector<std::pair<int32_t, int32_t>> Operands;
+  std::vector<TExprToken> Operators;
+  int32_t Start = First, Depth = 0;
+  for (int32_t K = First; K <= Last; ++K) {
+    const TExprToken Kind = RToks[static_cast<size_t>(K)];
+    if (IsGroupOpener(Kind)) ++Depth;
+    else if (IsGroupCloser(Kind) && --Depth < 0) return false;
+    if (Depth > 0 || K == Start) continue;
+    if (Kind == etAnd || Kind == etModulus || Kind == etShr || Kind == etShl || Kind == etMultiply ||
+        Kind == etDiv || Kind == etIntegerDiv) {
+      Operands.emplace_back(Start, K - 1);
+      Operators.push_back(Kind);
+      Start = K + 1;
+    } else if (Kind == etPlus || Kind == etMinus || Kind == etOr || Kind == etXor || Kind == etEqual ||
+               Kind == etNotEqual || Kind == etLess || Kind == etLessOrEqual || Kind == etGreater ||
+               Kind == etGreaterOrEqual || Kind == etIn || Kind == etIs || Kind == etAs || Kind == etComma) {
+      return false;
+    }
+  }
+  if (Depth != 0 || Start > Last) return false;
+  Operands.emplace_back(Start, Last);
+  // An operand's constant value: an integer literal, or a constant the
+  // processed tokens hold folded, in parentheses or not.
+  const auto constantOf = [this](std::pair<int32_t, int32_t> Operand, int64_t& Value) {
+    auto [From, To] = Operand;
+    while (To > From && RToks[static_cast<size_t>(From)] == etLeftParen && CastGroupClose(RToks, From) == To) {
+      ++From;
+      --To;
+    }
+    if (From != To) return false;
+    const auto At = static_cast<size_t>(From);
+    if (RToks[At] == etConstInteger || RToks[At] == etConstHexInteger)
+      return IntegerLiteralValue(ValueText(RStrs[At]), Value);
+    if (RObjs[At] != nullptr && RObjs[At]->IsConstant() && (PToks[At] == etConstInteger || PToks[At] == etConstHexInteger))
+      return IntegerLiteralValue(ValueText(PStrs[At]), Value);
+    return false;
+  };
+  // The integer kind of an operand that names one element alone.
+  const auto kindOf = [this](std::pair<int32_t, int32_t> Operand) {
+    const TAbsElement* Element = Operand.first == Operand.second ? RObjs[static_cast<size_t>(Operand.first)] : nullptr;
+    const int Kind = Element != nullptr && !Element->IsType() && !Element->IsFunctionOrDescendant()
+                         ? TypeKindOf(Element) : static_cast<int>(ktUnknown);
+    return IsIntegerKind(Kind) ? Kind : static_cast<int>(ktUnknown);
+  };
+  // Left to right, as operators of one level apply: the bound so far.
+  bool Bound = false;
+  uint64_t Upper = 0;
+  int64_t Value = 0;
+  if (constantOf(Operands[0], Value) && Value >= 0) {
+    Bound = true;
+    Upper = static_cast<uint64_t>(Value);
+  }
+  int Kind = kindOf(Operands[0]);
+  for (size_t I = 0; I < Operators.size(); ++I) {
+    const std::pair<int32_t, int32_t> Right = Operands[I + 1];
+    const bool Constant = constantOf(Right, Value);
+    switch (Operators[I]) {
+      case etAnd:
+        // Of a value bound to 0..Upper the bits are a part of Upper's,
+        // whatever the other operand: the bound holds.
+        if (Constant && Value >= 0) {
+          Upper = Bound ? std::min(Upper, static_cast<uint64_t>(Value)) : static_cast<uint64_t>(Value);
+          Bound = true;
+        }
+        break;
+      case etShr: {
+        const int32_t Width = Bound ? 64 : ShiftedWidthOf(Kind);
+        if (!Constant || Value <= 0 || Width == 0 || Value >= Width) {
+          Bound = false;
+          break;
+        }
+        const uint64_t Whole = Bound ? Upper : (Width == 64 ? UINT64_MAX : (uint64_t{1} << Width) - 1);
+        Upper = Whole >> Value;
+        Bound = true;
+        break;
+      }
+      case etModulus:
+        if (Constant && Value > 0 && (Bound || IsUnsignedIntegerKind(Kind))) {
+          Upper = Bound ? std::min(Upper, static_cast<uint64_t>(Value - 1)) : static_cast<uint64_t>(Value - 1);
+          Bound = true;
+        } else {
+          Bound = false;
+        }
+        break;
+      default:
+        Bound = false;
+        break;
+    }
+    Kind = ktUnknown;
+  }
+  if (Bound) Max = Upper;
+  return Bound;
 }
 
 bool TExpression::OutermostCastAt(int32_t Pos, int32_t& TypePos, int32_t& Close,
