@@ -496,27 +496,58 @@ int32_t ShiftedWidthOf(int Kind) {
   return IsIntegerKind(Kind) ? 32 : 0;
 }
 
-}  // namespace
+// Nesting deeper than this bounds nothing (keeps the recursion bounded).
+constexpr int32_t kMaxBoundNesting = 64;
 
-bool TExpression::WholeValueBound(uint64_t& Max) const {
-  int32_t First = 0, Last = RawCount() - 1;
-  // Parentheses around it all.
-  while (Last > First && RToks[static_cast<size_t>(First)] == etLeftParen &&
-         CastGroupClose(RToks, First) == Last) {
+// Positions First..Last without the parentheses around them all.
+void StripWholeParens(const TExprSpan<TExprToken>& Toks, int32_t& First, int32_t& Last) {
+  while (Last > First && Toks[static_cast<size_t>(First)] == etLeftParen && CastGroupClose(Toks, First) == Last) {
     ++First;
     --Last;
   }
+}
+
+// The value of the operand First..Last when it is an integer constant: a
+// literal, or a constant the processed tokens hold folded.
+bool ConstantOperand(const TExpression& E, int32_t First, int32_t Last, int64_t& Value) {
+  StripWholeParens(E.RToks, First, Last);
+  if (First != Last) return false;
+  const auto At = static_cast<size_t>(First);
+  if (E.RToks[At] == etConstInteger || E.RToks[At] == etConstHexInteger)
+    return IntegerLiteralValue(E.ValueText(E.RStrs[At]), Value);
+  return E.RObjs[At] != nullptr && E.RObjs[At]->IsConstant() &&
+         (E.PToks[At] == etConstInteger || E.PToks[At] == etConstHexInteger) &&
+         IntegerLiteralValue(E.ValueText(E.PStrs[At]), Value);
+}
+
+// The integer kind of an operand that names one value holder alone.
+int IntegerKindOfOperand(const TExpression& E, int32_t First, int32_t Last) {
+  StripWholeParens(E.RToks, First, Last);
+  const TAbsElement* Element = First == Last ? E.RObjs[static_cast<size_t>(First)] : nullptr;
+  const int Kind = Element != nullptr && !Element->IsType() && !Element->IsFunctionOrDescendant()
+                       ? TypeKindOf(Element)
+                       : static_cast<int>(ktUnknown);
+  return IsIntegerKind(Kind) ? Kind : static_cast<int>(ktUnknown);
+}
+
+bool OperandBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth, uint64_t& Max);
+
+// The bound of First..Last, parentheses around it all looked through: its
+// operators of one level (none additive, no comparison) applied left to
+// right.
+bool RangeBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth, uint64_t& Max) {
+  if (Depth > kMaxBoundNesting) return false;
+  StripWholeParens(E.RToks, First, Last);
   if (Last - First < 2) return false;
-  // The operands and operators at the outer level; an additive operator or
-  // a comparison there ends the search, as does anything unbalanced.
   std::vector<std::pair<int32_t, int32_t>> Operands;
   std::vector<TExprToken> Operators;
-  int32_t Start = First, Depth = 0;
+  int32_t Start = First, Nesting = 0;
   for (int32_t K = First; K <= Last; ++K) {
-    const TExprToken Kind = RToks[static_cast<size_t>(K)];
-    if (IsGroupOpener(Kind)) ++Depth;
-    else if (IsGroupCloser(Kind) && --Depth < 0) return false;
-    if (Depth > 0 || K == Start) continue;
+    const TExprToken Kind = E.RToks[static_cast<size_t>(K)];
+    if (IsGroupOpener(Kind)) ++Nesting;
+    else if (IsGroupCloser(Kind) && --Nesting < 0) return false;
+    // A sign or "not" opens an operand: no operator.
+    if (Nesting > 0 || K == Start) continue;
     if (Kind == etAnd || Kind == etModulus || Kind == etShr || Kind == etShl || Kind == etMultiply ||
         Kind == etDiv || Kind == etIntegerDiv) {
       Operands.emplace_back(Start, K - 1);
@@ -528,53 +559,29 @@ bool TExpression::WholeValueBound(uint64_t& Max) const {
       return false;
     }
   }
-  if (Depth != 0 || Start > Last) return false;
+  if (Nesting != 0 || Start > Last || Operators.empty()) return false;
   Operands.emplace_back(Start, Last);
-  // An operand's constant value: an integer literal, or a constant the
-  // processed tokens hold folded, in parentheses or not.
-  const auto constantOf = [this](std::pair<int32_t, int32_t> Operand, int64_t& Value) {
-    auto [From, To] = Operand;
-    while (To > From && RToks[static_cast<size_t>(From)] == etLeftParen && CastGroupClose(RToks, From) == To) {
-      ++From;
-      --To;
-    }
-    if (From != To) return false;
-    const auto At = static_cast<size_t>(From);
-    if (RToks[At] == etConstInteger || RToks[At] == etConstHexInteger)
-      return IntegerLiteralValue(ValueText(RStrs[At]), Value);
-    if (RObjs[At] != nullptr && RObjs[At]->IsConstant() && (PToks[At] == etConstInteger || PToks[At] == etConstHexInteger))
-      return IntegerLiteralValue(ValueText(PStrs[At]), Value);
-    return false;
-  };
-  // The integer kind of an operand that names one element alone.
-  const auto kindOf = [this](std::pair<int32_t, int32_t> Operand) {
-    const TAbsElement* Element = Operand.first == Operand.second ? RObjs[static_cast<size_t>(Operand.first)] : nullptr;
-    const int Kind = Element != nullptr && !Element->IsType() && !Element->IsFunctionOrDescendant()
-                         ? TypeKindOf(Element) : static_cast<int>(ktUnknown);
-    return IsIntegerKind(Kind) ? Kind : static_cast<int>(ktUnknown);
-  };
-  // Left to right, as operators of one level apply: the bound so far.
-  bool Bound = false;
   uint64_t Upper = 0;
-  int64_t Value = 0;
-  if (constantOf(Operands[0], Value) && Value >= 0) {
-    Bound = true;
-    Upper = static_cast<uint64_t>(Value);
-  }
-  int Kind = kindOf(Operands[0]);
+  bool Bound = OperandBound(E, Operands[0].first, Operands[0].second, Depth, Upper);
+  int Kind = IntegerKindOfOperand(E, Operands[0].first, Operands[0].second);
   for (size_t I = 0; I < Operators.size(); ++I) {
-    const std::pair<int32_t, int32_t> Right = Operands[I + 1];
-    const bool Constant = constantOf(Right, Value);
+    const auto [From, To] = Operands[I + 1];
+    int64_t Value = 0;
+    const bool Constant = ConstantOperand(E, From, To, Value);
     switch (Operators[I]) {
-      case etAnd:
-        // Of a value bound to 0..Upper the bits are a part of Upper's,
-        // whatever the other operand: the bound holds.
-        if (Constant && Value >= 0) {
-          Upper = Bound ? std::min(Upper, static_cast<uint64_t>(Value)) : static_cast<uint64_t>(Value);
+      case etAnd: {
+        // The bits of the result are a part of those of each operand: a
+        // bound of either holds.
+        uint64_t Other = 0;
+        if (OperandBound(E, From, To, Depth, Other)) {
+          Upper = Bound ? std::min(Upper, Other) : Other;
           Bound = true;
         }
         break;
+      }
       case etShr: {
+        // A bound value, or one of the kind's width, shifted by a count
+        // the kind does not take modulo its width.
         const int32_t Width = Bound ? 64 : ShiftedWidthOf(Kind);
         if (!Constant || Value <= 0 || Width == 0 || Value >= Width) {
           Bound = false;
@@ -586,8 +593,10 @@ bool TExpression::WholeValueBound(uint64_t& Max) const {
         break;
       }
       case etModulus:
+        // Of a value that is never negative, the remainder stays below N.
         if (Constant && Value > 0 && (Bound || IsUnsignedIntegerKind(Kind))) {
-          Upper = Bound ? std::min(Upper, static_cast<uint64_t>(Value - 1)) : static_cast<uint64_t>(Value - 1);
+          const auto Below = static_cast<uint64_t>(Value - 1);
+          Upper = Bound ? std::min(Upper, Below) : Below;
           Bound = true;
         } else {
           Bound = false;
@@ -602,6 +611,23 @@ bool TExpression::WholeValueBound(uint64_t& Max) const {
   if (Bound) Max = Upper;
   return Bound;
 }
+
+// The bound of an operand: a non-negative constant bounds itself, a group
+// as its contents do.
+bool OperandBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth, uint64_t& Max) {
+  int64_t Value = 0;
+  if (ConstantOperand(E, First, Last, Value)) {
+    if (Value < 0) return false;
+    Max = static_cast<uint64_t>(Value);
+    return true;
+  }
+  return First < Last && E.RToks[static_cast<size_t>(First)] == etLeftParen &&
+         CastGroupClose(E.RToks, First) == Last && RangeBound(E, First, Last, Depth + 1, Max);
+}
+
+}  // namespace
+
+bool TExpression::WholeValueBound(uint64_t& Max) const { return RangeBound(*this, 0, RawCount() - 1, 0, Max); }
 
 bool TExpression::OutermostCastAt(int32_t Pos, int32_t& TypePos, int32_t& Close,
                                   bool (*Accepts)(const TAbsElement* Type)) const {
