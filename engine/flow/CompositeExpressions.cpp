@@ -1,6 +1,11 @@
 #include "flow/CompositeExpressions.h"
 
 #include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdint>
+#include <utility>
+#include <vector>
 #include <typeinfo>
 
 #include "flow/ExpressionStore.h"
@@ -462,6 +467,167 @@ const TAbsElement* TExpression::WholeCastType() const {
   if (Close == Count - 2 && RToks[static_cast<size_t>(Close + 1)] == etCaret) return CastValueType(RObjs[0], RToks, Close);
   return nullptr;
 }
+
+namespace {
+
+bool IsGroupOpener(TExprToken K) { return IsCastOpener(K) || K == etKnownFuncLParen || K == etLeftBracket; }
+bool IsGroupCloser(TExprToken K) { return IsCastCloser(K) || K == etKnownFuncRParen || K == etRightBracket; }
+
+// The value of an integer literal's text, decimal or hexadecimal after "$";
+// false for anything else or a value beyond Int64.
+bool IntegerLiteralValue(std::string_view Text, int64_t& Value) {
+  const bool Hex = !Text.empty() && Text.front() == '$';
+  if (Hex) Text.remove_prefix(1);
+  if (Text.empty()) return false;
+  uint64_t Parsed = 0;
+  const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Parsed, Hex ? 16 : 10);
+  if (Error != std::errc() || End != Text.data() + Text.size() || Parsed > static_cast<uint64_t>(INT64_MAX))
+    return false;
+  Value = static_cast<int64_t>(Parsed);
+  return true;
+}
+
+// The bits of the values of an integer kind as "shr" shifts them: what is
+// narrower than 32 bits is widened to 32 first, a signed one with its sign.
+int32_t ShiftedWidthOf(int Kind) {
+  if (Kind == ktUInt8) return 8;
+  if (Kind == ktUInt16) return 16;
+  if (Kind == ktInt64 || Kind == ktUInt64) return 64;
+  return IsIntegerKind(Kind) ? 32 : 0;
+}
+
+// Nesting deeper than this bounds nothing (keeps the recursion bounded).
+constexpr int32_t kMaxBoundNesting = 64;
+
+// Positions First..Last without the parentheses around them all.
+void StripWholeParens(const TExprSpan<TExprToken>& Toks, int32_t& First, int32_t& Last) {
+  while (Last > First && Toks[static_cast<size_t>(First)] == etLeftParen && CastGroupClose(Toks, First) == Last) {
+    ++First;
+    --Last;
+  }
+}
+
+// The value of the operand First..Last when it is an integer constant: a
+// literal, or a constant the processed tokens hold folded.
+bool ConstantOperand(const TExpression& E, int32_t First, int32_t Last, int64_t& Value) {
+  StripWholeParens(E.RToks, First, Last);
+  if (First != Last) return false;
+  const auto At = static_cast<size_t>(First);
+  if (E.RToks[At] == etConstInteger || E.RToks[At] == etConstHexInteger)
+    return IntegerLiteralValue(E.ValueText(E.RStrs[At]), Value);
+  return E.RObjs[At] != nullptr && E.RObjs[At]->IsConstant() &&
+         (E.PToks[At] == etConstInteger || E.PToks[At] == etConstHexInteger) &&
+         IntegerLiteralValue(E.ValueText(E.PStrs[At]), Value);
+}
+
+// The integer kind of an operand that names one value holder alone.
+int IntegerKindOfOperand(const TExpression& E, int32_t First, int32_t Last) {
+  StripWholeParens(E.RToks, First, Last);
+  const TAbsElement* Element = First == Last ? E.RObjs[static_cast<size_t>(First)] : nullptr;
+  const int Kind = Element != nullptr && !Element->IsType() && !Element->IsFunctionOrDescendant()
+                       ? TypeKindOf(Element)
+                       : static_cast<int>(ktUnknown);
+  return IsIntegerKind(Kind) ? Kind : static_cast<int>(ktUnknown);
+}
+
+bool OperandBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth, uint64_t& Max);
+
+// The bound of First..Last, parentheses around it all looked through: its
+// operators of one level (none additive, no comparison) applied left to
+// right.
+bool RangeBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth, uint64_t& Max) {
+  if (Depth > kMaxBoundNesting) return false;
+  StripWholeParens(E.RToks, First, Last);
+  if (Last - First < 2) return false;
+  std::vector<std::pair<int32_t, int32_t>> Operands;
+  std::vector<TExprToken> Operators;
+  int32_t Start = First, Nesting = 0;
+  for (int32_t K = First; K <= Last; ++K) {
+    const TExprToken Kind = E.RToks[static_cast<size_t>(K)];
+    if (IsGroupOpener(Kind)) ++Nesting;
+    else if (IsGroupCloser(Kind) && --Nesting < 0) return false;
+    // A sign or "not" opens an operand: no operator.
+    if (Nesting > 0 || K == Start) continue;
+    if (Kind == etAnd || Kind == etModulus || Kind == etShr || Kind == etShl || Kind == etMultiply ||
+        Kind == etDiv || Kind == etIntegerDiv) {
+      Operands.emplace_back(Start, K - 1);
+      Operators.push_back(Kind);
+      Start = K + 1;
+    } else if (Kind == etPlus || Kind == etMinus || Kind == etOr || Kind == etXor || Kind == etEqual ||
+               Kind == etNotEqual || Kind == etLess || Kind == etLessOrEqual || Kind == etGreater ||
+               Kind == etGreaterOrEqual || Kind == etIn || Kind == etIs || Kind == etAs || Kind == etComma) {
+      return false;
+    }
+  }
+  if (Nesting != 0 || Start > Last || Operators.empty()) return false;
+  Operands.emplace_back(Start, Last);
+  uint64_t Upper = 0;
+  bool Bound = OperandBound(E, Operands[0].first, Operands[0].second, Depth, Upper);
+  int Kind = IntegerKindOfOperand(E, Operands[0].first, Operands[0].second);
+  for (size_t I = 0; I < Operators.size(); ++I) {
+    const auto [From, To] = Operands[I + 1];
+    int64_t Value = 0;
+    const bool Constant = ConstantOperand(E, From, To, Value);
+    switch (Operators[I]) {
+      case etAnd: {
+        // The bits of the result are a part of those of each operand: a
+        // bound of either holds.
+        uint64_t Other = 0;
+        if (OperandBound(E, From, To, Depth, Other)) {
+          Upper = Bound ? std::min(Upper, Other) : Other;
+          Bound = true;
+        }
+        break;
+      }
+      case etShr: {
+        // A bound value, or one of the kind's width, shifted by a count
+        // the kind does not take modulo its width.
+        const int32_t Width = Bound ? 64 : ShiftedWidthOf(Kind);
+        if (!Constant || Value <= 0 || Width == 0 || Value >= Width) {
+          Bound = false;
+          break;
+        }
+        const uint64_t Whole = Bound ? Upper : (Width == 64 ? UINT64_MAX : (uint64_t{1} << Width) - 1);
+        Upper = Whole >> Value;
+        Bound = true;
+        break;
+      }
+      case etModulus:
+        // Of a value that is never negative, the remainder stays below N.
+        if (Constant && Value > 0 && (Bound || IsUnsignedIntegerKind(Kind))) {
+          const auto Below = static_cast<uint64_t>(Value - 1);
+          Upper = Bound ? std::min(Upper, Below) : Below;
+          Bound = true;
+        } else {
+          Bound = false;
+        }
+        break;
+      default:
+        Bound = false;
+        break;
+    }
+    Kind = ktUnknown;
+  }
+  if (Bound) Max = Upper;
+  return Bound;
+}
+
+// The bound of an operand: a non-negative constant bounds itself, a group
+// as its contents do.
+bool OperandBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth, uint64_t& Max) {
+  int64_t Value = 0;
+  if (ConstantOperand(E, First, Last, Value)) {
+    if (Value < 0) return false;
+    Max = static_cast<uint64_t>(Value);
+    return true;
+  }
+  return First < Last && E.RToks[static_cast<size_t>(First)] == etLeftParen &&
+         CastGroupClose(E.RToks, First) == Last && RangeBound(E, First, Last, Depth + 1, Max);
+}
+
+}  // namespace
+
+bool TExpression::WholeValueBound(uint64_t& Max) const { return RangeBound(*this, 0, RawCount() - 1, 0, Max); }
 
 bool TExpression::OutermostCastAt(int32_t Pos, int32_t& TypePos, int32_t& Close,
                                   bool (*Accepts)(const TAbsElement* Type)) const {

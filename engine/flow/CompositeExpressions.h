@@ -265,6 +265,13 @@ class TExpression final : public TBaseExpression {
   // (Cardinal in "Cardinal(PWord(P)^ + 1)"), nil when no cast spans it all.
   // A dereference after the cast ("PWord(P)^") gives the type pointed to.
   const TAbsElement* WholeCastType() const;
+  // The bound 0..Max that the operators of the whole expression put on its
+  // value (parentheses around it all and around operands looked through):
+  // "and" with a non-negative integer constant or a bound group as either
+  // operand (0..that bound), "shr" by a constant count of a value of known
+  // width or bound, "mod" of an unsigned or bound value by a positive
+  // constant (0..N-1). False when nothing bounds it.
+  bool WholeValueBound(uint64_t& Max) const;
   // The type the outermost cast around position Pos gives what stands at
   // Pos ("PLen(PAnsiChar(P) - 8)^ + 1" gives P the type PLen points to),
   // nil when no cast encloses it or the type is not known; Enclosed, when

@@ -300,6 +300,40 @@ TEST(CompositeExpressions, Queries) {
   EXPECT_TRUE(R.Composite({"a", ".", "b"}).ContainsSymbol());
 }
 
+// The operators of one level apply left to right: the last "and" with a
+// non-negative constant, or a "shr" or "mod" of a value already bound,
+// bounds the whole; an additive operator outside parentheses, a negative
+// mask or a "shl" leaves it unbound.
+TEST(CompositeExpressions, WholeValueBoundOfMasks) {
+  TExprRun R;
+  struct TCase {
+    std::initializer_list<std::string_view> Tokens;
+    std::optional<uint64_t> Max;
+  } Cases[] = {
+      {{"x", "and", "255"}, 255},
+      {{"255", "and", "x"}, 255},
+      {{"(", "(", "x", ")", "and", "(", "$7FFF", ")", ")"}, 0x7FFF},
+      {{"(", "x", "shr", "16", ")", "and", "255"}, 255},
+      {{"x", "and", "1023", "shr", "2"}, 255},
+      {{"(", "x", "and", "255", ")", "mod", "300"}, 255},
+      {{"(", "x", "and", "1000", ")", "mod", "10"}, 9},
+      {{"x", "and", "255", "and", "y"}, 255},
+      {{"x", "and", "(", "y", "and", "15", ")"}, 15},
+      {{"x", "and", "-", "1"}, std::nullopt},
+      {{"x", "+", "y", "and", "255"}, std::nullopt},
+      {{"(", "x", "and", "255", ")", "+", "1"}, std::nullopt},
+      {{"x", "and", "255", "shl", "1"}, std::nullopt},
+      {{"x", "mod", "10"}, std::nullopt},
+      {{"x", "shr", "8"}, std::nullopt},
+      {{"f", "(", "x", "and", "255", ")"}, std::nullopt},
+  };
+  for (const TCase& C : Cases) {
+    uint64_t Max = 0;
+    const bool Bound = R.Composite(C.Tokens).WholeValueBound(Max);
+    EXPECT_EQ(Bound ? std::optional<uint64_t>(Max) : std::nullopt, C.Max) << *C.Tokens.begin();
+  }
+}
+
 TEST(CompositeExpressions, CopiesAreIndependent) {
   TExprRun R;
   TPascalVariable* V = R.Var("V");

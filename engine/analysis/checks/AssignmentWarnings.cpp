@@ -757,6 +757,10 @@ bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, T
   if (Whole == nullptr && IsIntegerKind(SourceKind) && IsIn(TargetKind, {ktPAnsiChar, ktPointer, ktPWideChar}) &&
       StandsBesidePointer(*Variable.Globals, Variable, Ref))
     return false;
+  // Masked or reduced as a whole (B := (X shr 16) and $FF), the value fits.
+  if (IsIntegerKind(SourceKind) && (AssignedValueFitsKind(*Variable.Globals, Ref, TargetKind) ||
+                                    AssignedValueFitsKind(*Variable.Globals, S, TargetKind)))
+    return false;
   return RecordIfBad(Variable, Ref, SourceKind, TargetKind, Findings);
 }
 
@@ -788,7 +792,9 @@ bool CheckAssignmentToVariable(const TAbsElement& Variable, const TRef& Ref, TFi
     // A cast around the call gives its value the cast's type
     // (Integer(GetTickCount) + Delta).
     const TAbsElement* Cast = Whole != nullptr ? Whole : OutermostCastTypeOf(*Variable.Globals, *From, Ref, From);
-    return RecordIfBad(Variable, Ref, Cast != From ? TypeKindOf(Cast) : FromKind, TargetKind, Findings);
+    const uint8_t SourceKind = Cast != From ? TypeKindOf(Cast) : FromKind;
+    if (IsIntegerKind(SourceKind) && AssignedValueFitsKind(*Variable.Globals, Ref, TargetKind)) return false;
+    return RecordIfBad(Variable, Ref, SourceKind, TargetKind, Findings);
   }
   if (Whole != nullptr) return false;
   // Only the right side of the assignment tells what is assigned: an indexed
@@ -806,6 +812,7 @@ bool CheckAssignmentToVariable(const TAbsElement& Variable, const TRef& Ref, TFi
   if (!FindClosingBracketToken(Toks, 2, Close)) return false;
   if (Close + 1 < E->RawCount() && IsIn(Toks[static_cast<size_t>(Close) + 1], {etCaret, etDot, etLeftBracket}))
     return false;
+  if (IsIntegerKind(Array->BaseTypeKind) && AssignedValueFitsKind(*Variable.Globals, Ref, TargetKind)) return false;
   return RecordIfBad(Variable, Ref, Array->BaseTypeKind, TargetKind, Findings);
 }
 

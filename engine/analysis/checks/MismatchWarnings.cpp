@@ -159,6 +159,8 @@ void TMismatchScan::ScanOther(const TRef& Ref) {
       if (IsNarrowing(Whole, &FElement)) Add(Ref.Loc, *Whole, mkAssigned);
       return;
     }
+    // Masked or reduced as a whole (W := V and $7FFF), the value fits.
+    if (AssignedValueFitsKind(FContext.Globals, Ref, SideKind(&FElement))) return;
     // X := F(...): the function called first on the right side.
     const TBaseExpression* Source = RunExpression(FContext.Globals, Ref.ExprIndex1());
     if (Source != nullptr && IsCompositeExpression(Source)) {

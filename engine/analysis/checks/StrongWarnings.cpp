@@ -5,6 +5,7 @@
 // parameter and to another parameter of the same call, and the GUIDs of
 // interface types.
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -50,6 +51,33 @@ const TAbsElement* WholeCastTypeOf(const TAnalysisGlobals& Globals, const TRef& 
   if (Ref.IsElementFollows()) return nullptr;
   const TExpression* Expression = RunCompositeExpression(Globals, Ref.ExprIndex1());
   return Expression != nullptr ? Expression->WholeCastType() : nullptr;
+}
+
+namespace {
+
+// The greatest value of an integer kind; 0 for any other kind.
+uint64_t MaxOfIntegerKind(int Kind) {
+  switch (Kind) {
+    case ktInt8: return INT8_MAX;
+    case ktUInt8: return UINT8_MAX;
+    case ktInt16: return INT16_MAX;
+    case ktUInt16: return UINT16_MAX;
+    case ktInt32: return INT32_MAX;
+    case ktUInt32: return UINT32_MAX;
+    case ktInt64: return INT64_MAX;
+    case ktUInt64: return UINT64_MAX;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool AssignedValueFitsKind(const TAnalysisGlobals& Globals, const TRef& Ref, int Kind) {
+  if (Ref.IsElementFollows() || !IsIntegerKind(Kind)) return false;
+  const TExpression* Expression = RunCompositeExpression(Globals, Ref.ExprIndex1());
+  uint64_t Max = 0;
+  return Expression != nullptr && Expression->ContextKind == ecAss && Expression->WholeValueBound(Max) &&
+         Max <= MaxOfIntegerKind(Kind);
 }
 
 bool IsArgumentRef(const TRef& Ref) {

@@ -23,6 +23,11 @@ const TExpression* RunCompositeExpression(const TAnalysisGlobals& Globals, int32
 // "TOffset(NativeUInt(A) + NativeUInt(B))"); nil when no cast spans it, and
 // for a reference whose expressions are those of its indexes.
 const TAbsElement* WholeCastTypeOf(const TAnalysisGlobals& Globals, const TRef& Ref);
+// The whole right side of the assignment that Ref takes part in is bound
+// (by an "and" with a constant mask, a "shr" or a "mod" by a constant) to
+// values the integer kind Kind holds: what is stored always fits there.
+// False for a reference whose expressions are those of its indexes.
+bool AssignedValueFitsKind(const TAnalysisGlobals& Globals, const TRef& Ref, int Kind);
 
 // A location check of the element checker: Locations lists the places;
 // each detail text is the title, the name of the element Name says in
