@@ -1488,7 +1488,9 @@ void TCodeParser::ParseGoto() {
 // expression recording) may see them. Names of known elements get a read.
 // A name after "Name." where Name is a record, class or a value of one
 // (TRec.Field, [edx].TRec.Field, Rec.Inner.Field) names a member of that
-// type, not an element of the routine's scope. An instruction's first word
+// type, not an element of the routine's scope; so does a name after
+// "Name[...]." (TRec[edx].Field, Rec[ecx + 4].Field), whose bracket adds
+// an offset to Name and keeps its type. An instruction's first word
 // (after its label, and with its prefixes) is its mnemonic, register names
 // are reserved and "@Name" is a label: none names an element.
 void TCodeParser::SkipAsmBlock() {
@@ -1502,6 +1504,10 @@ void TCodeParser::SkipAsmBlock() {
   // name after a "." is.
   TAbsBaseElement* Named = nullptr;
   TPascalType* MemberOf = nullptr;
+  // The element named right before the outermost open "[", and the depth
+  // of the brackets.
+  TAbsBaseElement* Indexed = nullptr;
+  int32_t BracketDepth = 0;
   // The next word is a mnemonic: an instruction starts at a new line, after
   // ";" and after a label's ":"; "@" (a label) and "." (a directive such as
   // .noframe) come before it.
@@ -1510,7 +1516,12 @@ void TCodeParser::SkipAsmBlock() {
   int32_t PrevLine = -1;
   while (true) {
     StatementBuf->NextToken(Kind, KeywordId, Text, Line);
-    if (Line != PrevLine || PrevKind == toSemicolon || PrevKind == toColon) AtMnemonic = true;
+    if (Line != PrevLine || PrevKind == toSemicolon || PrevKind == toColon) {
+      AtMnemonic = true;
+      // An unclosed bracket ends with its instruction.
+      Indexed = nullptr;
+      BracketDepth = 0;
+    }
     PrevKind = Kind;
     PrevLine = Line;
     if (Kind == toEndOfFile) {
@@ -1528,7 +1539,9 @@ void TCodeParser::SkipAsmBlock() {
       Qualifier = Named != nullptr ? AsType(Named->GetBottomType()) : nullptr;
       if (Qualifier != nullptr && !Qualifier->IsStructuredType()) Qualifier = nullptr;
     }
+    if (Kind == toLeftBrack && BracketDepth++ == 0) Indexed = Named;
     Named = nullptr;
+    if (Kind == toRightBrack && BracketDepth > 0 && --BracketDepth == 0) Named = std::exchange(Indexed, nullptr);
     const bool IsMnemonic = AtMnemonic && Kind == toSymbol && KeywordId == 0;
     if (Kind != toAt && Kind != toDot) AtMnemonic = IsMnemonic && IsAsmPrefix(Text);
     // A name after "@" is a label of the block or one of the compiler's
