@@ -129,20 +129,6 @@ int32_t TypeKindSize(int Kind, TCompilerTarget Target) {
   }
 }
 
-int32_t SetTypeSize(const TAbsElement* SetType) {
-  const TPascalType* t = AsType(SetType);
-  // A set of a byte-sized ordinal holds 256 elements (a set of WideChar is
-  // taken down to one of AnsiChar).
-  if (t != nullptr && (t->BaseTypeKind == ktAnsiChar || t->BaseTypeKind == ktUInt8 || t->BaseTypeKind == ktWideChar))
-    return 32;
-  const int32_t n = t ? t->Members.Count() : 0;
-  if (n <= 8) return 1;
-  if (n <= 16) return 2;
-  if (n <= 32) return 4;
-  if (n <= 64) return 8;
-  return (n + 7) / 8;
-}
-
 int32_t ElementTypeSize(const TAbsElement* TypeElement, TCompilerTarget Target) {
   const TAbsTypedElement* typed = AsTyped(TypeElement);
   if (typed != nullptr && (typed->IsObjectType() || typed->IsInterfaceType())) return TargetPointerSize(Target);
@@ -369,6 +355,11 @@ bool RecordLayout(const TPascalType& Record, TCompilerTarget Target, int32_t& Si
 }
 
 }  // namespace
+
+int32_t SetTypeSize(const TAbsElement* SetType) {
+  int32_t Size = -1, Align = 0;
+  return SetLayout(SetType, Size, Align) ? Size : -1;
+}
 
 bool TypeLayout(const TAbsElement* TypeElement, int Kind, TCompilerTarget Target, int32_t& Size, int32_t& Align) {
   Size = -1;

@@ -18,7 +18,7 @@ int32_t ExtendedSize(TCompilerTarget Target);
 // Size of a value of a kind (kind taken modulo 128); pointer-sized kinds take
 // 8 on a 64-bit target and 4 on every other, 0 and 1 included.
 int32_t TypeKindSize(int Kind, TCompilerTarget Target);
-// By the number n of the set type's Members: 1, 2, 4 or 8 up to 64, then n/8 rounded up.
+// The set's size as TypeLayout lays it out; -1 when its range is not known.
 int32_t SetTypeSize(const TAbsElement* SetType);
 int32_t ElementTypeSize(const TAbsElement* TypeElement, TCompilerTarget Target);
 // A static array type, or a field or variable whose static array type is
