@@ -44,10 +44,18 @@ int32_t BasicSizeOfRule(int8_t Rule, TCompilerTarget Target);
 // fields, aligned by the $A switch of its declaration and padded to its
 // largest field alignment, its variant part by its largest variant; static
 // arrays by their element; sets by the range of their base type;
-// enumerations by their declaration. False whenever a part is not known (a
-// field of a type the run does not see, a string[N], a procedural type).
+// enumerations by their declaration; a short string by its length (the
+// element itself holds it, not its bottom type). False whenever a part is
+// not known (a field of a type the run does not see, a procedural type).
 // Align is 0 when only the size is known (Real48).
 bool TypeLayout(const TAbsElement* TypeElement, int Kind, TCompilerTarget Target, int32_t& Size, int32_t& Align);
+// The number of characters a short string holds: N for string[N] (a type,
+// field or variable declared so, or with a type declared so), 255 for
+// ShortString; false when N is not written as a number from 1 to 255.
+bool ShortStringLength(const TAbsTypedElement& Str, int64_t& Length);
+// The size SizeOf gives a type of the run: TypeLayout of the type it comes
+// down to (of a short string type itself); -1 when not known.
+int32_t DeclaredTypeSize(const TAbsElement* Type, TCompilerTarget Target);
 // The record's size by TypeLayout; -1 when not known.
 int32_t RecordLayoutSize(const TPascalType& Record, TCompilerTarget Target);
 // ElementTypeSize, else TypeKindSize of Kind, else SetTypeSize of a set
