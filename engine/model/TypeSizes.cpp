@@ -385,6 +385,9 @@ bool ShortStringLength(const TAbsTypedElement& Str, int64_t& Length) {
     }
     const TAbsTypedElement* Declared = AsTyped(E->PasType);
     if (Declared == nullptr || Declared == E) {
+      // A var or out parameter of ShortString is an open string under $P+
+      // (the default): it takes the length of each argument.
+      if (Str.IsVarOrOutParam()) return false;
       Length = 255;
       return true;
     }

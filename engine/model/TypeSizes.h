@@ -51,7 +51,8 @@ int32_t BasicSizeOfRule(int8_t Rule, TCompilerTarget Target);
 bool TypeLayout(const TAbsElement* TypeElement, int Kind, TCompilerTarget Target, int32_t& Size, int32_t& Align);
 // The number of characters a short string holds: N for string[N] (a type,
 // field or variable declared so, or with a type declared so), 255 for
-// ShortString; false when N is not written as a number from 1 to 255.
+// ShortString; false when N is not written as a number from 1 to 255, and
+// for a var or out parameter of ShortString (an open string).
 bool ShortStringLength(const TAbsTypedElement& Str, int64_t& Length);
 // The size SizeOf gives a type of the run: TypeLayout of the type it comes
 // down to (of a short string type itself); -1 when not known.

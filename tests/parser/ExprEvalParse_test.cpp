@@ -300,7 +300,8 @@ TEST(ExprEvalParse, SizeOfARecordFollowsItsLayout) {
 // in force at the subrange sets. A short string takes its length byte and
 // its characters, string[N] as a type, an alias of one, a variable or a
 // field declared so, N + 1; ShortString 256. A length not written as a
-// number, and an enumeration with ordinals of its own, give no size.
+// number, an enumeration with ordinals of its own and a var parameter of
+// ShortString (an open string, as long as each argument) give no size.
 TEST(ExprEvalParse, SizeOfASubrangeAndAShortStringFollowTheirRange) {
   std::string Big;
   for (int I = 0; I < 300; ++I) Big += (I > 0 ? ", b" : "b") + std::to_string(I);
@@ -327,6 +328,10 @@ TEST(ExprEvalParse, SizeOfASubrangeAndAShortStringFollowTheirRange) {
       "var\n"
       "  Short: string[30];\n"
       "  Plain: ShortString;\n"
+      "procedure Fill(var Open: ShortString; var Named: TName; Copied: ShortString);\n"
+      "begin\n"
+      "  Writeln(High(Open), SizeOf(Open), High(Named), High(Copied));\n"
+      "end;\n"
       "procedure Run;\n"
       "begin\n"
       "  Writeln(SizeOf(TSmall), SizeOf(TSigned), SizeOf(TBig), SizeOf(TLowBig), SizeOf(TWideBig), SizeOf(TSubEn));\n"
@@ -344,7 +349,8 @@ TEST(ExprEvalParse, SizeOfASubrangeAndAShortStringFollowTheirRange) {
       {"SizeOf(TWideBig)", 2},    {"SizeOf(TSubEn)", 1},      {"SizeOf(TSubGap)", -1},  {"SizeOf(TSubFour)", 4},
       {"SizeOf(TName)", 21},      {"SizeOf(TNameAlias)", 21}, {"SizeOf(TCounted)", -1}, {"SizeOf(TRec)", 7},
       {"SizeOf(ShortString)", 256}, {"SizeOf(Short)", 31},    {"SizeOf(Plain)", 256},   {"High(Short)", 30},
-      {"High(Plain)", 255},       {"Low(Plain)", 0},
+      {"High(Plain)", 255},       {"Low(Plain)", 0},        {"High(Open)", -1},       {"SizeOf(Open)", -1},
+      {"High(Named)", 20},        {"High(Copied)", 255},
   };
   TParsed P(Program);
   ASSERT_TRUE(P.Ok);
