@@ -83,18 +83,6 @@ bool KnownArrayBound(const TAbsTypedElement& Typed, bool High, int64_t& Value) {
   return Declaring != nullptr && Declaring->SubprogOwner != nullptr && Bound->EvaluatedInt64(Value);
 }
 
-// The number of characters a short string's declaration gives it
-// (string[8], or a type declared so), when written as a number.
-bool ShortStringCapacity(const TAbsTypedElement& Typed, int64_t& Value) {
-  const TExpressionArray* Own = &Typed.LowArray();
-  if (Own->empty()) {
-    const TAbsTypedElement* Declared = AsTyped(Typed.PasType);
-    if (Declared == nullptr || Declared == &Typed || Declared->PasTypeKind != ktShortString) return false;
-    Own = &Declared->LowArray();
-  }
-  return !Own->empty() && LiteralInt64(Own->front(), Value) && Value >= 1 && Value <= 255;
-}
-
 // The range of the integers of a kind; nil for a kind that is no integer.
 struct TIntegerRange {
   uint8_t Kind;
@@ -518,12 +506,13 @@ bool NamedIntrinsicValue(const TAnalysisGlobals* G, TExprToken Kind, const TAbsE
   const TAbsTypedElement* Typed = AsTyped(Named);
   const TPascalType* Type = AsType(Named);
   if (Kind == et_SizeOf) {
-    const TPascalType* OfType = SizedType(Type, Typed);
+    // A short string variable holds its own length (S: string[20]).
+    const TAbsElement* OfType = Type == nullptr && Typed != nullptr && Typed->PasTypeKind == ktShortString
+                                    ? static_cast<const TAbsElement*>(Typed)
+                                    : SizedType(Type, Typed);
     if (OfType == nullptr || G == nullptr) return false;
-    const TAbsBaseElement* Bottom = OfType->GetBottomType();
-    const TAbsElement* Sized = Bottom != nullptr ? static_cast<const TAbsElement*>(Bottom) : OfType;
-    int32_t Size = -1, Align = 0;
-    if (!TypeLayout(Sized, TypeKindOf(Sized), G->Settings.Target, Size, Align) || Size < 0) return false;
+    const int32_t Size = DeclaredTypeSize(OfType, G->Settings.Target);
+    if (Size < 0) return false;
     Value = Size;
     return true;
   }
@@ -546,7 +535,7 @@ bool NamedIntrinsicValue(const TAnalysisGlobals* G, TExprToken Kind, const TAbsE
       Value = 0;
       return true;
     }
-    return ShortStringCapacity(*Typed, Value);
+    return ShortStringLength(*Typed, Value);
   }
   if (Kind == et_Low && (Named->IsEnumTypeDecl() || Named->IsEnumTypedVariable())) {
     Value = 0;

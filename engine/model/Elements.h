@@ -867,7 +867,8 @@ class TPascalType : public TAbsTypedElement {
   // that repeats such a name.
   bool StandsForTypeNotFound() const;
   // An enumerated type's size in bytes as its declaration sets it (its
-  // values' range and the least size in force there); 0 when not set.
+  // values' range and the least size in force there), or a subrange of an
+  // enumeration's values by its upper bound; 0 when not set.
   uint8_t EnumSize() const { return FEnumSize; }
   void SetEnumSize(uint8_t Size) { FEnumSize = Size; }
   // A record's field alignment as its declaration sets it (1 for a packed

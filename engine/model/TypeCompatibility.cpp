@@ -140,9 +140,10 @@ bool FitsTypeSize(const TAbsElement* T, const TAbsElement* V) {
 
   bool fits = false;
   int32_t valueSize = -1;
-  // A record the run cannot lay out (a field of a type it does not see)
-  // has no size to compare with.
-  if (vb != nullptr && TypeKindOf(vb) == ktRecord && !GetTypeSize(TargetOf(T), vb, TypeKindOf(V), valueSize))
+  // A record the run cannot lay out (a field of a type it does not see),
+  // or a set whose range it does not know, has no size to compare with.
+  if (vb != nullptr && (TypeKindOf(vb) == ktRecord || TypeKindOf(vb) == ktSet) &&
+      !GetTypeSize(TargetOf(T), vb, TypeKindOf(V), valueSize))
     return true;
   if (GetTypeSize(TargetOf(T), vb, TypeKindOf(V), valueSize)) fits = tt != nullptr && valueSize >= tt->TypeSize();
   const TAnalysisGlobals* g = GlobalsOf(T);

@@ -129,20 +129,6 @@ int32_t TypeKindSize(int Kind, TCompilerTarget Target) {
   }
 }
 
-int32_t SetTypeSize(const TAbsElement* SetType) {
-  const TPascalType* t = AsType(SetType);
-  // A set of a byte-sized ordinal holds 256 elements (a set of WideChar is
-  // taken down to one of AnsiChar).
-  if (t != nullptr && (t->BaseTypeKind == ktAnsiChar || t->BaseTypeKind == ktUInt8 || t->BaseTypeKind == ktWideChar))
-    return 32;
-  const int32_t n = t ? t->Members.Count() : 0;
-  if (n <= 8) return 1;
-  if (n <= 16) return 2;
-  if (n <= 32) return 4;
-  if (n <= 64) return 8;
-  return (n + 7) / 8;
-}
-
 int32_t ElementTypeSize(const TAbsElement* TypeElement, TCompilerTarget Target) {
   const TAbsTypedElement* typed = AsTyped(TypeElement);
   if (typed != nullptr && (typed->IsObjectType() || typed->IsInterfaceType())) return TargetPointerSize(Target);
@@ -220,6 +206,17 @@ int64_t StaticArrayCount(const TAbsTypedElement& Array) {
   return Count;
 }
 
+// A short string takes its length byte and its characters: 256 bytes for
+// ShortString, N + 1 for string[N]; unknown for a length written other than
+// as a number.
+bool ShortStringLayout(const TAbsTypedElement& Str, int32_t& Size, int32_t& Align) {
+  int64_t Length = 0;
+  if (!ShortStringLength(Str, Length)) return false;
+  Size = static_cast<int32_t>(Length) + 1;
+  Align = 1;
+  return true;
+}
+
 bool StaticArrayLayout(const TAbsTypedElement& Array, TCompilerTarget Target, int32_t& Size, int32_t& Align) {
   const int64_t Count = StaticArrayCount(Array);
   if (Count < 0) return false;
@@ -282,6 +279,9 @@ bool PlaceField(const TPascalField& F, const TPascalType& Record, TCompilerTarge
   // (Data: array [0..3] of Byte) holds its own bounds.
   if (F.IsStaticArrayType() && (BottomTyped == nullptr || !BottomTyped->IsStaticArrayType())) {
     if (!StaticArrayLayout(F, Target, Size, Align)) return false;
+  } else if (F.PasTypeKind == ktShortString) {
+    // So does a short string field (Name: string[20]).
+    if (!ShortStringLayout(F, Size, Align)) return false;
   } else if (!TypeLayout(Bottom, F.PasTypeKind, Target, Size, Align)) {
     return false;
   }
@@ -370,6 +370,37 @@ bool RecordLayout(const TPascalType& Record, TCompilerTarget Target, int32_t& Si
 
 }  // namespace
 
+bool ShortStringLength(const TAbsTypedElement& Str, int64_t& Length) {
+  // The length stands in the declaration of the element or of the type it
+  // is declared with, through aliases; ShortString itself has none.
+  constexpr int kMaxAliasDepth = 32;
+  const TAbsTypedElement* E = &Str;
+  for (int Depth = 0; Depth < kMaxAliasDepth; ++Depth) {
+    if (E->PasTypeKind != ktShortString) return false;
+    if (const TExpressionArray& Own = E->LowArray(); !Own.empty()) {
+      const TBaseExpression* N = Own.front();
+      if (N == nullptr || N->AsExpression() != nullptr || N->ValueKind() != vkInt64) return false;
+      Length = N->AsInt64();
+      return Length >= 1 && Length <= 255;
+    }
+    const TAbsTypedElement* Declared = AsTyped(E->PasType);
+    if (Declared == nullptr || Declared == E) {
+      // A var or out parameter of ShortString is an open string under $P+
+      // (the default): it takes the length of each argument.
+      if (Str.IsVarOrOutParam()) return false;
+      Length = 255;
+      return true;
+    }
+    E = Declared;
+  }
+  return false;
+}
+
+int32_t SetTypeSize(const TAbsElement* SetType) {
+  int32_t Size = -1, Align = 0;
+  return SetLayout(SetType, Size, Align) ? Size : -1;
+}
+
 bool TypeLayout(const TAbsElement* TypeElement, int Kind, TCompilerTarget Target, int32_t& Size, int32_t& Align) {
   Size = -1;
   Align = 0;
@@ -395,6 +426,7 @@ bool TypeLayout(const TAbsElement* TypeElement, int Kind, TCompilerTarget Target
       return Size > 0;
     }
     if (Typed != nullptr && Typed->IsStaticArrayType()) return StaticArrayLayout(*Typed, Target, Size, Align);
+    if (Typed != nullptr && Typed->PasTypeKind == ktShortString) return ShortStringLayout(*Typed, Size, Align);
     if (Typed != nullptr && Typed->IsRecordType()) {
       const TPascalType* Record = AsType(TypeElement);
       if (Record == nullptr) return false;
@@ -421,6 +453,16 @@ bool TypeLayout(const TAbsElement* TypeElement, int Kind, TCompilerTarget Target
   Size = TypeKindSize(Kind, Target);
   Align = NaturalAlign(Size);
   return Size > 0;
+}
+
+int32_t DeclaredTypeSize(const TAbsElement* Type, TCompilerTarget Target) {
+  const TAbsBaseElement* Base = AsBase(Type);
+  const TAbsBaseElement* Bottom = Base != nullptr ? Base->GetBottomType() : nullptr;
+  // A short string's length stands with its declaration, not with the
+  // ShortString it comes down to.
+  const TAbsElement* Sized = Bottom != nullptr && TypeKindOf(Type) != ktShortString ? Bottom : Type;
+  int32_t Size = -1, Align = 0;
+  return Sized != nullptr && TypeLayout(Sized, TypeKindOf(Sized), Target, Size, Align) ? Size : -1;
 }
 
 int32_t RecordLayoutSize(const TPascalType& Record, TCompilerTarget Target) {

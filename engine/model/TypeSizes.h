@@ -18,7 +18,7 @@ int32_t ExtendedSize(TCompilerTarget Target);
 // Size of a value of a kind (kind taken modulo 128); pointer-sized kinds take
 // 8 on a 64-bit target and 4 on every other, 0 and 1 included.
 int32_t TypeKindSize(int Kind, TCompilerTarget Target);
-// By the number n of the set type's Members: 1, 2, 4 or 8 up to 64, then n/8 rounded up.
+// The set's size as TypeLayout lays it out; -1 when its range is not known.
 int32_t SetTypeSize(const TAbsElement* SetType);
 int32_t ElementTypeSize(const TAbsElement* TypeElement, TCompilerTarget Target);
 // A static array type, or a field or variable whose static array type is
@@ -44,10 +44,19 @@ int32_t BasicSizeOfRule(int8_t Rule, TCompilerTarget Target);
 // fields, aligned by the $A switch of its declaration and padded to its
 // largest field alignment, its variant part by its largest variant; static
 // arrays by their element; sets by the range of their base type;
-// enumerations by their declaration. False whenever a part is not known (a
-// field of a type the run does not see, a string[N], a procedural type).
+// enumerations by their declaration; a short string by its length (the
+// element itself holds it, not its bottom type). False whenever a part is
+// not known (a field of a type the run does not see, a procedural type).
 // Align is 0 when only the size is known (Real48).
 bool TypeLayout(const TAbsElement* TypeElement, int Kind, TCompilerTarget Target, int32_t& Size, int32_t& Align);
+// The number of characters a short string holds: N for string[N] (a type,
+// field or variable declared so, or with a type declared so), 255 for
+// ShortString; false when N is not written as a number from 1 to 255, and
+// for a var or out parameter of ShortString (an open string).
+bool ShortStringLength(const TAbsTypedElement& Str, int64_t& Length);
+// The size SizeOf gives a type of the run: TypeLayout of the type it comes
+// down to (of a short string type itself); -1 when not known.
+int32_t DeclaredTypeSize(const TAbsElement* Type, TCompilerTarget Target);
 // The record's size by TypeLayout; -1 when not known.
 int32_t RecordLayoutSize(const TPascalType& Record, TCompilerTarget Target);
 // ElementTypeSize, else TypeKindSize of Kind, else SetTypeSize of a set

@@ -525,6 +525,7 @@ class TCodeParser : public TBaseCodeParser {
   // Subrange = ConstExpr ".." ConstExpr, from the current token on; gives
   // the kind of its bounds.
   uint8_t ParseSubrange();
+  void SizeDeclaredEnumSubrange(const TAbsElement* Low, const TAbsElement* High);
   void ReferenceEarlierUses(TPascalType* Class);
   bool ParseClassKeyword(TBodyState& Body);
   bool ParseMemberKeyword(TBodyState& Body);

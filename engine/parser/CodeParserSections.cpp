@@ -968,8 +968,33 @@ uint8_t TCodeParser::ParseSubrange() {
   if (LowValue && HighValue) return IntegerRangeKind(*LowValue, *HighValue);
   if (IsChar(Low) && IsChar(High))
     return LowUnicode || HighUnicode || Target() >= 15 ? ktWideChar : ktAnsiChar;
-  if (IsEnumValue(Low) && IsEnumValue(High)) return ktEnum;
+  if (IsEnumValue(Low) && IsEnumValue(High)) {
+    SizeDeclaredEnumSubrange(Low.Named, High.Named);
+    return ktEnum;
+  }
   return ktUnknown;
+}
+
+// A subrange of an enumeration's values takes the size an enumeration of
+// the values up to its upper bound would take, at least that of the $Z
+// switch in force where it stands (b1..b10 of an enumeration of 300 values
+// is one byte, e280..e290 two). An enumeration with an ordinal given in
+// its declaration leaves the size unknown.
+void TCodeParser::SizeDeclaredEnumSubrange(const TAbsElement* Low, const TAbsElement* High) {
+  if (Low == nullptr || High == nullptr || !Low->IsConstant() || !High->IsConstant()) return;
+  const auto* L = static_cast<const TPascalConstant*>(Low);
+  const auto* H = static_cast<const TPascalConstant*>(High);
+  if (!L->IsEnumerated() || !H->IsEnumerated() || L->Owner != H->Owner) return;
+  // The ordinals count the values from 0 only where none is given.
+  const TPascalType* Enum = AsType(L->Owner);
+  if (Enum == nullptr) return;
+  for (const TAbsBaseElement* V : Enum->Members.Items)
+    if (V == nullptr || V->HasExplicitOrdinal()) return;
+  const uint32_t Top = std::max(L->EnumOrdinal, H->EnumOrdinal);
+  const uint8_t Least = Module != nullptr ? Module->MinEnumSizeAt(CurrentLoc().Position) : uint8_t{1};
+  const uint8_t Size = std::max<uint8_t>(Least, Top <= 0xFF ? 1 : Top <= 0xFFFF ? 2 : 4);
+  for (TAbsElement* Declared : Context->DeclaredConstants)
+    if (TPascalType* Type = AsType(Declared); Type != nullptr && Type->PasTypeKind == ktUnknown) Type->SetEnumSize(Size);
 }
 
 // --- Variables -------------------------------------------------------------------

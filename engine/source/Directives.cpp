@@ -498,18 +498,6 @@ void ReduceSizeComparisons(std::string& R, int64_t StringLow, const TSizeOf& Siz
   R = std::move(Out);
 }
 
-// The size of a type of the run, by the predefined basic type it comes down
-// to, by a kind whose size the kind alone gives, or by the layout of the
-// records, static arrays, sets and enumerations the model knows whole; -1
-// for any other type (old-style objects, procedural types, string[N]).
-int32_t DeclaredTypeSize(const TAbsElement* Type, TCompilerTarget Target) {
-  const TAbsBaseElement* Base = AsBase(Type);
-  const TAbsBaseElement* Bottom = Base != nullptr ? Base->GetBottomType() : nullptr;
-  const TAbsElement* Sized = Bottom != nullptr ? static_cast<const TAbsElement*>(Bottom) : Type;
-  int32_t Size = -1, Align = 0;
-  return TypeLayout(Sized, TypeKindOf(Sized), Target, Size, Align) ? Size : -1;
-}
-
 }  // namespace
 
 // --- Free functions --------------------------------------------------------------

@@ -99,22 +99,35 @@ TEST(TypeSizes, StructuredTypes) {
   }
   EXPECT_EQ(ElementTypeSize(level, 2), 2 << 28);
 
-  const std::pair<int, int> sets[] = {{0, 1}, {8, 1}, {9, 2}, {16, 2}, {17, 4}, {32, 4}, {33, 8}, {64, 8}, {65, 9}, {80, 10}};
+  // A set takes a byte for each eight of its values (three bytes round up
+  // to four), the size SizeOf and a cast of it both read: set of 0..39 is
+  // five bytes, not eight.
+  const std::pair<int, int> sets[] = {{1, 1},  {8, 1},  {9, 2},  {16, 2}, {17, 4}, {24, 4},
+                                      {32, 4}, {33, 5}, {40, 5}, {64, 8}, {65, 9}, {80, 10}};
   for (const auto& [members, size] : sets) {
     TPascalType* set = R.Type("TSet", ktSet);
     for (int i = 0; i < members; ++i) set->Members.Add(en);
     EXPECT_EQ(SetTypeSize(set), size) << members;
-    int32_t got = 0;
+    int32_t got = 0, align = 0;
     EXPECT_TRUE(GetTypeSize(2, set, ktSet, got));
-    EXPECT_EQ(got, size);
+    EXPECT_EQ(got, size) << members;
+    EXPECT_TRUE(TypeLayout(set, ktSet, 2, got, align));
+    EXPECT_EQ(got, size) << members;
   }
-  // A set of a byte-sized ordinal holds all 256 values whatever its members
-  // say; one of an enumeration is sized by them.
-  const std::pair<uint8_t, int> bases[] = {{ktAnsiChar, 32}, {ktUInt8, 32}, {ktWideChar, 32}, {ktEnum, 1}};
+  // A set of a byte-sized predefined ordinal holds all 256 values; one of a
+  // named enumeration is sized by the enumeration's values; one whose range
+  // is not known has no size.
+  TPascalType* many = R.Type("TMany", ktEnum);
+  for (int i = 0; i < 20; ++i) many->Members.Add(en);
+  const std::pair<TPascalType*, int> bases[] = {
+      {R.Predef("AnsiChar", ktAnsiChar), 32}, {R.Predef("Byte", ktUInt8), 32}, {R.Predef("WideChar", ktWideChar), 32},
+      {many, 4}, {R.Predef("Word", ktUInt16), -1}, {nullptr, -1}};
   for (const auto& [base, size] : bases) {
     TPascalType* set = R.Type("TBaseSet", ktSet);
-    set->BaseTypeKind = base;
-    EXPECT_EQ(SetTypeSize(set), size) << int{base};
+    set->BaseType = base;
+    EXPECT_EQ(SetTypeSize(set), size) << (base != nullptr ? base->GetDisplayName() : "none");
+    int32_t got = 0;
+    EXPECT_EQ(GetTypeSize(2, set, ktSet, got), size > 0);
   }
   int32_t got = 7;
   EXPECT_FALSE(GetTypeSize(2, nullptr, ktVariant, got));

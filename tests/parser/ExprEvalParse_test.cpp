@@ -189,9 +189,9 @@ TEST(ExprEvalParse, SizeOfAnEnumerationFollowsItsRangeAndTheSwitch) {
 // natural alignment up to the $A switch of the declaration (packed is $A1),
 // the whole padded to its largest field alignment, a variant part as large
 // as its largest variant; static arrays, sets and enumerations by their
-// range. A record with a part of no known size (a field of a type the run
-// does not see, a string[N], variant parts nested three deep) or no fields
-// has no size. Sizes for Win32 and Win64.
+// range, a short string field by its length. A record with a part of no
+// known size (a field of a type the run does not see, variant parts nested
+// three deep) or no fields has no size. Sizes for Win32 and Win64.
 TEST(ExprEvalParse, SizeOfARecordFollowsItsLayout) {
   const std::string Program =
       "program P;\n"
@@ -268,7 +268,7 @@ TEST(ExprEvalParse, SizeOfARecordFollowsItsLayout) {
       {"SizeOf(TJ)", 12, 12},    {"SizeOf(TK)", 8, 16},    {"SizeOf(TL)", 4, 4},        {"SizeOf(TM)", 6, 6},
       {"SizeOf(TN)", 34, 34},    {"SizeOf(TP)", 6, 6},     {"SizeOf(TQ)", 16, 16},       {"SizeOf(TS)", -1, -1},
       {"SizeOf(TArr)", 72, 72},  {"SizeOf(TR)", 80, 80},   {"SizeOf(TT)", 12, 24},      {"SizeOf(TU)", -1, -1},
-      {"SizeOf(TV)", -1, -1},    {"SizeOf(TW)", 24, 16},   {"SizeOf(TX)", 8, 16},       {"SizeOf(TY)", 28, 28},
+      {"SizeOf(TV)", 12, 12},    {"SizeOf(TW)", 24, 16},   {"SizeOf(TX)", 8, 16},       {"SizeOf(TY)", 28, 28},
       {"SizeOf(TZ)", 12, 12},    {"SizeOf(TBigSet)", 5, 5}, {"SizeOf(TEnSet)", 1, 1},   {"SizeOf(TCharSet)", 32, 32},
       {"SizeOf(TEmpty)", -1, -1}, {"SizeOf(TByteSet)", 32, 32}, {"SizeOf(TRangeSet)", -1, -1},
       {"SizeOf(TOwnSet)", 2, 2},  {"SizeOf(TGapSet)", -1, -1}, {"SizeOf(TMembers)", 4, 4},
@@ -289,6 +289,82 @@ TEST(ExprEvalParse, SizeOfARecordFollowsItsLayout) {
         ASSERT_EQ(E->ValueKind(), vkInt64) << C.Source << " " << int{Target};
         EXPECT_EQ(E->AsInt64(), Expected) << C.Source << " " << int{Target};
       }
+    }
+  }
+}
+
+// A subrange is as large as its range needs: of numbers by the smallest
+// integer that holds both bounds, of an enumeration's values as that
+// enumeration would be with the values up to its upper bound (b1..b10 of
+// 300 values is one byte, b1..b299 two) and at least the size the $Z switch
+// in force at the subrange sets. A short string takes its length byte and
+// its characters, string[N] as a type, an alias of one, a variable or a
+// field declared so, N + 1; ShortString 256. A length not written as a
+// number, an enumeration with ordinals of its own and a var parameter of
+// ShortString (an open string, as long as each argument) give no size.
+TEST(ExprEvalParse, SizeOfASubrangeAndAShortStringFollowTheirRange) {
+  std::string Big;
+  for (int I = 0; I < 300; ++I) Big += (I > 0 ? ", b" : "b") + std::to_string(I);
+  const std::string Program =
+      "program P;\n"
+      "const N = 12;\n"
+      "type\n"
+      "  TBig = (" + Big + ");\n"
+      "  TEn = (e0, e1, e2);\n"
+      "  TGap = (g0, g1 = 300, g2);\n"
+      "  TSmall = 0..200;\n"
+      "  TSigned = -1..1000;\n"
+      "  TLowBig = b1..b10;\n"
+      "  TWideBig = b1..b299;\n"
+      "  TSubEn = e1..e2;\n"
+      "  TSubGap = g1..g2;\n"
+      "{$Z4}\n"
+      "  TSubFour = e0..e1;\n"
+      "{$Z1}\n"
+      "  TName = string[20];\n"
+      "  TNameAlias = TName;\n"
+      "  TCounted = string[N];\n"
+      "  TRec = record B: Byte; S: string[5]; end;\n"
+      "var\n"
+      "  Short: string[30];\n"
+      "  Plain: ShortString;\n"
+      "procedure Fill(var Open: ShortString; var Named: TName; Copied: ShortString);\n"
+      "begin\n"
+      "  Writeln(High(Open), SizeOf(Open), High(Named), High(Copied));\n"
+      "end;\n"
+      "procedure Run;\n"
+      "begin\n"
+      "  Writeln(SizeOf(TSmall), SizeOf(TSigned), SizeOf(TBig), SizeOf(TLowBig), SizeOf(TWideBig), SizeOf(TSubEn));\n"
+      "  Writeln(SizeOf(TSubGap), SizeOf(TSubFour), SizeOf(TName), SizeOf(TNameAlias), SizeOf(TCounted), SizeOf(TRec));\n"
+      "  Writeln(SizeOf(ShortString), SizeOf(Short), SizeOf(Plain), High(Short), High(Plain), Low(Plain));\n"
+      "end;\n"
+      "begin\n"
+      "  Run;\n"
+      "end.\n";
+  const struct {
+    const char* Source;
+    int Value;  // -1: none
+  } Cases[] = {
+      {"SizeOf(TSmall)", 1},      {"SizeOf(TSigned)", 2},     {"SizeOf(TBig)", 2},      {"SizeOf(TLowBig)", 1},
+      {"SizeOf(TWideBig)", 2},    {"SizeOf(TSubEn)", 1},      {"SizeOf(TSubGap)", -1},  {"SizeOf(TSubFour)", 4},
+      {"SizeOf(TName)", 21},      {"SizeOf(TNameAlias)", 21}, {"SizeOf(TCounted)", -1}, {"SizeOf(TRec)", 7},
+      {"SizeOf(ShortString)", 256}, {"SizeOf(Short)", 31},    {"SizeOf(Plain)", 256},   {"High(Short)", 30},
+      {"High(Plain)", 255},       {"Low(Plain)", 0},        {"High(Open)", -1},       {"SizeOf(Open)", -1},
+      {"High(Named)", 20},        {"High(Copied)", 255},
+  };
+  TParsed P(Program);
+  ASSERT_TRUE(P.Ok);
+  for (const auto& C : Cases) {
+    TBaseExpression* E = nullptr;
+    for (int32_t I = 1; I < P.Store().ExpressionCount() && E == nullptr; ++I)
+      if (P.Store().Expression(I)->SourceText() == C.Source) E = P.Store().Expression(I);
+    ASSERT_NE(E, nullptr) << C.Source;
+    if (IsCompositeExpression(E)) static_cast<TExpression*>(E)->EvaluateAndCheck({});
+    if (C.Value < 0) {
+      EXPECT_NE(E->ValueKind(), vkInt64) << C.Source;
+    } else {
+      ASSERT_EQ(E->ValueKind(), vkInt64) << C.Source;
+      EXPECT_EQ(E->AsInt64(), C.Value) << C.Source;
     }
   }
 }
