@@ -165,10 +165,31 @@ bool WritesMemberEntry(const TRef& R) {
   return R.IsAlsoMemberAccess() && (R.IsInAssignLeftSide() || (R.IsSet() && R.IsAddressTaken()));
 }
 
-// An entry before I writes the record's member (not at the place of entry I
-// when InEarlierStatement). With Declared, the member named is matched by
-// the declared member it stands for, as in the code of a routine the record
-// is handed to, whose parameter has instances of its own.
+// The entries before I write every field of one alternative of the
+// record's variant part that holds Member (Lo and Hi of case Integer of
+// 0: (Lo, Hi: Cardinal); 1: (Ticks: Int64)): all its alternatives share
+// that storage, and Member, in whichever of them, has its value.
+bool WritesVariantPartOf(const TRefList& Path, int32_t I, const TAbsElement* Member, bool InEarlierStatement) {
+  if (Member == nullptr || !Member->IsField() || !Member->IsVariantField()) return false;
+  const TPascalType* Record = AsType(static_cast<const TPascalField*>(Member)->Owner);
+  if (Record == nullptr) return false;
+  std::vector<TPascalField*> Written;
+  for (int32_t J = 0; J < I; ++J) {
+    const TRef& Earlier = Path[J];
+    if (!WritesMemberEntry(Earlier) || (InEarlierStatement && Earlier.Loc == Path[I].Loc)) continue;
+    TAbsElement* Field = MemberOf(Earlier.Tag2());
+    if (Field != nullptr && Field->IsField() && Field->IsVariantField() &&
+        static_cast<TPascalField*>(Field)->Owner == Record)
+      Written.push_back(static_cast<TPascalField*>(Field));
+  }
+  return !Written.empty() && VariantBranchCovered(Record, Written);
+}
+
+// An entry before I writes the record's member, or the whole variant part
+// it lies in (not at the place of entry I when InEarlierStatement). With
+// Declared, the member named is matched by the declared member it stands
+// for, as in the code of a routine the record is handed to, whose parameter
+// has instances of its own.
 bool AssignsMemberBefore(const TRefList& Path, int32_t I, TAbsElement* Member, bool InEarlierStatement,
                          bool Declared = false) {
   for (int32_t J = 0; J < I; ++J) {
@@ -178,7 +199,7 @@ bool AssignsMemberBefore(const TRefList& Path, int32_t I, TAbsElement* Member, b
         !(InEarlierStatement && Earlier.Loc == Path[I].Loc))
       return true;
   }
-  return false;
+  return WritesVariantPartOf(Path, I, Declared ? Member : MemberOf(Member), InEarlierStatement);
 }
 
 }  // namespace
