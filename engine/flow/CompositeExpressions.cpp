@@ -602,6 +602,19 @@ bool RangeBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth
           Bound = false;
         }
         break;
+      case etIntegerDiv: {
+        // A value that is never negative, divided by a positive constant,
+        // stays at or below its own bound (or its kind's greatest) over N.
+        if (!Constant || Value <= 0 || (!Bound && !IsUnsignedIntegerKind(Kind))) {
+          Bound = false;
+          break;
+        }
+        const int32_t Width = ShiftedWidthOf(Kind);
+        const uint64_t Whole = Bound ? Upper : (Width == 64 ? UINT64_MAX : (uint64_t{1} << Width) - 1);
+        Upper = Whole / static_cast<uint64_t>(Value);
+        Bound = true;
+        break;
+      }
       default:
         Bound = false;
         break;

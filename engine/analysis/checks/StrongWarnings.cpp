@@ -70,14 +70,33 @@ uint64_t MaxOfIntegerKind(int Kind) {
   }
 }
 
+// Whether the value of Expression, as its bound tells, fits Kind.
+bool BoundValueFitsKind(const TExpression& Expression, int Kind) {
+  uint64_t Max = 0;
+  return IsIntegerKind(Kind) && Expression.WholeValueBound(Max) && Max <= MaxOfIntegerKind(Kind);
+}
+
 }  // namespace
 
 bool AssignedValueFitsKind(const TAnalysisGlobals& Globals, const TRef& Ref, int Kind) {
-  if (Ref.IsElementFollows() || !IsIntegerKind(Kind)) return false;
+  if (Ref.IsElementFollows()) return false;
   const TExpression* Expression = RunCompositeExpression(Globals, Ref.ExprIndex1());
-  uint64_t Max = 0;
-  return Expression != nullptr && Expression->ContextKind == ecAss && Expression->WholeValueBound(Max) &&
-         Max <= MaxOfIntegerKind(Kind);
+  return Expression != nullptr && Expression->ContextKind == ecAss && BoundValueFitsKind(*Expression, Kind);
+}
+
+bool PassedValueFitsKind(const TAnalysisGlobals& Globals, const TRef& Ref, int Kind) {
+  if (Ref.IsElementFollows()) return false;
+  const TExpression* Expression = RunCompositeExpression(Globals, Ref.ExprIndex1());
+  if (Expression == nullptr || Expression->ContextKind != ecParam) return false;
+  // Within a call of its own (F(G(X) and $FF)), the element is passed to
+  // that call, whose parameter the bound of the whole says nothing of.
+  for (size_t K = 0; K < Expression->RObjs.size(); ++K) {
+    const TAbsElement* Element = Expression->RObjs[K];
+    if ((Element != nullptr && Element->IsSubprog()) ||
+        Expression->RToks[K] == etSubCall || Expression->RToks[K] == etKnownFuncLParen)
+      return false;
+  }
+  return BoundValueFitsKind(*Expression, Kind);
 }
 
 bool IsArgumentRef(const TRef& Ref) {
