@@ -638,9 +638,69 @@ bool OperandBound(const TExpression& E, int32_t First, int32_t Last, int32_t Dep
          CastGroupClose(E.RToks, First) == Last && RangeBound(E, First, Last, Depth + 1, Max);
 }
 
+// The closer of the group opened at Open (any opener, brackets and the
+// parentheses of calls as well), -1 when it is not closed.
+int32_t GroupClose(const TExprSpan<TExprToken>& Toks, int32_t Open) {
+  int32_t Depth = 0;
+  for (int32_t K = Open; K < static_cast<int32_t>(Toks.size()); ++K) {
+    const TExprToken Kind = Toks[static_cast<size_t>(K)];
+    if (IsGroupOpener(Kind))
+      ++Depth;
+    else if (IsGroupCloser(Kind) && --Depth == 0)
+      return K;
+  }
+  return -1;
+}
+
 }  // namespace
 
 bool TExpression::WholeValueBound(uint64_t& Max) const { return RangeBound(*this, 0, RawCount() - 1, 0, Max); }
+
+bool TExpression::ArgumentValueBound(const TAbsElement* Routine, int Position, const TAbsElement* Element,
+                                     uint64_t& Max) const {
+  if (Routine == nullptr || Element == nullptr || Position < 0) return false;
+  const int32_t Count = RawCount();
+  int32_t First = -1, Last = -1;
+  for (int32_t K = 0; K + 1 < Count; ++K) {
+    const TExprToken Open = RToks[static_cast<size_t>(K + 1)];
+    if (RObjs[static_cast<size_t>(K)] != Routine || (Open != etLeftSubParen && Open != etKnownFuncLParen)) continue;
+    const int32_t Close = GroupClose(RToks, K + 1);
+    if (Close < 0) return false;
+    // The argument at Position: between the commas of this call's level.
+    int32_t Start = K + 2, Index = 0, Depth = 0;
+    for (int32_t J = K + 2; J <= Close; ++J) {
+      const TExprToken Kind = RToks[static_cast<size_t>(J)];
+      if (IsGroupOpener(Kind)) {
+        ++Depth;
+      } else if (IsGroupCloser(Kind) && Depth > 0) {
+        --Depth;
+      } else if (Depth == 0 && (Kind == etComma || J == Close)) {
+        if (Index == Position && Start <= J - 1) {
+          const auto Names = [&](int32_t P) { return RObjs[static_cast<size_t>(P)] == Element; };
+          bool Named = false;
+          for (int32_t P = Start; P < J && !Named; ++P) Named = Names(P);
+          if (Named) {
+            // Named in more than one call of the routine, which one the
+            // reference stands in is not told.
+            if (First >= 0) return false;
+            First = Start;
+            Last = J - 1;
+          }
+        }
+        ++Index;
+        Start = J + 1;
+      }
+    }
+  }
+  if (First < 0) return false;
+  // With a call of its own, the element is passed to that call.
+  for (int32_t P = First; P <= Last; ++P) {
+    const TAbsElement* Named = RObjs[static_cast<size_t>(P)];
+    const TExprToken Kind = RToks[static_cast<size_t>(P)];
+    if ((Named != nullptr && Named->IsSubprog()) || Kind == etLeftSubParen || Kind == etKnownFuncLParen) return false;
+  }
+  return RangeBound(*this, First, Last, 0, Max);
+}
 
 bool TExpression::OutermostCastAt(int32_t Pos, int32_t& TypePos, int32_t& Close,
                                   bool (*Accepts)(const TAbsElement* Type)) const {

@@ -273,6 +273,11 @@ class TExpression final : public TBaseExpression {
   // constant (0..N-1), "div" of one by a positive constant (0..its greatest
   // div N). False when nothing bounds it.
   bool WholeValueBound(uint64_t& Max) const;
+  // The same bound of the argument at Position of a call of Routine that
+  // names Element, when only one call of Routine names it there and the
+  // argument makes no call of its own; false when nothing bounds it.
+  bool ArgumentValueBound(const TAbsElement* Routine, int Position, const TAbsElement* Element,
+                          uint64_t& Max) const;
   // The type the outermost cast around position Pos gives what stands at
   // Pos ("PLen(PAnsiChar(P) - 8)^ + 1" gives P the type PLen points to),
   // nil when no cast encloses it or the type is not known; Enclosed, when

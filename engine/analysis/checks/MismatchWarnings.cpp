@@ -141,7 +141,7 @@ void TMismatchScan::ScanPassed(const TRef& Ref, const TPascalParameter* Param) {
   // is the developer's intended conversion, no mismatch.
   const bool Cast = Ref.IsTypecasted() || Ref.Has(TRefFlag::InTypecast);
   if (!Cast && IsNarrowing(&FElement, Param) && !IsMemoryRoutine(FContext.Globals, Param->SubprogOwner) &&
-      !PassedValueFitsKind(FContext.Globals, Ref, SideKind(Param)))
+      !PassedValueFitsKind(FContext.Globals, Ref, FElement, *Param, SideKind(Param)))
     Add(Ref.Loc, *Param, mkPassed);
 }
 
