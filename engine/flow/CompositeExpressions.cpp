@@ -602,6 +602,19 @@ bool RangeBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth
           Bound = false;
         }
         break;
+      case etIntegerDiv: {
+        // A value that is never negative, divided by a positive constant,
+        // stays at or below its own bound (or its kind's greatest) over N.
+        if (!Constant || Value <= 0 || (!Bound && !IsUnsignedIntegerKind(Kind))) {
+          Bound = false;
+          break;
+        }
+        const int32_t Width = ShiftedWidthOf(Kind);
+        const uint64_t Whole = Bound ? Upper : (Width == 64 ? UINT64_MAX : (uint64_t{1} << Width) - 1);
+        Upper = Whole / static_cast<uint64_t>(Value);
+        Bound = true;
+        break;
+      }
       default:
         Bound = false;
         break;
@@ -625,9 +638,69 @@ bool OperandBound(const TExpression& E, int32_t First, int32_t Last, int32_t Dep
          CastGroupClose(E.RToks, First) == Last && RangeBound(E, First, Last, Depth + 1, Max);
 }
 
+// The closer of the group opened at Open (any opener, brackets and the
+// parentheses of calls as well), -1 when it is not closed.
+int32_t GroupClose(const TExprSpan<TExprToken>& Toks, int32_t Open) {
+  int32_t Depth = 0;
+  for (int32_t K = Open; K < static_cast<int32_t>(Toks.size()); ++K) {
+    const TExprToken Kind = Toks[static_cast<size_t>(K)];
+    if (IsGroupOpener(Kind))
+      ++Depth;
+    else if (IsGroupCloser(Kind) && --Depth == 0)
+      return K;
+  }
+  return -1;
+}
+
 }  // namespace
 
 bool TExpression::WholeValueBound(uint64_t& Max) const { return RangeBound(*this, 0, RawCount() - 1, 0, Max); }
+
+bool TExpression::ArgumentValueBound(const TAbsElement* Routine, int Position, const TAbsElement* Element,
+                                     uint64_t& Max) const {
+  if (Routine == nullptr || Element == nullptr || Position < 0) return false;
+  const int32_t Count = RawCount();
+  int32_t First = -1, Last = -1;
+  for (int32_t K = 0; K + 1 < Count; ++K) {
+    const TExprToken Open = RToks[static_cast<size_t>(K + 1)];
+    if (RObjs[static_cast<size_t>(K)] != Routine || (Open != etLeftSubParen && Open != etKnownFuncLParen)) continue;
+    const int32_t Close = GroupClose(RToks, K + 1);
+    if (Close < 0) return false;
+    // The argument at Position: between the commas of this call's level.
+    int32_t Start = K + 2, Index = 0, Depth = 0;
+    for (int32_t J = K + 2; J <= Close; ++J) {
+      const TExprToken Kind = RToks[static_cast<size_t>(J)];
+      if (IsGroupOpener(Kind)) {
+        ++Depth;
+      } else if (IsGroupCloser(Kind) && Depth > 0) {
+        --Depth;
+      } else if (Depth == 0 && (Kind == etComma || J == Close)) {
+        if (Index == Position && Start <= J - 1) {
+          const auto Names = [&](int32_t P) { return RObjs[static_cast<size_t>(P)] == Element; };
+          bool Named = false;
+          for (int32_t P = Start; P < J && !Named; ++P) Named = Names(P);
+          if (Named) {
+            // Named in more than one call of the routine, which one the
+            // reference stands in is not told.
+            if (First >= 0) return false;
+            First = Start;
+            Last = J - 1;
+          }
+        }
+        ++Index;
+        Start = J + 1;
+      }
+    }
+  }
+  if (First < 0) return false;
+  // With a call of its own, the element is passed to that call.
+  for (int32_t P = First; P <= Last; ++P) {
+    const TAbsElement* Named = RObjs[static_cast<size_t>(P)];
+    const TExprToken Kind = RToks[static_cast<size_t>(P)];
+    if ((Named != nullptr && Named->IsSubprog()) || Kind == etLeftSubParen || Kind == etKnownFuncLParen) return false;
+  }
+  return RangeBound(*this, First, Last, 0, Max);
+}
 
 bool TExpression::OutermostCastAt(int32_t Pos, int32_t& TypePos, int32_t& Close,
                                   bool (*Accepts)(const TAbsElement* Type)) const {
@@ -838,6 +911,82 @@ std::string TExpression::ProcessedText(int32_t First, int32_t Last, bool QuoteSt
   return S;
 }
 
+namespace {
+
+// The width a shift or "not" works in: that of a 64-bit kind, of Cardinal
+// for a Cardinal that holds its value, else of Integer, or of Int64 for a
+// value beyond Integer.
+enum class TOperandWidth { Int32, UInt32, Int64, UInt64 };
+
+TOperandWidth OperandWidthOf(int Kind, int64_t Value) {
+  if (Kind == ktInt64) return TOperandWidth::Int64;
+  if (Kind == ktUInt64) return TOperandWidth::UInt64;
+  if (Kind == ktUInt32 && Value >= 0 && Value <= UINT32_MAX) return TOperandWidth::UInt32;
+  return Value >= INT32_MIN && Value <= INT32_MAX ? TOperandWidth::Int32 : TOperandWidth::Int64;
+}
+
+// Bits as a value of width W; a UInt64 past Int64 has none.
+bool ValueOfWidth(uint64_t Bits, TOperandWidth W, int64_t& Value) {
+  switch (W) {
+    case TOperandWidth::Int32: Value = static_cast<int32_t>(static_cast<uint32_t>(Bits)); return true;
+    case TOperandWidth::UInt32: Value = static_cast<uint32_t>(Bits); return true;
+    case TOperandWidth::Int64: Value = static_cast<int64_t>(Bits); return true;
+    case TOperandWidth::UInt64: break;
+  }
+  if (Bits > static_cast<uint64_t>(INT64_MAX)) return false;
+  Value = static_cast<int64_t>(Bits);
+  return true;
+}
+
+enum class TWidthAnswer { NoShape, Value, NoValue };
+
+// A shift of one operand by a constant count or a "not" of one operand
+// ("W shl 1", "not C", "1 shl 31") works in the operand's width, as the
+// compiler computes it: bits past it are lost and bits reaching the sign
+// bit of an Integer make it negative.
+TWidthAnswer WidthOperation(const TExpression& E, int64_t& Out) {
+  const int32_t N = static_cast<int32_t>(E.PToks.size());
+  int32_t At = -1, CountAt = -1;
+  TExprToken Op = etNone;
+  if (N == 2 && E.PToks[0] == etNot) {
+    At = 1;
+    Op = etNot;
+  } else if (N == 3 && (E.PToks[1] == etShl || E.PToks[1] == etShr)) {
+    At = 0;
+    CountAt = 2;
+    Op = E.PToks[1];
+  } else {
+    return TWidthAnswer::NoShape;
+  }
+  const auto IntegerAt = [&](int32_t K, int64_t& Value) {
+    const TExprToken T = E.PToks[static_cast<size_t>(K)];
+    return (T == etConstInteger || T == etConstHexInteger) &&
+           TryTextToInt64(E.ValueText(E.PStrs[static_cast<size_t>(K)]), Value);
+  };
+  int64_t Value = 0, Count = 0;
+  if (!IntegerAt(At, Value) || (CountAt >= 0 && !IntegerAt(CountAt, Count))) return TWidthAnswer::NoShape;
+  const TAbsElement* Named = E.RObjs[static_cast<size_t>(At)];
+  int Kind = Named != nullptr && !Named->IsType() && !Named->IsFunctionOrDescendant() ? TypeKindOf(Named)
+                                                                                      : static_cast<int>(ktUnknown);
+  // A literal read as a negative number alone is the bit pattern of a
+  // 16-digit hexadecimal one ($FFFFFFFFFFFFFFFF shr 20), which is 64 bits.
+  if (Named == nullptr && Value < 0) Kind = ktInt64;
+  const TOperandWidth W = OperandWidthOf(IsIntegerKind(Kind) ? Kind : static_cast<int>(ktUnknown), Value);
+  const bool Narrow = W == TOperandWidth::Int32 || W == TOperandWidth::UInt32;
+  const uint64_t Bits = Narrow ? static_cast<uint32_t>(Value) : static_cast<uint64_t>(Value);
+  uint64_t Result = 0;
+  if (Op == etNot) {
+    Result = ~Bits;
+  } else {
+    // The processor takes the count modulo the width, as compiled code does.
+    const auto By = static_cast<unsigned>(Count) & (Narrow ? 31u : 63u);
+    Result = Op == etShl ? Bits << By : Bits >> By;
+  }
+  return ValueOfWidth(Result, W, Out) ? TWidthAnswer::Value : TWidthAnswer::NoValue;
+}
+
+}  // namespace
+
 bool TExpression::EvaluateValue(TExprValue& V) const {
   if (HasFlag(efHasComma)) return false;
   for (TExprToken K : PToks)
@@ -898,8 +1047,19 @@ bool TExpression::EvaluateValue(TExprValue& V) const {
   }
   if (Strings > 0) return false;
   int64_t Exact = 0;
-  // Integers are computed exactly in 64 bits; reals and functions by the
-  // numeric evaluator.
+  if (!Float) {
+    switch (WidthOperation(*this, Exact)) {
+      case TWidthAnswer::Value:
+        V.ValueKind = vkInt64;
+        V.Value.AsInt64 = Exact;
+        V.ValueId = G.Values->Add(std::to_string(Exact));
+        return true;
+      case TWidthAnswer::NoValue: return false;
+      case TWidthAnswer::NoShape: break;
+    }
+  }
+  // Other integers are computed exactly in 64 bits; reals and functions by
+  // the numeric evaluator.
   switch (Float ? iaNotInteger : EvaluateInt64Text(Text, Exact)) {
     case iaInt64:
       V.ValueKind = vkInt64;

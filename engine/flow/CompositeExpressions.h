@@ -270,8 +270,14 @@ class TExpression final : public TBaseExpression {
   // "and" with a non-negative integer constant or a bound group as either
   // operand (0..that bound), "shr" by a constant count of a value of known
   // width or bound, "mod" of an unsigned or bound value by a positive
-  // constant (0..N-1). False when nothing bounds it.
+  // constant (0..N-1), "div" of one by a positive constant (0..its greatest
+  // div N). False when nothing bounds it.
   bool WholeValueBound(uint64_t& Max) const;
+  // The same bound of the argument at Position of a call of Routine that
+  // names Element, when only one call of Routine names it there and the
+  // argument makes no call of its own; false when nothing bounds it.
+  bool ArgumentValueBound(const TAbsElement* Routine, int Position, const TAbsElement* Element,
+                          uint64_t& Max) const;
   // The type the outermost cast around position Pos gives what stands at
   // Pos ("PLen(PAnsiChar(P) - 8)^ + 1" gives P the type PLen points to),
   // nil when no cast encloses it or the type is not known; Enclosed, when

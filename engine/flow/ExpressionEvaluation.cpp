@@ -338,6 +338,13 @@ void TExpression::SubstituteValue(const TAbsElement* Element, const TBaseExpress
     SubstituteUnknown(Element);
     return;
   }
+  // A negative number stands for the bits of a variable of an unsigned kind
+  // ($FFFFFFFFFFFFFFFF read as -1), not for the value it holds.
+  if (Source.ValueKind() == vkInt64 && Source.AsInt64() < 0 && !Element->IsConstant() &&
+      IsUnsignedIntegerKind(TypeKindOf(Element))) {
+    SubstituteUnknown(Element);
+    return;
+  }
   Substitute(Element, Source.ValueId(), static_cast<TExprToken>(Source.TokenKind()));
 }
 

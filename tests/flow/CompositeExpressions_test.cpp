@@ -303,7 +303,8 @@ TEST(CompositeExpressions, Queries) {
 // The operators of one level apply left to right: the last "and" with a
 // non-negative constant, or a "shr" or "mod" of a value already bound,
 // bounds the whole; an additive operator outside parentheses, a negative
-// mask or a "shl" leaves it unbound.
+// mask or a "shl" leaves it unbound; a "div" of a bound value by a positive
+// constant bounds it, one of a value of no known kind does not.
 TEST(CompositeExpressions, WholeValueBoundOfMasks) {
   TExprRun R;
   struct TCase {
@@ -326,6 +327,11 @@ TEST(CompositeExpressions, WholeValueBoundOfMasks) {
       {{"x", "mod", "10"}, std::nullopt},
       {{"x", "shr", "8"}, std::nullopt},
       {{"f", "(", "x", "and", "255", ")"}, std::nullopt},
+      {{"(", "x", "and", "65535", ")", "div", "256"}, 255},
+      {{"(", "x", "shr", "8", ")", "and", "1023", "div", "4"}, 255},
+      {{"x", "and", "255", "div", "0"}, std::nullopt},
+      {{"x", "and", "255", "div", "-", "2"}, std::nullopt},
+      {{"x", "div", "256"}, std::nullopt},
   };
   for (const TCase& C : Cases) {
     uint64_t Max = 0;

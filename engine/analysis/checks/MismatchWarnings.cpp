@@ -140,7 +140,8 @@ void TMismatchScan::ScanPassed(const TRef& Ref, const TPascalParameter* Param) {
   // A cast argument passes the cast's type: what an explicit cast converts
   // is the developer's intended conversion, no mismatch.
   const bool Cast = Ref.IsTypecasted() || Ref.Has(TRefFlag::InTypecast);
-  if (!Cast && IsNarrowing(&FElement, Param) && !IsMemoryRoutine(FContext.Globals, Param->SubprogOwner))
+  if (!Cast && IsNarrowing(&FElement, Param) && !IsMemoryRoutine(FContext.Globals, Param->SubprogOwner) &&
+      !PassedValueFitsKind(FContext.Globals, Ref, FElement, *Param, SideKind(Param)))
     Add(Ref.Loc, *Param, mkPassed);
 }
 

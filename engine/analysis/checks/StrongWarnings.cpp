@@ -70,14 +70,40 @@ uint64_t MaxOfIntegerKind(int Kind) {
   }
 }
 
+// Whether the value of Expression, as its bound tells, fits Kind.
+bool BoundValueFitsKind(const TExpression& Expression, int Kind) {
+  uint64_t Max = 0;
+  return IsIntegerKind(Kind) && Expression.WholeValueBound(Max) && Max <= MaxOfIntegerKind(Kind);
+}
+
 }  // namespace
 
 bool AssignedValueFitsKind(const TAnalysisGlobals& Globals, const TRef& Ref, int Kind) {
+  if (Ref.IsElementFollows()) return false;
+  const TExpression* Expression = RunCompositeExpression(Globals, Ref.ExprIndex1());
+  return Expression != nullptr && Expression->ContextKind == ecAss && BoundValueFitsKind(*Expression, Kind);
+}
+
+bool PassedValueFitsKind(const TAnalysisGlobals& Globals, const TRef& Ref, const TAbsElement& Element,
+                         const TPascalParameter& Param, int Kind) {
   if (Ref.IsElementFollows() || !IsIntegerKind(Kind)) return false;
   const TExpression* Expression = RunCompositeExpression(Globals, Ref.ExprIndex1());
+  if (Expression == nullptr) return false;
   uint64_t Max = 0;
-  return Expression != nullptr && Expression->ContextKind == ecAss && Expression->WholeValueBound(Max) &&
-         Max <= MaxOfIntegerKind(Kind);
+  if (Expression->ContextKind != ecParam) {
+    // An argument of a call within a larger expression (C := Chr(V shr 24)).
+    return Expression->ArgumentValueBound(Param.SubprogOwner, Param.ParamIndex(), &Element, Max) &&
+           Max <= MaxOfIntegerKind(Kind);
+  }
+  // Within a call of its own (F(G(X) and $FF)), the element is passed to
+  // that call, whose parameter the bound of the whole says nothing of.
+  for (size_t K = 0; K < Expression->RObjs.size(); ++K) {
+    const TAbsElement* Named = Expression->RObjs[K];
+    if ((Named != nullptr && Named->IsSubprog()) || Expression->RToks[K] == etSubCall ||
+        Expression->RToks[K] == etKnownFuncLParen)
+      return false;
+  }
+  return BoundValueFitsKind(*Expression, Kind);
 }
 
 bool IsArgumentRef(const TRef& Ref) {

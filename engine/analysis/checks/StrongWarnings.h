@@ -11,6 +11,7 @@ namespace kiv {
 class TAnalysisGlobals;
 class TBaseExpression;
 class TExpression;
+class TPascalParameter;
 struct TRef;
 
 // The run's expression of a reference's expression index; nil for 0 and for
@@ -28,6 +29,11 @@ const TAbsElement* WholeCastTypeOf(const TAnalysisGlobals& Globals, const TRef& 
 // values the integer kind Kind holds: what is stored always fits there.
 // False for a reference whose expressions are those of its indexes.
 bool AssignedValueFitsKind(const TAnalysisGlobals& Globals, const TRef& Ref, int Kind);
+// The argument for Param that Ref, a reference to Element, stands in, with
+// no call of its own, is so bound to values the integer kind Kind holds:
+// what is passed always fits there.
+bool PassedValueFitsKind(const TAnalysisGlobals& Globals, const TRef& Ref, const TAbsElement& Element,
+                         const TPascalParameter& Param, int Kind);
 
 // A location check of the element checker: Locations lists the places;
 // each detail text is the title, the name of the element Name says in
