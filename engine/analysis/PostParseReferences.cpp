@@ -17,6 +17,7 @@
 #include "model/FlowServices.h"
 #include "model/ClassHierarchy.h"
 #include "model/ElementLookups.h"
+#include "model/GenericArguments.h"
 #include "model/TypeKinds.h"
 #include "model/RoutineQueries.h"
 #include "parser/Overloads.h"
@@ -508,6 +509,24 @@ int ImplicitFit(const TAbsBaseElement* Wanted, const TConverted& Given) {
   return Given.Type != nullptr ? ImplicitFit(Wanted, Given.Type) : LiteralFit(Wanted, Given.Literal);
 }
 
+// The declared type of an operand or result of a conversion operator as
+// the record Owner takes it: where Owner is an instance of a generic record,
+// the generic's own name is the instance and a type parameter of the
+// generic is the instance's argument for it (TBox<T>'s Implicit(const A: T):
+// TBox<T> converts an Integer into a TBox<Integer>).
+const TAbsBaseElement* TypeSeenFrom(const TAbsBaseElement* Declared, const TPascalType& Owner) {
+  const TPascalType* Generic = Owner.IsGenericInstance() ? AsType(Owner.BaseGenericType) : nullptr;
+  if (Declared == nullptr || Generic == nullptr || Generic->GenericParams == nullptr || Owner.Globals == nullptr)
+    return Declared;
+  if (Declared == Generic) return &Owner;
+  const TAnalysisGlobals::TConstrainedParam* Constraint = nullptr;
+  const size_t Index = TypeParamIndex(*Owner.Globals, *Generic, Declared, Constraint);
+  if (Index < Generic->GenericParams->size() && Index < Owner.GenericArgs->size() &&
+      (*Owner.GenericArgs)[Index] != nullptr)
+    return (*Owner.GenericArgs)[Index];
+  return Declared;
+}
+
 // Of the conversion operators named Name (Implicit, Explicit) of Record
 // (From or To) that convert a From into a To, the closest ones count as
 // used: an operator to Double before one to TDateTime for a Double
@@ -526,13 +545,17 @@ bool MarkConversionOperators(const TAbsBaseElement* Record, int32_t Name, const 
     if (Operand == nullptr || !Op->ResultVar) continue;
     // The operator's result is given to the target as an operand takes a
     // value: an operator that gives a TObject makes no TStringList.
-    const int Fit =
-        std::min(ImplicitFit(DeclaredTypeOf(Operand), From), ImplicitFit(To, DeclaredTypeOf(Op->ResultVar.get())));
+    const int Fit = std::min(ImplicitFit(TypeSeenFrom(DeclaredTypeOf(Operand), *T), From),
+                             ImplicitFit(To, TypeSeenFrom(DeclaredTypeOf(Op->ResultVar.get()), *T)));
     Fits.emplace_back(M, Fit);
     Best = std::max(Best, Fit);
   }
+  // An instance's copy of an operator uses the generic's own declaration.
   for (const auto& [M, Fit] : Fits)
-    if (Best > 0 && Fit == Best) M->SetPossiblyUsed(true);
+    if (Best > 0 && Fit == Best) {
+      M->SetPossiblyUsed(true);
+      if (TAbsBaseElement* Own = M->GenericMember()) Own->SetPossiblyUsed(true);
+    }
   return Best > 0;
 }
 

@@ -80,11 +80,23 @@ TAbsBaseElement* NestedCopyIn(TAbstractParser& Parser, const TPascalType& Generi
   return Copy;
 }
 
+// Where no instance gives Generic's parameters their arguments (in the
+// generic's own methods): the constraint that Type, one of the parameters,
+// has (T: TShape), all that is known of it; Type itself when it is an
+// unconstrained parameter; any other type as it is. Nil for none.
+TPascalType* ConstraintOrSelf(const TAnalysisGlobals& G, const TPascalType& Generic, TPascalType* Type) {
+  const TAnalysisGlobals::TConstrainedParam* Constraint = nullptr;
+  if (TypeParamIndex(G, Generic, Type, Constraint) >= Generic.GenericParams->size()) return Type;
+  return Constraint != nullptr && Constraint->Constraint != nullptr ? Constraint->Constraint : Type;
+}
+
 // What the type Steer of Element, a member of a generic (or its copy in an
 // instance), stands for where Element is reached through Through. A type
 // parameter: its argument there (TypeParamIndex, ArgumentsSeenFrom), else
 // its constraint (T: IFoo), all that is known of it. A generic named with
-// the parameters (function Box: TBox<T>): the instance of their arguments.
+// the parameters (function Box: TBox<T>): the instance of their arguments,
+// or in the generic's own methods of their constraints (a TArray<T> of a
+// T: TShape holds TShapes).
 // A type nested in the generic: its copy in that instance. Any other type
 // is answered as it is.
 TAbsBaseElement* TypeParameterSteering(TAbstractParser& Parser, const TAbsElement* Element, TAbsBaseElement* Steer,
@@ -103,10 +115,9 @@ TAbsBaseElement* TypeParameterSteering(TAbstractParser& Parser, const TAbsElemen
     const auto Open = G.OpenGenericTypes.find(OpenTypeKey(Element));
     if (Open == G.OpenGenericTypes.end() || Open->second.Generic != Steer) return Steer;
     const std::vector<TPascalType*> Args = ArgumentsSeenFrom(G, *Generic, Through);
-    if (Args.empty()) return Steer;
     std::vector<TPascalType*> Named;
     for (TPascalType* A : Open->second.Args) {
-      TPascalType* Given = ArgumentFor(G, *Generic, A, Args);
+      TPascalType* Given = Args.empty() ? ConstraintOrSelf(G, *Generic, A) : ArgumentFor(G, *Generic, A, Args);
       if (Given == nullptr || Given == A) return Steer;
       Named.push_back(Given);
     }

@@ -57,6 +57,19 @@ bool VariableReachesType(const TAbsElement* Variable, const TAbsBaseElement* InT
   return T != nullptr && T->BaseType == InType;
 }
 
+// The type of the array that InType, its element type, steers after: the
+// array named last, when no index follows it (Marks.Total, not
+// Marks[0].Weight); nil for any other.
+TPascalType* ArrayTypeSteeredToElements(const TAbsElement* Last, const TAbsBaseElement* InType) {
+  const TAbsTypedElement* V = AsTyped(Last);
+  if (V == nullptr || V->IsType() || (V->PasTypeKind != ktArrayDyn && V->PasTypeKind != ktArrayStat)) return nullptr;
+  TPascalType* Array = AsType(V->PasType);
+  if (Array == nullptr || Array == InType || V->GetSteeringType() != InType) return nullptr;
+  const TAbsBaseElement* B = AsBase(Last);
+  if (B == nullptr || !HasRefs(B) || B->GetLastRef().IsElementFollows()) return nullptr;
+  return Array;
+}
+
 }  // namespace
 
 TSymbolFinder::TSymbolFinder(ILookupContext& AContext, TAnalysisGlobals& AGlobals, TRefRegistrator* ARegistrator,
@@ -503,6 +516,16 @@ TAbsElement* TSymbolFinder::FindMember(int32_t NameId, TAbsSubprog* Method, bool
       }
     }
   }
+  // An array steers to its element type; a name after the array itself is
+  // a member of a helper of the array's type.
+  if (M == nullptr)
+    if (TPascalType* Array = ArrayTypeSteeredToElements(FContext->LastElement(), InType)) {
+      TAbsBaseElement* H = Array->FindMemberWithHelpers(NameId, Method, &FUsedModules, true, MemberArgCount(), false);
+      if (IsHelperMember(H)) {
+        M = H;
+        InType = Array;
+      }
+    }
   return M != nullptr ? ReachMember(M, InType, Stop, WithStack) : nullptr;
 }
 
