@@ -428,11 +428,23 @@ std::optional<bool> IsNegatedIsTestPart(const TCheckContext& Context, const TRef
   return false;
 }
 
-// Positions First..Last of E hold "Element is Type" wherever they are
-// true: they read the test, or they join parts by "and" alone at their top
-// level and one of the parts holds it so, in its own parentheses or not.
-// An "or" or "xor" there, or a comparison (which "and" binds tighter
-// than), lets them be true without the test.
+// Positions First..Last of E read "Element = nil", "nil = Element" or
+// "not Assigned(Element)".
+bool ReadsNilTest(const TExpression& E, int32_t First, int32_t Last, const TAbsTypedElement& Element) {
+  const auto Tok = [&](int32_t K) { return E.RToks[static_cast<size_t>(K)]; };
+  const auto Named = [&](int32_t K) { return E.RObjs[static_cast<size_t>(K)] == &Element; };
+  if (Last == First + 2 && Tok(First + 1) == etEqual)
+    return (Named(First) && Tok(Last) == etNil) || (Tok(First) == etNil && Named(Last));
+  return Last == First + 4 && Tok(First) == etNot && Tok(First + 1) == et_Assigned && OpensGroup(Tok(First + 2)) &&
+         Named(First + 3) && ClosesGroup(Tok(Last));
+}
+
+// Positions First..Last of E, true, leave Element nil or a Type: they read
+// the test; or they join parts by "and" alone at their top level and one
+// of the parts does so; or they join parts by "or" alone and each part
+// does so or reads that Element is nil (a cast of nil is nil). A "xor",
+// or a comparison (which both bind tighter than), lets them be true
+// without the test.
 bool HoldsIsTest(const TExpression& E, int32_t First, int32_t Last, const TAbsTypedElement& Element,
                  const TAbsElement& Type, int Depth = 0) {
   StripGroups(E, First, Last);
@@ -440,20 +452,29 @@ bool HoldsIsTest(const TExpression& E, int32_t First, int32_t Last, const TAbsTy
   if (ReadsIsTest(E, First, Last, Element, Type)) return true;
   const std::span<const TExprToken> Range =
       E.RToks.View().subspan(static_cast<size_t>(First), static_cast<size_t>(Last - First + 1));
-  std::vector<int32_t> Joins;
+  std::vector<int32_t> Ands, Ors;
   for (const int32_t I : FindTopLevelTokens(Range)) {
     const TExprToken T = Range[static_cast<size_t>(I)];
-    if (IsAdditiveExprToken(T) || IsRelationalExprToken(T)) return false;
-    if (T == etAnd) Joins.push_back(First + I);
+    if (T == etOr) Ors.push_back(First + I);
+    else if (IsAdditiveExprToken(T) || IsRelationalExprToken(T)) return false;
+    else if (T == etAnd) Ands.push_back(First + I);
   }
+  // "or" joins the parts "and" joins: its parts are split first.
+  const bool Either = !Ors.empty();
+  std::vector<int32_t>& Joins = Either ? Ors : Ands;
   if (Joins.empty()) return false;
   Joins.push_back(Last + 1);
   int32_t From = First;
   for (const int32_t Join : Joins) {
-    if (HoldsIsTest(E, From, Join - 1, Element, Type, Depth + 1)) return true;
+    int32_t PartFirst = From, PartLast = Join - 1;
     From = Join + 1;
+    const bool Holds = HoldsIsTest(E, PartFirst, PartLast, Element, Type, Depth + 1);
+    if (!Either && Holds) return true;
+    if (!Either || Holds) continue;
+    StripGroups(E, PartFirst, PartLast);
+    if (!ReadsNilTest(E, PartFirst, PartLast, Element)) return false;
   }
-  return false;
+  return Either;
 }
 
 // The "is" test of Ref is the argument of an assertion (Assert(X is T)),
