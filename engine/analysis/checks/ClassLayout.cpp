@@ -33,22 +33,18 @@ const TAbsBaseElement* JudgedClassField(const TAbsElement& Element) {
   return &Field;
 }
 
-// A protected or strict protected field that a descendant uses: through a
-// variable or field of another class type, inside one of its methods (a
-// routine nested in such a method too), or in another unit, whatever the
-// designator that reaches it there (a field, a function's result, an
-// element of an array): outside its own unit only a descendant reaches it.
+// A protected or strict protected field that a descendant uses: inside one
+// of its methods (a routine nested in such a method too), or in another
+// unit, whatever the designator that reaches it there (a variable or field
+// of another class type, a function's result, an element of an array):
+// outside its own unit only a descendant reaches it. Elsewhere in its own
+// unit a private field serves as well, whatever the designator, and a use
+// there keeps it from the private section no more than its own class's
+// does.
 bool IsUsedByDescendant(const TAbsBaseElement& Field, const TCheckContext& Context) {
   const TAbsBaseElement* Class = Field.Owner;
-  if (const TIdList* Instances = Context.Globals.SymbolLists.Get(slFieldInstances)) {
-    std::vector<TAbsElement*> Of;
-    Context.Globals.Indexes.InstancesOfField(*Instances, &Field, Of);
-    for (const TAbsElement* E : Of) {
-      const auto* Instance = static_cast<const TPascalFieldInstance*>(E);
-      if (Instance->Owner != nullptr && Instance->Owner->PasType != Class) return true;
-    }
-  }
-  if (const TRefList* Refs = Field.Refs.get()) {
+  const auto ByDescendant = [&](const TRefList* Refs) {
+    if (Refs == nullptr) return false;
     for (int32_t I = 0; I < Refs->Count(); ++I) {
       const TRef& R = (*Refs)[I];
       // A property's accessor gets the property's references as implicit
@@ -57,8 +53,18 @@ bool IsUsedByDescendant(const TAbsBaseElement& Field, const TCheckContext& Conte
       const TAbsSubprog* At = MethodAt(Context.Globals, R.Loc);
       if (At != nullptr && At->Owner != nullptr && IsStrictAncestorOf(Class, At->Owner)) return true;
     }
+    return false;
+  };
+  if (const TIdList* Instances = Context.Globals.SymbolLists.Get(slFieldInstances)) {
+    std::vector<TAbsElement*> Of;
+    Context.Globals.Indexes.InstancesOfField(*Instances, &Field, Of);
+    for (const TAbsElement* E : Of) {
+      const auto* Instance = static_cast<const TPascalFieldInstance*>(E);
+      if (Instance->Owner != nullptr && Instance->Owner->PasType != Class && ByDescendant(Instance->Refs.get()))
+        return true;
+    }
   }
-  return false;
+  return ByDescendant(Field.Refs.get());
 }
 
 bool NeedsPrivateSection(const TAbsElement& Element, TCheckContext& Context) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -453,20 +454,77 @@ std::optional<bool> IsNegatedIsTestPart(const TCheckContext& Context, const TRef
   return false;
 }
 
+// Positions First..Last of E read "Element = nil", "nil = Element" or
+// "not Assigned(Element)".
+bool ReadsNilTest(const TExpression& E, int32_t First, int32_t Last, const TAbsTypedElement& Element) {
+  const auto Tok = [&](int32_t K) { return E.RToks[static_cast<size_t>(K)]; };
+  const auto Named = [&](int32_t K) { return E.RObjs[static_cast<size_t>(K)] == &Element; };
+  if (Last == First + 2 && Tok(First + 1) == etEqual)
+    return (Named(First) && Tok(Last) == etNil) || (Tok(First) == etNil && Named(Last));
+  return Last == First + 4 && Tok(First) == etNot && Tok(First + 1) == et_Assigned && OpensGroup(Tok(First + 2)) &&
+         Named(First + 3) && ClosesGroup(Tok(Last));
+}
+
+// Positions First..Last of E, true, leave Element nil or a Type: they read
+// the test; or they join parts by "and" alone at their top level and one
+// of the parts does so; or they join parts by "or" alone and each part
+// does so or reads that Element is nil (a cast of nil is nil). A "xor",
+// or a comparison (which both bind tighter than), lets them be true
+// without the test.
+bool HoldsIsTest(const TExpression& E, int32_t First, int32_t Last, const TAbsTypedElement& Element,
+                 const TAbsElement& Type, int Depth = 0) {
+  StripGroups(E, First, Last);
+  if (First >= Last || Depth > 32) return false;
+  if (ReadsIsTest(E, First, Last, Element, Type)) return true;
+  const std::span<const TExprToken> Range =
+      E.RToks.View().subspan(static_cast<size_t>(First), static_cast<size_t>(Last - First + 1));
+  std::vector<int32_t> Ands, Ors;
+  for (const int32_t I : FindTopLevelTokens(Range)) {
+    const TExprToken T = Range[static_cast<size_t>(I)];
+    if (T == etOr) Ors.push_back(First + I);
+    else if (IsAdditiveExprToken(T) || IsRelationalExprToken(T)) return false;
+    else if (T == etAnd) Ands.push_back(First + I);
+  }
+  // "or" joins the parts "and" joins: its parts are split first.
+  const bool Either = !Ors.empty();
+  std::vector<int32_t>& Joins = Either ? Ors : Ands;
+  if (Joins.empty()) return false;
+  Joins.push_back(Last + 1);
+  int32_t From = First;
+  for (const int32_t Join : Joins) {
+    int32_t PartFirst = From, PartLast = Join - 1;
+    From = Join + 1;
+    const bool Holds = HoldsIsTest(E, PartFirst, PartLast, Element, Type, Depth + 1);
+    if (!Either && Holds) return true;
+    if (!Either || Holds) continue;
+    StripGroups(E, PartFirst, PartLast);
+    if (!ReadsNilTest(E, PartFirst, PartLast, Element)) return false;
+  }
+  return Either;
+}
+
 // The "is" test of Ref is the argument of an assertion (Assert(X is T)),
-// the whole of it or one of the parts an "and" joins at its top level:
-// past the assertion, X is a T.
+// the whole of it or a part of an "and" that holds wherever the argument
+// does: past the assertion, X is a T.
 bool IsAssertedIsTest(const TCheckContext& Context, const TRef& Test, const TAbsTypedElement& Element,
                       const TAbsElement& Type) {
   const TExpression* E = OutermostExpressionOf(Context, Test);
   if (E == nullptr || E->ContextKind != ecParam || E->ParamIndex > 0 || E->ObjBefore == nullptr ||
       !SameText(E->ObjBefore->GetName(), "Assert"))
     return false;
-  for (auto [First, Last] : TopLevelParts(*E, etAnd)) {
-    StripGroups(*E, First, Last);
-    if (ReadsIsTest(*E, First, Last, Element, Type)) return true;
-  }
-  return false;
+  return HoldsIsTest(*E, 0, E->RawCount() - 1, Element, Type);
+}
+
+// The "is" test of Ref holds wherever the if statement's condition that
+// holds it is true: in the then part, and in the condition past the test
+// (which "and" evaluates only when the test held). Unknown (nullopt) when
+// the run keeps no expression for the test, or the test is no part of an
+// if statement's condition.
+std::optional<bool> IsTestOfWholeCondition(const TCheckContext& Context, const TRef& Test,
+                                           const TAbsTypedElement& Element, const TAbsElement& Type) {
+  const TExpression* E = OutermostExpressionOf(Context, Test);
+  if (E == nullptr || E->ContextKind != ecIfCond) return std::nullopt;
+  return HoldsIsTest(*E, 0, E->RawCount() - 1, Element, Type);
 }
 
 // Every way to the cast passes the statement at Test: the innermost
@@ -526,7 +584,8 @@ bool IsGuardedByIsTest(const TCheckContext& Context, const TAbsTypedElement& Ele
   // starts on the line of its then.
   if (FindConditionalStructureAt(*Structures, Cast.Loc, AtCast) && AtCast != nullptr && AtCast->IsIfStructure() &&
       static_cast<const TIfStructure*>(AtCast)->InConditionAbove(Refs[Test].Loc))
-    return true;
+    return Cast.Tag1() == nullptr ||
+           IsTestOfWholeCondition(Context, Refs[Test], Element, *Cast.Tag1()).value_or(true);
   // The test on an earlier line of an if's condition over several lines
   // belongs to that if, which starts on the line of its then.
   for (TIfStructure* If : Structures->IfStructures)
@@ -535,14 +594,16 @@ bool IsGuardedByIsTest(const TCheckContext& Context, const TAbsTypedElement& Ele
       (!FindConditionalStructureAt(*Structures, Refs[Test].Loc, AtTest) || AtTest == nullptr || !AtTest->IsIfStructure()))
     return false;
   // The cast in the same if statement: in its then part past a test that
-  // holds there, or in its else part past "not (X is T)" in the condition.
-  // A test on the line of the else or below it is one of an if in the else
-  // part (else if X is T then), which holds the cast.
+  // holds wherever the condition does, or in its else part past
+  // "not (X is T)" in the condition. A test on the line of the else or
+  // below it is one of an if in the else part (else if X is T then), which
+  // holds the cast.
   if (FindConditionalStructureAt(*Structures, Cast.Loc, AtCast) && AtCast == AtTest) {
+    if (Cast.Tag1() == nullptr) return true;
     const TStrucBlock* Else = AtTest->ElseBlock.get();
-    if (Cast.Tag1() == nullptr || Else == nullptr || AtTest->InMainBlock(Cast.Loc) || !IsLocDefined(Else->StartLoc) ||
+    if (Else == nullptr || AtTest->InMainBlock(Cast.Loc) || !IsLocDefined(Else->StartLoc) ||
         Refs[Test].Loc.ModIdx != Else->StartLoc.ModIdx || Refs[Test].Loc.Position >= Else->StartLoc.Position)
-      return true;
+      return IsTestOfWholeCondition(Context, Refs[Test], Element, *Cast.Tag1()).value_or(true);
     return IsNegatedIsTestPart(Context, Refs[Test], Element, *Cast.Tag1()).value_or(true);
   }
   // The cast after the if statement of the test.

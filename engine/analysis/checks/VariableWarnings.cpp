@@ -10,6 +10,7 @@
 
 #include "analysis/checks/CheckAdmission.h"
 #include "analysis/checks/CheckConditions.h"
+#include "analysis/checks/StrongWarnings.h"
 #include "analysis/checks/WarningHelpers.h"
 #include "flow/CodePaths.h"
 #include "flow/CodeStructures.h"
@@ -20,6 +21,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/RoutineQueries.h"
+#include "model/TypeKinds.h"
 #include "model/UsagePredicates.h"
 
 namespace kiv {
@@ -384,6 +386,54 @@ bool ReadsWhereNeverSet(const TListOfRefLists& Lists, const TAbsElement& Variabl
   return false;
 }
 
+// R reads the variable as the whole argument of Assigned (Assigned(P)): a
+// safe read by its kind, which compares the value with nil all the same.
+bool IsAssignedArgument(const TRef& R, const TAbsElement& Variable, const TAnalysisGlobals& Globals) {
+  if (!R.IsRead() || !R.IsSafeRead() || R.IsAfterAt() || R.IsElementFollows() || R.IsDereferenced()) return false;
+  const TBaseExpression* Base = RunExpression(Globals, R.ExprIndex1());
+  const TExpression* E = Base != nullptr ? Base->AsExpression() : nullptr;
+  TChainGuard Guard;
+  while (E != nullptr && E->Parent != nullptr && Guard.Next(E)) E = E->Parent;
+  if (E == nullptr) return false;
+  for (int32_t K = 2; K + 1 < E->RawCount(); ++K)
+    if (E->RObjs[static_cast<size_t>(K)] == &Variable && E->RToks[static_cast<size_t>(K - 2)] == et_Assigned &&
+        OpensGroup(E->RToks[static_cast<size_t>(K - 1)]) && ClosesGroup(E->RToks[static_cast<size_t>(K + 1)]))
+      return true;
+  return false;
+}
+
+// The tests of a pointer, an object or a routine variable for nil by
+// Assigned that no path reaches after anything gave the variable a value:
+// such a test reads a value never set. One that some path reaches set (a
+// branch, or a nil written before) tests what that path gave it. A path
+// lists a loop's body once: a write below the test in the body comes
+// after it, as for a plain read.
+std::set<TRefKey> NilTestsOfUnsetValue(const TListOfRefLists& Lists, const TAbsElement& Variable,
+                                       const TAnalysisGlobals& Globals) {
+  std::set<TRefKey> Unset;
+  const int Kind = TypeKindOf(&Variable);
+  if (Kind != ktClass && Kind != ktClassRef && !IsPointerLikeKind(Kind)) return Unset;
+  std::set<TRefKey> ReachedSet;
+  std::vector<const TRef*> Tests;
+  for (int P = 0; P < Lists.Count(); ++P) {
+    const TRefList* Path = Lists.Items(P);
+    if (Path == nullptr) continue;
+    bool Set = false;
+    for (int32_t I = 0; I < Path->Count(); ++I) {
+      const TRef& R = (*Path)[I];
+      if (R.IsSet() || R.IsInAsm() || R.IsInitialized() || R.IsOutP() || R.IsUnkP() || R.IsVarP() ||
+          R.Has(TRefFlag::InAnonMethod))
+        Set = true;
+      if (!IsAssignedArgument(R, Variable, Globals)) continue;
+      if (Set) ReachedSet.insert(RefKey(R));
+      else Tests.push_back(&R);
+    }
+  }
+  for (const TRef* Test : Tests)
+    if (!ReachedSet.contains(RefKey(*Test))) Unset.insert(RefKey(*Test));
+  return Unset;
+}
+
 // The run does not know the variable's type (declared in a unit it does not
 // reach, or an alias of one): the type may be managed, and a local of a
 // managed type starts with a value. Nothing proves it is read unset.
@@ -499,13 +549,14 @@ bool HandsCastRecordSetInPart(const TRefList& Path, int32_t I, bool IsRecord) {
 
 }  // namespace
 
-bool PathReadsBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
+bool PathReadsBeforeSet(const TRefList& Path, const TAbsElement& Variable, const TValueReadTest& ReadsValue) {
   const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
   for (int32_t I = 0; I < Path.Count(); ++I) {
     const TRef& R = Path[I];
     if (R.IsSet() || R.IsInAsm() || R.IsInitialized() || R.IsOutP() || R.IsUnkP() ||
         R.Has(TRefFlag::InAnonMethod) || IsMemberOfUnknownType(R, Variable))
       return false;
+    if (ReadsValue && ReadsValue(R)) return true;
     if (!R.IsPlainRead() || ReadsMemberAssignedBefore(Path, I, IsRecord) ||
         HandsOnlyMembersAssignedBefore(Path, I, IsRecord) || HandsCastRecordSetInPart(Path, I, IsRecord))
       continue;
@@ -514,7 +565,7 @@ bool PathReadsBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
   return false;
 }
 
-bool PathMayReadBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
+bool PathMayReadBeforeSet(const TRefList& Path, const TAbsElement& Variable, const TValueReadTest& ReadsValue) {
   const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
   bool ValueUsed = false;
   for (int32_t I = 0; I < Path.Count(); ++I) {
@@ -522,6 +573,7 @@ bool PathMayReadBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
     if (R.IsSet() || R.IsInAsm() || R.IsInitialized() || R.IsOutP() || R.Has(TRefFlag::InAnonMethod) ||
         WritesMemberOfUnknownType(R, Variable))
       return false;
+    ValueUsed = ValueUsed || (ReadsValue && ReadsValue(R));
     // SizeOf, High, Low, Length of a static array and "@" use no value, nor
     // does a write of a member, a read of a member written before, or a
     // routine given the record that reads only such members, or the record
@@ -541,10 +593,14 @@ bool IsLocalReadBeforeSet(const TAbsElement& Variable, TCheckContext& Context, b
   if (!Possibly && OfUnknownType(Variable)) return false;
   TUsageListsPtr Lists;
   if (!LocalUsagePaths(Variable, Context, Lists)) return false;
+  const std::set<TRefKey> Unset = NilTestsOfUnsetValue(*Lists, Variable, Context.Globals);
+  TValueReadTest ReadsValue;
+  if (!Unset.empty()) ReadsValue = [&Unset](const TRef& R) { return Unset.contains(RefKey(R)); };
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* Path = Lists->Items(P);
     if (Path == nullptr) continue;
-    if (Possibly ? PathMayReadBeforeSet(*Path, Variable) : PathReadsBeforeSet(*Path, Variable)) return true;
+    if (Possibly ? PathMayReadBeforeSet(*Path, Variable, ReadsValue) : PathReadsBeforeSet(*Path, Variable, ReadsValue))
+      return true;
   }
   return false;
 }

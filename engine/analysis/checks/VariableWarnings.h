@@ -4,6 +4,8 @@
 // set without being read. The predicates answer false whenever the element
 // lacks what they look at, and whenever the usage analysis of the routine
 // gives no answer (nothing analysed, or too many code paths).
+#include <functional>
+
 #include "analysis/checks/CheckAdmission.h"
 #include "analysis/checks/CheckRegistry.h"
 
@@ -11,6 +13,7 @@ namespace kiv {
 
 class TAbsBaseElement;
 class TAbsElement;
+class TRef;
 class TRefList;
 
 void AddWarnVariableChecks(TCheckRegistry& Checks);
@@ -49,14 +52,18 @@ bool IsSetButPossiblyNeverReferenced(const TAbsElement& Variable);
 // (Possibly: may hand it unset to a routine whose parameter kinds are unknown).
 bool IsLocalReadBeforeSet(const TAbsElement& Variable, TCheckContext& Context, bool Possibly);
 
-// The path reads the variable (a plain read) before anything sets it. A
-// record member read after the same member was assigned on the path does
-// not count.
-bool PathReadsBeforeSet(const TRefList& Path, const TAbsElement& Variable);
+// Of the safe reads, those that read the variable's value all the same
+// (Assigned of a pointer no path has set yet); none when empty.
+using TValueReadTest = std::function<bool(const TRef&)>;
+
+// The path reads the variable (a plain read, or a safe read ReadsValue
+// names) before anything sets it. A record member read after the same
+// member was assigned on the path does not count.
+bool PathReadsBeforeSet(const TRefList& Path, const TAbsElement& Variable, const TValueReadTest& ReadsValue = {});
 // Nothing on the path sets the variable before it is passed to a routine
 // whose parameter kinds are unknown, or before the path ends when the path
 // uses its value (a read other than SizeOf, High, Low, Length, "@" or of a
-// record member assigned before).
-bool PathMayReadBeforeSet(const TRefList& Path, const TAbsElement& Variable);
+// record member assigned before, or a safe read ReadsValue names).
+bool PathMayReadBeforeSet(const TRefList& Path, const TAbsElement& Variable, const TValueReadTest& ReadsValue = {});
 
 }  // namespace kiv
