@@ -13,7 +13,7 @@ namespace kiv {
 
 class TAbsBaseElement;
 class TAbsElement;
-class TRef;
+struct TRef;
 class TRefList;
 
 void AddWarnVariableChecks(TCheckRegistry& Checks);
