@@ -500,9 +500,13 @@ bool StaticArrayLength(const TExprSpan<TExprToken>& Toks, const TExprSpan<TAbsEl
   const TAbsTypedElement* Typed = T >= 0 ? AsTyped(Objs[static_cast<size_t>(T)]) : nullptr;
   int64_t Low = 0, High = 0;
   if (Typed == nullptr || !KnownArrayBound(*Typed, false, Low) || !KnownArrayBound(*Typed, true, High) ||
-      High < Low || High - Low >= INT32_MAX)
+      High < Low)
     return false;
-  Value = High - Low + 1;
+  // Bounds far apart (the whole Int64 range) are compared as unsigned: their
+  // difference does not fit an Int64.
+  const uint64_t Width = static_cast<uint64_t>(High) - static_cast<uint64_t>(Low);
+  if (Width >= INT32_MAX) return false;
+  Value = static_cast<int64_t>(Width) + 1;
   return true;
 }
 

@@ -199,8 +199,12 @@ int64_t StaticArrayCount(const TAbsTypedElement& Array) {
         Low->ValueKind() != vkInt64 || High->ValueKind() != vkInt64)
       return -1;
     const int64_t L = Low->AsInt64(), H = High->AsInt64();
-    if (H < L || H - L >= INT32_MAX) return -1;
-    Count *= H - L + 1;
+    if (H < L) return -1;
+    // The width of bounds far apart (the whole Int64 range) does not fit an
+    // Int64; as unsigned it does.
+    const uint64_t Width = static_cast<uint64_t>(H) - static_cast<uint64_t>(L);
+    if (Width >= INT32_MAX) return -1;
+    Count *= static_cast<int64_t>(Width) + 1;
     if (Count > INT32_MAX) return -1;
   }
   return Count;

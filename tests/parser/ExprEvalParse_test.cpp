@@ -238,6 +238,8 @@ TEST(ExprEvalParse, SizeOfARecordFollowsItsLayout) {
       "{$A8}\n"
       "  TZ = record B: Byte; R: TC; end;\n"
       "  TEmpty = record end;\n"
+      "  TWhole = array[-9223372036854775808..9223372036854775807] of Byte;\n"
+      "  TWholeRows = array[0..1, -9223372036854775808..9223372036854775807] of Word;\n"
       "  TMembers = record\n"
       "    A: Integer;\n"
       "    class var Count: Int64;\n"
@@ -253,12 +255,13 @@ TEST(ExprEvalParse, SizeOfARecordFollowsItsLayout) {
       "  KZ = SizeOf(TZ); KBigSet = SizeOf(TBigSet); KEnSet = SizeOf(TEnSet); KCharSet = SizeOf(TCharSet);\n"
       "  KEmpty = SizeOf(TEmpty); KByteSet = SizeOf(TByteSet); KRangeSet = SizeOf(TRangeSet);\n"
       "  KOwnSet = SizeOf(TOwnSet); KGapSet = SizeOf(TGapSet); KMembers = SizeOf(TMembers);\n"
+      "  KWhole = SizeOf(TWhole); KWholeRows = SizeOf(TWholeRows); KWholeLength = Length(TWhole);\n"
       "procedure TMembers.Go;\n"
       "begin\n"
       "end;\n"
       "begin\n"
       "end.\n";
-  // -1: no size.
+  // -1: no size (an array over the whole Int64 range has no count either).
   const struct {
     const char* Source;
     int Win32, Win64;
@@ -272,6 +275,7 @@ TEST(ExprEvalParse, SizeOfARecordFollowsItsLayout) {
       {"SizeOf(TZ)", 12, 12},    {"SizeOf(TBigSet)", 5, 5}, {"SizeOf(TEnSet)", 1, 1},   {"SizeOf(TCharSet)", 32, 32},
       {"SizeOf(TEmpty)", -1, -1}, {"SizeOf(TByteSet)", 32, 32}, {"SizeOf(TRangeSet)", -1, -1},
       {"SizeOf(TOwnSet)", 2, 2},  {"SizeOf(TGapSet)", -1, -1}, {"SizeOf(TMembers)", 4, 4},
+      {"SizeOf(TWhole)", -1, -1}, {"SizeOf(TWholeRows)", -1, -1}, {"Length(TWhole)", -1, -1},
   };
   for (const TCompilerTarget Target : {TCompilerTarget{118}, TCompilerTarget{119}}) {
     TParsed P(Program, Target);
