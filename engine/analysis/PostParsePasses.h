@@ -55,6 +55,7 @@ void RunModelPasses(TPostParseScope& Scope);
 void PropagateDispatchedRefs(TAnalysisGlobals& Globals);
 void MarkDispatchedRedeclarationsUsed(TAnalysisGlobals& Globals);
 void PropagateInternalCallsToOverrides(TAnalysisGlobals& Globals);
+void HandOnDispatchedCalls(TAnalysisGlobals& Globals);
 void MarkThreadExecuteUsed(TAnalysisGlobals& Globals);
 void MarkVirtualOverridesUsed(TAnalysisGlobals& Globals);
 void PropagateMemberRefsToOwners(TAnalysisGlobals& Globals);

@@ -368,6 +368,21 @@ void PropagateInternalCallsToOverrides(TAnalysisGlobals& G) {
     if (TIdList* List = ListOf(G, L)) PropagateInternalCallsInList(*List);
 }
 
+// The call of an override named on a variable of an ancestor class uses
+// the result of the virtual method it overrides there when it uses the
+// override's (the parser gave the virtual method the call's reference).
+void HandOnDispatchedCalls(TAnalysisGlobals& G) {
+  for (const TDispatchedCall& Call : G.Collected.DispatchedCalls) {
+    if (Call.Override == nullptr || Call.Virtual == nullptr || Call.Override->Refs == nullptr) continue;
+    const TRefList& Refs = *Call.Override->Refs;
+    for (int32_t I = Refs.Count() - 1; I >= 0; --I)
+      if (Refs[I].Loc == Call.Loc) {
+        if (UsesResult(*Call.Override, Refs[I])) Call.Virtual->SetCalledAsFunc(true);
+        break;
+      }
+  }
+}
+
 void MarkThreadExecuteUsed(TAnalysisGlobals& G) {
   const int32_t Execute = G.LookupName("execute");
   const int32_t Thread = G.LookupName("tthread");
@@ -939,6 +954,8 @@ void RunModelPasses(TPostParseScope& Scope) {
   MarkDispatchedRedeclarationsUsed(G);
   Run.PollCancel();
   PropagateInternalCallsToOverrides(G);
+  Run.PollCancel();
+  HandOnDispatchedCalls(G);
   Run.PollCancel();
   FilterBadCaseElements(G);
   Run.PollCancel();

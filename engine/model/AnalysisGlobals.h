@@ -306,6 +306,15 @@ struct TLiteralArgument {
   uint8_t ValueKind = 0;
 };
 
+// A call of an override named on a variable of an ancestor class that was
+// last made of the override's class: the call is the ancestor's virtual
+// method's, dispatched to the override.
+struct TDispatchedCall {
+  const TAbsBaseElement* Override = nullptr;
+  TAbsBaseElement* Virtual = nullptr;
+  TLoc Loc = NoLoc;
+};
+
 struct TRunCollections {
   std::vector<TDuplicateLine> DuplicateLines;
   // The elements an index of an array property names outside parentheses
@@ -317,6 +326,9 @@ struct TRunCollections {
   // In parse order; the conversion operators they apply are marked once the
   // whole model is read.
   std::vector<TLiteralArgument> LiteralArguments;
+  // In parse order; each call is handed on to its virtual method once the
+  // whole model is read, when the call's use of a result is known.
+  std::vector<TDispatchedCall> DispatchedCalls;
   std::vector<TGuidObject> GuidObjects;  // GUIDs of interface declarations
   // In parse order, while the parser records.
   std::vector<TSameLineEntry> SameLineEntries;

@@ -1235,6 +1235,15 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   if (TAbsBaseElement* B = AsBase(E)) {
     RegisterDesignatorName(S, B, Loc, Text, AsWriteTarget);
     NoteMethodOfWithObject(S, B, Loc);
+    // The override of the class a variable was last made of, named on the
+    // variable, runs for the virtual method of the variable's own class:
+    // that method is used there too, as the override is. An abstract one
+    // has no code to keep: the call runs the override's alone.
+    if (TAbsSubprog* Virtual = Finder->VirtualMethodBehind(E); Virtual != nullptr && !Virtual->IsAbstract()) {
+      const TRef Last = B->RefCount() > 0 ? B->GetLastRef() : TRef{};
+      Virtual->AddReference(Loc, Last.Loc == Loc ? Last.Flags : MakeRefFlags({TRefFlag::Read}), Context.get());
+      Globals().Collected.DispatchedCalls.push_back(TDispatchedCall{B, Virtual, Loc});
+    }
   }
 
   if (E == nullptr) {

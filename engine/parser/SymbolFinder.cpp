@@ -5,6 +5,7 @@
 
 #include "foundation/TextHash.h"
 #include "model/AnalysisGlobals.h"
+#include "model/ClassHierarchy.h"
 #include "model/Elements.h"
 #include "model/LocationList.h"
 #include "model/RoutineQueries.h"
@@ -405,6 +406,11 @@ TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const T
   FStandsFor = Steered ? FSteeredStandsFor : nullptr;
   FSteeredStandIn = nullptr;
   FSteeredStandsFor = nullptr;
+  const bool Dispatched = R != nullptr && R == FSteeredDispatchedTo;
+  FDispatchedTo = Dispatched ? FSteeredDispatchedTo : nullptr;
+  FDispatchedFrom = Dispatched ? FSteeredDispatchedFrom : nullptr;
+  FSteeredDispatchedTo = nullptr;
+  FSteeredDispatchedFrom = nullptr;
   // A method of an interface that one class alone implements stands for
   // that class's routine. Of overloads the interface's declarations are
   // chosen from, with their default values, and the choice stands for the
@@ -502,6 +508,8 @@ TAbsElement* TSymbolFinder::FindMember(int32_t NameId, TAbsSubprog* Method, bool
   }
   FSteeredStandIn = nullptr;
   FSteeredStandsFor = nullptr;
+  FSteeredDispatchedTo = nullptr;
+  FSteeredDispatchedFrom = nullptr;
   TAbsBaseElement* M = MemberWithHelpers(NameId, Method, InType, MemberArgCount());
   if (TAbsBaseElement* Declared = DeclaredTypeBehindLastSet(InType)) {
     if (M == nullptr) {
@@ -514,6 +522,11 @@ TAbsElement* TSymbolFinder::FindMember(int32_t NameId, TAbsSubprog* Method, bool
         FSteeredStandIn = M;
         FSteeredStandsFor = Through;
       }
+    } else if (TAbsSubprog* Overridden = OverriddenMethodOf(*M, Method, Declared)) {
+      // The variable's declared class names the virtual method, which runs
+      // as the override of the class the object was made of.
+      FSteeredDispatchedTo = M;
+      FSteeredDispatchedFrom = Overridden;
     }
   }
   // An array steers to its element type; a name after the array itself is
@@ -538,6 +551,29 @@ TAbsBaseElement* TSymbolFinder::DeclaredTypeBehindLastSet(const TAbsBaseElement*
   if (V == nullptr || V->LastSetAs == nullptr || V->LastSetAs != Steering) return nullptr;
   TAbsBaseElement* Declared = V->TAbsTypedElement::GetSteeringType();
   return Declared != nullptr && Declared != Steering && Declared->IsType() ? Declared : nullptr;
+}
+
+TAbsSubprog* TSymbolFinder::OverriddenMethodOf(const TAbsBaseElement& M, const TAbsSubprog* Method,
+                                              const TAbsBaseElement* Declared) const {
+  const TAbsTypedElement* D = AsTyped(Declared);
+  if (!M.IsSubprog() || D == nullptr || D->IsInterfaceType()) return nullptr;
+  TAbsBaseElement* Virtual = MemberWithHelpers(M.NameId, Method, Declared, MemberArgCount());
+  if (Virtual == nullptr || Virtual == &M || !Virtual->IsSubprog() ||
+      !(Virtual->IsVirtualOrDynamic() || Virtual->IsOverride()))
+    return nullptr;
+  // Each method from M up overrides the one of its name in the class above
+  // its own, up to Declared's.
+  TChainGuard Guard;
+  const TAbsBaseElement* Cur = &M;
+  while (Cur != Virtual && Guard.Next(Cur)) {
+    const TPascalType* Owner = AsType(Cur->Owner);
+    if (!Cur->IsOverride() || Owner == nullptr || Owner->Ancestor() == nullptr) return nullptr;
+    const TAbsBaseElement* Above = MemberWithHelpers(M.NameId, Method, Owner->Ancestor(), MemberArgCount());
+    if (Above == nullptr || !Above->IsSubprog()) return nullptr;
+    if (Cur->IsOverload() && !TakesOverriddenParamList(*AsSubprog(Cur), *AsSubprog(Above))) return nullptr;
+    Cur = Above;
+  }
+  return Cur == Virtual ? AsSubprog(Virtual) : nullptr;
 }
 
 TAbsElement* TSymbolFinder::ReachMember(TAbsBaseElement* M, TAbsBaseElement* InType, bool& Stop,

@@ -199,6 +199,13 @@ class TSymbolFinder {
   TAbsSubprog* InterfaceMethodBehind(const TAbsElement* Found) const {
     return Found != nullptr && Found == FStandIn ? FStandsFor : nullptr;
   }
+  // The virtual method of a variable's declared class that Found, the last
+  // lookup's result, overrides: the lookup was steered to the class the
+  // variable was last made of, and the call named on the variable is that
+  // method's, dispatched to Found. Nil for any other result.
+  TAbsSubprog* VirtualMethodBehind(const TAbsElement* Found) const {
+    return Found != nullptr && Found == FDispatchedTo ? FDispatchedFrom : nullptr;
+  }
   // A new instance of Property under Owner, filed in the run's list.
   TPascalPropertyInstance* CreatePropertyInstance(TPascalProperty* Property, TAbsPascalVariable* Owner);
 
@@ -218,6 +225,11 @@ class TSymbolFinder {
   // The declared type of the qualifier variable whose last set steers its
   // members to Steering; nil for other qualifiers.
   TAbsBaseElement* DeclaredTypeBehindLastSet(const TAbsBaseElement* Steering) const;
+  // The virtual or dynamic method of Declared that M, a method of a class
+  // below Declared, overrides directly or through the overrides between;
+  // nil when M overrides none of Declared's.
+  TAbsSubprog* OverriddenMethodOf(const TAbsBaseElement& M, const TAbsSubprog* Method,
+                                  const TAbsBaseElement* Declared) const;
   // How a member found in InType is reached (step after the search).
   TAbsElement* ReachMember(TAbsBaseElement* M, TAbsBaseElement* InType, bool& Stop, const TWithStack* WithStack);
   // Outside, a routine found outside the method's class, is not the one the
@@ -263,6 +275,13 @@ class TSymbolFinder {
   // interface variable was last set from; the lookup's end takes it over.
   const TAbsElement* FSteeredStandIn = nullptr;
   TAbsSubprog* FSteeredStandsFor = nullptr;
+  // The last lookup's method found through the class a variable was last
+  // made of, and the virtual method of the variable's declared class it
+  // overrides (both nil for any other result).
+  const TAbsElement* FDispatchedTo = nullptr;
+  TAbsSubprog* FDispatchedFrom = nullptr;
+  const TAbsElement* FSteeredDispatchedTo = nullptr;
+  TAbsSubprog* FSteeredDispatchedFrom = nullptr;
 };
 
 // The parser context seen as a lookup context (the adapter the parser's

@@ -151,6 +151,66 @@ TEST(PostProcessRefs, InternalCallsOfAVirtualMethodReachItsOverrides) {
   EXPECT_FALSE(HasRefAtLine(Run.Member("TLoose", "Draw"), Run.LineOf("// inner")));
 }
 
+// A call named on a variable of the ancestor class that was last made of a
+// descendant runs the descendant's override: the ancestor's virtual method
+// gets the call's reference from the parser, directly or through an
+// override between, and the use of its result from the pass where the call
+// uses the override's. A method the descendant does not override keeps its
+// own call alone.
+TEST(PostProcessRefs, CallsOnAVariableMadeOfADescendantUseTheVirtualMethod) {
+  TPostParseRun Run(TProjectFiles{{"Main.pas",
+                      "unit Main;\n"
+                      "interface\n"
+                      "type\n"
+                      "  TBase = class\n"
+                      "    function Count: Integer; virtual;\n"
+                      "    function Size: Integer; virtual;\n"
+                      "    procedure Tint;\n"
+                      "  end;\n"
+                      "  TMid = class(TBase)\n"
+                      "    function Size: Integer; override;\n"
+                      "  end;\n"
+                      "  TInts = class(TMid)\n"
+                      "    function Count: Integer; override;\n"
+                      "    function Size: Integer; override;\n"
+                      "  end;\n"
+                      "implementation\n"
+                      "function TBase.Count: Integer; begin Result := 0; end;\n"
+                      "function TBase.Size: Integer; begin Result := 0; end;\n"
+                      "procedure TBase.Tint; begin end;\n"
+                      "function TMid.Size: Integer; begin Result := 1; end;\n"
+                      "function TInts.Count: Integer; begin Result := 1; end;\n"
+                      "function TInts.Size: Integer; begin Result := 2; end;\n"
+                      "procedure Run;\n"
+                      "var\n"
+                      "  B: TBase;\n"
+                      "  N: Integer;\n"
+                      "begin\n"
+                      "  B := TInts.Create;\n"
+                      "  N := B.Count; // count\n"
+                      "  B.Size; // size\n"
+                      "  B.Tint; // tint\n"
+                      "  B.Free;\n"
+                      "  Writeln(N);\n"
+                      "end;\n"
+                      "end.\n"}});
+  ASSERT_EQ(Run.Error, "");
+  TAbsBaseElement* Count = Run.Member("TBase", "Count");
+  TAbsBaseElement* Size = Run.Member("TBase", "Size");
+  ASSERT_NE(Count, nullptr);
+  ASSERT_NE(Size, nullptr);
+  EXPECT_TRUE(HasRefAtLine(Count, Run.LineOf("// count")));
+  EXPECT_TRUE(HasRefAtLine(Size, Run.LineOf("// size")));
+  EXPECT_FALSE(HasRefAtLine(Run.Member("TMid", "Size"), Run.LineOf("// size")));
+  EXPECT_EQ(Run.Member("TBase", "Tint")->RefCount(), 1);
+  EXPECT_FALSE(Count->IsCalledAsFunction());
+
+  kiv::HandOnDispatchedCalls(Run.Globals());
+  EXPECT_TRUE(Count->IsCalledAsFunction());
+  EXPECT_FALSE(Size->IsCalledAsFunction());
+  EXPECT_EQ(Count->RefCount(), 1);
+}
+
 // The calls handed on to an override use its result where they use the
 // virtual method's: a call whose result the statement drops hands on none.
 TEST(PostProcessRefs, InternalCallsHandOnTheUseOfTheResult) {
