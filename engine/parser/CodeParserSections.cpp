@@ -13,6 +13,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/ElementKinds.h"
+#include "model/ReferenceRecording.h"
 #include "parser/CodeParser.h"
 #include "parser/ParserContext.h"
 #include "parser/ExpressionRecorder.h"
@@ -699,6 +700,10 @@ void TCodeParser::ScanConstIntrinsicCall(TConstValueScan& S, const TAbsElement* 
   const bool Closed = Arg.Ends && C.TokenKind == toRightPar;
   C.AdvanceAfterHandler = Closed;
   const TExprToken Kind = ElementExprToken(Routine);
+  // SizeOf measures the record it is handed, a type or a value of one, as
+  // it does in code: every field takes its place in the size.
+  if (Kind == et_SizeOf && Arg.Parts == 1)
+    if (const TAbsBaseElement* Measured = AsBase(Arg.Named)) MarkFixedLayout(Measured->GetBottomType());
   const TPascalType* Cast = AsType(Routine);
   const std::string Prefix = Cast != nullptr && TakesPrefixInType(S.Prefix, Cast->PasTypeKind) ? S.TakePrefix() : "";
   int64_t Value = 0;
@@ -1073,12 +1078,15 @@ void TCodeParser::ParseIndexRanges(const std::vector<TAbsElement*>& Declared) {
     break;
   }
   // What no range reads (malformed source) is stepped over up to the "]",
-  // and the array's size is not known.
+  // and the array's size is not known; a ";" or a keyword is left to the
+  // declaration.
   if (C.TokenKind != toRightBrack) {
     AddRange(Declared, TOrdinalRange{});
     int Depth = 0;
     while (C.TokenKind != toEndOfFile) {
-      if (Depth == 0 && (C.TokenKind == toRightBrack || C.TokenKind == toSemicolon)) break;
+      if (Depth == 0 && (C.TokenKind == toRightBrack || C.TokenKind == toSemicolon ||
+                         (C.TokenKind == toSymbol && C.KeywordId != 0)))
+        break;
       if (C.TokenKind == toLeftBrack || C.TokenKind == toLeftPar) ++Depth;
       if ((C.TokenKind == toRightBrack || C.TokenKind == toRightPar) && Depth > 0) --Depth;
       NextToken();
