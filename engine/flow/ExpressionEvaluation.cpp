@@ -69,8 +69,9 @@ const TBaseExpression* FirstArrayBound(const TAbsTypedElement& Typed, bool High)
 }
 
 // The known value of the bound of the first dimension of a static array:
-// a literal, or a constant expression of an array declared in a routine (a
-// local variable or type, N - 1 in "array [0 .. N - 1]"). Such a bound lies
+// the range the parser folded for it, else a literal, or a constant
+// expression of an array declared in a routine (a local variable or type,
+// N - 1 in "array [0 .. N - 1]"). Such a bound lies
 // in the module part of the routine's code, whose expressions are evaluated
 // one after the other in their order: it has its value before any use of
 // the array is evaluated.
