@@ -69,12 +69,28 @@ const TBaseExpression* FirstArrayBound(const TAbsTypedElement& Typed, bool High)
 }
 
 // The known value of the bound of the first dimension of a static array:
-// a literal, or a constant expression of an array declared in a routine (a
-// local variable or type, N - 1 in "array [0 .. N - 1]"). Such a bound lies
+// the range the parser folded for it, else a literal, or a constant
+// expression of an array declared in a routine (a local variable or type,
+// N - 1 in "array [0 .. N - 1]"). Such a bound lies
 // in the module part of the routine's code, whose expressions are evaluated
 // one after the other in their order: it has its value before any use of
 // the array is evaluated.
 bool KnownArrayBound(const TAbsTypedElement& Typed, bool High, int64_t& Value) {
+  // The range the parser folded for the first dimension, the array's own
+  // or its declared type's, holds the bound whatever the run records.
+  if (Typed.IsStaticArrayType()) {
+    const TAbsTypedElement* Declared = AsTyped(Typed.PasType);
+    const TAbsTypedElement& Holder =
+        Typed.Ranges().empty() && Declared != nullptr && Declared != &Typed && Declared->IsStaticArrayType()
+            ? *Declared
+            : Typed;
+    if (!Holder.Ranges().empty()) {
+      if (const TOrdinalRange& R = Holder.Ranges().front(); R.Known) {
+        Value = High ? R.High : R.Low;
+        return true;
+      }
+    }
+  }
   const TBaseExpression* Bound = FirstArrayBound(Typed, High);
   if (LiteralInt64(Bound, Value)) return true;
   if (!IsCompositeExpression(Bound)) return false;
@@ -517,6 +533,13 @@ bool NamedIntrinsicValue(const TAnalysisGlobals* G, TExprToken Kind, const TAbsE
   const TAbsTypedElement* Typed = AsTyped(Named);
   const TPascalType* Type = AsType(Named);
   if (Kind == et_SizeOf) {
+    // A static array variable holds its own ranges (A: array [0..N - 1] of T).
+    if (Type == nullptr && Typed != nullptr && Typed->IsStaticArrayType() && !Typed->Ranges().empty()) {
+      const int32_t Size = G != nullptr ? StaticArraySize(*Typed, G->Settings.Target) : -1;
+      if (Size < 0) return false;
+      Value = Size;
+      return true;
+    }
     // A short string variable holds its own length (S: string[20]).
     const TAbsElement* OfType = Type == nullptr && Typed != nullptr && Typed->PasTypeKind == ktShortString
                                     ? static_cast<const TAbsElement*>(Typed)

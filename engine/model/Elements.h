@@ -671,13 +671,24 @@ class TJumpLabel : public TAbsBaseElement {
 
 using TExpressionArray = std::vector<TBaseExpression*>;
 
+// An ordinal range whose bounds the parser folded where it read them: a
+// dimension of a static array, a subrange type, the 0..N of string[N].
+// Known is false where a bound is no constant the parser computes.
+struct TOrdinalRange {
+  int64_t Low = 0;
+  int64_t High = -1;
+  bool Known = false;
+};
+
 // The expressions of a typed element (not owned): its value or initial
-// value, and the bounds of an array type's dimensions. Most elements have
-// none, so they live in a block made on first use.
+// value, and the bounds of an array type's dimensions; and the ranges of
+// those dimensions as the parser folded them. Most elements have none, so
+// they live in a block made on first use.
 struct TTypedExpressions {
   TExpressionArray Expressions;
   TExpressionArray LowArray;   // low bounds of array dimensions
   TExpressionArray HighArray;  // high bounds
+  std::vector<TOrdinalRange> Ranges;
 };
 
 class TAbsTypedElement : public TAbsBaseElement {
@@ -705,6 +716,10 @@ class TAbsTypedElement : public TAbsBaseElement {
   const TExpressionArray& Expressions() const;
   const TExpressionArray& LowArray() const;
   const TExpressionArray& HighArray() const;
+  // The folded ranges: one for each dimension of a static array (those of
+  // the arrays of its element type written in its declaration after its
+  // own), one of a subrange type or a short string's length.
+  const std::vector<TOrdinalRange>& Ranges() const;
   // The expression lists, made now when the element has none.
   TTypedExpressions& EditExpressions();
   // Kept without a caller yet: a member of this class's interface, kept with the interface whole.

@@ -204,6 +204,10 @@ const TExpressionArray& TAbsTypedElement::LowArray() const {
 const TExpressionArray& TAbsTypedElement::HighArray() const {
   return FExpressions ? FExpressions->HighArray : NoExpressions();
 }
+const std::vector<TOrdinalRange>& TAbsTypedElement::Ranges() const {
+  static const std::vector<TOrdinalRange> None;
+  return FExpressions ? FExpressions->Ranges : None;
+}
 
 TTypedExpressions& TAbsTypedElement::EditExpressions() {
   if (!FExpressions) FExpressions = std::make_unique<TTypedExpressions>();
@@ -217,11 +221,12 @@ void TAbsTypedElement::Assign(TAbsElement* Source, IObjectHandler* Handler, cons
   TAbsBaseElement::Assign(Source, Handler, Loc, Context);
   BaseType = Src->BaseType;
   BaseTypeKind = Src->BaseTypeKind;
-  // The source's expressions replace this element's; its array bounds only
-  // when it has some.
+  // The source's expressions replace this element's; its array bounds and
+  // ranges only when it has some.
   TTypedExpressions Next{Src->Expressions(), Src->LowArray().empty() ? LowArray() : Src->LowArray(),
-                         Src->HighArray().empty() ? HighArray() : Src->HighArray()};
-  if (Next.Expressions.empty() && Next.LowArray.empty() && Next.HighArray.empty())
+                         Src->HighArray().empty() ? HighArray() : Src->HighArray(),
+                         Src->Ranges().empty() ? Ranges() : Src->Ranges()};
+  if (Next.Expressions.empty() && Next.LowArray.empty() && Next.HighArray.empty() && Next.Ranges.empty())
     FExpressions.reset();
   else
     EditExpressions() = std::move(Next);

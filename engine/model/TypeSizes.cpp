@@ -185,24 +185,17 @@ bool SizedByKind(int Kind) {
 
 int32_t RoundUp(int64_t Value, int32_t Align) { return static_cast<int32_t>((Value + Align - 1) / Align * Align); }
 
-// The count of a static array's elements from its literal bounds; -1 when
-// a dimension has none.
+// The count of a static array's elements from the ranges the parser folded
+// for its dimensions; -1 when a dimension has none.
 int64_t StaticArrayCount(const TAbsTypedElement& Array) {
-  const TExpressionArray& Lows = Array.LowArray();
-  const TExpressionArray& Highs = Array.HighArray();
-  if (Lows.empty() || Lows.size() != Highs.size()) return -1;
+  const std::vector<TOrdinalRange>& Ranges = Array.Ranges();
+  if (Ranges.empty()) return -1;
   int64_t Count = 1;
-  for (size_t I = 0; I < Lows.size(); ++I) {
-    const TBaseExpression* Low = Lows[I];
-    const TBaseExpression* High = Highs[I];
-    if (Low == nullptr || High == nullptr || Low->AsExpression() != nullptr || High->AsExpression() != nullptr ||
-        Low->ValueKind() != vkInt64 || High->ValueKind() != vkInt64)
-      return -1;
-    const int64_t L = Low->AsInt64(), H = High->AsInt64();
-    if (H < L) return -1;
+  for (const TOrdinalRange& R : Ranges) {
+    if (!R.Known || R.High < R.Low) return -1;
     // The width of bounds far apart (the whole Int64 range) does not fit an
     // Int64; as unsigned it does.
-    const uint64_t Width = static_cast<uint64_t>(H) - static_cast<uint64_t>(L);
+    const uint64_t Width = static_cast<uint64_t>(R.High) - static_cast<uint64_t>(R.Low);
     if (Width >= INT32_MAX) return -1;
     Count *= static_cast<int64_t>(Width) + 1;
     if (Count > INT32_MAX) return -1;
@@ -381,10 +374,9 @@ bool ShortStringLength(const TAbsTypedElement& Str, int64_t& Length) {
   const TAbsTypedElement* E = &Str;
   for (int Depth = 0; Depth < kMaxAliasDepth; ++Depth) {
     if (E->PasTypeKind != ktShortString) return false;
-    if (const TExpressionArray& Own = E->LowArray(); !Own.empty()) {
-      const TBaseExpression* N = Own.front();
-      if (N == nullptr || N->AsExpression() != nullptr || N->ValueKind() != vkInt64) return false;
-      Length = N->AsInt64();
+    if (const std::vector<TOrdinalRange>& Own = E->Ranges(); !Own.empty()) {
+      if (Own.size() != 1 || !Own.front().Known) return false;
+      Length = Own.front().High;
       return Length >= 1 && Length <= 255;
     }
     const TAbsTypedElement* Declared = AsTyped(E->PasType);
@@ -476,12 +468,10 @@ int32_t RecordLayoutSize(const TPascalType& Record, TCompilerTarget Target) {
 
 int32_t StaticArraySize(const TAbsTypedElement& Array, TCompilerTarget Target) {
   if (!Array.IsStaticArrayType()) return -1;
-  // Each dimension's bounds, the nested arrays' among them (array [0..1] of
-  // array [0..3] of Byte holds the bounds of both): only literal bounds
-  // give a count here. A dimension given by an ordinal type (array [Byte],
-  // array [TColor]) has no upper bound of its own, and a bound written as
-  // an expression (0 .. N - 1) has no value until the expressions are
-  // evaluated.
+  // Each dimension's range, the nested arrays' among them (array [0..1] of
+  // array [0..3] of Byte holds the ranges of both), as the parser folded
+  // it: bounds of constants (0 .. N - 1) and index types (array [Byte],
+  // array [TColor]) alike.
   const int64_t Count = StaticArrayCount(Array);
   if (Count < 0) return -1;
   // The element's size: a type's, or its kind's when it has no type element.

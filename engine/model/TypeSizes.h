@@ -22,7 +22,7 @@ int32_t TypeKindSize(int Kind, TCompilerTarget Target);
 int32_t SetTypeSize(const TAbsElement* SetType);
 int32_t ElementTypeSize(const TAbsElement* TypeElement, TCompilerTarget Target);
 // A static array type, or a field or variable whose static array type is
-// written out in its declaration: the count of each dimension's literal
+// written out in its declaration: the count of each dimension's folded
 // index range times the element's size; -1 when a dimension or the element
 // has no known size.
 int32_t StaticArraySize(const TAbsTypedElement& Array, TCompilerTarget Target);

@@ -20,11 +20,13 @@
 #include <initializer_list>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "model/Elements.h"
 #include "model/Locations.h"
 #include "parser/BaseParser.h"
 #include "parser/ReferenceRegistrator.h"
@@ -525,6 +527,18 @@ class TCodeParser : public TBaseCodeParser {
   // Subrange = ConstExpr ".." ConstExpr, from the current token on; gives
   // the kind of its bounds.
   uint8_t ParseSubrange();
+  // The ordinal a subrange's bound or an array's index bound folds to: an
+  // integer computed of literals and constants, one character, a value of
+  // an enumeration whose ordinals count from 0.
+  std::optional<int64_t> BoundOrdinal(const TConstValueScan& Bound) const;
+  // The values an index type spans (array[TDay], array[Byte], array[TSmall]).
+  TOrdinalRange IndexTypeRange(const TAbsElement* Type) const;
+  // The index ranges of a static array, from its "[" to its "]" (the
+  // current token after them); each is folded and added to the ranges of
+  // the elements declared.
+  void ParseIndexRanges(const std::vector<TAbsElement*>& Declared);
+  // The length of string[N], from its "[": the elements declared take it.
+  void ParseShortStringLength();
   void SizeDeclaredEnumSubrange(const TAbsElement* Low, const TAbsElement* High);
   void ReferenceEarlierUses(TPascalType* Class);
   bool ParseClassKeyword(TBodyState& Body);

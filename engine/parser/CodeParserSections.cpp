@@ -13,6 +13,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/ElementKinds.h"
+#include "model/ReferenceRecording.h"
 #include "parser/CodeParser.h"
 #include "parser/ParserContext.h"
 #include "parser/ExpressionRecorder.h"
@@ -699,6 +700,10 @@ void TCodeParser::ScanConstIntrinsicCall(TConstValueScan& S, const TAbsElement* 
   const bool Closed = Arg.Ends && C.TokenKind == toRightPar;
   C.AdvanceAfterHandler = Closed;
   const TExprToken Kind = ElementExprToken(Routine);
+  // SizeOf measures the record it is handed, a type or a value of one, as
+  // it does in code: every field takes its place in the size.
+  if (Kind == et_SizeOf && Arg.Parts == 1)
+    if (const TAbsBaseElement* Measured = AsBase(Arg.Named)) MarkFixedLayout(Measured->GetBottomType());
   const TPascalType* Cast = AsType(Routine);
   const std::string Prefix = Cast != nullptr && TakesPrefixInType(S.Prefix, Cast->PasTypeKind) ? S.TakePrefix() : "";
   int64_t Value = 0;
@@ -733,6 +738,8 @@ void TCodeParser::ScanConstIntrinsicCall(TConstValueScan& S, const TAbsElement* 
   const bool Bound = (Kind == et_Low || Kind == et_High) && Bounded != nullptr;
   if (Bound && Bounded->IsEnumTypeDecl() && Value < Bounded->Members.Count()) {
     S.NamedKind = Bounded->PasTypeKind;
+    // The value stands for the enumeration's value it names.
+    S.Named = Bounded->Members[static_cast<int32_t>(Value)];
     S.Operand(Bounded->Members[static_cast<int32_t>(Value)]->GetName());
     return;
   }
@@ -963,6 +970,11 @@ uint8_t TCodeParser::ParseSubrange() {
     const TAbsElement* Named = Bound.Named;
     return Bound.NamedKind == ktEnum || (Bound.Parts == 1 && Named != nullptr && Named->IsEnumerated());
   };
+  // A subrange type keeps its range (array[TSmall] spans it).
+  if (const std::optional<int64_t> L = BoundOrdinal(Low), H = BoundOrdinal(High); L && H)
+    for (TAbsElement* Declared : C.DeclaredConstants)
+      if (TPascalType* Type = AsType(Declared); Type != nullptr && Type->PasTypeKind == ktUnknown)
+        Type->EditExpressions().Ranges = {TOrdinalRange{*L, *H, true}};
   const std::optional<int64_t> LowValue = IntegerValue(Low);
   const std::optional<int64_t> HighValue = IntegerValue(High);
   if (LowValue && HighValue) return IntegerRangeKind(*LowValue, *HighValue);
@@ -973,6 +985,133 @@ uint8_t TCodeParser::ParseSubrange() {
     return ktEnum;
   }
   return ktUnknown;
+}
+
+std::optional<int64_t> TCodeParser::BoundOrdinal(const TConstValueScan& Bound) const {
+  if (Bound.Known && Bound.Foldable && !Bound.FoldParts.empty()) return TIntegerFold(Bound.FoldParts).Value();
+  if (Bound.Parts != 1) return std::nullopt;
+  int64_t Value = 0;
+  if (Bound.Known && Bound.LastString)
+    return StringIntrinsicValue(et_Ord, Bound.Text, Value) ? std::optional<int64_t>(Value) : std::nullopt;
+  const TAbsElement* Named = Bound.Named;
+  if (Named == nullptr || !Named->IsConstant() || !Named->IsEnumerated()) return std::nullopt;
+  const auto* V = static_cast<const TPascalConstant*>(Named);
+  const TPascalType* Enum = AsType(V->Owner);
+  if (Enum == nullptr || !Enum->IsEnumTypeDecl()) return std::nullopt;
+  for (const TAbsBaseElement* Member : Enum->Members.Items)
+    if (Member == nullptr || Member->HasExplicitOrdinal()) return std::nullopt;
+  return V->EnumOrdinal;
+}
+
+TOrdinalRange TCodeParser::IndexTypeRange(const TAbsElement* Type) const {
+  // Through aliases: the range stands with a subrange type itself, the
+  // values with an enumeration, the predefined ordinals span their kind.
+  constexpr int kMaxAliasDepth = 32;
+  const TAbsBaseElement* T = AsBase(Type);
+  for (int Depth = 0; T != nullptr && Depth < kMaxAliasDepth; ++Depth) {
+    const TPascalType* Declared = AsType(T);
+    if (Declared == nullptr) return {};
+    if (const std::vector<TOrdinalRange>& Own = Declared->Ranges(); Own.size() == 1) return Own.front();
+    if (Declared->IsEnumTypeDecl()) {
+      int64_t Count = 0;
+      for (const TAbsBaseElement* Member : Declared->Members.Items) {
+        if (Member == nullptr || Member->HasExplicitOrdinal()) return {};
+        ++Count;
+      }
+      return Count > 0 ? TOrdinalRange{0, Count - 1, true} : TOrdinalRange{};
+    }
+    const TAnalysisGlobals& G = Globals();
+    if (const TPredefinedTypeRegister::TEntry* Entry = G.PredefinedTypeRegister.Entry(Declared->NameId);
+        Entry != nullptr && Entry->Type == Declared) {
+      switch (Declared->PasTypeKind) {
+        case ktBoolean: return {0, 1, true};
+        case ktAnsiChar: case ktUInt8: return {0, UINT8_MAX, true};
+        case ktInt8: return {INT8_MIN, INT8_MAX, true};
+        case ktWideChar: case ktUInt16: return {0, UINT16_MAX, true};
+        case ktInt16: return {INT16_MIN, INT16_MAX, true};
+        default: return {};
+      }
+    }
+    const TAbsBaseElement* Next = AsBase(Declared->PasType);
+    if (Next == nullptr || Next == T) return {};
+    T = Next;
+  }
+  return {};
+}
+
+namespace {
+
+// The ranges of each element declared take one more (an unknown one
+// leaves the array's layout unknown).
+void AddRange(const std::vector<TAbsElement*>& Declared, const TOrdinalRange& Range) {
+  for (TAbsElement* E : Declared)
+    if (TAbsTypedElement* Typed = AsTyped(E)) Typed->EditExpressions().Ranges.push_back(Range);
+}
+
+}  // namespace
+
+// IndexRanges = IndexRange { "," IndexRange }
+// IndexRange = ConstExpr ".." ConstExpr | OrdinalTypeName
+void TCodeParser::ParseIndexRanges(const std::vector<TAbsElement*>& Declared) {
+  TParserContext& C = *Context;
+  NextToken();
+  for (;;) {
+    TConstValueScan Low(nullptr, nullptr, nullptr, false, 0);
+    Low.Bound = true;
+    ScanConstParts(Low, false, true);
+    TOrdinalRange Range;
+    if (C.TokenKind == toDoubleDot) {
+      NextToken();
+      TConstValueScan High(nullptr, nullptr, nullptr, false, 0);
+      High.Bound = true;
+      ScanConstParts(High, false, true);
+      const std::optional<int64_t> L = BoundOrdinal(Low), H = BoundOrdinal(High);
+      if (L && H) Range = {*L, *H, true};
+    } else if (Low.Parts == 1 && Low.Named != nullptr && Low.Named->IsType()) {
+      Range = IndexTypeRange(Low.Named);
+    }
+    AddRange(Declared, Range);
+    if (C.TokenKind == toComma) {
+      NextToken();
+      continue;
+    }
+    break;
+  }
+  // What no range reads (malformed source) is stepped over up to the "]",
+  // and the array's size is not known; a ";" or a keyword is left to the
+  // declaration.
+  if (C.TokenKind != toRightBrack) {
+    AddRange(Declared, TOrdinalRange{});
+    int Depth = 0;
+    while (C.TokenKind != toEndOfFile) {
+      if (Depth == 0 && (C.TokenKind == toRightBrack || C.TokenKind == toSemicolon ||
+                         (C.TokenKind == toSymbol && C.KeywordId != 0)))
+        break;
+      if (C.TokenKind == toLeftBrack || C.TokenKind == toLeftPar) ++Depth;
+      if ((C.TokenKind == toRightBrack || C.TokenKind == toRightPar) && Depth > 0) --Depth;
+      NextToken();
+    }
+  }
+  // The "]" is the bounds' last token; a ";" ends the declaration.
+  C.AdvanceAfterHandler = C.TokenKind == toRightBrack;
+}
+
+void TCodeParser::ParseShortStringLength() {
+  TParserContext& C = *Context;
+  NextToken();
+  TConstValueScan Length(nullptr, nullptr, nullptr, false, 0);
+  ScanConstParts(Length, false, false);
+  const std::optional<int64_t> N = C.TokenKind == toRightBrack ? BoundOrdinal(Length) : std::nullopt;
+  for (TAbsElement* E : C.DeclaredConstants) {
+    TAbsTypedElement* Typed = AsTyped(E);
+    if (Typed == nullptr) continue;
+    // An array of short strings (array [0..3] of string[8]) is not sized
+    // by its elements' ShortString.
+    if (Typed->IsArrayType())
+      Typed->EditExpressions().Ranges.push_back(TOrdinalRange{});
+    else
+      Typed->EditExpressions().Ranges = {N ? TOrdinalRange{0, *N, true} : TOrdinalRange{}};
+  }
 }
 
 // A subrange of an enumeration's values takes the size an enumeration of

@@ -123,7 +123,7 @@ void TCodeParser::ParseArrayType(bool InParameter) {
           // declaration, so the names declared with the array still take
           // its element type.
           const std::vector<TAbsElement*> Declared = Context->DeclaredConstants;
-          ParseExpression(2);
+          ParseIndexRanges(Declared);
           Context->DeclaredConstants = Declared;
         }
         BoundsSeen = true;

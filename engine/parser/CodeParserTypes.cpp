@@ -745,7 +745,7 @@ TPascalType* TCodeParser::ParseStringType(bool NoTypeRef) {
         return Finish();
       case toLeftBrack:
         Result = PredefinedType(Globals(), "shortstring");
-        ParseExpression(2);
+        ParseShortStringLength();
         // The length's closing bracket still belongs to the type.
         if (Context->TokenKind == toRightBrack) Context->AdvanceAfterHandler = true;
         break;

@@ -55,6 +55,21 @@ TEST(Reductions, FieldsOfParametersAreReportedWhereTheirParameterIs) {
   EXPECT_EQ(Casts, (Found{"REDU23;ParamFields.pas;29", "REDU23;ParamFields.pas;34", "REDU23;ParamFields.pas;41"}));
 }
 
+// A run's conditional branches do not hang on the checks it selects: REDU1
+// alone, a run that records no expressions, takes each $IF SizeOf branch of
+// LaidBranches (short strings and static arrays of LaidRecords) as the run
+// of every check does.
+TEST(Reductions, SizeConditionsTakeTheSameBranchWhateverChecksRun) {
+  const kivtest::TFixtureFindings R = kivtest::CheckFixture("reductions", "Reductions.dpr", {"REDU1"});
+  Found Expected, Laid;
+  for (const std::string& Line : R.Expected)
+    if (Line.starts_with("REDU1;LaidBranches.pas;")) Expected.push_back(Line);
+  for (const std::string& Line : R.Found)
+    if (Line.starts_with("REDU1;LaidBranches.pas;")) Laid.push_back(Line);
+  EXPECT_FALSE(Expected.empty());
+  EXPECT_EQ(Laid, Expected);
+}
+
 // Routines of one name that units declare in their implementations: a call
 // binds an overload of its own unit or an interfaced one of a unit it uses,
 // never one private to another unit.

@@ -303,9 +303,9 @@ TEST(ExprEvalParse, SizeOfARecordFollowsItsLayout) {
 // 300 values is one byte, b1..b299 two) and at least the size the $Z switch
 // in force at the subrange sets. A short string takes its length byte and
 // its characters, string[N] as a type, an alias of one, a variable or a
-// field declared so, N + 1; ShortString 256. A length not written as a
-// number, an enumeration with ordinals of its own and a var parameter of
-// ShortString (an open string, as long as each argument) give no size.
+// field declared so, N + 1 (N a number or a constant); ShortString 256. An
+// enumeration with ordinals of its own and a var parameter of ShortString
+// (an open string, as long as each argument) give no size.
 TEST(ExprEvalParse, SizeOfASubrangeAndAShortStringFollowTheirRange) {
   std::string Big;
   for (int I = 0; I < 300; ++I) Big += (I > 0 ? ", b" : "b") + std::to_string(I);
@@ -351,10 +351,63 @@ TEST(ExprEvalParse, SizeOfASubrangeAndAShortStringFollowTheirRange) {
   } Cases[] = {
       {"SizeOf(TSmall)", 1},      {"SizeOf(TSigned)", 2},     {"SizeOf(TBig)", 2},      {"SizeOf(TLowBig)", 1},
       {"SizeOf(TWideBig)", 2},    {"SizeOf(TSubEn)", 1},      {"SizeOf(TSubGap)", -1},  {"SizeOf(TSubFour)", 4},
-      {"SizeOf(TName)", 21},      {"SizeOf(TNameAlias)", 21}, {"SizeOf(TCounted)", -1}, {"SizeOf(TRec)", 7},
+      {"SizeOf(TName)", 21},      {"SizeOf(TNameAlias)", 21}, {"SizeOf(TCounted)", 13}, {"SizeOf(TRec)", 7},
       {"SizeOf(ShortString)", 256}, {"SizeOf(Short)", 31},    {"SizeOf(Plain)", 256},   {"High(Short)", 30},
       {"High(Plain)", 255},       {"Low(Plain)", 0},        {"High(Open)", -1},       {"SizeOf(Open)", -1},
       {"High(Named)", 20},        {"High(Copied)", 255},
+  };
+  TParsed P(Program);
+  ASSERT_TRUE(P.Ok);
+  for (const auto& C : Cases) {
+    TBaseExpression* E = nullptr;
+    for (int32_t I = 1; I < P.Store().ExpressionCount() && E == nullptr; ++I)
+      if (P.Store().Expression(I)->SourceText() == C.Source) E = P.Store().Expression(I);
+    ASSERT_NE(E, nullptr) << C.Source;
+    if (IsCompositeExpression(E)) static_cast<TExpression*>(E)->EvaluateAndCheck({});
+    if (C.Value < 0) {
+      EXPECT_NE(E->ValueKind(), vkInt64) << C.Source;
+    } else {
+      ASSERT_EQ(E->ValueKind(), vkInt64) << C.Source;
+      EXPECT_EQ(E->AsInt64(), C.Value) << C.Source;
+    }
+  }
+}
+
+// A static array counts its elements by the ranges its bounds fold to where
+// they are declared: bounds of constants (Low, High and SizeOf among them)
+// and index types (an enumeration, a subrange type, Boolean); SizeOf, Low,
+// High and Length read them, of a global variable too. A bound of a name
+// the run does not know gives no size.
+TEST(ExprEvalParse, StaticArraysCountTheRangesTheirBoundsFoldTo) {
+  const std::string Program =
+      "program P;\n"
+      "const N = 4;\n"
+      "type\n"
+      "  TEn = (e0, e1, e2);\n"
+      "  TSmall = 3..10;\n"
+      "  TByN = array[0..N - 1] of Integer;\n"
+      "  TByEn = array[TEn] of Word;\n"
+      "  TBySmall = array[TSmall] of Byte;\n"
+      "  TGrid = array[Boolean, 0..N * 2 - 1] of Byte;\n"
+      "  TSpan = array[Low(TByN)..High(TByN) + 1] of Byte;\n"
+      "  TLost = array[0..Missing - 1] of Byte;\n"
+      "var\n"
+      "  G: array[1..N] of Int64;\n"
+      "procedure Run;\n"
+      "begin\n"
+      "  Writeln(SizeOf(TByN), High(TByN), SizeOf(TByEn), SizeOf(TBySmall), Low(TBySmall), SizeOf(TGrid));\n"
+      "  Writeln(SizeOf(TSpan), SizeOf(TLost), Length(G), High(G), SizeOf(G));\n"
+      "end;\n"
+      "begin\n"
+      "  Run;\n"
+      "end.\n";
+  const struct {
+    const char* Source;
+    int Value;  // -1: none
+  } Cases[] = {
+      {"SizeOf(TByN)", 16}, {"High(TByN)", 3},  {"SizeOf(TByEn)", 6}, {"SizeOf(TBySmall)", 8},
+      {"Low(TBySmall)", 3}, {"SizeOf(TGrid)", 16}, {"SizeOf(TSpan)", 5}, {"SizeOf(TLost)", -1},
+      {"Length(G)", 4},     {"High(G)", 4},     {"SizeOf(G)", 32},
   };
   TParsed P(Program);
   ASSERT_TRUE(P.Ok);
