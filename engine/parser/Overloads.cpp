@@ -93,9 +93,22 @@ void TOverloadCallParam::SetValueText(std::string_view Text) {
   bool Failed = false;
   if (ArgKind == oakInteger) {
     int64_t V = 0;
+    BeyondInt64 = false;
     if (!ParseIntegerLiteral(Text, V)) {
-      V = EvaluateConstInt64(Text, Failed);
-      if (Failed) V = 0;
+      std::string Digits;
+      for (const char C : Text)
+        if (C != '_') Digits += C;
+      uint64_t U = 0;
+      const char* End = Digits.data() + Digits.size();
+      if (const auto [Ptr, Ec] = std::from_chars(Digits.data(), End, U);
+          !Digits.empty() && Ec == std::errc() && Ptr == End) {
+        // All decimal digits, within a UInt64 but not an Int64.
+        V = static_cast<int64_t>(U);
+        BeyondInt64 = true;
+      } else {
+        V = EvaluateConstInt64(Text, Failed);
+        if (Failed) V = 0;
+      }
     }
     IntValue = V;
   } else if (ArgKind == oakReal) {
@@ -447,7 +460,7 @@ bool DropByLiteral(TCandidates& C, size_t I, const TPascalParameter* P, const TO
       // passed: the overload goes even when it is the last one.
       if (!IsIntegerKind(IntKind))
         C.DropGuarded(I);
-      else if (IsOutOfKindRange(IntKind, A.IntValue))
+      else if (A.BeyondInt64 ? IntKind != ktUInt64 : IsOutOfKindRange(IntKind, A.IntValue))
         C.Drop(I);
       else
         Stop = false;
@@ -582,7 +595,7 @@ void PreferLiteralsOwnIntegerType(TCandidates& C, const TCallArgs& Arg) {
   };
   for (int32_t J = 0; J < Arg.Count; ++J) {
     const TOverloadCallParam* A = Arg(J);
-    if (A == nullptr || !A->LiteralAlone || IsOutOfKindRange(ktInt32, A->IntValue)) continue;
+    if (A == nullptr || !A->LiteralAlone || A->BeyondInt64 || IsOutOfKindRange(ktInt32, A->IntValue)) continue;
     for (size_t I = 0; I < C.Items.size(); ++I) {
       const TAbsSubprog* S = C.Items[I];
       if (S == nullptr) continue;

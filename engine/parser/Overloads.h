@@ -60,7 +60,8 @@ class TOverloadCallParam {
   // element's reference count at that moment; it is the one designated.
   void AddElement(TAbsBaseElement* Element, int32_t Count);
   // The literal's value from its text: for an integer literal a decimal or
-  // "$" hexadecimal Int64, else the constant evaluator's integer result; for
+  // "$" hexadecimal Int64, a decimal one up to the highest UInt64 as its
+  // bits (BeyondInt64), else the constant evaluator's integer result; for
   // a real literal the text read with "." as decimal separator, else the
   // evaluator's float result. A text that cannot be evaluated leaves 0.
   // For a string literal (Text its value, quotes and character codes
@@ -85,6 +86,10 @@ class TOverloadCallParam {
   const TAbsTypedElement* LiteralType = nullptr;
   long double FloatValue = 0;
   int64_t IntValue = 0;
+  // A decimal integer literal above the highest Int64 that a UInt64 holds
+  // (18446744073709551615): IntValue keeps its bits, and of the integer
+  // types only a UInt64 takes it.
+  bool BeyondInt64 = false;
   TLoc Loc;
   std::vector<TAbsBaseElement*> Elements;
   std::vector<int32_t> RefCounts;  // parallel to Elements

@@ -25,6 +25,7 @@ TEST(OverloadCallParam, LiteralValues) {
     bool Negative;
     int64_t Int;
     long double Float;
+    bool BeyondInt64 = false;  // IntValue holds a UInt64's bits
   };
   const TCase Cases[] = {
       {oakInteger, "42", false, 42, 0},
@@ -33,7 +34,9 @@ TEST(OverloadCallParam, LiteralValues) {
       {oakInteger, "%0101", false, 5, 0},
       {oakInteger, "1", true, -1, 0},
       {oakInteger, "2+3", false, 5, 0},                   // evaluated
-      {oakInteger, "99999999999999999999", false, 0, 0},  // beyond Int64: left 0
+      {oakInteger, "99999999999999999999", false, 0, 0},  // beyond UInt64: left 0
+      {oakInteger, "18446744073709551615", false, -1, 0, true},
+      {oakInteger, "9_223_372_036_854_775_808", false, std::numeric_limits<int64_t>::min(), 0, true},
       {oakInteger, "$FFFFFFFFFFFFFFFF", false, -1, 0},
       {oakInteger, "nonsense(", false, 0, 0},
       {oakReal, "1.5", false, 0, 1.5L},
@@ -48,6 +51,7 @@ TEST(OverloadCallParam, LiteralValues) {
     SetConstantValue(P, C.Text);
     if (C.Negative) P.Negate();
     EXPECT_EQ(P.IntValue, C.Int);
+    EXPECT_EQ(P.BeyondInt64, C.BeyondInt64);
     EXPECT_DOUBLE_EQ(static_cast<double>(P.FloatValue), static_cast<double>(C.Float));
   }
   TOverloadCallParam Lowest(TLoc{0, 1});
