@@ -99,6 +99,11 @@ class TOverloadCallParam {
   TAbsBaseElement* Designated = nullptr;
   // More than one designator was read in the argument (an expression).
   bool Operands = false;
+  // A name of the argument stood beside an operator (Intf <> nil, not
+  // Found), or a literal came after a name in it (Names[I] = 'x'): the
+  // value passed may be an expression's, of a kind its operators give,
+  // whatever the type of the name.
+  bool InExpression = false;
   // A "^" was read in the argument's designator whose pointer's type tells
   // not what it points to: its type may be what a pointer points to, not
   // the pointer's.
