@@ -143,6 +143,14 @@ bool IsOperandInArgument(const TParserContext& C) {
   return IsOperatorToken(After) || After == toCaret;
 }
 
+// A name of an argument of a pending call stands beside an operator there
+// (Intf <> nil, not Found, Count(L) > 0): the argument is an expression,
+// whose value is of the kind its operators give, not of the name's type.
+void NoteOperandArgument(TOverloadCall* Call, int32_t ArgIndex, const TParserContext& C) {
+  if (Call == nullptr || ArgIndex < 0 || ArgIndex >= Call->ParamCount()) return;
+  if (IsOperandInArgument(C)) Call->Params[static_cast<size_t>(ArgIndex)]->InExpression = true;
+}
+
 // The part of a dotted name after its last ".".
 std::string_view LastPart(std::string_view Name) {
   const size_t Dot = Name.rfind('.');
@@ -1010,6 +1018,7 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     if (R->IsOverload() && !IsOverloadCallPending(*OverloadCalls, R, C.CurrentSubprog()))
       OverloadCalls->Push(std::make_unique<TOverloadCall>(R, C.CurrentSubprog(), C.ModIdx));
     AddDesignatorArg(B, S.ArgIndex, nullptr, false, S.First);
+    NoteOperandArgument(PendingCallOfOpenArgs(), S.ArgIndex, C);
     if (B->IsProperty()) {
       auto* Prop = static_cast<TPascalProperty*>(B);
       if (Prop->ReadObj != nullptr)
@@ -1227,8 +1236,10 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
       if (TPascalFunction* F = AsFunction(Own); F != nullptr && F->ResultVar && !StatementBuf->IsAssignmentTarget())
         E = Registrator->NameAsResult(*F);
     }
-  if (E == nullptr && R != nullptr && R->IsOverload() && OverloadCallPending())
+  if (E == nullptr && R != nullptr && R->IsOverload() && OverloadCallPending()) {
     AddDesignatorArg(nullptr, S.ArgIndex, ConstructedUnderClassNotSeen(S));
+    NoteOperandArgument(PendingCallOfOpenArgs(), S.ArgIndex, C);
+  }
 
   if (E != nullptr && S.First && S.QualifierModule < 0) NoteAmbiguousUnitName(E, S.NameId, Loc);
 
@@ -1547,6 +1558,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
     TAbsBaseElement* ValueType = ResolvedType != nullptr ? ResolvedType : F != nullptr ? CallResultType(*F) : nullptr;
     AddDesignatorArg(Named->IsOverload() && Resolved == nullptr ? C.LastElement : Called, C.CurrentArgIndex(),
                      ValueType, F != nullptr && !F->IsConstructor());
+    NoteOperandArgument(PendingCallOfOpenArgs(), C.CurrentArgIndex(), C);
     if (Dereferenced) ExtendDesignatorArg(nullptr, C.CurrentArgIndex());
   }
   if (Stop == 0) {

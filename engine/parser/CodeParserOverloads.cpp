@@ -123,6 +123,10 @@ void TCodeParser::AddLiteralArg(TToken Kind, int32_t ArgIndex) {
   if (ArgIndex >= 0 && ArgIndex + 1 == Call->ParamCount() && Kind != toLeftBrack) {
     TOverloadCallParam& List = *Call->Params.back();
     if (List.ArgKind == oakSetConstructor && List.Elements.empty()) List.ListsLiteral = true;
+    // A literal after a name in the same argument is an operand beside it
+    // (Names[I] = 'x', Items[I] <> nil) or an index (Names[0]): the value
+    // passed may be an expression's.
+    if (List.ArgKind == oakDesignator) List.InExpression = true;
     return;
   }
   if (ArgIndex != Call->ParamCount()) return;

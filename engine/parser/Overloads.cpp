@@ -93,9 +93,22 @@ void TOverloadCallParam::SetValueText(std::string_view Text) {
   bool Failed = false;
   if (ArgKind == oakInteger) {
     int64_t V = 0;
+    BeyondInt64 = false;
     if (!ParseIntegerLiteral(Text, V)) {
-      V = EvaluateConstInt64(Text, Failed);
-      if (Failed) V = 0;
+      std::string Digits;
+      for (const char C : Text)
+        if (C != '_') Digits += C;
+      uint64_t U = 0;
+      const char* End = Digits.data() + Digits.size();
+      if (const auto [Ptr, Ec] = std::from_chars(Digits.data(), End, U);
+          !Digits.empty() && Ec == std::errc() && Ptr == End) {
+        // All decimal digits, within a UInt64 but not an Int64.
+        V = static_cast<int64_t>(U);
+        BeyondInt64 = true;
+      } else {
+        V = EvaluateConstInt64(Text, Failed);
+        if (Failed) V = 0;
+      }
     }
     IntValue = V;
   } else if (ArgKind == oakReal) {
@@ -447,7 +460,7 @@ bool DropByLiteral(TCandidates& C, size_t I, const TPascalParameter* P, const TO
       // passed: the overload goes even when it is the last one.
       if (!IsIntegerKind(IntKind))
         C.DropGuarded(I);
-      else if (IsOutOfKindRange(IntKind, A.IntValue))
+      else if (A.BeyondInt64 ? IntKind != ktUInt64 : IsOutOfKindRange(IntKind, A.IntValue))
         C.Drop(I);
       else
         Stop = false;
@@ -582,7 +595,7 @@ void PreferLiteralsOwnIntegerType(TCandidates& C, const TCallArgs& Arg) {
   };
   for (int32_t J = 0; J < Arg.Count; ++J) {
     const TOverloadCallParam* A = Arg(J);
-    if (A == nullptr || !A->LiteralAlone || IsOutOfKindRange(ktInt32, A->IntValue)) continue;
+    if (A == nullptr || !A->LiteralAlone || A->BeyondInt64 || IsOutOfKindRange(ktInt32, A->IntValue)) continue;
     for (size_t I = 0; I < C.Items.size(); ++I) {
       const TAbsSubprog* S = C.Items[I];
       if (S == nullptr) continue;
@@ -1273,6 +1286,64 @@ void KeepSmallestDistance(TCandidates& C, const TCallArgs& Arg, const std::vecto
   C.Pack();
 }
 
+// The family of a kind whose values no argument of another family converts
+// to, as far as the rules for passing them below go; 0 for any other kind.
+int PlainFamily(int K) {
+  if (IsIntegerKind(K)) return 1;
+  if (IsRealKind(K)) return 2;
+  if (IsStringKind(K)) return 3;
+  switch (K) {
+    case ktBoolean: case ktByteBool: case ktWordBool: case ktLongBool: return 4;
+    case ktEnum: return 5;
+    case ktAnsiChar: case ktWideChar: return 6;
+    case ktClass: return 7;
+    case ktInterface: return 8;
+    default: return 0;
+  }
+}
+
+// The argument A is a variable, a constant or a function's result of a type
+// the run knows, which the parameter P can never take, whatever else is in
+// scope: a var or out parameter of another family, or by value an object or
+// an interface where an ordinal is wanted, a string where an integer, a
+// truth value or an enumeration is. An argument of a type not known, one
+// that is an expression, an address, a cast or what a pointer points to, and
+// a type of a unit the run does not read tell nothing.
+bool CannotTake(const TPascalParameter* P, const TOverloadCallParam& A) {
+  if (P == nullptr || P->IsUntypedParam() || IsArrayKindOf(OwnKind(P)) || A.ArgKind != oakDesignator) return false;
+  if (A.Operands || A.InExpression || A.Address || A.Dereferenced || A.CastDepth > 0 || A.Designated == nullptr ||
+      A.InterfaceTypeName != nullptr || A.ReferencedClass != nullptr || TypedByStandIn(A.Designated))
+    return false;
+  // The type of the value: the argument's, else that of the variable or
+  // the function's result it names (Result of a function of a string).
+  const TAbsTypedElement* Value = DesignatedValue(A.Designated);
+  const TAbsBaseElement* Type = A.ArgType != nullptr ? A.ArgType : Value != nullptr ? Value->PasType : nullptr;
+  if ((Type != nullptr && IsOfUnitNotRead(Type)) || IsOfUnitNotRead(P->PasType)) return false;
+  const int From = PlainFamily(DesignatedKind(A)), To = PlainFamily(ParamTypeKind(P));
+  if (From == 0 || To == 0 || From == To) return false;
+  if (P->IsVarOrOutParam()) return true;
+  if (From == 7 || From == 8) return To == 1 || To == 4 || To == 5 || To == 6;
+  return From == 3 && (To == 1 || To == 4 || To == 5);
+}
+
+// Drops every candidate that some argument cannot be passed to, the last one
+// as well: a call none of the routines in sight can take is one of a routine
+// of a unit the run does not read (Supports of SysUtils beside an overload
+// of the same name whose third parameter is a Boolean), or no call at all.
+void DropByArgumentsNoneTakes(TCandidates& C, const TCallArgs& Arg) {
+  for (size_t I = 0; I < C.Items.size(); ++I) {
+    const TAbsSubprog* S = C.Items[I];
+    for (int32_t J = 0; S != nullptr && J < S->ParamCount() && J < Arg.Count; ++J) {
+      const TOverloadCallParam* A = Arg(J);
+      if (A != nullptr && CannotTake(S->ParamOrNil(J), *A)) {
+        C.Drop(I);
+        break;
+      }
+    }
+  }
+  C.Pack();
+}
+
 }  // namespace
 
 TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Decided, TCallCandidateCache* Cache,
@@ -1301,6 +1372,8 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
   if (AcceptsArgCount(Named, N) && std::find(C.Items.begin(), C.Items.end(), Named) == C.Items.end())
     C.Items.insert(std::find_if(C.Items.begin(), C.Items.end(), [](const TAbsSubprog* S) { return !S->IsOverload(); }),
                    Named);
+  DropByArgumentsNoneTakes(C, Arg);
+  if (C.Items.empty()) return nullptr;
   if (C.Items.size() == 1) {
     Decided = true;
     return C.Items.front();

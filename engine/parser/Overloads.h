@@ -60,7 +60,8 @@ class TOverloadCallParam {
   // element's reference count at that moment; it is the one designated.
   void AddElement(TAbsBaseElement* Element, int32_t Count);
   // The literal's value from its text: for an integer literal a decimal or
-  // "$" hexadecimal Int64, else the constant evaluator's integer result; for
+  // "$" hexadecimal Int64, a decimal one up to the highest UInt64 as its
+  // bits (BeyondInt64), else the constant evaluator's integer result; for
   // a real literal the text read with "." as decimal separator, else the
   // evaluator's float result. A text that cannot be evaluated leaves 0.
   // For a string literal (Text its value, quotes and character codes
@@ -85,6 +86,10 @@ class TOverloadCallParam {
   const TAbsTypedElement* LiteralType = nullptr;
   long double FloatValue = 0;
   int64_t IntValue = 0;
+  // A decimal integer literal above the highest Int64 that a UInt64 holds
+  // (18446744073709551615): IntValue keeps its bits, and of the integer
+  // types only a UInt64 takes it.
+  bool BeyondInt64 = false;
   TLoc Loc;
   std::vector<TAbsBaseElement*> Elements;
   std::vector<int32_t> RefCounts;  // parallel to Elements
@@ -94,6 +99,11 @@ class TOverloadCallParam {
   TAbsBaseElement* Designated = nullptr;
   // More than one designator was read in the argument (an expression).
   bool Operands = false;
+  // A name of the argument stood beside an operator (Intf <> nil, not
+  // Found), or a literal came after a name in it (Names[I] = 'x'): the
+  // value passed may be an expression's, of a kind its operators give,
+  // whatever the type of the name.
+  bool InExpression = false;
   // A "^" was read in the argument's designator whose pointer's type tells
   // not what it points to: its type may be what a pointer points to, not
   // the pointer's.

@@ -25,6 +25,7 @@ TEST(OverloadCallParam, LiteralValues) {
     bool Negative;
     int64_t Int;
     long double Float;
+    bool BeyondInt64 = false;  // IntValue holds a UInt64's bits
   };
   const TCase Cases[] = {
       {oakInteger, "42", false, 42, 0},
@@ -33,7 +34,9 @@ TEST(OverloadCallParam, LiteralValues) {
       {oakInteger, "%0101", false, 5, 0},
       {oakInteger, "1", true, -1, 0},
       {oakInteger, "2+3", false, 5, 0},                   // evaluated
-      {oakInteger, "99999999999999999999", false, 0, 0},  // beyond Int64: left 0
+      {oakInteger, "99999999999999999999", false, 0, 0},  // beyond UInt64: left 0
+      {oakInteger, "18446744073709551615", false, -1, 0, true},
+      {oakInteger, "9_223_372_036_854_775_808", false, std::numeric_limits<int64_t>::min(), 0, true},
       {oakInteger, "$FFFFFFFFFFFFFFFF", false, -1, 0},
       {oakInteger, "nonsense(", false, 0, 0},
       {oakReal, "1.5", false, 0, 1.5L},
@@ -48,6 +51,7 @@ TEST(OverloadCallParam, LiteralValues) {
     SetConstantValue(P, C.Text);
     if (C.Negative) P.Negate();
     EXPECT_EQ(P.IntValue, C.Int);
+    EXPECT_EQ(P.BeyondInt64, C.BeyondInt64);
     EXPECT_DOUBLE_EQ(static_cast<double>(P.FloatValue), static_cast<double>(C.Float));
   }
   TOverloadCallParam Lowest(TLoc{0, 1});
@@ -105,8 +109,14 @@ struct TChoiceRun {
                                                      {"Word", ktUInt16},      {"Pointer", ktPointer},
                                                      {"PRec", ktPointer},     {"PChar", ktPWideChar},
                                                      {"LongInt", ktInt32},    {"SmallInt", ktInt16},
-                                                     {"AnsiString", ktAnsiString}, {"TProc", ktProceduralType}};
-    for (auto [Name, Kind] : Basic) Types[Name] = R.Type(Name, Kind, TLoc{1, 0});
+                                                     {"AnsiString", ktAnsiString}, {"TProc", ktProceduralType},
+                                                     {"UInt64", ktUInt64},    {"IUnknown", ktInterface},
+                                                     {"Boolean", ktBoolean}};
+    // Declared where the run reads them: no type of a unit not read.
+    for (auto [Name, Kind] : Basic) {
+      Types[Name] = R.Type(Name, Kind, TLoc{1, 0});
+      Types[Name]->SetFlag(efDeclared, true);
+    }
     // Arrays of an element type, as parameters and variables declare them.
     for (const char* Elem : {"Integer", "string"}) {
       TPascalType* A = R.Type(std::string("TArrayOf") + Elem, ktArrayDyn);
@@ -139,7 +149,8 @@ struct TChoiceRun {
 // literal, 'c' a Char constant (a string literal of one character), 'v' a
 // variable of type TypeName, 'd' one dereferenced (V^), 'k' an untyped
 // constant of type TypeName, 'n' nil (no kind), 'u' a designator that names
-// nothing the run knows (of unknown type).
+// nothing the run knows (of unknown type), 'e' a variable of type TypeName
+// beside an operator (V <> nil), 'b' a decimal literal beyond Int64.
 struct TArg {
   char Kind;
   int64_t Value = 0;
@@ -200,6 +211,18 @@ TEST(ChooseOverload, Filters) {
        {{"Integer", "Double"}, {"Integer", "string"}}, {{'v', 0, "Integer"}, {'u'}}, -1},
       {"the known arguments choose beside one of unknown type", {{"string", "string"}, {"Integer", "string"}},
        {{'v', 0, "Integer"}, {'u'}}, 1},
+      // No overload in sight takes the argument: the call is one of a routine
+      // the run does not see, bound to none of them.
+      {"an interface never goes to a Boolean, even the one overload", {{"Boolean"}}, {{'v', 0, "IUnknown"}}, -1},
+      {"nor an object to an Integer", {{"Integer"}, {"Word"}}, {{'v', 0, "TObject"}}, -1},
+      {"nor a string variable to an Integer", {{"string", "Integer"}}, {{'v', 0, "string"}, {'v', 0, "string"}},
+       -1},
+      {"a var parameter takes no variable of another family", {{"var Integer"}}, {{'v', 0, "Double"}}, -1},
+      {"the overload that takes it stays", {{"Boolean"}, {"IUnknown"}}, {{'v', 0, "IUnknown"}}, 1},
+      {"an expression of a name is not of the name's type", {{"Boolean"}}, {{'e', 0, "IUnknown"}}, 0},
+      {"an argument of unknown type fits the one overload", {{"Boolean"}}, {{'u'}}, 0},
+      {"a literal beyond Int64 goes to the UInt64", {{"Integer"}, {"UInt64"}}, {{'b'}}, 1},
+      {"and to a real before an Integer", {{"Integer"}, {"Double"}}, {{'b'}}, 1},
   };
   for (const TChoiceCase& C : Cases) {
     SCOPED_TRACE(C.What);
@@ -223,10 +246,17 @@ TEST(ChooseOverload, Filters) {
           P->OneChar = true;
           break;
         case 'u': P->ArgKind = oakDesignator; break;
+        case 'b':
+          P->ArgKind = oakInteger;
+          P->IntValue = -1;
+          P->BeyondInt64 = true;
+          break;
         case 'v':
+        case 'e':
         case 'd': {
           P->ArgKind = oakDesignator;
           P->Dereferenced = A.Kind == 'd';
+          P->InExpression = A.Kind == 'e';
           TPascalVariable* V = T.R.Var("V", T.Types.at(A.TypeName), TLoc{0, 40}, efLocal_Scope);
           P->AddElement(V, 0);
           P->ArgType = AsTyped(V->PasType);
