@@ -20,6 +20,9 @@
 # OmniThreadLibrary's programs its root and src folders, the search path of
 # its test programs' per-IDE project files. Indy's projects for Delphi for .NET (*Net.dpk, Indy.Sockets*.dpr,
 # Test/TestDotNet) are for a compiler no current Delphi is and are left out.
+# Project files that name the IDE's $(DUnitX) folder in their search path (the
+# test programs of skia4delphi, Delphi-Mocks, HeidiSQL's detours) find it as
+# the IDE that ships DUnitX defines it: here the corpus's DUnitX/Source.
 #
 # --sibling-dproj: a program without a project file of its own name
 # (app.dpr, no app.dproj) but with project files per IDE version beside it
@@ -35,6 +38,7 @@ if [ "${1:-}" = "--sibling-dproj" ]; then sibling=1; shift; fi
 top=$(cd "$(dirname "$0")/../.." && pwd)
 if [ $# -ge 2 ]; then bin=$(cd "$1" && pwd); out=$2; else bin="$top/build/release/tools"; out=$1; fi
 corpus=${KIV_CORPUS:-$top/../shared/corpus}
+export DUNITX="${DUNITX:-$corpus/DUnitX/Source}"
 mkdir -p "$out"; out=$(cd "$out" && pwd)
 export bin out sibling
 cd "$corpus"
