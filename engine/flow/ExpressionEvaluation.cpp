@@ -337,8 +337,12 @@ bool WrappedStore(const TIntegerRange& Range, uint8_t Checks, int64_t& Value) {
 // --- substitution ----------------------------------------------------------------------
 
 void TExpression::Substitute(const TAbsElement* Element, int32_t TextId, TExprToken Kind) {
+  const auto Erased = [this](size_t K) { return PToks[K] == etNone && PStrs[K] == 0; };
   for (size_t K = 0; K < RObjs.size(); ++K) {
     if (RObjs[K] != Element) continue;
+    // A part folded into its first position holds the part's value there,
+    // and its other positions none: the element's value goes to neither.
+    if (Erased(K) || (K + 1 < RObjs.size() && Erased(K + 1))) continue;
     PStrs[K] = TextId;
     PToks[K] = Kind;
   }
