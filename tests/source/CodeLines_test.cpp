@@ -173,15 +173,15 @@ TEST(PreScan, RecordAlignment) {
 }
 
 // The run-time checks of each line: range and overflow checks by their
-// short and long switches, two on one line; a directive in inactive code
-// and a resource file named by $R change nothing.
+// short and long switches, two on one line or in a list; a directive in
+// inactive code and a resource file named by $R change nothing.
 TEST(PreScan, RuntimeChecks) {
   TScan Scan({"x;", "{$R+}", "{$IFDEF NO}{$R-}{$ENDIF}", "{$Q+} {$R-}", "{$RANGECHECKS ON}", "{$R *.res}",
-              "{$OVERFLOWCHECKS OFF}"});
+              "{$OVERFLOWCHECKS OFF}", "{$R-,Q+,A4}", "{$Q-,WARN SYMBOL_PLATFORM OFF}"});
   ASSERT_EQ(Scan.ScanError(), "");
   constexpr uint8_t R = kiv::TCodeLines::kRangeChecks, Q = kiv::TCodeLines::kOverflowChecks;
-  const std::vector<uint8_t> Expected = {0, R, R, Q, R | Q, R | Q, R};
-  for (int32_t Pos = 0; Pos < 7; ++Pos)
+  const std::vector<uint8_t> Expected = {0, R, R, Q, R | Q, R | Q, R, Q, 0};
+  for (int32_t Pos = 0; Pos < 9; ++Pos)
     EXPECT_EQ(Scan.Lines().RuntimeChecksAt(Pos), Expected[static_cast<size_t>(Pos)]) << Pos;
 }
 
