@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 #include <typeinfo>
@@ -18,6 +19,7 @@
 #include "model/Elements.h"
 #include "model/Descriptions.h"
 #include "model/RoutineSlots.h"
+#include "model/TypeKinds.h"
 
 namespace kiv {
 namespace {
@@ -913,76 +915,254 @@ std::string TExpression::ProcessedText(int32_t First, int32_t Last, bool QuoteSt
 
 namespace {
 
-// The width a shift or "not" works in: that of a 64-bit kind, of Cardinal
-// for a Cardinal that holds its value, else of Integer, or of Int64 for a
-// value beyond Integer.
-enum class TOperandWidth { Int32, UInt32, Int64, UInt64 };
+enum class TWidthAnswer { NoShape, Value, NoValue };
 
-TOperandWidth OperandWidthOf(int Kind, int64_t Value) {
-  if (Kind == ktInt64) return TOperandWidth::Int64;
-  if (Kind == ktUInt64) return TOperandWidth::UInt64;
-  if (Kind == ktUInt32 && Value >= 0 && Value <= UINT32_MAX) return TOperandWidth::UInt32;
-  return Value >= INT32_MIN && Value <= INT32_MAX ? TOperandWidth::Int32 : TOperandWidth::Int64;
-}
-
-// Bits as a value of width W; a UInt64 past Int64 has none.
-bool ValueOfWidth(uint64_t Bits, TOperandWidth W, int64_t& Value) {
-  switch (W) {
-    case TOperandWidth::Int32: Value = static_cast<int32_t>(static_cast<uint32_t>(Bits)); return true;
-    case TOperandWidth::UInt32: Value = static_cast<uint32_t>(Bits); return true;
-    case TOperandWidth::Int64: Value = static_cast<int64_t>(Bits); return true;
-    case TOperandWidth::UInt64: break;
+// The kind a number of the expression keeps in a computation, or ktUnknown
+// for one that adapts to what it meets, as a literal or a constant within
+// Integer does; false for an operand that is no integer.
+bool OperandKind(const TAbsElement* Named, std::string_view Text, bool Literal, uint8_t& Kind) {
+  if (Named != nullptr) {
+    if (Named->IsType() || Named->IsFunctionOrDescendant()) return false;
+    const uint8_t Own = TypeKindOf(Named);
+    if (!IsIntegerKind(Own)) return false;
+    const bool Adapts = Named->IsConstant() && !Named->IsTypedConstant();
+    Kind = Adapts && Own != ktUInt32 && Own != ktInt64 && Own != ktUInt64 ? static_cast<uint8_t>(ktUnknown) : Own;
+    return true;
   }
-  if (Bits > static_cast<uint64_t>(INT64_MAX)) return false;
-  Value = static_cast<int64_t>(Bits);
+  int64_t Value = 0;
+  if (!Literal || !TryTextToInt64(Text, Value)) return false;
+  // A literal read as a negative number alone is the bit pattern of a
+  // 16-digit hexadecimal one ($FFFFFFFFFFFFFFFF shr 20), which is 64 bits.
+  if (Value < 0 || Value > UINT32_MAX) Kind = ktInt64;
+  else Kind = Value > INT32_MAX ? static_cast<uint8_t>(ktUInt32) : static_cast<uint8_t>(ktUnknown);
   return true;
 }
 
-enum class TWidthAnswer { NoShape, Value, NoValue };
+// Reads an integer expression of numbers, + - * div mod and or xor shl shr
+// not and parentheses, position by position, with the kind each operation
+// works in (JoinedIntegerKind; a shift and "not" in their operand's). Of
+// the processed positions (Raw false) it computes the value: a shift or
+// "not" in its operand's width, the others exactly, taking Int64 where the
+// exact result leaves the operands' kind; a part folded into one position
+// has the kind its raw positions give. Of the raw positions it gives only
+// the kind.
+class TWidthReader {
+ public:
+  TWidthReader(const TExpression& E, bool Raw, int32_t First, int32_t Last) : FE(E), FRaw(Raw) {
+    for (int32_t K = std::max(First, 0); K <= Last && K < E.RawCount(); ++K)
+      if (Raw || !Erased(K)) FAt.push_back(K);
+  }
 
-// A shift of one operand by a constant count or a "not" of one operand
-// ("W shl 1", "not C", "1 shl 31") works in the operand's width, as the
-// compiler computes it: bits past it are lost and bits reaching the sign
-// bit of an Integer make it negative.
-TWidthAnswer WidthOperation(const TExpression& E, int64_t& Out) {
-  const int32_t N = static_cast<int32_t>(E.PToks.size());
-  int32_t At = -1, CountAt = -1;
-  TExprToken Op = etNone;
-  if (N == 2 && E.PToks[0] == etNot) {
-    At = 1;
-    Op = etNot;
-  } else if (N == 3 && (E.PToks[1] == etShl || E.PToks[1] == etShr)) {
-    At = 0;
-    CountAt = 2;
-    Op = E.PToks[1];
-  } else {
-    return TWidthAnswer::NoShape;
+  bool Read(int64_t& Value, uint8_t& Kind) {
+    const std::optional<TOperand> R = Sum();
+    if (!R || FNext != FAt.size()) return false;
+    Value = R->Value;
+    Kind = R->Kind;
+    return true;
   }
-  const auto IntegerAt = [&](int32_t K, int64_t& Value) {
-    const TExprToken T = E.PToks[static_cast<size_t>(K)];
-    return (T == etConstInteger || T == etConstHexInteger) &&
-           TryTextToInt64(E.ValueText(E.PStrs[static_cast<size_t>(K)]), Value);
+
+ private:
+  struct TOperand {
+    int64_t Value = 0;
+    uint8_t Kind = ktUnknown;
   };
-  int64_t Value = 0, Count = 0;
-  if (!IntegerAt(At, Value) || (CountAt >= 0 && !IntegerAt(CountAt, Count))) return TWidthAnswer::NoShape;
-  const TAbsElement* Named = E.RObjs[static_cast<size_t>(At)];
-  int Kind = Named != nullptr && !Named->IsType() && !Named->IsFunctionOrDescendant() ? TypeKindOf(Named)
-                                                                                      : static_cast<int>(ktUnknown);
-  // A literal read as a negative number alone is the bit pattern of a
-  // 16-digit hexadecimal one ($FFFFFFFFFFFFFFFF shr 20), which is 64 bits.
-  if (Named == nullptr && Value < 0) Kind = ktInt64;
-  const TOperandWidth W = OperandWidthOf(IsIntegerKind(Kind) ? Kind : static_cast<int>(ktUnknown), Value);
-  const bool Narrow = W == TOperandWidth::Int32 || W == TOperandWidth::UInt32;
-  const uint64_t Bits = Narrow ? static_cast<uint32_t>(Value) : static_cast<uint64_t>(Value);
-  uint64_t Result = 0;
-  if (Op == etNot) {
-    Result = ~Bits;
-  } else {
-    // The processor takes the count modulo the width, as compiled code does.
-    const auto By = static_cast<unsigned>(Count) & (Narrow ? 31u : 63u);
-    Result = Op == etShl ? Bits << By : Bits >> By;
+  static constexpr int kMaxDepth = 64;
+
+  bool Erased(int32_t K) const {
+    return FE.PToks[static_cast<size_t>(K)] == etNone && FE.PStrs[static_cast<size_t>(K)] == 0;
   }
-  return ValueOfWidth(Result, W, Out) ? TWidthAnswer::Value : TWidthAnswer::NoValue;
+  TExprToken Token(size_t I) const {
+    const size_t K = static_cast<size_t>(FAt[I]);
+    return FRaw ? FE.RToks[K] : FE.PToks[K];
+  }
+  bool Take(TExprToken T) {
+    if (FNext >= FAt.size() || Token(FNext) != T) return false;
+    ++FNext;
+    return true;
+  }
+  // The width a shift or "not" works in on a value of Kind: Integer for a
+  // number that adapts or anything narrower.
+  static uint8_t OwnWidth(uint8_t Kind) {
+    return Kind == ktUInt32 || Kind == ktInt64 || Kind == ktUInt64 ? Kind : static_cast<uint8_t>(ktInt32);
+  }
+  // The exact result of L Op R in the kind of both: Int64 where the kind
+  // does not hold it.
+  static uint8_t KindHolding(uint8_t Kind, int64_t Value) {
+    if (Kind == ktUnknown || Kind == ktInt32) return Value >= INT32_MIN && Value <= INT32_MAX ? Kind : static_cast<uint8_t>(ktInt64);
+    if (Kind == ktUInt32) return Value >= 0 && Value <= UINT32_MAX ? Kind : static_cast<uint8_t>(ktInt64);
+    return Kind;
+  }
+  // Bits as a value of a width; a UInt64 past Int64 has none.
+  std::optional<int64_t> OfWidth(uint64_t Bits, uint8_t Width) {
+    switch (Width) {
+      case ktInt32: return static_cast<int32_t>(static_cast<uint32_t>(Bits));
+      case ktUInt32: return static_cast<uint32_t>(Bits);
+      case ktInt64: return static_cast<int64_t>(Bits);
+      default: break;
+    }
+    if (Bits > static_cast<uint64_t>(INT64_MAX)) {
+      FBeyond = true;
+      return std::nullopt;
+    }
+    return static_cast<int64_t>(Bits);
+  }
+  static uint64_t BitsOf(int64_t Value, uint8_t Width) {
+    return Width == ktInt32 || Width == ktUInt32 ? static_cast<uint32_t>(Value) : static_cast<uint64_t>(Value);
+  }
+
+  std::optional<TOperand> Sum() {
+    std::optional<TOperand> L = Product();
+    while (L && FNext < FAt.size()) {
+      const TExprToken Op = Token(FNext);
+      if (Op != etPlus && Op != etMinus && Op != etOr && Op != etXor) break;
+      ++FNext;
+      const std::optional<TOperand> R = Product();
+      if (!R) return std::nullopt;
+      L = Joined(Op, *L, *R);
+    }
+    return L;
+  }
+  std::optional<TOperand> Product() {
+    std::optional<TOperand> L = Factor();
+    while (L && FNext < FAt.size()) {
+      const TExprToken Op = Token(FNext);
+      if (Op != etMultiply && Op != etIntegerDiv && Op != etModulus && Op != etAnd && Op != etShl && Op != etShr)
+        break;
+      ++FNext;
+      const std::optional<TOperand> R = Factor();
+      if (!R) return std::nullopt;
+      L = Joined(Op, *L, *R);
+    }
+    return L;
+  }
+  std::optional<TOperand> Joined(TExprToken Op, const TOperand& L, const TOperand& R) {
+    TOperand Out;
+    if (Op == etShl || Op == etShr) {
+      Out.Kind = OwnWidth(L.Kind);
+      if (FRaw) return Out;
+      // The processor takes the count modulo the width, as compiled code does.
+      const bool Narrow = Out.Kind == ktInt32 || Out.Kind == ktUInt32;
+      const auto By = static_cast<unsigned>(R.Value) & (Narrow ? 31u : 63u);
+      const uint64_t Bits = BitsOf(L.Value, Out.Kind);
+      const std::optional<int64_t> V = OfWidth(Op == etShl ? Bits << By : Bits >> By, Out.Kind);
+      if (!V) return std::nullopt;
+      Out.Value = *V;
+      return Out;
+    }
+    // A negative number that adapts meets a Cardinal in Int64.
+    const bool NegativeWithCardinal = (L.Kind == ktUInt32 && R.Kind == ktUnknown && R.Value < 0) ||
+                                      (R.Kind == ktUInt32 && L.Kind == ktUnknown && L.Value < 0);
+    Out.Kind = NegativeWithCardinal ? static_cast<uint8_t>(ktInt64) : JoinedIntegerKind(L.Kind, R.Kind);
+    if (FRaw) return Out;
+    int64_t V = 0;
+    switch (Op) {
+      case etAnd: V = L.Value & R.Value; break;
+      case etOr: V = L.Value | R.Value; break;
+      case etXor: V = L.Value ^ R.Value; break;
+      case etPlus:
+        if (__builtin_add_overflow(L.Value, R.Value, &V)) return std::nullopt;
+        break;
+      case etMinus:
+        if (__builtin_sub_overflow(L.Value, R.Value, &V)) return std::nullopt;
+        break;
+      case etMultiply:
+        if (__builtin_mul_overflow(L.Value, R.Value, &V)) return std::nullopt;
+        break;
+      default:  // div, mod
+        if (R.Value == 0 || (L.Value == INT64_MIN && R.Value == -1)) return std::nullopt;
+        V = Op == etIntegerDiv ? L.Value / R.Value : L.Value % R.Value;
+        break;
+    }
+    if (Op == etAnd || Op == etOr || Op == etXor) {
+      const std::optional<int64_t> W = OfWidth(BitsOf(V, OwnWidth(Out.Kind)), OwnWidth(Out.Kind));
+      if (!W) return std::nullopt;
+      V = *W;
+    }
+    Out.Value = V;
+    Out.Kind = KindHolding(Out.Kind, V);
+    return Out;
+  }
+  std::optional<TOperand> Factor() {
+    if (FNext >= FAt.size() || ++FDepth > kMaxDepth) return std::nullopt;
+    std::optional<TOperand> F;
+    const TExprToken T = Token(FNext);
+    if (T == etMinus || T == etPlus || T == etNot) {
+      ++FNext;
+      F = Factor();
+      if (F && T == etNot) {
+        F->Kind = OwnWidth(F->Kind);
+        if (!FRaw) {
+          const std::optional<int64_t> V = OfWidth(~BitsOf(F->Value, F->Kind), F->Kind);
+          if (V) F->Value = *V;
+          else F.reset();
+        }
+      } else if (F && T == etMinus) {
+        if (F->Kind == ktUInt32) F->Kind = ktInt64;
+        if (!FRaw && F->Value == INT64_MIN) F.reset();
+        if (F && !FRaw) {
+          F->Value = -F->Value;
+          F->Kind = KindHolding(F->Kind, F->Value);
+        }
+      }
+    } else if (T == etLeftParen) {
+      ++FNext;
+      F = Sum();
+      if (!Take(etRightParen)) F.reset();
+    } else {
+      F = Number(FNext++);
+    }
+    --FDepth;
+    return F;
+  }
+  // The operand at the I-th position read.
+  std::optional<TOperand> Number(size_t I) {
+    const int32_t K = FAt[I];
+    const size_t U = static_cast<size_t>(K);
+    TOperand Out;
+    if (FRaw) {
+      const TExprToken T = FE.RToks[U];
+      if (!OperandKind(FE.RObjs[U], FE.ValueText(FE.RStrs[U]), T == etConstInteger || T == etConstHexInteger,
+                       Out.Kind))
+        return std::nullopt;
+      return Out;
+    }
+    const TExprToken T = FE.PToks[U];
+    if ((T != etConstInteger && T != etConstHexInteger) || !TryTextToInt64(FE.ValueText(FE.PStrs[U]), Out.Value))
+      return std::nullopt;
+    // A part folded into this position (its other positions erased) has
+    // the kind of its own positions.
+    int32_t Last = K;
+    while (Last + 1 < FE.RawCount() && Erased(Last + 1)) ++Last;
+    if (Last > K) {
+      int64_t Ignored = 0;
+      return TWidthReader(FE, true, K, Last).Read(Ignored, Out.Kind) ? std::optional<TOperand>(Out) : std::nullopt;
+    }
+    if (!OperandKind(FE.RObjs[U], FE.ValueText(FE.PStrs[U]), true, Out.Kind)) return std::nullopt;
+    return Out;
+  }
+
+  const TExpression& FE;
+  const bool FRaw;
+  std::vector<int32_t> FAt;  // the positions read, erased ones left out
+  size_t FNext = 0;
+  int FDepth = 0;
+
+ public:
+  bool FBeyond = false;  // a value past Int64 in a UInt64
+};
+
+// An integer expression with a shift or a "not" in it works in the widths
+// of its operands, as the compiler computes it ("(W shl 8) shr 8", "not
+// (A shl 4)", "1 shl 31"): bits past a width are lost and bits reaching the
+// sign bit of an Integer make it negative.
+TWidthAnswer WidthOperation(const TExpression& E, int32_t First, int32_t Last, int64_t& Out) {
+  const bool Shapes = std::any_of(E.RToks.begin() + std::max(First, 0), E.RToks.begin() + std::max(Last + 1, 0),
+                                  [](TExprToken T) { return T == etShl || T == etShr || T == etNot; });
+  if (!Shapes || First > Last) return TWidthAnswer::NoShape;
+  TWidthReader Reader(E, false, First, Last);
+  uint8_t Kind = ktUnknown;
+  if (Reader.Read(Out, Kind)) return TWidthAnswer::Value;
+  return Reader.FBeyond ? TWidthAnswer::NoValue : TWidthAnswer::NoShape;
 }
 
 }  // namespace
@@ -1029,6 +1209,17 @@ bool TExpression::EvaluateValue(TExprValue& V) const {
     // Only a comparison outside parentheses splits the text; a nested one is
     // decided by the sub-expression around it.
     bool B = false;
+    // Sides with a shift or a "not" in them work in their operands' widths.
+    int64_t L = 0, R = 0;
+    const TWidthAnswer WL = Pos > 0 ? WidthOperation(*this, 0, Pos - 1, L) : TWidthAnswer::NoShape;
+    const TWidthAnswer WR = Pos >= 0 ? WidthOperation(*this, Pos + 1, N - 1, R) : TWidthAnswer::NoShape;
+    if (WL == TWidthAnswer::NoValue || WR == TWidthAnswer::NoValue) return false;
+    if (WL == TWidthAnswer::Value || WR == TWidthAnswer::Value) {
+      uint8_t Kind = ktUnknown;
+      const bool Both = (WL == TWidthAnswer::Value || TWidthReader(*this, false, 0, Pos - 1).Read(L, Kind)) &&
+                        (WR == TWidthAnswer::Value || TWidthReader(*this, false, Pos + 1, N - 1).Read(R, Kind));
+      if (Both) return SetBoolean(Compare(PToks[static_cast<size_t>(Pos)], L, R));
+    }
     if (Pos < 0 ||
         !EvaluateComparison(PToks[static_cast<size_t>(Pos)], ProcessedText(0, Pos - 1, true),
                             ProcessedText(Pos + 1, N - 1, true), B))
@@ -1048,7 +1239,7 @@ bool TExpression::EvaluateValue(TExprValue& V) const {
   if (Strings > 0) return false;
   int64_t Exact = 0;
   if (!Float) {
-    switch (WidthOperation(*this, Exact)) {
+    switch (WidthOperation(*this, 0, N - 1, Exact)) {
       case TWidthAnswer::Value:
         V.ValueKind = vkInt64;
         V.Value.AsInt64 = Exact;

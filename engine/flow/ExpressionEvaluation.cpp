@@ -20,6 +20,7 @@
 #include "model/TypeKinds.h"
 #include "model/TypeSizes.h"
 #include "platform/Utf.h"
+#include "source/SourceModules.h"
 
 namespace kiv {
 
@@ -335,13 +336,29 @@ bool IsDecimalIntegerText(std::string_view Text) {
          std::all_of(Text.begin(), Text.end(), [](char C) { return C >= '0' && C <= '9'; });
 }
 
+// The value a store of Value leaves in a variable of an integer kind
+// narrower than 64 bits, where the kind does not hold Value: with the range
+// and overflow checks off, its low bits read as the kind reads them (a Word
+// given 65536 holds 0, a Byte given -1 holds 255); with either check on at
+// the store it raises, and no value is left there (false).
+bool WrappedStore(const TIntegerRange& Range, uint8_t Checks, int64_t& Value) {
+  if (Checks != 0) return false;
+  const uint64_t Count = static_cast<uint64_t>(Range.High - Range.Low) + 1;
+  Value = static_cast<int64_t>((static_cast<uint64_t>(Value) - static_cast<uint64_t>(Range.Low)) % Count) + Range.Low;
+  return true;
+}
+
 }  // namespace
 
 // --- substitution ----------------------------------------------------------------------
 
 void TExpression::Substitute(const TAbsElement* Element, int32_t TextId, TExprToken Kind) {
+  const auto Erased = [this](size_t K) { return PToks[K] == etNone && PStrs[K] == 0; };
   for (size_t K = 0; K < RObjs.size(); ++K) {
     if (RObjs[K] != Element) continue;
+    // A part folded into its first position holds the part's value there,
+    // and its other positions none: the element's value goes to neither.
+    if (Erased(K) || (K + 1 < RObjs.size() && Erased(K + 1))) continue;
     PStrs[K] = TextId;
     PToks[K] = Kind;
   }
@@ -353,6 +370,21 @@ void TExpression::SubstituteValue(const TAbsElement* Element, const TBaseExpress
   if (Source.ValueKind() == vkUnknown || Source.ValueId() <= 0) {
     SubstituteUnknown(Element);
     return;
+  }
+  // An assignment stores the value in the variable's width.
+  if (Source.ValueKind() == vkInt64 && Source.ContextKind == ecAss && !Element->IsConstant() && Globals != nullptr) {
+    const TIntegerRange* Range = IntegerRangeOfKind(TypeKindOf(Element));
+    int64_t Value = Source.AsInt64();
+    if (Range != nullptr && Range->Kind != ktInt64 && Range->Kind != ktUInt64 &&
+        (Value < Range->Low || Value > Range->High)) {
+      const uint8_t Checks = Globals->SourceModules ? RuntimeChecksAt(*Globals->SourceModules, Source.Loc)
+                                                    : static_cast<uint8_t>(TCodeLines::kRangeChecks);
+      if (WrappedStore(*Range, Checks, Value))
+        Substitute(Element, Intern(std::to_string(Value)), etConstInteger);
+      else
+        SubstituteUnknown(Element);
+      return;
+    }
   }
   // A negative number stands for the bits of a variable of an unsigned kind
   // ($FFFFFFFFFFFFFFFF read as -1), not for the value it holds.

@@ -16,6 +16,18 @@ bool IsRealKind(int K) {
 bool IsStringKind(int K) {
   return K == ktAnsiString || K == ktShortString || K == ktUnicodeString || K == ktWideString;
 }
+uint8_t JoinedIntegerKind(uint8_t A, uint8_t B) {
+  const auto Wide = [](uint8_t K) { return K == ktInt64 || K == ktUInt64; };
+  if (A == ktUnknown || B == ktUnknown) {
+    const uint8_t K = A == ktUnknown ? B : A;
+    return K == ktUnknown || K == ktUInt32 || Wide(K) ? K : static_cast<uint8_t>(ktInt32);
+  }
+  if (A == ktInt64 || B == ktInt64) return ktInt64;
+  if (A == ktUInt64 || B == ktUInt64) return ktUInt64;
+  if (A == ktUInt32 || B == ktUInt32) return IsUnsignedIntegerKind(A) && IsUnsignedIntegerKind(B) ? ktUInt32 : ktInt64;
+  return ktInt32;
+}
+
 bool IsPointerLikeKind(int K) {
   return K == ktPAnsiChar || K == ktPointer || K == ktProceduralType || K == ktPWideChar;
 }

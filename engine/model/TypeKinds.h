@@ -28,6 +28,13 @@ bool HasStringKind(const TAbsElement* Element);
 bool IsRealKind(int Kind);
 bool IsStringKind(int Kind);
 bool IsPointerLikeKind(int Kind);
+// The kind an arithmetic or bitwise operator works in on operands of the
+// kinds A and B, where ktUnknown is an operand that adapts to the other (a
+// number): a 64-bit operand makes it 64-bit, Int64 where an Int64 is among
+// them, else UInt64; a Cardinal with a signed operand works in Int64, with
+// an unsigned one in Cardinal; anything narrower in Integer. Two operands
+// of no kind give none.
+uint8_t JoinedIntegerKind(uint8_t A, uint8_t B);
 // A value of the kind refers to memory kept elsewhere: an object, a class,
 // an interface or a pointer.
 bool IsReferenceKind(int Kind);

@@ -14,6 +14,7 @@
 #include "model/Elements.h"
 #include "model/ElementKinds.h"
 #include "model/ReferenceRecording.h"
+#include "model/TypeKinds.h"
 #include "parser/CodeParser.h"
 #include "parser/ParserContext.h"
 #include "parser/ExpressionRecorder.h"
@@ -124,23 +125,6 @@ bool Is64BitIntegerKind(uint8_t Kind) { return Kind == ktInt64 || Kind == ktUInt
 // a narrower one adapts to what it meets, as a literal does, and has none.
 uint8_t KindKeptByNumber(uint8_t Kind) {
   return Kind == ktUInt32 || Is64BitIntegerKind(Kind) ? Kind : static_cast<uint8_t>(ktUnknown);
-}
-
-// The kind an arithmetic or bitwise operator works in on operands of the
-// kinds A and B, where ktUnknown is an operand that adapts to the other (a
-// number): a 64-bit operand makes it 64-bit, Int64 where an Int64 is among
-// them, else UInt64; a Cardinal with a signed operand works in Int64, with
-// an unsigned one in Cardinal; anything narrower in Integer. Two operands
-// of no kind give none.
-uint8_t JoinedIntegerKind(uint8_t A, uint8_t B) {
-  if (A == ktUnknown || B == ktUnknown) {
-    const uint8_t K = A == ktUnknown ? B : A;
-    return K == ktUnknown || K == ktUInt32 || Is64BitIntegerKind(K) ? K : static_cast<uint8_t>(ktInt32);
-  }
-  if (A == ktInt64 || B == ktInt64) return ktInt64;
-  if (A == ktUInt64 || B == ktUInt64) return ktUInt64;
-  if (A == ktUInt32 || B == ktUInt32) return IsUnsignedIntegerKind(A) && IsUnsignedIntegerKind(B) ? ktUInt32 : ktInt64;
-  return ktInt32;
 }
 
 // A part of an integer expression as TIntegerFold reads it: a number, an

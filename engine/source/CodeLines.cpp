@@ -21,6 +21,12 @@ namespace kiv {
 
 namespace {
 
+// The run-time checks the handler's switches turn on where it stands.
+uint8_t RuntimeChecksOf(const TDirectiveHandler& Handler) {
+  return static_cast<uint8_t>((Handler.IsSwitchOn("R+") ? TCodeLines::kRangeChecks : 0) |
+                              (Handler.IsSwitchOn("Q+") ? TCodeLines::kOverflowChecks : 0));
+}
+
 // Letters, digits and "_" (bytes of non-ASCII characters count as letters).
 bool IsWordChar(char C) {
   const auto B = static_cast<unsigned char>(C);
@@ -346,6 +352,11 @@ uint8_t TCodeLines::RecordAlignAt(int32_t Pos) const {
                                                                       : uint8_t{8};
 }
 
+uint8_t TCodeLines::RuntimeChecksAt(int32_t Pos) const {
+  return Pos >= 0 && static_cast<size_t>(Pos) < FRuntimeChecks.size() ? FRuntimeChecks[static_cast<size_t>(Pos)]
+                                                                       : uint8_t{0};
+}
+
 uint8_t TCodeLines::StatusAt(int32_t Pos) const {
   return Pos >= 0 && static_cast<size_t>(Pos) < FStatuses.size() ? FStatuses[static_cast<size_t>(Pos)] : static_cast<uint8_t>(stBlank);
 }
@@ -452,6 +463,7 @@ void TCodeLines::ScanLines() {
   FScopedEnums.assign(FLines.size() + 5, 0);
   FMinEnumSizes.assign(FLines.size() + 5, 1);
   FRecordAligns.assign(FLines.size() + 5, 8);
+  FRuntimeChecks.assign(FLines.size() + 5, 0);
   FSuppressedLines.clear();
   FParenAfterInactiveName.clear();
   FConditionalLines.clear();
@@ -460,6 +472,7 @@ void TCodeLines::ScanLines() {
   FScopedEnumsNow = false;
   FMinEnumSizeNow = 1;
   FRecordAlignNow = 8;
+  FRuntimeChecksNow = 0;
   // The scan shortens lines in place (comments and directives go, and what
   // follows the final "end."): the text is packed again after it, also when
   // an error stops it.
@@ -669,6 +682,7 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
     FMinEnumSizeNow = Size;
   if (const uint8_t Align = TDirectiveHandler::RecordAlignOf(Text); Align != 0 && FDirectiveHandler->IsActive())
     FRecordAlignNow = Align;
+  FRuntimeChecksNow = RuntimeChecksOf(*FDirectiveHandler);
   if (Result == dirActive) {
     Active = true;
   } else if (Result == dirInactive || Result == dirInactiveDone) {
@@ -928,6 +942,7 @@ TCodeLines::TScanStep TCodeLines::ScanFinalEnd(TPreScan& Scan, TLineRef& T) {
     FScopedEnums[static_cast<size_t>(Scan.I)] = FScopedEnumsNow;
     FMinEnumSizes[static_cast<size_t>(Scan.I)] = FMinEnumSizeNow;
     FRecordAligns[static_cast<size_t>(Scan.I)] = FRecordAlignNow;
+    FRuntimeChecks[static_cast<size_t>(Scan.I)] = FRuntimeChecksNow;
     return TScanStep::Finished;
   }
   return TScanStep::Plain;
@@ -993,11 +1008,12 @@ TCodeLines::TScanStep TCodeLines::ScanPendingString(TPreScan& Scan, TLineRef& T)
 void TCodeLines::PreScan() {
   if (FDirectiveHandler != nullptr) {
     FDirectiveHandler->Reset(false);
-    // The run's alignment switch (of its options) holds up to the first
-    // directive that changes it.
+    // The run's alignment and check switches (of its options) hold up to
+    // the first directive that changes them.
     const TAutoStringList& States = FDirectiveHandler->SwitchStates();
     for (int32_t I = 0; I < States.GetCount(); ++I)
       if (const uint8_t Align = TDirectiveHandler::RecordAlignOf(States.Get(I)); Align != 0) FRecordAlignNow = Align;
+    FRuntimeChecksNow = RuntimeChecksOf(*FDirectiveHandler);
   }
   FDeclaredLine = 0;
   FDeclaredColumn = 0;
@@ -1073,6 +1089,7 @@ void TCodeLines::PreScan() {
       FScopedEnums[static_cast<size_t>(Scan.I)] = FScopedEnumsNow;
       FMinEnumSizes[static_cast<size_t>(Scan.I)] = FMinEnumSizeNow;
       FRecordAligns[static_cast<size_t>(Scan.I)] = FRecordAlignNow;
+      FRuntimeChecks[static_cast<size_t>(Scan.I)] = FRuntimeChecksNow;
     } catch (...) {
       // On an error the line keeps its scanned text, followed by the rest.
       TLineRef T = LineRef(Scan.I);

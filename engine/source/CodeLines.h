@@ -144,6 +144,11 @@ class TCodeLines {
   // $ALIGN switch sets it: 1, 2, 4, 8 or 16 (the run's own switch, else 8,
   // where none was met).
   uint8_t RecordAlignAt(int32_t Pos) const;
+  // The run-time checks of code at a position, as the $R / $RANGECHECKS and
+  // $Q / $OVERFLOWCHECKS switches set them: kRangeChecks and
+  // kOverflowChecks (the run's own switches where no directive was met).
+  static constexpr uint8_t kRangeChecks = 1, kOverflowChecks = 2;
+  uint8_t RuntimeChecksAt(int32_t Pos) const;
   // The status of a position; stBlank outside the scanned lines.
   uint8_t StatusAt(int32_t Pos) const;
   int32_t PosOfFileLine(int32_t FileIndex, int32_t FileLine) const;
@@ -256,12 +261,14 @@ class TCodeLines {
   TScopedEnumsArray FScopedEnums;
   std::vector<uint8_t> FMinEnumSizes;  // the least enumeration size at the end of each line
   std::vector<uint8_t> FRecordAligns;  // the record field alignment at the end of each line
+  std::vector<uint8_t> FRuntimeChecks;  // the run-time checks at the end of each line
   TSuppressedLineInfoArray FSuppressedLines;
   std::vector<std::pair<int32_t, int32_t>> FParenAfterInactiveName;  // position and column, ascending
   std::string FDirectiveText;  // the directive being read
   bool FScopedEnumsNow = false;
   uint8_t FMinEnumSizeNow = 1;
   uint8_t FRecordAlignNow = 8;
+  uint8_t FRuntimeChecksNow = 0;
 };
 
 }  // namespace kiv

@@ -855,6 +855,18 @@ bool TDirectiveHandler::EvaluateIfOpt(std::string_view T) const {
 
 void TDirectiveHandler::HandleOtherDirective(std::string_view T, std::string& FileName) {
   if (!IsActive()) return;
+  // A list of switches ({$R-,Q-}, {$R+,WARN SYMBOL_PLATFORM OFF}) sets each
+  // of them.
+  if (T.size() > 3 && std::isalpha(static_cast<unsigned char>(T[0])) && (T[1] == '+' || T[1] == '-') && T[2] == ',') {
+    for (size_t From = 0; From < T.size();) {
+      size_t Comma = T.find(',', From);
+      if (Comma == std::string_view::npos) Comma = T.size();
+      const std::string_view Part = TrimView(T.substr(From, Comma - From));
+      if (!Part.empty()) HandleOtherDirective(Part, FileName);
+      From = Comma + 1;
+    }
+    return;
+  }
   std::string Name;
   std::string Argument;
   const int32_t Blanks = CountFields(T, ' ');

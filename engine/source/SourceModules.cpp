@@ -868,6 +868,7 @@ bool TSourceModule::IsReportSuppressed(int32_t Pos, uint8_t Section, uint8_t Che
 bool TSourceModule::ScopedEnumsAt(int32_t Pos) const { return Lines.ScopedEnumsAt(Pos); }
 uint8_t TSourceModule::MinEnumSizeAt(int32_t Pos) const { return Lines.MinEnumSizeAt(Pos); }
 uint8_t TSourceModule::RecordAlignAt(int32_t Pos) const { return Lines.RecordAlignAt(Pos); }
+uint8_t TSourceModule::RuntimeChecksAt(int32_t Pos) const { return Lines.RuntimeChecksAt(Pos); }
 
 int32_t TSourceModule::CountCodeLines(int32_t First, int32_t Last) const { return Lines.CountCodeLines(First, Last); }
 
@@ -1262,6 +1263,12 @@ bool IsCheckSuppressedAt(const TSourceModuleList& Modules, const TLoc& Loc, uint
   const TSourceModule* M = ModuleOrNull(Modules, Loc.ModIdx);
   if (M == nullptr) return true;
   return !(M->Reported && !M->IsReportSuppressed(Loc.Position, Section, Check));
+}
+
+uint8_t RuntimeChecksAt(const TSourceModuleList& Modules, const TLoc& Loc) {
+  const TSourceModule* M = IsUndefined(Loc) ? nullptr : ModuleOrNull(Modules, Loc.ModIdx);
+  return M != nullptr ? M->RuntimeChecksAt(Loc.Position)
+                      : static_cast<uint8_t>(TCodeLines::kRangeChecks | TCodeLines::kOverflowChecks);
 }
 
 bool IsReportSuppressedAt(const TSourceModuleList& Modules, const TLoc& Loc, uint8_t Section, uint8_t Check) {

@@ -149,6 +149,7 @@ class TSourceModule : public IRecordedModule {
   bool ScopedEnumsAt(int32_t Pos) const;
   uint8_t MinEnumSizeAt(int32_t Pos) const;
   uint8_t RecordAlignAt(int32_t Pos) const;
+  uint8_t RuntimeChecksAt(int32_t Pos) const;
   int32_t CountCodeLines(int32_t First, int32_t Last) const;
 
   // --- IRecordedModule (Line is a position of Lines) ---
@@ -473,6 +474,9 @@ bool IsModuleReported(const TSourceModuleList& Modules, TModIndex Index);
 bool IsLocNotReported(const TSourceModuleList& Modules, const TLoc& Loc);
 bool IsLocReported(const TSourceModuleList& Modules, const TLoc& Loc);
 bool IsCheckSuppressedAt(const TSourceModuleList& Modules, const TLoc& Loc, uint8_t Section, uint8_t Check);
+// The run-time checks of the code at Loc (TCodeLines::RuntimeChecksAt);
+// both where the module is not known.
+uint8_t RuntimeChecksAt(const TSourceModuleList& Modules, const TLoc& Loc);
 bool IsReportSuppressedAt(const TSourceModuleList& Modules, const TLoc& Loc, uint8_t Section, uint8_t Check);
 // At the element's declaration location, through the element's run.
 bool IsElementReportSuppressed(const TAbsElement* Element, uint8_t Section, uint8_t Check);

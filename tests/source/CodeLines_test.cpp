@@ -172,6 +172,19 @@ TEST(PreScan, RecordAlignment) {
   }
 }
 
+// The run-time checks of each line: range and overflow checks by their
+// short and long switches, two on one line or in a list; a directive in
+// inactive code and a resource file named by $R change nothing.
+TEST(PreScan, RuntimeChecks) {
+  TScan Scan({"x;", "{$R+}", "{$IFDEF NO}{$R-}{$ENDIF}", "{$Q+} {$R-}", "{$RANGECHECKS ON}", "{$R *.res}",
+              "{$OVERFLOWCHECKS OFF}", "{$R-,Q+,A4}", "{$Q-,WARN SYMBOL_PLATFORM OFF}"});
+  ASSERT_EQ(Scan.ScanError(), "");
+  constexpr uint8_t R = kiv::TCodeLines::kRangeChecks, Q = kiv::TCodeLines::kOverflowChecks;
+  const std::vector<uint8_t> Expected = {0, R, R, Q, R | Q, R | Q, R, Q, 0};
+  for (int32_t Pos = 0; Pos < 9; ++Pos)
+    EXPECT_EQ(Scan.Lines().RuntimeChecksAt(Pos), Expected[static_cast<size_t>(Pos)]) << Pos;
+}
+
 TEST(PreScan, ScopedEnumsAndResourceFiles) {
   TScan Scan({"{$SCOPEDENUMS ON}", "x;", "{ a", "b }", "{$SCOPEDENUMS OFF}", "{$R *.dfm}", "{$R extra}",
               "{$IFDEF NO}{$L x.obj}{$ENDIF}{$L y.obj}"});

@@ -135,7 +135,10 @@ struct TUnsetScan {
   bool Unset = false;
 };
 
-TUnsetScan ScanForUnsetRead(const TRefList& Path, const TAbsElement& Variable, bool IsRecord) {
+// ReadsValue, when given, tells a safe read that reads the value all the
+// same (Assigned of a pointer that nothing set).
+TUnsetScan ScanForUnsetRead(const TRefList& Path, const TAbsElement& Variable, bool IsRecord,
+                            const TValueReadTest& ReadsValue) {
   for (int32_t I = 0; I < Path.Count(); ++I) {
     const TRef& R = Path[I];
     // Handed to a routine whose parameter kinds are unknown: it may be set
@@ -145,6 +148,7 @@ TUnsetScan ScanForUnsetRead(const TRefList& Path, const TAbsElement& Variable, b
     // Read by the routine it is passed to, which then writes it: set,
     // though read before (which the read-before-set check says).
     if (ReadsBeforeArgumentWrite(Path, I)) return {I, false};
+    if (ReadsValue && ReadsValue(R)) return {I, true};
     if (R.IsPlainRead() && !R.IsInitialized() && !ReadsMemberAssignedBefore(Path, I, IsRecord) &&
         !ReadsWholeAfterMemberWrite(Path, I, IsRecord))
       return {I, true};
@@ -351,41 +355,6 @@ bool ReadsElementWrittenBefore(const TRefList& Path, int32_t I, const TAbsElemen
   return Any;
 }
 
-bool ReadsWhereNeverSet(const TListOfRefLists& Lists, const TAbsElement& Variable, const TAnalysisGlobals& Globals,
-                        const TCodeStructures* Structures) {
-  const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
-  std::vector<const TRef*> UnsetReads;
-  std::vector<TLoc> Writes;
-  std::set<TRefKey> ReachedWhenSet;
-  std::unordered_set<uint64_t> WriteKeys;
-  for (int P = 0; P < Lists.Count(); ++P) {
-    const TRefList* Path = Lists.Items(P);
-    if (Path == nullptr) continue;
-    const TUnsetScan Scan = ScanForUnsetRead(*Path, Variable, IsRecord);
-    if (Scan.Unset) UnsetReads.push_back(&(*Path)[Scan.Stop]);
-    for (int32_t I = 0; I < Path->Count(); ++I)
-      if ((*Path)[I].IsSet() && WriteKeys.insert(LocKey((*Path)[I].Loc)).second) Writes.push_back((*Path)[I].Loc);
-    // After the entry that gives it a value as a whole (a write of one
-    // element or member leaves the rest unset), and at every entry marked as
-    // having one (past its record's own method that set it), the variable is
-    // set on this path.
-    const bool SetWhole = !Scan.Unset && Scan.Stop < Path->Count() && !(*Path)[Scan.Stop].IsElementFollows() &&
-                          !(*Path)[Scan.Stop].IsAlsoMemberAccess();
-    // So too at a read of a record member written before on the path, and
-    // at a read of array elements that writes before on the path named.
-    for (int32_t I = 0; I < Path->Count(); ++I)
-      if ((SetWhole && I > Scan.Stop) || (*Path)[I].IsInitialized() ||
-          (I < Scan.Stop && ReadsMemberAssignedBefore(*Path, I, IsRecord)) ||
-          (!Scan.Unset && I > Scan.Stop && ReadsElementWrittenBefore(*Path, I, Variable, Globals, Structures)))
-        ReachedWhenSet.insert(RefKey((*Path)[I]));
-  }
-  for (const TRef* Read : UnsetReads)
-    if (!ReachedWhenSet.contains(RefKey(*Read)) && !IsSetInLoopAround(Read->Loc, Writes, Structures) &&
-        !IsSetInLoopBefore(Read->Loc, Writes, Structures))
-      return true;
-  return false;
-}
-
 // R reads the variable as the whole argument of Assigned (Assigned(P)): a
 // safe read by its kind, which compares the value with nil all the same.
 bool IsAssignedArgument(const TRef& R, const TAbsElement& Variable, const TAnalysisGlobals& Globals) {
@@ -432,6 +401,45 @@ std::set<TRefKey> NilTestsOfUnsetValue(const TListOfRefLists& Lists, const TAbsE
   for (const TRef* Test : Tests)
     if (!ReachedSet.contains(RefKey(*Test))) Unset.insert(RefKey(*Test));
   return Unset;
+}
+
+bool ReadsWhereNeverSet(const TListOfRefLists& Lists, const TAbsElement& Variable, const TAnalysisGlobals& Globals,
+                        const TCodeStructures* Structures) {
+  const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
+  std::vector<const TRef*> UnsetReads;
+  std::vector<TLoc> Writes;
+  std::set<TRefKey> ReachedWhenSet;
+  std::unordered_set<uint64_t> WriteKeys;
+  // A test by Assigned that no path reaches set reads the value too.
+  const std::set<TRefKey> Unset = NilTestsOfUnsetValue(Lists, Variable, Globals);
+  TValueReadTest ReadsValue;
+  if (!Unset.empty()) ReadsValue = [&Unset](const TRef& R) { return Unset.contains(RefKey(R)); };
+  for (int P = 0; P < Lists.Count(); ++P) {
+    const TRefList* Path = Lists.Items(P);
+    if (Path == nullptr) continue;
+    const TUnsetScan Scan = ScanForUnsetRead(*Path, Variable, IsRecord, ReadsValue);
+    if (Scan.Unset) UnsetReads.push_back(&(*Path)[Scan.Stop]);
+    for (int32_t I = 0; I < Path->Count(); ++I)
+      if ((*Path)[I].IsSet() && WriteKeys.insert(LocKey((*Path)[I].Loc)).second) Writes.push_back((*Path)[I].Loc);
+    // After the entry that gives it a value as a whole (a write of one
+    // element or member leaves the rest unset), and at every entry marked as
+    // having one (past its record's own method that set it), the variable is
+    // set on this path.
+    const bool SetWhole = !Scan.Unset && Scan.Stop < Path->Count() && !(*Path)[Scan.Stop].IsElementFollows() &&
+                          !(*Path)[Scan.Stop].IsAlsoMemberAccess();
+    // So too at a read of a record member written before on the path, and
+    // at a read of array elements that writes before on the path named.
+    for (int32_t I = 0; I < Path->Count(); ++I)
+      if ((SetWhole && I > Scan.Stop) || (*Path)[I].IsInitialized() ||
+          (I < Scan.Stop && ReadsMemberAssignedBefore(*Path, I, IsRecord)) ||
+          (!Scan.Unset && I > Scan.Stop && ReadsElementWrittenBefore(*Path, I, Variable, Globals, Structures)))
+        ReachedWhenSet.insert(RefKey((*Path)[I]));
+  }
+  for (const TRef* Read : UnsetReads)
+    if (!ReachedWhenSet.contains(RefKey(*Read)) && !IsSetInLoopAround(Read->Loc, Writes, Structures) &&
+        !IsSetInLoopBefore(Read->Loc, Writes, Structures))
+      return true;
+  return false;
 }
 
 // The run does not know the variable's type (declared in a unit it does not
