@@ -522,6 +522,11 @@ TAbsElement* TSymbolFinder::FindMember(int32_t NameId, TAbsSubprog* Method, bool
         FSteeredStandIn = M;
         FSteeredStandsFor = Through;
       }
+    } else if (TAbsBaseElement* Static = StaticMemberOfDeclared(*M, NameId, Method, Declared)) {
+      // A field, property or static method the variable's declared class
+      // offers binds there, whatever class the object was made of.
+      M = Static;
+      InType = Declared;
     } else if (TAbsSubprog* Overridden = OverriddenMethodOf(*M, Method, Declared)) {
       // The variable's declared class names the virtual method, which runs
       // as the override of the class the object was made of.
@@ -551,6 +556,17 @@ TAbsBaseElement* TSymbolFinder::DeclaredTypeBehindLastSet(const TAbsBaseElement*
   if (V == nullptr || V->LastSetAs == nullptr || V->LastSetAs != Steering) return nullptr;
   TAbsBaseElement* Declared = V->TAbsTypedElement::GetSteeringType();
   return Declared != nullptr && Declared != Steering && Declared->IsType() ? Declared : nullptr;
+}
+
+TAbsBaseElement* TSymbolFinder::StaticMemberOfDeclared(const TAbsBaseElement& M, int32_t NameId,
+                                                       TAbsSubprog* Method, TAbsBaseElement* Declared) const {
+  const TAbsTypedElement* D = AsTyped(Declared);
+  if (D == nullptr || D->IsInterfaceType()) return nullptr;
+  TAbsBaseElement* Own = MemberWithHelpers(NameId, Method, Declared, MemberArgCount());
+  if (Own == nullptr || Own == &M) return nullptr;
+  // A virtual or dynamic method runs as the override of the object's class.
+  if (Own->IsSubprog() && (Own->IsVirtualOrDynamic() || Own->IsOverride())) return nullptr;
+  return Own;
 }
 
 TAbsSubprog* TSymbolFinder::OverriddenMethodOf(const TAbsBaseElement& M, const TAbsSubprog* Method,

@@ -228,6 +228,12 @@ class TSymbolFinder {
   // The virtual or dynamic method of Declared that M, a method of a class
   // below Declared, overrides directly or through the overrides between;
   // nil when M overrides none of Declared's.
+  // The member of NameId that the variable's declared class Declared
+  // offers where it binds there rather than as M, the member of the class
+  // the variable was last made of: any but a virtual or dynamic method.
+  // Nil where Declared's member is M or none.
+  TAbsBaseElement* StaticMemberOfDeclared(const TAbsBaseElement& M, int32_t NameId, TAbsSubprog* Method,
+                                          TAbsBaseElement* Declared) const;
   TAbsSubprog* OverriddenMethodOf(const TAbsBaseElement& M, const TAbsSubprog* Method,
                                   const TAbsBaseElement* Declared) const;
   // How a member found in InType is reached (step after the search).
