@@ -522,16 +522,17 @@ TAbsElement* TSymbolFinder::FindMember(int32_t NameId, TAbsSubprog* Method, bool
         FSteeredStandIn = M;
         FSteeredStandsFor = Through;
       }
-    } else if (TAbsBaseElement* Static = StaticMemberOfDeclared(*M, NameId, Method, Declared)) {
-      // A field, property or static method the variable's declared class
-      // offers binds there, whatever class the object was made of.
-      M = Static;
-      InType = Declared;
     } else if (TAbsSubprog* Overridden = OverriddenMethodOf(*M, Method, Declared)) {
       // The variable's declared class names the virtual method, which runs
       // as the override of the class the object was made of.
       FSteeredDispatchedTo = M;
       FSteeredDispatchedFrom = Overridden;
+    } else if (TAbsBaseElement* Own = OwnMemberOfDeclared(*M, NameId, Method, Declared)) {
+      // Any other member the variable's declared class offers binds there,
+      // whatever class the object was made of: a field, a property, a
+      // static method, or a virtual one that M hides rather than overrides.
+      M = Own;
+      InType = Declared;
     }
   }
   // An array steers to its element type; a name after the array itself is
@@ -558,15 +559,12 @@ TAbsBaseElement* TSymbolFinder::DeclaredTypeBehindLastSet(const TAbsBaseElement*
   return Declared != nullptr && Declared != Steering && Declared->IsType() ? Declared : nullptr;
 }
 
-TAbsBaseElement* TSymbolFinder::StaticMemberOfDeclared(const TAbsBaseElement& M, int32_t NameId,
-                                                       TAbsSubprog* Method, TAbsBaseElement* Declared) const {
+TAbsBaseElement* TSymbolFinder::OwnMemberOfDeclared(const TAbsBaseElement& M, int32_t NameId, TAbsSubprog* Method,
+                                                    TAbsBaseElement* Declared) const {
   const TAbsTypedElement* D = AsTyped(Declared);
   if (D == nullptr || D->IsInterfaceType()) return nullptr;
   TAbsBaseElement* Own = MemberWithHelpers(NameId, Method, Declared, MemberArgCount());
-  if (Own == nullptr || Own == &M) return nullptr;
-  // A virtual or dynamic method runs as the override of the object's class.
-  if (Own->IsSubprog() && (Own->IsVirtualOrDynamic() || Own->IsOverride())) return nullptr;
-  return Own;
+  return Own != &M ? Own : nullptr;
 }
 
 TAbsSubprog* TSymbolFinder::OverriddenMethodOf(const TAbsBaseElement& M, const TAbsSubprog* Method,
