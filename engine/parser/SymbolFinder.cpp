@@ -527,6 +527,12 @@ TAbsElement* TSymbolFinder::FindMember(int32_t NameId, TAbsSubprog* Method, bool
       // as the override of the class the object was made of.
       FSteeredDispatchedTo = M;
       FSteeredDispatchedFrom = Overridden;
+    } else if (TAbsBaseElement* Own = OwnMemberOfDeclared(*M, NameId, Method, Declared)) {
+      // Any other member the variable's declared class offers binds there,
+      // whatever class the object was made of: a field, a property, a
+      // static method, or a virtual one that M hides rather than overrides.
+      M = Own;
+      InType = Declared;
     }
   }
   // An array steers to its element type; a name after the array itself is
@@ -551,6 +557,14 @@ TAbsBaseElement* TSymbolFinder::DeclaredTypeBehindLastSet(const TAbsBaseElement*
   if (V == nullptr || V->LastSetAs == nullptr || V->LastSetAs != Steering) return nullptr;
   TAbsBaseElement* Declared = V->TAbsTypedElement::GetSteeringType();
   return Declared != nullptr && Declared != Steering && Declared->IsType() ? Declared : nullptr;
+}
+
+TAbsBaseElement* TSymbolFinder::OwnMemberOfDeclared(const TAbsBaseElement& M, int32_t NameId, TAbsSubprog* Method,
+                                                    TAbsBaseElement* Declared) const {
+  const TAbsTypedElement* D = AsTyped(Declared);
+  if (D == nullptr || D->IsInterfaceType()) return nullptr;
+  TAbsBaseElement* Own = MemberWithHelpers(NameId, Method, Declared, MemberArgCount());
+  return Own != &M ? Own : nullptr;
 }
 
 TAbsSubprog* TSymbolFinder::OverriddenMethodOf(const TAbsBaseElement& M, const TAbsSubprog* Method,

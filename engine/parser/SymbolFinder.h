@@ -228,6 +228,11 @@ class TSymbolFinder {
   // The virtual or dynamic method of Declared that M, a method of a class
   // below Declared, overrides directly or through the overrides between;
   // nil when M overrides none of Declared's.
+  // The member of NameId that the variable's declared class Declared
+  // offers when it is not M, the member of the class the variable was last
+  // made of; nil where Declared offers none (or is an interface).
+  TAbsBaseElement* OwnMemberOfDeclared(const TAbsBaseElement& M, int32_t NameId, TAbsSubprog* Method,
+                                       TAbsBaseElement* Declared) const;
   TAbsSubprog* OverriddenMethodOf(const TAbsBaseElement& M, const TAbsSubprog* Method,
                                   const TAbsBaseElement* Declared) const;
   // How a member found in InType is reached (step after the search).
