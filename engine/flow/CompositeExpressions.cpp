@@ -1,7 +1,6 @@
 #include "flow/CompositeExpressions.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -425,17 +424,24 @@ namespace {
 bool IsCastOpener(TExprToken K) { return K == etLeftParen || K == etLeftSubParen || K == etUnkLeftParen; }
 bool IsCastCloser(TExprToken K) { return K == etRightParen || K == etRightSubParen || K == etUnkRightParen; }
 
-// The closer of the group opened at Open, -1 when it is not closed.
-int32_t CastGroupClose(const TExprSpan<TExprToken>& Toks, int32_t Open) {
+// The closer of the group opened at Open, counting the groups that Opens
+// and Closes tell; -1 when it is not closed.
+template <bool (*Opens)(TExprToken), bool (*Closes)(TExprToken)>
+int32_t CloserOf(const TExprSpan<TExprToken>& Toks, int32_t Open) {
   int32_t Depth = 0;
   for (int32_t K = Open; K < static_cast<int32_t>(Toks.size()); ++K) {
     const TExprToken Kind = Toks[static_cast<size_t>(K)];
-    if (IsCastOpener(Kind))
+    if (Opens(Kind))
       ++Depth;
-    else if (IsCastCloser(Kind) && --Depth == 0)
+    else if (Closes(Kind) && --Depth == 0)
       return K;
   }
   return -1;
+}
+
+// The closer of the parenthesised group opened at Open.
+int32_t CastGroupClose(const TExprSpan<TExprToken>& Toks, int32_t Open) {
+  return CloserOf<IsCastOpener, IsCastCloser>(Toks, Open);
 }
 
 // The type a cast to Cast gives, dereferenced when "^" follows its closer
@@ -472,22 +478,9 @@ const TAbsElement* TExpression::WholeCastType() const {
 
 namespace {
 
-bool IsGroupOpener(TExprToken K) { return IsCastOpener(K) || K == etKnownFuncLParen || K == etLeftBracket; }
-bool IsGroupCloser(TExprToken K) { return IsCastCloser(K) || K == etKnownFuncRParen || K == etRightBracket; }
-
-// The value of an integer literal's text, decimal or hexadecimal after "$";
-// false for anything else or a value beyond Int64.
-bool IntegerLiteralValue(std::string_view Text, int64_t& Value) {
-  const bool Hex = !Text.empty() && Text.front() == '$';
-  if (Hex) Text.remove_prefix(1);
-  if (Text.empty()) return false;
-  uint64_t Parsed = 0;
-  const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Parsed, Hex ? 16 : 10);
-  if (Error != std::errc() || End != Text.data() + Text.size() || Parsed > static_cast<uint64_t>(INT64_MAX))
-    return false;
-  Value = static_cast<int64_t>(Parsed);
-  return true;
-}
+// The value of an integer literal's text; false for a value beyond Int64
+// (a 16-digit hexadecimal literal past it reads as negative bits).
+bool IntegerLiteralValue(std::string_view Text, int64_t& Value) { return TryTextToInt64(Text, Value) && Value >= 0; }
 
 // The bits of the values of an integer kind as "shr" shifts them: what is
 // narrower than 32 bits is widened to 32 first, a signed one with its sign.
@@ -546,8 +539,8 @@ bool RangeBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth
   int32_t Start = First, Nesting = 0;
   for (int32_t K = First; K <= Last; ++K) {
     const TExprToken Kind = E.RToks[static_cast<size_t>(K)];
-    if (IsGroupOpener(Kind)) ++Nesting;
-    else if (IsGroupCloser(Kind) && --Nesting < 0) return false;
+    if (OpensGroup(Kind)) ++Nesting;
+    else if (ClosesGroup(Kind) && --Nesting < 0) return false;
     // A sign or "not" opens an operand: no operator.
     if (Nesting > 0 || K == Start) continue;
     if (Kind == etAnd || Kind == etModulus || Kind == etShr || Kind == etShl || Kind == etMultiply ||
@@ -642,17 +635,7 @@ bool OperandBound(const TExpression& E, int32_t First, int32_t Last, int32_t Dep
 
 // The closer of the group opened at Open (any opener, brackets and the
 // parentheses of calls as well), -1 when it is not closed.
-int32_t GroupClose(const TExprSpan<TExprToken>& Toks, int32_t Open) {
-  int32_t Depth = 0;
-  for (int32_t K = Open; K < static_cast<int32_t>(Toks.size()); ++K) {
-    const TExprToken Kind = Toks[static_cast<size_t>(K)];
-    if (IsGroupOpener(Kind))
-      ++Depth;
-    else if (IsGroupCloser(Kind) && --Depth == 0)
-      return K;
-  }
-  return -1;
-}
+int32_t GroupClose(const TExprSpan<TExprToken>& Toks, int32_t Open) { return CloserOf<OpensGroup, ClosesGroup>(Toks, Open); }
 
 }  // namespace
 
@@ -672,9 +655,9 @@ bool TExpression::ArgumentValueBound(const TAbsElement* Routine, int Position, c
     int32_t Start = K + 2, Index = 0, Depth = 0;
     for (int32_t J = K + 2; J <= Close; ++J) {
       const TExprToken Kind = RToks[static_cast<size_t>(J)];
-      if (IsGroupOpener(Kind)) {
+      if (OpensGroup(Kind)) {
         ++Depth;
-      } else if (IsGroupCloser(Kind) && Depth > 0) {
+      } else if (ClosesGroup(Kind) && Depth > 0) {
         --Depth;
       } else if (Depth == 0 && (Kind == etComma || J == Close)) {
         if (Index == Position && Start <= J - 1) {
