@@ -512,26 +512,32 @@ TAbsElement* TSymbolFinder::FindMember(int32_t NameId, TAbsSubprog* Method, bool
   FSteeredDispatchedFrom = nullptr;
   TAbsBaseElement* M = MemberWithHelpers(NameId, Method, InType, MemberArgCount());
   if (TAbsBaseElement* Declared = DeclaredTypeBehindLastSet(InType)) {
+    // The member of the name that the variable's declared type offers.
+    TAbsBaseElement* Named = MemberWithHelpers(NameId, Method, Declared, MemberArgCount());
+    const TAbsTypedElement* D = AsTyped(Declared);
+    const bool OfClass = D != nullptr && !D->IsInterfaceType();
     if (M == nullptr) {
-      M = MemberWithHelpers(NameId, Method, Declared, MemberArgCount());
+      M = Named;
       if (M != nullptr) InType = Declared;
-    } else if (const TAbsTypedElement* D = AsTyped(Declared); M->IsSubprog() && D != nullptr && D->IsInterfaceType()) {
+    } else if (M->IsSubprog() && D != nullptr && D->IsInterfaceType()) {
       // The class's routine stands for the method of the interface that
       // the variable is declared as: the call goes through that method.
-      if (TAbsSubprog* Through = AsSubprog(MemberWithHelpers(NameId, Method, Declared, MemberArgCount()))) {
+      if (TAbsSubprog* Through = AsSubprog(Named)) {
         FSteeredStandIn = M;
         FSteeredStandsFor = Through;
       }
-    } else if (TAbsSubprog* Overridden = OverriddenMethodOf(*M, Method, Declared)) {
+    } else if (!OfClass || Named == nullptr || Named == M) {
+      // The declared type offers nothing else under the name.
+    } else if (TAbsSubprog* Overridden = OverriddenMethodOf(*M, *Named, Method)) {
       // The variable's declared class names the virtual method, which runs
       // as the override of the class the object was made of.
       FSteeredDispatchedTo = M;
       FSteeredDispatchedFrom = Overridden;
-    } else if (TAbsBaseElement* Own = OwnMemberOfDeclared(*M, NameId, Method, Declared)) {
+    } else {
       // Any other member the variable's declared class offers binds there,
       // whatever class the object was made of: a field, a property, a
       // static method, or a virtual one that M hides rather than overrides.
-      M = Own;
+      M = Named;
       InType = Declared;
     }
   }
@@ -559,27 +565,16 @@ TAbsBaseElement* TSymbolFinder::DeclaredTypeBehindLastSet(const TAbsBaseElement*
   return Declared != nullptr && Declared != Steering && Declared->IsType() ? Declared : nullptr;
 }
 
-TAbsBaseElement* TSymbolFinder::OwnMemberOfDeclared(const TAbsBaseElement& M, int32_t NameId, TAbsSubprog* Method,
-                                                    TAbsBaseElement* Declared) const {
-  const TAbsTypedElement* D = AsTyped(Declared);
-  if (D == nullptr || D->IsInterfaceType()) return nullptr;
-  TAbsBaseElement* Own = MemberWithHelpers(NameId, Method, Declared, MemberArgCount());
-  return Own != &M ? Own : nullptr;
-}
-
-TAbsSubprog* TSymbolFinder::OverriddenMethodOf(const TAbsBaseElement& M, const TAbsSubprog* Method,
-                                              const TAbsBaseElement* Declared) const {
-  const TAbsTypedElement* D = AsTyped(Declared);
-  if (!M.IsSubprog() || D == nullptr || D->IsInterfaceType()) return nullptr;
-  TAbsBaseElement* Virtual = MemberWithHelpers(M.NameId, Method, Declared, MemberArgCount());
-  if (Virtual == nullptr || Virtual == &M || !Virtual->IsSubprog() ||
-      !(Virtual->IsVirtualOrDynamic() || Virtual->IsOverride()))
+TAbsSubprog* TSymbolFinder::OverriddenMethodOf(const TAbsBaseElement& M, TAbsBaseElement& Virtual,
+                                              const TAbsSubprog* Method) const {
+  if (!M.IsSubprog() || &Virtual == &M || !Virtual.IsSubprog() ||
+      !(Virtual.IsVirtualOrDynamic() || Virtual.IsOverride()))
     return nullptr;
   // Each method from M up overrides the one of its name in the class above
   // its own, up to Declared's.
   TChainGuard Guard;
   const TAbsBaseElement* Cur = &M;
-  while (Cur != Virtual && Guard.Next(Cur)) {
+  while (Cur != &Virtual && Guard.Next(Cur)) {
     const TPascalType* Owner = AsType(Cur->Owner);
     if (!Cur->IsOverride() || Owner == nullptr || Owner->Ancestor() == nullptr) return nullptr;
     const TAbsBaseElement* Above = MemberWithHelpers(M.NameId, Method, Owner->Ancestor(), MemberArgCount());
@@ -587,7 +582,7 @@ TAbsSubprog* TSymbolFinder::OverriddenMethodOf(const TAbsBaseElement& M, const T
     if (Cur->IsOverload() && !TakesOverriddenParamList(*AsSubprog(Cur), *AsSubprog(Above))) return nullptr;
     Cur = Above;
   }
-  return Cur == Virtual ? AsSubprog(Virtual) : nullptr;
+  return Cur == &Virtual ? AsSubprog(&Virtual) : nullptr;
 }
 
 TAbsElement* TSymbolFinder::ReachMember(TAbsBaseElement* M, TAbsBaseElement* InType, bool& Stop,

@@ -225,16 +225,10 @@ class TSymbolFinder {
   // The declared type of the qualifier variable whose last set steers its
   // members to Steering; nil for other qualifiers.
   TAbsBaseElement* DeclaredTypeBehindLastSet(const TAbsBaseElement* Steering) const;
-  // The virtual or dynamic method of Declared that M, a method of a class
-  // below Declared, overrides directly or through the overrides between;
-  // nil when M overrides none of Declared's.
-  // The member of NameId that the variable's declared class Declared
-  // offers when it is not M, the member of the class the variable was last
-  // made of; nil where Declared offers none (or is an interface).
-  TAbsBaseElement* OwnMemberOfDeclared(const TAbsBaseElement& M, int32_t NameId, TAbsSubprog* Method,
-                                       TAbsBaseElement* Declared) const;
-  TAbsSubprog* OverriddenMethodOf(const TAbsBaseElement& M, const TAbsSubprog* Method,
-                                  const TAbsBaseElement* Declared) const;
+  // Virtual, the virtual or dynamic method of the variable's declared class,
+  // when M, a method of a class below it, overrides it directly or through
+  // the overrides between; nil when M overrides none of it.
+  TAbsSubprog* OverriddenMethodOf(const TAbsBaseElement& M, TAbsBaseElement& Virtual, const TAbsSubprog* Method) const;
   // How a member found in InType is reached (step after the search).
   TAbsElement* ReachMember(TAbsBaseElement* M, TAbsBaseElement* InType, bool& Stop, const TWithStack* WithStack);
   // Outside, a routine found outside the method's class, is not the one the
