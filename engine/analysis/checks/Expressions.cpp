@@ -286,13 +286,16 @@ void CheckMixedPrecedence(const TExpression& E, TExprCommentLists& Comments) {
       Group.push_back(false);
     }
   }
-  // A sign before an operand is no operator of the additive level, and a
-  // unary operator before a group is one operand with it: the parentheses
-  // show all it applies to. A unary operator right after a binary one can
-  // take nothing but the operand after it (`A and not B`): one reading.
+  // A sign before an operand is no operator of the additive level: a plus
+  // or minus that stands first or right after another operator (`A and -8`,
+  // `A * -B`, `X < -1`) takes the operand after it. A unary operator before
+  // a group is one operand with it: the parentheses show all it applies to.
+  // A unary operator right after a binary one can take nothing but the
+  // operand after it (`A and not B`): one reading.
   TExprTokenArray Toks;
   for (size_t K = 0; K < Top.size(); ++K) {
-    const bool Sign = (Top[K] == etPlus || Top[K] == etMinus) && (K == 0 || IsRelationalExprToken(Top[K - 1]));
+    const bool Sign =
+        (Top[K] == etPlus || Top[K] == etMinus) && (K == 0 || ExprTokenPrecedence(Top[K - 1]) > 0);
     const bool Unary = ExprTokenPrecedence(Top[K]) == 1;
     const bool OnGroup = Unary && K + 1 < Top.size() && Group[K + 1];
     const bool AfterOperator = Unary && K > 0 && ExprTokenPrecedence(Top[K - 1]) > 1;
