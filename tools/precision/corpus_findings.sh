@@ -22,7 +22,10 @@
 # Test/TestDotNet) are for a compiler no current Delphi is and are left out.
 # Project files that name the IDE's $(DUnitX) folder in their search path (the
 # test programs of skia4delphi, Delphi-Mocks, HeidiSQL's detours) find it as
-# the IDE that ships DUnitX defines it: here the corpus's DUnitX/Source.
+# the IDE that ships DUnitX defines it: here the corpus's DUnitX/Source. The
+# same folder stands last on every project's search path, as DUnitX stands on
+# the library path of the IDE that ships it (DelphiMVCFramework's unit tests
+# use DUnitX.TestFramework and name no folder for it).
 #
 # --sibling-dproj: a program without a project file of its own name
 # (app.dpr, no app.dproj) but with project files per IDE version beside it
@@ -109,6 +112,7 @@ find . \( -name '*.dpr' -o -name '*.dpk' \) \
     ./OmniThreadLibrary/*)
       for d in "" src; do search+=(--search "$PWD/OmniThreadLibrary${d:+/$d}"); done ;;
   esac
+  search+=(--search "$DUNITX")
   { [ "$main" = "$f" ] || echo "project=${main#./}"; } >"$out/$n.txt"
   rc=0; timeout 600 "$bin/kivdev" analyze --library "$bin/libQuibrex.Voxcore64.so" --checks all "${search[@]}" "$main" >>"$out/$n.txt" 2>&1 || rc=$?
   echo "rc=$rc" >>"$out/$n.txt"' _ {}
