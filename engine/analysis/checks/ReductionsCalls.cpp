@@ -499,6 +499,29 @@ bool ChoosesOverload(const TRef& R) {
   return !IsOpenArrayElement(R, *Param) || Param->BaseTypeKind != ktUnknown;
 }
 
+// The float format a type comes down to through its aliases: "single",
+// "double" (also Real and the date and time types), "extended" where it is
+// wider than a Double, "currency" or "comp"; empty when not known.
+std::string_view FloatFormatOf(const TAbsBaseElement* Type, TCompilerTarget Target) {
+  Type = CodePageTypeOf(Type);
+  if (Type == nullptr || !Type->IsPredefined() || Type->NameId < 0 || Type->Globals == nullptr) return {};
+  const std::string_view Name = Type->Globals->NameText(Type->NameId);
+  if (Name == "single" || Name == "currency" || Name == "comp") return Name;
+  if (Name == "extended" && ExtendedSize(Target) > 8) return Name;
+  if (Name == "double" || Name == "real" || Name == "extended" || Name == "tdatetime" || Name == "tdate" ||
+      Name == "ttime")
+    return "double";
+  return {};
+}
+
+// A cast from one float format to another converts the value: Double(S) of
+// a Single computes in double precision, Single(D) rounds, Currency(D)
+// scales to a fixed point. Formats not known are taken to differ.
+bool ConvertsFloatFormat(const TAbsBaseElement* From, const TAbsTypedElement& To, TCompilerTarget Target) {
+  const std::string_view FromFormat = FloatFormatOf(From, Target);
+  return FromFormat.empty() || FromFormat != FloatFormatOf(&To, Target);
+}
+
 }  // namespace
 
 bool CollectOmittableTypecasts(const TAbsElement& Element, TFindingLists& Findings) {
@@ -544,8 +567,10 @@ bool CollectOmittableTypecasts(const TAbsElement& Element, TFindingLists& Findin
     // pointers have 4 bytes, Integer(P) narrows it where they have 8.
     const bool FixesWidth =
         !CastsPart && IsIntegerKind(Kind) && TargetDependentSizeRule(E) != TargetDependentSizeRule(Cast);
+    const bool ConvertsFloat = !CastsPart && !CastsAddress && !SameType && IsRealKind(Kind) &&
+                               ConvertsFloatFormat(E->PasType, *Cast, TargetOf(E));
     if (!SameType &&
-        (!SameKind || FixesWidth || IsNeededSameKindCast(*E, R, *Cast, Kind) || ChoosesOverload(R) ||
+        (!SameKind || FixesWidth || ConvertsFloat || IsNeededSameKindCast(*E, R, *Cast, Kind) || ChoosesOverload(R) ||
          ConvertsCodePage(*E, *Cast, Kind)))
       continue;
     Findings.Add(R.Loc, const_cast<TAbsPascalVariable*>(E));
