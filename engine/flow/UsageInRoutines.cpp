@@ -628,6 +628,12 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
       if (RecordVariableStage(*Lists, static_cast<TAbsPascalVariable*>(Element), *Record, Subprog, To, From, Mode,
                               Early))
         return Early;
+    } else {
+      // A variable of another type cast to a record to call one of the
+      // record's methods on it (TDocData(Result).Init, TWords(Value).Fill):
+      // Self is the variable, which the method may give its value, as for a
+      // parameter.
+      InitializeByMethodCalls(*Lists, nullptr);
     }
   }
   // A var argument's receiver that writes a member of the record and then

@@ -495,7 +495,10 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
     // is the element's: an object the first index gave is read through its
     // own class's default array property, as a value no variable holds, not
     // through what the designator named.
-    TPascalProperty* const ElementDefault = C.DefaultPropertyOfIndexedElement();
+    // So is an index right after a "^" (P^[0], PRec(X)^[0]): the pointer is
+    // read to reach the record or object it points at.
+    TPascalProperty* ElementDefault = C.DefaultPropertyOfIndexedElement();
+    if (ElementDefault == nullptr) ElementDefault = C.DefaultPropertyOfPointee();
     // Where the value's default property is read: at the name, or at the
     // element's own "[".
     const TLoc ValueLoc = ElementDefault != nullptr ? CurrentLoc() : ArrayLoc;

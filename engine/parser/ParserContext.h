@@ -248,6 +248,9 @@ class TParserContext : public TParserContextBase {
   // that has one. Nil for any other element (a string, an array, a type not
   // known here).
   TPascalProperty* DefaultPropertyOfIndexedElement() const;
+  // The same for what a pointer points at, when an index follows right
+  // after its "^" (P^[0], PRec(X)^[0], Owner.Data^[0]).
+  TPascalProperty* DefaultPropertyOfPointee() const;
 
   // --- calls and arguments ---
   void PushCallee(TAbsSubprog* Subprog) { CalleeStack.Push(Subprog); }
@@ -373,6 +376,9 @@ class TParserContext : public TParserContextBase {
  private:
   // The ")" of the bare group (BareGroupCloses) that come next.
   int32_t BareGroupClosersAhead() const;
+  // The default array property of the steering type (a class, interface,
+  // record or old-style object type that has one), nil for any other.
+  TPascalProperty* DefaultPropertyOfSteeringType() const;
   // The if expressions open at the current token, innermost last: true once
   // the then part began. An if expression records no condition of its own
   // and does not end the expression it stands in at its then and else.

@@ -260,7 +260,17 @@ void TParserContext::EndIndexSteering(int32_t Depth) {
 }
 
 TPascalProperty* TParserContext::DefaultPropertyOfIndexedElement() const {
-  if (PrevKind != toRightBrack || TokenKind != toLeftBrack || !HasSteeringType()) return nullptr;
+  if (PrevKind != toRightBrack || TokenKind != toLeftBrack) return nullptr;
+  return DefaultPropertyOfSteeringType();
+}
+
+TPascalProperty* TParserContext::DefaultPropertyOfPointee() const {
+  if (PrevKind != toCaret || TokenKind != toLeftBrack) return nullptr;
+  return DefaultPropertyOfSteeringType();
+}
+
+TPascalProperty* TParserContext::DefaultPropertyOfSteeringType() const {
+  if (!HasSteeringType()) return nullptr;
   const TAbsBaseElement* E = SteeringType();
   if (E == nullptr) return nullptr;
   if (const TAbsBaseElement* Bottom = E->GetBottomType()) E = Bottom;
