@@ -178,6 +178,70 @@ bool CallsInheritedThroughMethod(const TAbsSubprog& S) {
   });
 }
 
+// A value of the kind holds its members in its own storage (a record, an
+// object, a static array, a short string), or may (a type not known): a
+// member written of it writes the value itself.
+bool HoldsOwnMembers(int Kind) {
+  return IsFieldValueKind(Kind) || Kind == ktArrayStat || Kind == ktShortString || Kind == ktUnknown;
+}
+
+// The reference of Member at R's place and statement that goes on with the
+// chain R names: one that reaches a member of Member, or of its element, in
+// the target, else one that writes Member itself (the target, or a var or
+// out argument); nil when there is none.
+const TRef* NextLinkOf(const TAbsElement& Member, const TRef& R) {
+  const TRefList* Refs = RefsOf(Member);
+  if (Refs == nullptr) return nullptr;
+  const TRef* Written = nullptr;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& M = (*Refs)[I];
+    if (M.Loc != R.Loc || M.StatSeqNo != R.StatSeqNo) continue;
+    if (M.IsInAssignLeftSide() && M.Tag2() != nullptr) return &M;
+    if (M.IsSet() && Written == nullptr) Written = &M;
+  }
+  return Written;
+}
+
+// R, a reference of the result on a path, gives the result a value in part:
+// it writes a member of the result at any depth (Result.A := 1,
+// Result.Inner.B := 1, Result.Cells[0] := 1, a field named inside a with
+// statement), hands one to a var or out parameter (Inc(Result.Count)), or
+// has one written through its address. The members of one value held in
+// another stay in the result's storage; what a field refers to (an object,
+// a dynamic array, what a pointer points at) lies outside it, and a write
+// there (Result.Owner.Count := 1) leaves the result as it was.
+bool WritesResultMember(const TRef& R, const TAbsElement& Result) {
+  if (!R.IsAlsoMemberAccess() || !HoldsOwnMembers(TypeKindOf(&Result))) return false;
+  if (R.IsSet() && R.IsAddressTaken()) return true;
+  if (!R.IsInAssignLeftSide()) return false;
+  const TRef* At = &R;
+  TChainGuard Guard;
+  for (;;) {
+    const TAbsElement* Member = At->Tag2();
+    // A member the run cannot name: the write is the result's as far as
+    // it can tell.
+    if (Member == nullptr || !Guard.Next(Member)) return true;
+    if (Member->IsProperty() || Member->IsPropertyInstance()) return true;
+    const TRef* Next = NextLinkOf(*Member, R);
+    if (Next == nullptr) return true;
+    const bool Deeper = Next->IsAlsoMemberAccess() || Next->IsElementFollows() || Next->IsDereferenced();
+    if (Deeper && !HoldsOwnMembers(TypeKindOf(Member))) return false;
+    // A member of an element (Result.Items[0].X): the element holds it.
+    const TAbsTypedElement* Typed = AsTyped(Member);
+    if (Next->IsElementFollows() && Next->Tag2() != nullptr && Typed != nullptr &&
+        !HoldsOwnMembers(Typed->BaseTypeKind))
+      return false;
+    if (Next->Tag2() == nullptr || !Next->IsInAssignLeftSide()) return true;
+    At = Next;
+  }
+}
+
+bool WritesResultMemberOnPath(const TRefList& Path, const TAbsElement& Result) {
+  for (int32_t I = 0; I < Path.Count(); ++I)
+    if (WritesResultMember(Path[I], Result)) return true;
+  return false;
+}
+
 bool ParamGate(const TAbsElement& E, const TCheckContext&) { return E.IsParameter() && !IsGenericInstanceCopy(E); }
 bool ParamWithKnownArgumentsGate(const TAbsElement& E, const TCheckContext& C) {
   return ParamGate(E, C) && HasKnownArguments(E, C);
@@ -299,7 +363,10 @@ bool IsFunctionResultNotSet(const TAbsElement& Function, TCheckContext& Context)
                           // Handed to a routine whose parameters are not known
                           // (a method of a type from a unit not found): it may
                           // be a var or out parameter that gives the value.
-                          Path->HasUnkPRef();
+                          Path->HasUnkPRef() ||
+                          // A member of a record result written gives it a
+                          // value in part, whatever the others hold.
+                          WritesResultMemberOnPath(*Path, *R);
     if (!EndsWell) return true;
   }
   return false;
