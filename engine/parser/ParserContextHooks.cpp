@@ -517,7 +517,11 @@ bool TParserContext::WithScopeOf(TAbsElement* Element, uint8_t& IsTypeScope, TAb
   }
   const TAbsTypedElement* Typed = AsTyped(Element);
   const bool RecordTyped = Typed != nullptr && Typed->PasTypeKind == ktRecord;
-  if (RecordTyped || Element->IsClassOrObjectTypeDecl() || IsObjectTypedVariable(Element) || Element->IsProperty()) {
+  // A class-reference variable opens the members of its declared type, as
+  // an object variable does, whatever class it was last set as.
+  const bool ClassReference = Typed != nullptr && Typed->PasTypeKind == ktClassRef && Element->IsPascalVariable();
+  if (RecordTyped || ClassReference || Element->IsClassOrObjectTypeDecl() || IsObjectTypedVariable(Element) ||
+      Element->IsProperty()) {
     if (ScopeType == nullptr)
       ScopeType = B->PasType;
     else
