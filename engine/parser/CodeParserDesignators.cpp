@@ -325,7 +325,11 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
           PendingTypedVarAssignLoc = CurrentLoc();
         }
         if (DesignatorNamePending(S)) ResolveInDesignator(S, BeforeAssignFilter, true);
-        ParseExpression(0);
+        {
+          TAbsElement* Target = C.TargetElement;
+          const TExpressionValue Value = ParseExpression(0);
+          C.NoteClassReferenceSet(Target, Value.Named);
+        }
         return EndHere();
 
       case toCaret:

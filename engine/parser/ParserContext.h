@@ -401,6 +401,9 @@ class TParserContext : public TParserContextBase {
   void SteerFromIdentifier(TAbsElement* Element);
   // What a constructor, a class or a routine assigned to the target sets.
   void NoteAssignedElement(TAbsElement* Element);
+  // A class-reference variable assigned Value, what the whole right side
+  // names: the class it is last set as, or none.
+  void NoteClassReferenceSet(TAbsElement* Target, TAbsElement* Value);
   // Creations and releases by name (Create, Free, Release) of an
   // unresolved name.
   void NoteCreateOrFree(const TWithStack& WithStack);

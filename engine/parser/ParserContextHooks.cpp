@@ -423,6 +423,17 @@ void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
 // Kept without a caller yet: the assignment hook that notes an object created or freed into the assignment's target.
 void TParserContext::NoteAssignedElement(TAbsElement* Element) { NoteAssigned(*this, Element, SteeringType()); }
 
+// The names of the right side set the class one by one as they are read
+// (NoteAssigned); once it is read, only a right side that is a class alone
+// (C := TKid) leaves one: a chain that begins with a class (TReg.Instance.Get,
+// TReg.Kinds[I]) or a call that takes one gives a value of the reference type.
+void TParserContext::NoteClassReferenceSet(TAbsElement* Target, TAbsElement* Value) {
+  if (!InRoutineBody() || Target == nullptr || !Target->IsVariableOrDescendant()) return;
+  TAbsPascalVariable* V = static_cast<TAbsPascalVariable*>(Target);
+  if (V->PasTypeKind != ktClassRef) return;
+  V->LastSetAs = Value != nullptr && Value->IsClassOrObjectTypeDecl() ? AsBase(Value) : nullptr;
+}
+
 namespace {
 
 void NoteAssigned(TParserContext& C, TAbsElement* Element, TAbsBaseElement* Steering) {
@@ -516,7 +527,11 @@ bool TParserContext::WithScopeOf(TAbsElement* Element, uint8_t& IsTypeScope, TAb
   }
   const TAbsTypedElement* Typed = AsTyped(Element);
   const bool RecordTyped = Typed != nullptr && Typed->PasTypeKind == ktRecord;
-  if (RecordTyped || Element->IsClassOrObjectTypeDecl() || IsObjectTypedVariable(Element) || Element->IsProperty()) {
+  // A class-reference variable opens the members of its declared type, as
+  // an object variable does, whatever class it was last set as.
+  const bool ClassReference = Typed != nullptr && Typed->PasTypeKind == ktClassRef && Element->IsPascalVariable();
+  if (RecordTyped || ClassReference || Element->IsClassOrObjectTypeDecl() || IsObjectTypedVariable(Element) ||
+      Element->IsProperty()) {
     if (ScopeType == nullptr)
       ScopeType = B->PasType;
     else

@@ -877,6 +877,58 @@ TEST(SymbolsEndToEnd, MembersReachedThroughAQualifier) {
   EXPECT_EQ(Call.Tag2(), Run.One(slMethodProcedures, "Run"));
 }
 
+// A class-reference variable is last set as a class only where the whole
+// right side names that class: a chain that begins with a class (a class
+// function, an element or a property reached through it) or a call that
+// takes one gives a value of the reference type, and sets none; a later
+// such value replaces the class an earlier assignment named.
+TEST(SymbolsEndToEnd, ClassReferenceIsLastSetAsTheWholeRightSide) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"
+                      "type TBase = class class procedure Make; virtual; end;\n"
+                      "TBaseClass = class of TBase;\n"
+                      "TKid = class(TBase) class procedure Make; override; end;\n"
+                      "TReg = class\n"
+                      "  Kinds: array[0..1] of TBaseClass;\n"
+                      "  Kind: TBaseClass;\n"
+                      "  class function Instance: TReg;\n"
+                      "  function Get: TBaseClass;\n"
+                      "  property Current: TBaseClass read Kind;\n"
+                      "end;\n"
+                      "implementation\n"
+                      "class procedure TBase.Make; begin end;\n"
+                      "class procedure TKid.Make; begin end;\n"
+                      "class function TReg.Instance: TReg; begin Result := nil; end;\n"
+                      "function TReg.Get: TBaseClass; begin Result := Kind; end;\n"
+                      "function Pick(C: TBaseClass): TBaseClass; begin Result := C; end;\n"
+                      "procedure P;\n"
+                      "var Named, Got, Indexed, Held, Picked, Renamed: TBaseClass;\n"
+                      "begin\n"
+                      "  Named := TKid;\n"
+                      "  Got := TReg.Instance.Get;\n"
+                      "  Indexed := TReg.Instance.Kinds[0];\n"
+                      "  Held := TReg.Instance.Current;\n"
+                      "  Picked := Pick(TKid);\n"
+                      "  Renamed := TKid;\n"
+                      "  Renamed := Pick(nil);\n"
+                      "  Named.Make; Got.Make; Indexed.Make; Held.Make; Picked.Make; Renamed.Make;\n"
+                      "end;\n"
+                      "end.\n"),
+            "");
+  const TAbsBaseElement* Kid = Run.One(slTypes, "TKid");
+  ASSERT_NE(Kid, nullptr);
+  const struct {
+    const char* Name;
+    const TAbsBaseElement* LastSetAs;
+  } Cases[] = {{"Named", Kid},    {"Got", nullptr},    {"Indexed", nullptr},
+               {"Held", nullptr}, {"Picked", nullptr}, {"Renamed", nullptr}};
+  for (const auto& Case : Cases) {
+    const TAbsPascalVariable* V = AsVariable(Run.One(slVariables, Case.Name));
+    ASSERT_NE(V, nullptr) << Case.Name;
+    EXPECT_EQ(V->LastSetAs, Case.LastSetAs) << Case.Name;
+  }
+}
+
 // An index after an object, a record or an interface goes to its type's
 // default array property: a write there calls the setter on the object,
 // which is read, not written; the index of a string or an array is the
