@@ -1961,6 +1961,8 @@ void TCodePathsHandler::GoRoundEndlessLoops(TPathEnds& E) {
         P->Exits = P->Halts = P->Raises = false;
         EndPath(*P, End);
         ++E.Count;
+        // A try statement after the loop is never entered: its finally part does not run.
+        if (E.HasFinally) ResetFinallyParts(*P, E.TryList);
       }
     }
   }

@@ -129,6 +129,13 @@ TEST(CodePathsParse, PathsFollowTheRoutinesStatements) {
       // Going round again, the path never comes to the Exit after the loop.
       {"repeat until false before exit", "  repeat\n    if A then\n      Break;\n  until False;\n  Exit;\n",
        {"0:2222121 x", "1:2221211 l"}},
+      // Nor to a try statement after the loop: its finally part does not run.
+      {"repeat until false before try finally",
+       "  repeat\n    if A then\n      Break;\n  until False;\n  try\n    X := 1;\n  finally\n    X := 2;\n  end;\n",
+       {"0:22221223332", "1:22212111111 l"}},
+      {"while true before try finally",
+       "  while True do\n  begin\n    if A then\n      Break;\n  end;\n  try\n    X := 1;\n  finally\n    X := 2;\n  end;\n",
+       {"0:222221223332", "1:222212111111 l"}},
       // A goto goes on at its label: forward, the lines between are skipped;
       // backward, the path ends (the one skipping the goto leaves the loop).
       {"goto forward", "  if A then\n    goto L1;\n  X := 1;\nL1:\n  X := 2;\n", {"0:2221222", "1:2212222"}},
