@@ -44,6 +44,15 @@ bool IsHelperMember(const TAbsBaseElement* M) {
   return Owner != nullptr && Owner->IsHelper();
 }
 
+// Owner is Type or a class above it.
+bool IsTypeOrAncestor(const TAbsElement* Type, const TAbsElement* Owner) {
+  if (Owner == nullptr) return false;
+  TChainGuard Guard;
+  for (const TPascalType* T = AsType(Type); T != nullptr && Guard.Next(T); T = T->Ancestor())
+    if (T == Owner) return true;
+  return false;
+}
+
 bool EndsWithIgnoringCase(std::string_view Text, std::string_view Suffix) {
   return Text.size() >= Suffix.size() && SameTextAscii(Text.substr(Text.size() - Suffix.size()), Suffix);
 }
@@ -652,9 +661,12 @@ TAbsElement* TSymbolFinder::ReachMember(TAbsBaseElement* M, TAbsBaseElement* InT
           Stop = true;
           return nullptr;
         }
-        if (M->IsField() && M->Owner == Candidate) {
+        // A field or property of the type the with opens, declared there or
+        // in a class above it (with TSock.Create do Port := 1).
+        if ((M->IsField() || M->IsProperty()) && IsTypeOrAncestor(Candidate, M->Owner)) {
           if (TAbsPascalVariable* Var = AsVariable(EntryElement); Var && !Var->IsConstant())
-            return static_cast<TPascalField*>(M)->GetInstance(Var);
+            return M->IsField() ? static_cast<TAbsElement*>(static_cast<TPascalField*>(M)->GetInstance(Var))
+                                : CreatePropertyInstance(static_cast<TPascalProperty*>(M), Var);
           return M;
         }
       }
