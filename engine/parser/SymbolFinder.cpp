@@ -44,6 +44,15 @@ bool IsHelperMember(const TAbsBaseElement* M) {
   return Owner != nullptr && Owner->IsHelper();
 }
 
+// Owner is Type or a class above it.
+bool IsTypeOrAncestor(const TAbsElement* Type, const TAbsElement* Owner) {
+  if (Owner == nullptr) return false;
+  TChainGuard Guard;
+  for (const TPascalType* T = AsType(Type); T != nullptr && Guard.Next(T); T = T->Ancestor())
+    if (T == Owner) return true;
+  return false;
+}
+
 bool EndsWithIgnoringCase(std::string_view Text, std::string_view Suffix) {
   return Text.size() >= Suffix.size() && SameTextAscii(Text.substr(Text.size() - Suffix.size()), Suffix);
 }
@@ -290,6 +299,12 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
   return FinishLookup(NameId, R, WithStack);
 }
 
+bool TSymbolFinder::NamedUnconditionally() const {
+  const TParserContextBase* Refs = FContext->RefContext();
+  return Refs != nullptr && !FContext->InAssignmentLeftSide() && !Refs->InLoop() && !Refs->InConditionalCode() &&
+         !Refs->InIfCondition();
+}
+
 // The name looked up is the word right after a ".": the current token, or
 // the one before it when the lookup comes once the name was read.
 bool TSymbolFinder::NameFollowsDot() const {
@@ -399,6 +414,15 @@ bool TSymbolFinder::HidesOuterDeclaration(const TAbsElement* Member, int32_t Nam
 }
 
 TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const TWithStack* WithStack) {
+  // A routine that named itself outside any test or loop would never end:
+  // its name, read so inside a with of an object of a type the run does not
+  // know, is the object's member (with FList do Add(S) in a method Add, of
+  // a list class of a unit not found). A call under a test stays the
+  // routine's own, and so does its name that takes the result (Count := 0).
+  if (R != nullptr && WithStack != nullptr && R->IsSubprog() && !NameFollowsDot() &&
+      (R == FContext->InnermostSubprog() || R == FContext->OutermostSubprog()) && NamedUnconditionally() &&
+      WithStack->OpensUnknownType())
+    R = nullptr;
   // A member lookup may have found a class's routine in an interface
   // method's place; it stands so for this result alone.
   const bool Steered = R != nullptr && R == FSteeredStandIn;
@@ -637,9 +661,12 @@ TAbsElement* TSymbolFinder::ReachMember(TAbsBaseElement* M, TAbsBaseElement* InT
           Stop = true;
           return nullptr;
         }
-        if (M->IsField() && M->Owner == Candidate) {
+        // A field or property of the type the with opens, declared there or
+        // in a class above it (with TSock.Create do Port := 1).
+        if ((M->IsField() || M->IsProperty()) && IsTypeOrAncestor(Candidate, M->Owner)) {
           if (TAbsPascalVariable* Var = AsVariable(EntryElement); Var && !Var->IsConstant())
-            return static_cast<TPascalField*>(M)->GetInstance(Var);
+            return M->IsField() ? static_cast<TAbsElement*>(static_cast<TPascalField*>(M)->GetInstance(Var))
+                                : CreatePropertyInstance(static_cast<TPascalProperty*>(M), Var);
           return M;
         }
       }

@@ -242,6 +242,8 @@ class TSymbolFinder {
   // The members of the method's class (and its ancestor in an inherited call).
   TAbsElement* FindInMethodClass(int32_t NameId, TAbsSubprog* Method, TAbsElement* R, bool& IsSelf);
   bool NameFollowsDot() const;
+  // The name is read outside every test and loop, and not as an assignment's target.
+  bool NamedUnconditionally() const;
   // The final steps on a result: sole implementor, "string", with shadowing.
   TAbsElement* FinishLookup(int32_t NameId, TAbsElement* R, const TWithStack* WithStack);
   // The routine of the one type that implements an interface method; nil

@@ -703,6 +703,40 @@ TEST(SymbolsEndToEnd, MemberOfAnUnknownTypeBindsToNothing) {
       EXPECT_EQ(TUnitRun::Lines(M), TLines{}) << Name << " is not called by its own body";
 }
 
+// Inside a with of an object of a type the run does not know, a routine's
+// own name read outside every test and loop is the object's member (the
+// list's Add, Clear): a call of the routine there would never end. Under a
+// test or in a loop the name stays the routine's: it recurses.
+TEST(SymbolsEndToEnd, OwnNameInAWithOfAnUnknownTypeIsTheObjectsUnlessTested) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\nuses Missing;\n"            // 1-3
+                      "type TBag = class\n"                                // 4
+                      "  FList: TMissingList;\n"                           // 5
+                      "  procedure Add(const S: string);\n"                // 6
+                      "  procedure Append(const S: string; N: Integer);\n" // 7
+                      "end;\n"                                             // 8
+                      "procedure Clear(L: TMissingList);\n"                // 9
+                      "procedure Drain(L: TMissingList; N: Integer);\n"    // 10
+                      "implementation\n"                                   // 11
+                      "procedure TBag.Add(const S: string);\nbegin\n"     // 12-13
+                      "  with FList do Add(S);\n"                          // 14
+                      "end;\n"                                             // 15
+                      "procedure TBag.Append(const S: string; N: Integer);\nbegin\n"  // 16-17
+                      "  with FList do if N > 0 then Append(S, N - 1);\n"  // 18
+                      "end;\n"                                             // 19
+                      "procedure Clear(L: TMissingList);\nbegin\n"        // 20-21
+                      "  with L do Clear;\n"                               // 22
+                      "end;\n"                                             // 23
+                      "procedure Drain(L: TMissingList; N: Integer);\nbegin\n"  // 24-25
+                      "  with L do while N > 0 do begin Drain(L, N - 1); N := 0; end;\n"  // 26
+                      "end;\nend.\n"),
+            "");
+  EXPECT_EQ(TUnitRun::Lines(Run.One(slMethodProcedures, "Add")), TLines{});
+  EXPECT_EQ(TUnitRun::Lines(Run.One(slMethodProcedures, "Append")), TLines{18});
+  EXPECT_EQ(TUnitRun::Lines(Run.One(slProcedures, "Clear")), TLines{});
+  EXPECT_EQ(TUnitRun::Lines(Run.One(slProcedures, "Drain")), TLines{26});
+}
+
 // A helper the project declares for a type of a unit the run does not find
 // helps that type in every unit that sees the helper, whichever unit's
 // placeholder the variable's type is; a unit that does not see it gets no
