@@ -916,6 +916,8 @@ class TCodeParser : public TBaseCodeParser {
   // A plain name that resolves to nothing inside a with statement over a
   // variable of a type the run does not know may be a member of it.
   void NoteMemberOfUnknownWithObject(const TDesignatorState& S, const TLoc& Loc, bool AsWriteTarget);
+  TAbsBaseElement* AsCastObjectBefore() const;
+  void NoteMemberOfUnknownAfterAsCast(const TDesignatorState& S);
   // A method named alone in a with body whose object is a record (or an
   // old-style object) held in a variable is called on that variable.
   void NoteMethodOfWithObject(const TDesignatorState& S, TAbsBaseElement* Method, const TLoc& Loc);
