@@ -174,6 +174,28 @@ bool LacksProperty(const TDfmObject* Object, std::string_view PropName, TElement
   return true;
 }
 
+int32_t ModalResultOrInherited(const TDfmObject* Object, TElementSpan Objects) {
+  if (Object == nullptr) return 0;
+  if (Object->ModalResult != 0 || !Object->IsFormInherited() || Object->OwnerForm == nullptr) return Object->ModalResult;
+  // The form R's object stands in: an ancestor form of Object's form, or
+  // the frame of an inline object that holds Object.
+  auto InheritsFrom = [Object](const TDfmObject* Form) {
+    if (Form == nullptr || Form->DfmType == nullptr) return false;
+    if (IsAncestorFormOf(Form, Object->OwnerForm)) return true;
+    TChainGuard guard;
+    for (const TDfmObject* p = Object->Parent; p != nullptr && p != Object->OwnerForm && guard.Next(p); p = p->Parent)
+      if (p->DfmType == Form->DfmType) return true;
+    return false;
+  };
+  for (TAbsElement* e : Objects) {
+    const TDfmObject* r = AsDfmObject(e);
+    if (r && r != Object && !r->IsForm() && r->NameId == Object->NameId && r->DfmType == Object->DfmType &&
+        r->ModalResult != 0 && InheritsFrom(r->OwnerForm))
+      return r->ModalResult;
+  }
+  return 0;
+}
+
 void SplitNameValuePairs(std::string_view Text, TStringList& Names, TStringList& Values) {
   const std::string text = Trim(Text);
   if (text.empty()) return;
