@@ -11,6 +11,10 @@
 
 namespace kiv {
 
+// A and B, the classes of two form objects, are one: the same type, or two
+// stand-ins of one name for a class of a unit the run does not read (each
+// unit that names such a class has its own).
+bool SameFormClass(const TAbsElement* A, const TAbsElement* B);
 // The form objects of the element's run; empty without a run.
 TElementSpan FormObjectsOf(const TAbsElement* Element);
 
