@@ -184,9 +184,10 @@ bool LacksProperty(const TDfmObject* Object, std::string_view PropName, TElement
 
 int32_t ModalResultOrInherited(const TDfmObject* Object, TElementSpan Objects) {
   if (Object == nullptr) return 0;
-  if (Object->ModalResult != 0 || !Object->IsFormInherited() || Object->OwnerForm == nullptr) return Object->ModalResult;
-  // The form R's object stands in: an ancestor form of Object's form, or
-  // the frame of an inline object that holds Object.
+  if (Object->ModalResult != 0 || !Object->IsFormInherited() || Object->OwnerForm == nullptr)
+    return Object->ModalResult;
+  // Form holds the object that Object stands for: it is an ancestor form of
+  // Object's form, or the frame that an inline object holding Object is of.
   auto InheritsFrom = [Object](const TDfmObject* Form) {
     if (Form == nullptr || Form->DfmType == nullptr) return false;
     if (IsAncestorFormOf(Form, Object->OwnerForm)) return true;

@@ -486,7 +486,9 @@ bool TStatementBuf::FollowsCloseParen() const {
 int32_t TStatementBuf::AsCastObjectBefore(int32_t At) const {
   const TWindow& W = *FW;
   auto KindAt = [&](int32_t I) { return I >= 0 && I < FCount ? W.Kinds[Idx(I)] : toNone; };
-  auto IsWord = [&](int32_t I, uint8_t KeywordId) { return KindAt(I) == toSymbol && W.KeywordIds[Idx(I)] == KeywordId; };
+  auto IsWord = [&](int32_t I, uint8_t KeywordId) {
+    return KindAt(I) == toSymbol && W.KeywordIds[Idx(I)] == KeywordId;
+  };
   if (KindAt(At - 1) != toDot || KindAt(At - 2) != toRightPar) return -1;
   // The class after "as", with the names of its unit before it, inside as
   // many parentheses as close there (((Sender as TButton)).Tag).
