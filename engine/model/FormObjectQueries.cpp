@@ -44,6 +44,13 @@ bool WalkAncestorForms(const TDfmObject* Object, TElementSpan Forms, Fn&& Match)
 
 }  // namespace
 
+bool SameFormClass(const TAbsElement* A, const TAbsElement* B) {
+  if (A == B) return true;
+  if (A == nullptr || B == nullptr || A->NameId != B->NameId) return false;
+  return !A->IsDeclaredOrPredefined() && !B->IsDeclaredOrPredefined() && TypeKindOf(A) == ktUnknown &&
+         TypeKindOf(B) == ktUnknown;
+}
+
 TElementSpan FormObjectsOf(const TAbsElement* E) {
   const TIdList* l = SymbolList(E, slDfmObjects);
   return l ? TElementSpan(l->Items) : TElementSpan();
@@ -104,7 +111,8 @@ bool IsAncestorFormOf(const TDfmObject* Form, const TDfmObject* Object) {
 }
 
 bool IsSameObjectInRelatedForm(const TDfmObject* A, const TDfmObject* B) {
-  if (A == nullptr || B == nullptr || A == B || A->NameId != B->NameId || A->DfmType != B->DfmType) return false;
+  if (A == nullptr || B == nullptr || A == B || A->NameId != B->NameId || !SameFormClass(A->DfmType, B->DfmType))
+    return false;
   if (A->IsForm() || B->IsForm()) return false;
   return A->OwnerForm->IsFormInherited() || B->OwnerForm->IsFormInherited();
 }
@@ -115,7 +123,7 @@ bool HasFocusControlOrInherited(const TDfmObject* Object, TElementSpan Forms, TE
   return WalkAncestorForms(Object, Forms, [&](const TDfmObject* form) {
     for (TAbsElement* e : Objects) {
       const TDfmObject* o = AsDfmObject(e);
-      if (o && o->OwnerForm == form && o->NameId == Object->NameId && o->DfmType == Object->DfmType &&
+      if (o && o->OwnerForm == form && o->NameId == Object->NameId && SameFormClass(o->DfmType, Object->DfmType) &&
           o->HasFocusControlFlag())
         return true;
     }
@@ -129,7 +137,7 @@ bool HasClickHandlerOrInherited(const TDfmObject* Object, TElementSpan Forms, TE
   return WalkAncestorForms(Object, Forms, [&](const TDfmObject* form) {
     for (TAbsElement* e : Objects) {
       const TDfmObject* o = AsDfmObject(e);
-      if (o && o->OwnerForm == form && o->NameId == Object->NameId && o->DfmType == Object->DfmType &&
+      if (o && o->OwnerForm == form && o->NameId == Object->NameId && SameFormClass(o->DfmType, Object->DfmType) &&
           !o->NeedsClickHandler())
         return true;
     }
@@ -172,6 +180,29 @@ bool LacksProperty(const TDfmObject* Object, std::string_view PropName, TElement
     if (SameText(type, "TBitBtn")) return Object->ModalResult == 0 && LacksProperty(Object, "Kind", all);
   }
   return true;
+}
+
+int32_t ModalResultOrInherited(const TDfmObject* Object, TElementSpan Objects) {
+  if (Object == nullptr) return 0;
+  if (Object->ModalResult != 0 || !Object->IsFormInherited() || Object->OwnerForm == nullptr)
+    return Object->ModalResult;
+  // Form holds the object that Object stands for: it is an ancestor form of
+  // Object's form, or the frame that an inline object holding Object is of.
+  auto InheritsFrom = [Object](const TDfmObject* Form) {
+    if (Form == nullptr || Form->DfmType == nullptr) return false;
+    if (IsAncestorFormOf(Form, Object->OwnerForm)) return true;
+    TChainGuard guard;
+    for (const TDfmObject* p = Object->Parent; p != nullptr && p != Object->OwnerForm && guard.Next(p); p = p->Parent)
+      if (p->DfmType == Form->DfmType) return true;
+    return false;
+  };
+  for (TAbsElement* e : Objects) {
+    const TDfmObject* r = AsDfmObject(e);
+    if (r && r != Object && !r->IsForm() && r->NameId == Object->NameId && SameFormClass(r->DfmType, Object->DfmType) &&
+        r->ModalResult != 0 && InheritsFrom(r->OwnerForm))
+      return r->ModalResult;
+  }
+  return 0;
 }
 
 void SplitNameValuePairs(std::string_view Text, TStringList& Names, TStringList& Values) {

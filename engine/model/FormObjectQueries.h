@@ -11,6 +11,10 @@
 
 namespace kiv {
 
+// A and B, the classes of two form objects, are one: the same type, or two
+// stand-ins of one name for a class of a unit the run does not read (each
+// unit that names such a class has its own).
+bool SameFormClass(const TAbsElement* A, const TAbsElement* B);
 // The form objects of the element's run; empty without a run.
 TElementSpan FormObjectsOf(const TAbsElement* Element);
 
@@ -46,6 +50,11 @@ bool LacksProperty(const TDfmObject* Object, std::string_view PropName);
 // that holds the run's form objects of the object's name in the run's order
 // (the run's whole list of form objects, or only those of that name).
 bool LacksProperty(const TDfmObject* Object, std::string_view PropName, TElementSpan Objects);
+// Object's ModalResult; where its form file leaves it at 0 and Object is
+// inherited, that of the object it stands for in an ancestor form of its
+// form, or in the frame whose inline object holds it. Objects: a list that
+// holds the run's form objects of Object's name.
+int32_t ModalResultOrInherited(const TDfmObject* Object, TElementSpan Objects);
 // Text trimmed and cut at ";": per piece, the lower-cased text before the
 // first "=" to Names and the lower-cased text after it to Values.
 // Kept without a product caller: its tests check the unit's behaviour through it.

@@ -916,6 +916,12 @@ class TCodeParser : public TBaseCodeParser {
   // A plain name that resolves to nothing inside a with statement over a
   // variable of a type the run does not know may be a member of it.
   void NoteMemberOfUnknownWithObject(const TDesignatorState& S, const TLoc& Loc, bool AsWriteTarget);
+  // The object of an "as" cast whose parentheses end just before the "." in
+  // front of the current name ((Sender as TButton).Tag); nil when none.
+  TAbsBaseElement* AsCastObjectBefore() const;
+  // A member the run does not know, named after such a cast: its object is
+  // reached through a member there.
+  void NoteMemberOfUnknownAfterAsCast(const TDesignatorState& S);
   // A method named alone in a with body whose object is a record (or an
   // old-style object) held in a variable is called on that variable.
   void NoteMethodOfWithObject(const TDesignatorState& S, TAbsBaseElement* Method, const TLoc& Loc);

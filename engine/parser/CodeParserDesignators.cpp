@@ -89,6 +89,7 @@ struct TCodeParser::TDesignatorState {
   const TAbsBaseElement* ReachedThrough = nullptr;  // what the name read last was reached through
   bool ResultTaken = false;          // a function's result was dereferenced or indexed
   std::vector<std::string> TakenOperands;  // operators and integers read after the name (A + 1)
+  TAbsBaseElement* AsCastObject = nullptr;  // the object of the "as" cast whose ")" and "." come before the name
   TLoc NameLoc = NoLoc;       // where the pending name stands
   int32_t NameId = -1;        // the pending name's id when it is the word as read
   // The filter the next resolution uses: the caller's for the first name,
@@ -265,6 +266,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
   C.SetIdentText(C.Text);
   S.NameLoc = CurrentLoc();
   S.NameId = C.NameId;
+  if (C.PrevKind == toDot) S.AsCastObject = AsCastObjectBefore();
   NextToken();
   if (C.TokenKind == toDot) ReadUnitQualifier(S);
 
@@ -1142,6 +1144,36 @@ void TCodeParser::NoteMemberOfUnknownWithObject(const TDesignatorState& S, const
   }
 }
 
+// The object of the "as" cast in the parentheses before the current name's
+// "." ((Sender as TButton).Tag): the element read last, named by the word
+// before "as". Nil where the name follows no such cast.
+TAbsBaseElement* TCodeParser::AsCastObjectBefore() const {
+  const int32_t Word = StatementBuf->AsCastObjectBefore(StatementBuf->GetCurrent());
+  TAbsBaseElement* Last = AsBase(Context->LastElement);
+  if (Word < 0 || Last == nullptr || !HasRefs(Last) || !SameText(Last->GetName(), StatementBuf->TextAt(Word)))
+    return nullptr;
+  return Last;
+}
+
+// A member the run does not know, named on what an "as" cast gives
+// ((Sender as TButton).Tag, TButton or its ancestor not read): the cast's
+// object is reached through a member there, as it is where the member is
+// known, and a cast around the parentheses (TKind((Sender as TButton).Tag))
+// takes the member, not the object.
+void TCodeParser::NoteMemberOfUnknownAfterAsCast(const TDesignatorState& S) {
+  TAbsBaseElement* Object = S.AsCastObject;
+  if (!S.First || Object == nullptr || !HasRefs(Object)) return;
+  TRef R = Object->GetLastRef();
+  if (R.Has(TRefFlag::AlsoMemberAccess) || R.Has(TRefFlag::Is)) return;
+  R.Flags.Include(TRefFlag::AlsoMemberAccess);
+  Object->ReplaceLastRef(R);
+  TTypecastStack& Casts = Context->Typecasts;
+  if (Casts.IsNotEmpty() && Casts.Peek().Whole == Object) {
+    Registrator->UncastReachedThrough(*Object);
+    Casts.Peek().Whole = nullptr;
+  }
+}
+
 // A method of the with object's record type named alone in the body (with
 // List do Add(X)) runs on that object as List.Add(X) does: Self is the
 // variable's own storage, which the method may change. The variable (and
@@ -1266,6 +1298,7 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
 
   if (E == nullptr) {
     NoteMemberOfUnknownWithObject(S, Loc, AsWriteTarget);
+    NoteMemberOfUnknownAfterAsCast(S);
     E = NoteUnresolvedName(S, Text, Loc);
   }
 

@@ -483,6 +483,23 @@ bool TStatementBuf::FollowsCloseParen() const {
   return false;
 }
 
+int32_t TStatementBuf::AsCastObjectBefore(int32_t At) const {
+  const TWindow& W = *FW;
+  auto KindAt = [&](int32_t I) { return I >= 0 && I < FCount ? W.Kinds[Idx(I)] : toNone; };
+  auto IsWord = [&](int32_t I, uint8_t KeywordId) {
+    return KindAt(I) == toSymbol && W.KeywordIds[Idx(I)] == KeywordId;
+  };
+  if (KindAt(At - 1) != toDot || KindAt(At - 2) != toRightPar) return -1;
+  // The class after "as", with the names of its unit before it, inside as
+  // many parentheses as close there (((Sender as TButton)).Tag).
+  int32_t I = At - 3;
+  while (KindAt(I) == toRightPar) --I;
+  if (!IsWord(I, 0)) return -1;
+  while (KindAt(I - 1) == toDot && IsWord(I - 2, 0)) I -= 2;
+  if (!IsWord(I - 1, kwAs)) return -1;
+  return IsWord(I - 2, 0) ? I - 2 : -1;
+}
+
 TToken TStatementBuf::KindBeyond(int32_t Index, uint8_t& KeywordId) const {
   if (Index < FCount) {
     KeywordId = FW->KeywordIds[Idx(Index)];

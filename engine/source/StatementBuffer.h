@@ -195,6 +195,11 @@ class TStatementBuf {
     int32_t After = -1;
   };
   TBareGroup BareGroupAt(int32_t Open) const;
+  // The window index of the object's last word in an "as" cast whose ")"
+  // stands just before the "." in front of window index At ((Sender as
+  // TButton).Tag, ((Self.FView as Vcl.Grids.TStringGrid)).Row); -1 where the
+  // tokens before At are no such group.
+  int32_t AsCastObjectBefore(int32_t At) const;
   // The number of arguments of the call that begins at Current (set to 0
   // first when it is -1).
   int32_t CountCallArguments();

@@ -260,7 +260,8 @@ bool LacksClickHandler(const TAbsElement& Element, TCheckContext& Context) {
   const bool Unhandled =
       O.IsMenuItemClass()
           ? !HasClickHandlerOrInherited(&O, Lists.FormObjects, Lists.ClickCandidates)
-          : O.IsButtonClass() && LacksProperty(&O, "OnClick", SameNamed) && O.ModalResult == 0;
+          : O.IsButtonClass() && LacksProperty(&O, "OnClick", SameNamed) &&
+                ModalResultOrInherited(&O, SameNamed) == 0;
   return Unhandled && !HandlerAssignedInCode(O, Context.Globals, Lists) && !TakenByOtherObject(O, Lists) &&
          !(O.IsMenuItemClass() && FilledWithItemsInCode(O, Context.Globals, Lists));
 }
