@@ -649,6 +649,38 @@ const TAbsBaseElement* DesignatedType(const TAbsElement* E) {
   return T != nullptr && !T->IsType() ? AsBase(T->PasType) : nullptr;
 }
 
+// The value a constructor call that begins at I gives: an object of the
+// class it is named on (TNode.Create, TNode.Create(Owner)), an array of the
+// dynamic array type (TArray<Double>.Create(1, 2)). I goes past it; nothing
+// for any other operand (I stays).
+TConverted ConstructedValue(const TExpression& E, int32_t& I) {
+  const int32_t Count = E.RawCount();
+  const auto Tok = [&E](int32_t At) { return E.RToks[static_cast<size_t>(At)]; };
+  const auto Obj = [&E](int32_t At) { return E.RObjs[static_cast<size_t>(At)]; };
+  if (I + 2 >= Count || Tok(I) != etType || Tok(I + 1) != etDot) return {};
+  const TAbsTypedElement* Type = AsTyped(Obj(I));
+  const TAbsTypedElement* Bottom = AsTyped(BottomOrSelf(AsBase(Obj(I))));
+  if (Type == nullptr || Bottom == nullptr) return {};
+  const TAbsElement* Called = Obj(I + 2);
+  const bool Constructs = Bottom->IsClassType() ? Tok(I + 2) == etSubCall && Called != nullptr && Called->IsConstructor()
+                                                : Bottom->IsDynArrayType() && Called == nullptr;
+  if (!Constructs) return {};
+  int32_t At = I + 3;
+  if (At < Count && (Tok(At) == etLeftSubParen || Tok(At) == etLeftParen)) {
+    const TExprToken Open = Tok(At);
+    const TExprToken Close = Open == etLeftSubParen ? etRightSubParen : etRightParen;
+    for (int Depth = 0; At < Count; ++At) {
+      if (Tok(At) == Open) ++Depth;
+      else if (Tok(At) == Close && --Depth == 0) break;
+    }
+    if (At == Count) return {};
+    ++At;
+  }
+  if (At < Count && Tok(At) == etDot) return {};
+  I = At;
+  return {AsBase(Type)};
+}
+
 // The value of the operand of an expression that begins at I, where the
 // run knows its type: a literal, or one designator, names joined by dots of
 // which the last may be called (V, Rec.Field, Owner.Value(), Make(A, B)). I
@@ -660,6 +692,7 @@ TConverted OperandValue(const TExpression& E, int32_t& I) {
     ++I;
     return {nullptr, L};
   }
+  if (const TConverted Made = ConstructedValue(E, I); Made.Type != nullptr) return Made;
   const TAbsElement* Last = nullptr;
   while (I < Count) {
     const TExprToken K = Tok(I);
