@@ -542,6 +542,40 @@ const TAbsBaseElement* TypeSeenFrom(const TAbsBaseElement* Declared, const TPasc
   return Declared;
 }
 
+// Whether Other is the instance that the type of Element, an operand or
+// the function of a conversion operator of the record Owner, stands for
+// where the operator is declared with a generic named with parameters of
+// Owner's generic: a TArray<Double> for the TArray<T> of a TSpan<Double>'s
+// operator, a TKeyed<string, Integer> for the TKeyed<string, T> of a
+// TEntry<Integer>'s. Each argument is Owner's where it names a parameter.
+bool IsOpenInstanceSeenFrom(const TAbsElement* Element, const TAbsBaseElement* Declared, const TPascalType& Owner,
+                            const TAbsBaseElement* Other) {
+  if (Element == nullptr || Declared == nullptr || Other == nullptr || Owner.Globals == nullptr) return false;
+  const TPascalType* Instance = AsType(BottomOrSelf(Other));
+  if (Instance == nullptr || !Instance->IsGenericInstance() || Instance->GenericArgs == nullptr) return false;
+  const auto& Open = Owner.Globals->OpenGenericTypes;
+  const auto It = Open.find(OpenTypeKey(Element));
+  if (It == Open.end() || It->second.Generic != Declared || Instance->BaseGenericType != Declared) return false;
+  const std::vector<TPascalType*>& Args = It->second.Args;
+  const TTypeList& Given = *Instance->GenericArgs;
+  if (Args.size() != Given.size()) return false;
+  for (size_t I = 0; I < Args.size(); ++I) {
+    const TPascalType* Seen = AsType(TypeSeenFrom(Args[I], Owner));
+    if (Seen == nullptr || Given[I] == nullptr || (Seen != Given[I] && !Seen->IsSameTypeAs(Given[I]))) return false;
+  }
+  return true;
+}
+
+// How the operand or result Element of a conversion operator of Owner,
+// declared of type Declared, takes a value of type Given (Wanted the
+// operand, else the result given to Given).
+int OperatorFit(const TAbsElement* Element, const TAbsBaseElement* Declared, const TPascalType& Owner,
+                const TConverted& Given, bool Wanted) {
+  if (Given.Type != nullptr && IsOpenInstanceSeenFrom(Element, Declared, Owner, Given.Type)) return kFitSameType;
+  const TAbsBaseElement* Seen = TypeSeenFrom(Declared, Owner);
+  return Wanted ? ImplicitFit(Seen, Given) : ImplicitFit(Given.Type, Seen);
+}
+
 // Of the conversion operators named Name (Implicit, Explicit) of Record
 // (From or To) that convert a From into a To, the closest ones count as
 // used: an operator to Double before one to TDateTime for a Double
@@ -560,8 +594,8 @@ bool MarkConversionOperators(const TAbsBaseElement* Record, int32_t Name, const 
     if (Operand == nullptr || !Op->ResultVar) continue;
     // The operator's result is given to the target as an operand takes a
     // value: an operator that gives a TObject makes no TStringList.
-    const int Fit = std::min(ImplicitFit(TypeSeenFrom(DeclaredTypeOf(Operand), *T), From),
-                             ImplicitFit(To, TypeSeenFrom(DeclaredTypeOf(Op->ResultVar.get()), *T)));
+    const int Fit = std::min(OperatorFit(Operand, DeclaredTypeOf(Operand), *T, From, true),
+                             OperatorFit(Op, DeclaredTypeOf(Op->ResultVar.get()), *T, {To}, false));
     Fits.emplace_back(M, Fit);
     Best = std::max(Best, Fit);
   }
@@ -615,6 +649,38 @@ const TAbsBaseElement* DesignatedType(const TAbsElement* E) {
   return T != nullptr && !T->IsType() ? AsBase(T->PasType) : nullptr;
 }
 
+// The value a constructor call that begins at I gives: an object of the
+// class it is named on (TNode.Create, TNode.Create(Owner)), an array of the
+// dynamic array type (TArray<Double>.Create(1, 2)). I goes past it; nothing
+// for any other operand (I stays).
+TConverted ConstructedValue(const TExpression& E, int32_t& I) {
+  const int32_t Count = E.RawCount();
+  const auto Tok = [&E](int32_t At) { return E.RToks[static_cast<size_t>(At)]; };
+  const auto Obj = [&E](int32_t At) { return E.RObjs[static_cast<size_t>(At)]; };
+  if (I + 2 >= Count || Tok(I) != etType || Tok(I + 1) != etDot) return {};
+  const TAbsTypedElement* Type = AsTyped(Obj(I));
+  const TAbsTypedElement* Bottom = AsTyped(BottomOrSelf(AsBase(Obj(I))));
+  if (Type == nullptr || Bottom == nullptr) return {};
+  const TAbsElement* Called = Obj(I + 2);
+  const bool Constructs = Bottom->IsClassType() ? Tok(I + 2) == etSubCall && Called != nullptr && Called->IsConstructor()
+                                                : Bottom->IsDynArrayType() && Called == nullptr;
+  if (!Constructs) return {};
+  int32_t At = I + 3;
+  if (At < Count && (Tok(At) == etLeftSubParen || Tok(At) == etLeftParen)) {
+    const TExprToken Open = Tok(At);
+    const TExprToken Close = Open == etLeftSubParen ? etRightSubParen : etRightParen;
+    for (int Depth = 0; At < Count; ++At) {
+      if (Tok(At) == Open) ++Depth;
+      else if (Tok(At) == Close && --Depth == 0) break;
+    }
+    if (At == Count) return {};
+    ++At;
+  }
+  if (At < Count && Tok(At) == etDot) return {};
+  I = At;
+  return {AsBase(Type)};
+}
+
 // The value of the operand of an expression that begins at I, where the
 // run knows its type: a literal, or one designator, names joined by dots of
 // which the last may be called (V, Rec.Field, Owner.Value(), Make(A, B)). I
@@ -626,6 +692,7 @@ TConverted OperandValue(const TExpression& E, int32_t& I) {
     ++I;
     return {nullptr, L};
   }
+  if (const TConverted Made = ConstructedValue(E, I); Made.Type != nullptr) return Made;
   const TAbsElement* Last = nullptr;
   while (I < Count) {
     const TExprToken K = Tok(I);

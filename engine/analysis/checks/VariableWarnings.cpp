@@ -136,11 +136,14 @@ struct TUnsetScan {
 };
 
 // ReadsValue, when given, tells a safe read that reads the value all the
-// same (Assigned of a pointer that nothing set).
+// same (Assigned of a pointer that nothing set). Where the variable is set
+// somewhere (SetSomewhere), a read inside an anonymous method is passed
+// over: the method runs when it is called, which may be after that write.
 TUnsetScan ScanForUnsetRead(const TRefList& Path, const TAbsElement& Variable, bool IsRecord,
-                            const TValueReadTest& ReadsValue) {
+                            const TValueReadTest& ReadsValue, bool SetSomewhere) {
   for (int32_t I = 0; I < Path.Count(); ++I) {
     const TRef& R = Path[I];
+    if (SetSomewhere && R.Has(TRefFlag::InAnonMethod) && !R.IsSet() && !R.IsUnkP()) continue;
     // Handed to a routine whose parameter kinds are unknown: it may be set
     // there, which is what the "possibly" check says; never set it is not
     // (as for a read before a set).
@@ -414,10 +417,14 @@ bool ReadsWhereNeverSet(const TListOfRefLists& Lists, const TAbsElement& Variabl
   const std::set<TRefKey> Unset = NilTestsOfUnsetValue(Lists, Variable, Globals);
   TValueReadTest ReadsValue;
   if (!Unset.empty()) ReadsValue = [&Unset](const TRef& R) { return Unset.contains(RefKey(R)); };
+  bool SetSomewhere = false;
+  for (int P = 0; P < Lists.Count() && !SetSomewhere; ++P)
+    if (const TRefList* Path = Lists.Items(P))
+      for (int32_t I = 0; I < Path->Count() && !SetSomewhere; ++I) SetSomewhere = (*Path)[I].IsSet();
   for (int P = 0; P < Lists.Count(); ++P) {
     const TRefList* Path = Lists.Items(P);
     if (Path == nullptr) continue;
-    const TUnsetScan Scan = ScanForUnsetRead(*Path, Variable, IsRecord, ReadsValue);
+    const TUnsetScan Scan = ScanForUnsetRead(*Path, Variable, IsRecord, ReadsValue, SetSomewhere);
     if (Scan.Unset) UnsetReads.push_back(&(*Path)[Scan.Stop]);
     for (int32_t I = 0; I < Path->Count(); ++I)
       if ((*Path)[I].IsSet() && WriteKeys.insert(LocKey((*Path)[I].Loc)).second) Writes.push_back((*Path)[I].Loc);
