@@ -365,6 +365,22 @@ bool IsWordChar(char C) {
   return std::isalnum(B) != 0 || C == '_' || B >= 0x80;
 }
 
+// An integer as code writes it ("12", "-3", "$FF", "-$10"), within Int64.
+bool ReadIntegerText(std::string_view T, int64_t& Value) {
+  const bool Negative = !T.empty() && T[0] == '-';
+  if (Negative) T.remove_prefix(1);
+  const bool Hex = !T.empty() && T[0] == '$';
+  if (Hex) T.remove_prefix(1);
+  if (T.empty()) return false;
+  uint64_t U = 0;
+  const auto [Ptr, Ec] = std::from_chars(T.data(), T.data() + T.size(), U, Hex ? 16 : 10);
+  if (Ec != std::errc() || Ptr != T.data() + T.size()) return false;
+  constexpr uint64_t kMax = static_cast<uint64_t>(INT64_MAX);
+  if (U > kMax + (Negative ? 1 : 0)) return false;
+  Value = Negative ? static_cast<int64_t>(0 - U) : static_cast<int64_t>(U);
+  return true;
+}
+
 // The long string types, whose low bound is the strings' base.
 bool IsLongStringName(std::string_view Name) {
   return Name == "STRING" || Name == "UNICODESTRING" || Name == "ANSISTRING" || Name == "WIDESTRING" ||
@@ -388,19 +404,29 @@ bool ReadNameArgument(std::string_view R, size_t From, size_t& End, std::string_
 }
 
 // One operand of a size comparison at Pos: "SIZEOF(Name)" (a blank allowed
-// before the parenthesis, Name perhaps qualified), "LOW(Name)" of a long
-// string type or an integer literal (decimal, or hexadecimal after "$").
-// Name is set for a SizeOf, else Value; Known tells a Low (StringLow, the
-// strings' base where the condition stands) from a literal.
-bool ReadSizeOperand(std::string_view R, size_t& Pos, int64_t StringLow, std::string_view& Name, int64_t& Value,
-                     bool& Known) {
+// before the parenthesis, Name perhaps qualified), "LOW(Name)" or
+// "HIGH(Name)", a constant's name or an integer literal (decimal, or
+// hexadecimal after "$", perhaps negated). Name is set for a SizeOf, else Value; Known tells
+// a value the condition computes (Low of a long string type is StringLow,
+// the strings' base where the condition stands; the bounds of a type and
+// the constants are what Named gives, called with "LOW", "HIGH" or nothing
+// and the name) from a literal. An operand of no known value is none.
+template <typename TNamed>
+bool ReadSizeOperand(std::string_view R, size_t& Pos, int64_t StringLow, const TNamed& Named, std::string_view& Name,
+                     int64_t& Value, bool& Known) {
   Name = {};
   Known = false;
   size_t P = Pos;
   std::string_view Argument;
-  if (R.substr(P, 3) == "LOW") {
-    if (!ReadNameArgument(R, P + 3, P, Argument) || !IsLongStringName(Argument)) return false;
-    Value = StringLow;
+  for (const std::string_view Bound : {std::string_view("LOW"), std::string_view("HIGH")}) {
+    if (R.substr(P, Bound.size()) != Bound || (P + Bound.size() < R.size() && IsWordChar(R[P + Bound.size()])))
+      continue;
+    if (!ReadNameArgument(R, P + Bound.size(), P, Argument) || Argument.empty()) return false;
+    if (Bound == "LOW" && IsLongStringName(Argument)) {
+      Value = StringLow;
+    } else if (!Named(Bound, Argument, Value)) {
+      return false;
+    }
     Known = true;
     Pos = P;
     return true;
@@ -411,14 +437,30 @@ bool ReadSizeOperand(std::string_view R, size_t& Pos, int64_t StringLow, std::st
     Pos = P;
     return true;
   }
-  const bool Hex = P < R.size() && R[P] == '$';
-  if (Hex) ++P;
+  if (P < R.size() && IsWordChar(R[P]) && !(R[P] >= '0' && R[P] <= '9')) {
+    // A name, perhaps qualified, that no parenthesis follows.
+    const size_t From = P;
+    while (P < R.size() && (IsWordChar(R[P]) || (R[P] == '.' && P + 1 < R.size() && IsWordChar(R[P + 1])))) ++P;
+    size_t Next = P;
+    if (Next < R.size() && R[Next] == ' ') ++Next;
+    // Only a name that a comparison's operator follows or precedes is
+    // looked up.
+    size_t Prior = From;
+    if (Prior > 0 && R[Prior - 1] == ' ') --Prior;
+    const auto IsOperator = [](char C) { return C == '<' || C == '=' || C == '>'; };
+    if (!(Next < R.size() && IsOperator(R[Next])) && !(Prior > 0 && IsOperator(R[Prior - 1]))) return false;
+    if (!Named(std::string_view(), R.substr(From, P - From), Value)) return false;
+    Known = true;
+    Pos = P;
+    return true;
+  }
+  const size_t Start = P;
+  if (P < R.size() && R[P] == '-') ++P;
+  if (P < R.size() && R[P] == '$') ++P;
   const size_t From = P;
-  while (P < R.size() && (Hex ? std::isxdigit(static_cast<unsigned char>(R[P])) != 0 : R[P] >= '0' && R[P] <= '9'))
-    ++P;
+  while (P < R.size() && (std::isxdigit(static_cast<unsigned char>(R[P])) != 0)) ++P;
   if (P == From || (P < R.size() && (IsWordChar(R[P]) || R[P] == '.'))) return false;
-  const auto [Ptr, Ec] = std::from_chars(R.data() + From, R.data() + P, Value, Hex ? 16 : 10);
-  if (Ec != std::errc() || Ptr != R.data() + P) return false;
+  if (!ReadIntegerText(R.substr(Start, P - Start), Value)) return false;
   Pos = P;
   return true;
 }
@@ -436,9 +478,9 @@ bool EndsWithWord(std::string_view R, size_t End, std::string_view Word) {
 // "(" or a Boolean word (AND, OR, XOR), and followed by the end, ")" or
 // such a word; one that is part of a computation ("SIZEOF(X) * 8 = 64")
 // stays.
-template <typename TSizeOf>
-void ReduceSizeComparisons(std::string& R, int64_t StringLow, const TSizeOf& SizeOf) {
-  if (R.find("SIZEOF") == std::string::npos && R.find("LOW") == std::string::npos) return;
+template <typename TSizeOf, typename TNamed>
+void ReduceSizeComparisons(std::string& R, int64_t StringLow, const TSizeOf& SizeOf, const TNamed& Named) {
+  if (R.find_first_of("<=>") == std::string::npos) return;
   const std::string_view V(R);
   std::string Out;
   Out.reserve(R.size());
@@ -451,7 +493,7 @@ void ReduceSizeComparisons(std::string& R, int64_t StringLow, const TSizeOf& Siz
     bool LeftLow = false, RightLow = false;
     size_t P = Start;
     bool Done = false;
-    if (WordStart && ReadSizeOperand(V, P, StringLow, LeftName, Left, LeftLow)) {
+    if (WordStart && ReadSizeOperand(V, P, StringLow, Named, LeftName, Left, LeftLow)) {
       size_t Before = Start;
       if (Before > 0 && V[Before - 1] == ' ') --Before;
       const bool OpenBefore = Before == 0 || V[Before - 1] == '(' || EndsWithWord(V, Before, "AND") ||
@@ -466,7 +508,7 @@ void ReduceSizeComparisons(std::string& R, int64_t StringLow, const TSizeOf& Siz
       if (OpenBefore && !Op.empty()) {
         P += Op.size();
         if (P < V.size() && V[P] == ' ') ++P;
-        if (ReadSizeOperand(V, P, StringLow, RightName, Right, RightLow)) {
+        if (ReadSizeOperand(V, P, StringLow, Named, RightName, Right, RightLow)) {
           size_t After = P;
           if (After < V.size() && V[After] == ' ') ++After;
           const auto WordAt = [&](std::string_view W) {
@@ -1109,10 +1151,111 @@ int32_t TDirectiveHandler::SizeOfType(std::string_view Name, int Depth) const {
   return Basic > 0 ? Basic : -1;
 }
 
+namespace {
+
+struct TIntegerType {
+  std::string_view Name;  // lower case
+  bool Signed;
+};
+
+// The predefined integer types; their sizes are those of SizeOf.
+constexpr std::array<TIntegerType, 19> kIntegerTypes = {{
+    {"shortint", true},  {"int8", true},      {"smallint", true},   {"int16", true},    {"integer", true},
+    {"int32", true},     {"fixedint", true},  {"longint", true},    {"int64", true},    {"nativeint", true},
+    {"byte", false},     {"uint8", false},    {"word", false},      {"uint16", false},  {"cardinal", false},
+    {"uint32", false},   {"fixeduint", false}, {"longword", false}, {"nativeuint", false},
+}};
+
+int32_t IntegerTypeSize(std::string_view LowerName, TCompilerTarget Target) {
+  if (LowerName == "int8" || LowerName == "uint8") return 1;
+  if (LowerName == "int16" || LowerName == "uint16") return 2;
+  if (LowerName == "int32" || LowerName == "uint32" || LowerName == "fixedint" || LowerName == "fixeduint") return 4;
+  return BasicTypeSize(LowerName, Target);
+}
+
+}  // namespace
+
+// A module's own alias comes first; a name the module or the run's units
+// declare otherwise has no bounds here. The 16-bit targets know none.
+bool TDirectiveHandler::IntegerBounds(std::string_view Name, int64_t& Low, int64_t& High, int Depth) const {
+  constexpr int kMaxAliasDepth = 32;
+  if (Depth > kMaxAliasDepth || Is16BitTarget(FTarget) || FTarget >= kCompilerTargetCount) return false;
+  if (Name.find('.') != std::string_view::npos) {
+    if (Name.substr(0, 7) != "SYSTEM.") return false;
+    Name.remove_prefix(7);
+    if (Name.find('.') != std::string_view::npos) return false;
+  } else {
+    if (const std::string Alias = FModuleNames.AliasOf(Name); !Alias.empty())
+      return IntegerBounds(Alias, Low, High, Depth + 1);
+    if (FModuleNames.Declares(Name)) return false;
+  }
+  if (FGlobals != nullptr && FGlobals->Names)
+    if (const int32_t Id = FGlobals->LookupName(Name); Id >= 0)
+      if (const TIdList* Types = FGlobals->SymbolLists.Get(slTypes))
+        for (const TAbsElement* Element : Types->Items)
+          if (Element != nullptr && Element->NameId == Id && !Element->IsPredefined()) return false;
+  std::string Lower(Name);
+  for (char& C : Lower)
+    if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
+  for (const TIntegerType& Type : kIntegerTypes) {
+    if (Type.Name != Lower) continue;
+    const int32_t Size = IntegerTypeSize(Lower, FTarget);
+    if (Size <= 0 || Size > 8 || (Size == 8 && !Type.Signed)) return false;
+    const int Bits = Size * 8;
+    if (Type.Signed) {
+      High = Bits == 64 ? INT64_MAX : (int64_t{1} << (Bits - 1)) - 1;
+      Low = -High - 1;
+    } else {
+      Low = 0;
+      High = (int64_t{1} << Bits) - 1;
+    }
+    return true;
+  }
+  return false;
+}
+
+// A module's plain constant (or the constant it names) first; a name the
+// module declares otherwise is not known. Then the predefined constants of
+// the run's target, when no unit of the run declares the name as well: the
+// value a unit's constant has is not read here.
+bool TDirectiveHandler::ConstantValue(std::string_view Name, int64_t& Value, int Depth) const {
+  constexpr int kMaxAliasDepth = 32;
+  if (Depth > kMaxAliasDepth) return false;
+  if (Name.find('.') != std::string_view::npos) {
+    if (Name.substr(0, 7) != "SYSTEM.") return false;
+    Name.remove_prefix(7);
+    if (Name.find('.') != std::string_view::npos) return false;
+  } else {
+    if (const std::string Alias = FModuleNames.AliasOf(Name); !Alias.empty())
+      return ReadIntegerText(Alias, Value) || ConstantValue(Alias, Value, Depth + 1);
+    if (FModuleNames.Declares(Name)) return false;
+  }
+  // The versions compare by the target's numbers, as their own step does.
+  if (Name == "COMPILERVERSION" || Name == "RTLVERSION") return false;
+  if (FGlobals == nullptr || !FGlobals->Names || !FGlobals->Values) return false;
+  const int32_t Id = FGlobals->LookupName(Name);
+  if (Id < 0) return false;
+  bool Found = false;
+  for (TSymbolList ListIndex : {slTypes, slConstants, slVariables, slProcedures, slFunctions}) {
+    const TIdList* List = FGlobals->SymbolLists.Get(ListIndex);
+    if (List == nullptr) continue;
+    for (const TAbsElement* Element : List->Items) {
+      if (Element == nullptr || Element->NameId != Id) continue;
+      if (!Element->IsPredefined() || !Element->IsConstant()) return false;
+      const int32_t Key = static_cast<const TPascalConstant*>(Element)->ValueKey.load();
+      int64_t V = 0;
+      if (Key < 0 || !ReadIntegerText(FGlobals->Values->GetString(Key), V) || (Found && V != Value)) return false;
+      Value = V;
+      Found = true;
+    }
+  }
+  return Found;
+}
+
 // The condition is rewritten, without a parser: every part whose truth is
-// known (size comparisons, defined symbols, the run's true conditions, version
-// comparisons, Declared tests) becomes TRUE or FALSE, then parentheses and
-// the Boolean words fold. Whatever cannot be decided stays as text, and the
+// known (comparisons of sizes, bounds and constants, defined symbols, the
+// run's true conditions, version comparisons, Declared tests) becomes TRUE
+// or FALSE, then parentheses and the Boolean words fold. Whatever cannot be decided stays as text, and the
 // condition holds only when the text has become TRUE.
 bool TDirectiveHandler::EvaluateCondition(std::string_view Condition) const {
   if (Condition.size() > kMaxConditionLength) return false;
@@ -1142,14 +1285,29 @@ bool TDirectiveHandler::EvaluateCondition(std::string_view Condition) const {
 
   {
     std::unordered_map<std::string_view, int32_t> Sizes;
+    std::unordered_map<std::string_view, std::pair<bool, int64_t>> Constants;
     // Low(string) follows the strings' base in force where the condition
     // stands.
     const int64_t StringLow = IsSwitchOn("ZEROBASEDSTRINGS ON") ? 0 : 1;
-    ReduceSizeComparisons(R, StringLow, [&](std::string_view Name) -> int64_t {
-      const auto [It, New] = Sizes.try_emplace(Name, -1);
-      if (New) It->second = SizeOfType(Name);
-      return It->second;
-    });
+    ReduceSizeComparisons(
+        R, StringLow,
+        [&](std::string_view Name) -> int64_t {
+          const auto [It, New] = Sizes.try_emplace(Name, -1);
+          if (New) It->second = SizeOfType(Name);
+          return It->second;
+        },
+        [&](std::string_view Function, std::string_view Name, int64_t& Value) {
+          if (Function.empty()) {
+            const auto [It, New] = Constants.try_emplace(Name, false, 0);
+            if (New) It->second.first = ConstantValue(Name, It->second.second);
+            Value = It->second.second;
+            return It->second.first;
+          }
+          int64_t Low = 0, High = 0;
+          if (!IntegerBounds(Name, Low, High)) return false;
+          Value = Function == "HIGH" ? High : Low;
+          return true;
+        });
   }
 
   if (R.find("DEFINED(") != std::string::npos) {
@@ -1257,6 +1415,16 @@ bool IsNameChar(char C) { return IsNameStart(C) || std::isdigit(static_cast<unsi
 // followed further.
 constexpr int32_t kMaxDepth = 1 << 20;
 
+// A decimal integer or a hexadecimal one after "$", as written in code.
+bool IsIntegerText(std::string_view T) {
+  const bool Hex = !T.empty() && T[0] == '$';
+  if (Hex) T.remove_prefix(1);
+  if (T.empty()) return false;
+  for (char C : T)
+    if (Hex ? std::isxdigit(static_cast<unsigned char>(C)) == 0 : (C < '0' || C > '9')) return false;
+  return true;
+}
+
 // A name after one of these begins the declaration of a type or a constant.
 bool StartsDeclaration(std::string_view T) {
   return T == ";" || T == "TYPE" || T == "CONST" || T == "RESOURCESTRING";
@@ -1283,10 +1451,12 @@ void TDeclaredNames::Read(std::string_view Code) {
       I = Close == std::string_view::npos ? N : Close + 1;
       Take("'", false);
     } else if (C == '#' || C == '$' || std::isdigit(static_cast<unsigned char>(C)) != 0) {
-      // A number or a character code.
-      ++I;
+      // A number or a character code; an integer keeps its digits, which a
+      // plain constant's declaration gives it as its value.
+      const size_t From = I++;
       while (I < N && (IsNameChar(Code[I]) || Code[I] == '$')) ++I;
-      Take("0", false);
+      const std::string_view Number = Code.substr(From, I - From);
+      Take(IsIntegerText(Number) ? Number : std::string_view("0"), false);
     } else if (IsNameStart(C) || (C == '&' && I + 1 < N && IsNameStart(Code[I + 1]))) {
       if (C == '&') ++I;
       const size_t From = I;
@@ -1336,14 +1506,19 @@ void TDeclaredNames::TakeInSection(std::string_view T, bool Word) {
 void TDeclaredNames::Take(std::string_view T, bool Word) {
   // After "Name =": one name, perhaps qualified, then ";" make a plain
   // alias; it is kept under its last part (the unit only picks the type).
+  // An integer literal, perhaps negated, then ";" are a plain constant's
+  // value, kept the same way.
   if (!FAliasName.empty()) {
     const bool Dotted = !FAliasText.empty() && FAliasText.back() == '.';
+    const bool Number = !Word && IsIntegerText(T);
     if (Word && (FAliasText.empty() || Dotted)) {
       FAliasText += T;
-    } else if (T == "." && !FAliasText.empty() && !Dotted) {
+    } else if (T == "." && !FAliasText.empty() && !Dotted && IsNameStart(FAliasText[0])) {
       FAliasText += '.';
+    } else if ((T == "-" && FAliasText.empty()) || (Number && (FAliasText.empty() || FAliasText == "-"))) {
+      FAliasText += T;
     } else {
-      if (T == ";" && !FAliasText.empty() && !Dotted) {
+      if (T == ";" && !FAliasText.empty() && !Dotted && FAliasText != "-") {
         const size_t Dot = FAliasText.rfind('.');
         SetAlias(FAliasName, Dot == std::string::npos ? FAliasText : FAliasText.substr(Dot + 1));
       }

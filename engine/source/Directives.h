@@ -67,8 +67,9 @@ class TDeclaredNames {
   // Name is the one the module's heading gives.
   bool IsOwnName(std::string_view Name) const;
   // The name a plain alias ("Name = Other;", also "Name = Unit.Other;")
-  // declares Name to be, upper-cased; empty when the last declaration of
-  // Name is anything else or there is none.
+  // declares Name to be, upper-cased, or the integer a plain constant
+  // ("Name = 3;", "Name = -$10;") declares it to be, as written; empty when
+  // the last declaration of Name is anything else or there is none.
   std::string AliasOf(std::string_view Name) const;
   void Clear();
 
@@ -208,6 +209,12 @@ class TDirectiveHandler {
   // The size SizeOf gives for the type of that name (upper-cased, perhaps
   // qualified) on the run's target; -1 when it is not known.
   int32_t SizeOfType(std::string_view Name, int Depth = 0) const;
+  // The bounds of the predefined integer type of that name (upper-cased,
+  // perhaps qualified) on the run's target; false when they are not known.
+  bool IntegerBounds(std::string_view Name, int64_t& Low, int64_t& High, int Depth = 0) const;
+  // The value of the true constant of that name (upper-cased, perhaps
+  // qualified) when it is an integer the pre-scan knows; false otherwise.
+  bool ConstantValue(std::string_view Name, int64_t& Value, int Depth = 0) const;
 
   TAutoStringList FDefinedSymbols;
   std::string FDirectiveText;  // the directive ProcessDirective works on

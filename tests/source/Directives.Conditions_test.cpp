@@ -134,6 +134,9 @@ TEST(ConditionTest, TruncatedConditionsEnd) {
       {"SizeOf(Pointer) =", false}, {"not", false},                {"Declared(Foo) or", false},
       {"SizeOf(", false},           {"SizeOf(Pointer", false},     {"SizeOf(Pointer) = SizeOf(", false},
       {"SizeOf(Pointer) <", false}, {"SizeOf (", false},           {"= SizeOf(Pointer)", false},
+      {"High(", false},             {"High(Integer", false},       {"High(Integer) =", false},
+      {"= High(Integer)", false},   {"MaxValue =", false},         {"= -", false},
+      {"High(Byte) = -", false},    {"High(Byte) = $", false},     {"-$ = High(Byte)", false},
   };
   for (const auto& C : Cases) EXPECT_EQ(Evaluate(C.Condition, 119, "X"), C.Expected) << C.Condition;
 }
@@ -429,6 +432,116 @@ TEST(ConditionTest, SizeComparisonsFollowTheRunsTypes) {
     EXPECT_EQ(Win32.EvaluateCondition(C.Condition), C.On32) << C.Condition << " (Win32)";
     EXPECT_EQ(Win64.EvaluateCondition(C.Condition), C.On64) << C.Condition << " (Win64)";
   }
+}
+
+// High and Low of a predefined integer type (also through the module's
+// alias, qualified by System) are its bounds on the target, compared with
+// literals, with other bounds and with sizes; the 16-bit targets, a type
+// the module declares otherwise and a bound past Int64 are not known.
+TEST(ConditionTest, BoundsOfIntegerTypesTakeTheTargetsRanges) {
+  constexpr TCompilerTarget Win32 = 118, Win64 = 119, Linux64 = 124;
+  TDirectiveHandler H32("", nullptr, "", Win32), H64("", nullptr, "", Win64), HLinux("", nullptr, "", Linux64);
+  for (TDirectiveHandler* H : {&H32, &H64, &HLinux})
+    H->ReadModuleCode("type TCount = Cardinal; TIndex = TCount; TSmall = 0..9; Int64 = record end;");
+  struct {
+    const char* Condition;
+    bool On32, On64, OnLinux64;
+  } const Cases[] = {
+      {"High(Integer) = 2147483647", true, true, true},
+      {"high ( integer ) > $7FFFFFFE", true, true, true},
+      {"Low(Integer) < 0", true, true, true},
+      {"Low(ShortInt) = -128", true, true, true},
+      {"Low(Int64) = -9223372036854775808", false, false, false},
+      {"High(Byte) = 255", true, true, true},
+      {"High(ShortInt) = 127", true, true, true},
+      {"High(Word) = $FFFF", true, true, true},
+      {"Low(Cardinal) = 0", true, true, true},
+      {"High(System.Cardinal) = 4294967295", true, true, true},
+      {"High(TIndex) = High(Cardinal)", true, true, true},
+      {"High(NativeInt) > High(Integer)", false, true, true},
+      {"High(LongInt) = High(Integer)", true, true, false},
+      {"High(NativeUInt) = $FFFFFFFF", true, false, false},
+      {"SizeOf(Integer) = 4 and High(SmallInt) = 32767", true, true, true},
+      {"(High(Int32) = 2147483647) or (High(Int8) = 127)", true, true, true},
+      // Undecided on every target.
+      {"High(Int64) > 0", false, false, false},
+      {"High(TSmall) = 9", false, false, false},
+      {"High(UInt64) > 0", false, false, false},
+      {"High(TUnknown) = 1", false, false, false},
+      {"High(Integer) * 2 > 0", false, false, false},
+      {"High() = 1", false, false, false},
+      {"High(Integer = 1", false, false, false},
+  };
+  for (const auto& C : Cases) {
+    EXPECT_EQ(H32.EvaluateCondition(C.Condition), C.On32) << C.Condition << " (Win32)";
+    EXPECT_EQ(H64.EvaluateCondition(C.Condition), C.On64) << C.Condition << " (Win64)";
+    EXPECT_EQ(HLinux.EvaluateCondition(C.Condition), C.OnLinux64) << C.Condition << " (Linux64)";
+  }
+  EXPECT_FALSE(Evaluate("High(Integer) > 0", 3 - 3)) << "16-bit target";
+}
+
+// A true constant compares by its value: a plain constant of the module
+// with an integer literal (also negated, hexadecimal, or naming another
+// constant), and a predefined constant of the target unless a unit of the
+// run declares the name as well. Typed constants, constants computed by an
+// expression, those a routine declared after its end and the versions
+// (their own step's) are not read here.
+TEST(ConditionTest, ConstantsCompareByTheirValues) {
+  TAnalysisGlobals G;
+  G.ResetObjectPools();
+  const auto Predefined = [&G](const char* Name, const char* Value) {
+    TPascalConstant* C = G.Pools.TakePascalConstant(Name, TLoc{1, 0}, 0, ktInt32);
+    C->SetPredefined(true);
+    if (Value != nullptr) C->ValueKey.store(G.Values->Add(Value));
+    G.List(slConstants).Add(C);
+  };
+  Predefined("MaxInt", "2147483647");
+  Predefined("Shadowed", "1");
+  Predefined("NoValue", nullptr);
+  Predefined("Fraction", "1.5");
+  Predefined("RTLVersion", "40");
+  G.List(slConstants).Add(G.Pools.TakePascalConstant("Shadowed", TLoc{2, 0}, 0, ktInt32));
+  TDirectiveHandler H("", nullptr, "", 119, &G);
+  H.ReadModuleCode("const Depth = 3; Neg = -$10; Limit = MaxInt; Other = Depth; Typed: Integer = 5;");
+  H.ReadModuleCode("Expr = 2 * 3; Real = 3.0; Dotted = 3.X; Cast = Byte(3); Half = -;");
+  H.ReadModuleCode("procedure P; const Depth = 7; begin end;");
+  struct {
+    const char* Condition;
+    bool Expected;
+  } const Cases[] = {
+      {"Depth >= 3", true},
+      {"depth = 4", false},
+      {"Declared(Depth) and (Depth > 2)", true},
+      {"(Depth = 3) and not Defined(X)", true},
+      {"Neg < 0", true},
+      {"Neg = -16", true},
+      {"-$10 = Neg", true},
+      {"$FFFFFFF0 < Neg", false},
+      {"Neg = - 16", false},
+      {"Other = Depth", true},
+      {"Limit = High(Integer)", true},
+      {"MaxInt = 2147483647", true},
+      {"System.MaxInt > 0", true},
+      {"High(Integer) = MaxInt", true},
+      {"Depth < SizeOf(Pointer)", true},
+      {"RTLVersion = 37", true},  // the target's version, not the text
+      // Undecided.
+      {"Depth = 3 + 0", false},
+      {"Typed = 5", false},
+      {"Expr = 6", false},
+      {"Real = 3", false},
+      {"Dotted = 3", false},
+      {"Cast = 3", false},
+      {"Half = 0", false},
+      {"Shadowed = 1", false},
+      {"NoValue = 0", false},
+      {"Fraction > 1", false},
+      {"Unknown = 1", false},
+      {"Other.MaxInt = 2147483647", false},
+      {"Depth(1) = 3", false},
+      {"Depth", false},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(H.EvaluateCondition(C.Condition), C.Expected) << C.Condition;
 }
 
 TEST(ConditionTest, PointerSizeFollowsTheTargetsBitness) {

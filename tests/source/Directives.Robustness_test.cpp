@@ -83,7 +83,8 @@ TEST(DirectiveRobustness, DamagedConditionsEvaluate) {
   for (const char* Condition :
        {"Defined(A) and (CompilerVersion >= 20.0) or not Declared(Foo)",
         "(RTLVersion <> 36) xor SizeOf(Pointer) = 8 and not (Defined(B) or False)",
-        "SizeOf(LongInt) < SizeOf(NativeInt) and MyLib.Version > 2 and CompilerVersion<>37"}) {
+        "SizeOf(LongInt) < SizeOf(NativeInt) and MyLib.Version > 2 and CompilerVersion<>37",
+        "High(Integer) = MaxInt and (Depth >= -3) or Low(System.ShortInt) < $10"}) {
     SCOPED_TRACE(Condition);
     kivtest::ExpectReadOrEngineError(kivtest::DamagedVariants(Condition, 42, 300),
                                      [&](const std::string& Text) { H.EvaluateCondition(Text); });
