@@ -167,6 +167,10 @@ TEST(CodePathsParse, PathsFollowTheRoutinesStatements) {
        "  if A then\n    goto L1\n  else\n  begin\nL1:\n    if B then\n      X := 1;\n  end;\n",
        {"0:2221122222", "1:2212222222", "2:2212222122", "3:2221122122"}},
       {"one-line goto", "  if A then goto L1;\n  X := 1;\nL1: X := 2;\n", {"0:24122", "1:26222"}},
+      // Leaving a loop that only jumps leave by goto goes on at the label.
+      {"while true left by goto",
+       "  while True do\n  begin\n    if A then\n      goto L1;\n    X := 1;\n  end;\nL1:\n  X := 2;\n",
+       {"0:2222211222", "1:2222122111 l"}},
       // Leaving a try by goto runs its finally part.
       {"goto out of try finally",
        "  try\n    if A then\n      goto L1;\n    X := 1;\n  finally\n    X := 2;\n  end;\n  X := 3;\nL1:\n  X := 4;\n",
