@@ -1439,6 +1439,8 @@ TCodePath* TCodePathsHandler::NewPath(const TValidLinesArray& Lines) {
 TCodePath* TCodePathsHandler::CopyPath(const TCodePath& From) {
   TCodePath* Copy = NewPath(From.Lines);
   Copy->SkippedStatements = From.SkippedStatements;
+  Copy->LoopsBroken = From.LoopsBroken;
+  Copy->GotosTaken = From.GotosTaken;
   return Copy;
 }
 
@@ -1716,6 +1718,7 @@ void TCodePathsHandler::SkipBodyInstead(TPathEnds& E, size_t I, int32_t Line) {
   const TCodePath& P = *FPaths[I];
   TCodePath* Twin = CopyPath(P);
   Twin->LoopsBack = P.LoopsBack;
+  Twin->EndLine = P.EndLine;
   Twin->StoresNotMade = P.StoresNotMade;
   SetRange(Twin->Lines, FBeginLine, Inner->First.Position + 1, Inner->Last.Position - 1, vsInvalid);
   ++E.Count;
@@ -1764,6 +1767,7 @@ void TCodePathsHandler::EndAtBreaksAndContinues(TPathEnds& E) {
         if (!JumpsAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
         if (RunsHandlerInstead(E, L, *P, Line)) continue;
         SetRange(P->Lines, FBeginLine, Line + 1, Stop, vsInvalid);
+        if (IsBreak) P->LoopsBroken.push_back(L);
         ++E.Count;
         if (E.HasFinally) ResetFinallyParts(*P, E.TryList);
       }
@@ -1793,7 +1797,11 @@ void TCodePathsHandler::FollowGotos(TPathEnds& E) {
       TCodePath* P = FPaths[I];
       if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
       SetRange(P->Lines, FBeginLine, Line + 1, Label > Line ? Label - 1 : FEndLine, vsInvalid, SkippedAfterEnd);
-      if (Label <= Line) P->LoopsBack = true;
+      if (Label <= Line) {
+        P->LoopsBack = true;
+        P->EndLine = Line;
+      } else
+        P->GotosTaken.emplace_back(Line, Label);
       if (!Onward.empty() && !IsValidStatus(StatusAt(P->Lines, FBeginLine, Label))) {
         for (size_t K = 1; K < Onward.size(); ++K) {
           if (static_cast<int>(FPaths.size()) >= kMaxCodePaths) {
@@ -1844,6 +1852,7 @@ void TCodePathsHandler::EndAtExits(TPathEnds& E) {
       if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line), Exit.IsInIfElse())) continue;
       if (RunsHandlerInstead(E, nullptr, *P, Line)) continue;
       P->Exits = true;
+      P->EndLine = Line;
       EndPath(*P, Line);
       ++E.Count;
       if (E.HasFinally) ResetFinallyParts(*P, E.TryList);
@@ -1862,6 +1871,7 @@ void TCodePathsHandler::EndAtHaltsAndRaises(TPathEnds& E) {
       NoteStoresNotMade(E, *P, Line);
       P->Halts = true;
       P->Exits = false;
+      P->EndLine = Line;
       EndPath(*P, Line);
       ++E.Count;
     }
@@ -1876,6 +1886,7 @@ void TCodePathsHandler::EndAtHaltsAndRaises(TPathEnds& E) {
       NoteStoresNotMade(E, *P, Line);
       P->Raises = true;
       P->Halts = P->Exits = false;
+      P->EndLine = Line;
       EndPath(*P, LastLine);
       ++E.Count;
       if (E.HasFinally) ResetFinallyParts(*P, E.TryList);
@@ -1908,6 +1919,7 @@ void TCodePathsHandler::EndAtNoReturnCalls(TPathEnds& E) {
         NoteStoresNotMade(E, *P, Loc.Position);
         P->Raises = true;
         P->Halts = P->Exits = false;
+        P->EndLine = Loc.Position;
         SetRange(P->Lines, FBeginLine, CallStatementLastLine(Loc) + 1, FEndLine, vsInvalid);
         ++E.Count;
       }
@@ -1929,6 +1941,24 @@ int32_t TCodePathsHandler::CallStatementLastLine(const TLoc& Loc) const {
     if (Depth <= 0) return Line;
   }
   return Loc.Position;
+}
+
+// P comes to the end of Loop, on line End, and goes round again: it runs
+// the loop's body (a line after the loop's first, or its one line) and
+// leaves it by no jump. The status of the end line does not tell: a path
+// that skips a branch ending there comes to the end too, and one that takes
+// a Break, Exit, raise or goto there does not.
+bool TCodePathsHandler::ComesToLoopEnd(const TCodePath& P, const TStructure& Loop, int32_t End) const {
+  const int32_t First = Loop.StartLoc.Position;
+  bool Runs = false;
+  for (int32_t Line = std::min(First + 1, End); Line <= End && !Runs; ++Line)
+    Runs = IsValidStatus(StatusAt(P.Lines, FBeginLine, Line));
+  if (!Runs) return false;
+  if (P.EndLine >= First && P.EndLine <= End) return false;
+  if (std::find(P.LoopsBroken.begin(), P.LoopsBroken.end(), &Loop) != P.LoopsBroken.end()) return false;
+  return std::none_of(P.GotosTaken.begin(), P.GotosTaken.end(), [&](const std::pair<int32_t, int32_t>& G) {
+    return G.first >= First && G.first <= End && (G.second < First || G.second > End);
+  });
 }
 
 // "while True" and "repeat ... until False": a path that comes to the
@@ -1956,9 +1986,10 @@ void TCodePathsHandler::GoRoundEndlessLoops(TPathEnds& E) {
       }
       if (!Endless) continue;
       for (TCodePath* P : FPaths) {
-        if (!IsValidStatus(StatusAt(P->Lines, FBeginLine, End))) continue;
+        if (!ComesToLoopEnd(*P, *S, End)) continue;
         P->LoopsBack = true;
         P->Exits = P->Halts = P->Raises = false;
+        P->EndLine = End;
         EndPath(*P, End);
         ++E.Count;
         // A try statement after the loop is never entered: its finally part does not run.

@@ -69,6 +69,15 @@ class TCodePath {
   bool Raises = false;  // ends in raise or a call of a routine that never returns
   bool LoopsBack = false;  // stops where it goes round a loop again (never returns from there)
   int32_t ID;
+  // The line where the path stops: that of the Exit, Halt, raise, call that
+  // never returns or backward goto that ends it, or of the loop end where it
+  // goes round again; -1 on a path that runs on to the body's end.
+  int32_t EndLine = -1;
+  // The jumps the path takes that go on further down without ending it: the
+  // loops it leaves by a Break, and each forward goto as (its line, its
+  // label's line).
+  std::vector<const TStructure*> LoopsBroken;
+  std::vector<std::pair<int32_t, int32_t>> GotosTaken;
   TValidLinesArray Lines;
   // Ends inside anonymous methods: for each, the method body's first line
   // and the number of the statement it is written in, whose store is not
@@ -188,6 +197,7 @@ class TCodePathsHandler : public ICodePathsHandler {
   bool CallNeverReturns(const TAbsSubprog& Called) const;
   int32_t CallStatementLastLine(const TLoc& Loc) const;
   void GoRoundEndlessLoops(TPathEnds& E);
+  bool ComesToLoopEnd(const TCodePath& P, const TStructure& Loop, int32_t End) const;
   void EndPath(TCodePath& P, int32_t Line);
   void NoteStoresNotMade(const TPathEnds& E, TCodePath& P, int32_t Line);
   void SkipBodyInstead(TPathEnds& E, size_t I, int32_t Line);

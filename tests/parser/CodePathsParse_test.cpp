@@ -136,6 +136,23 @@ TEST(CodePathsParse, PathsFollowTheRoutinesStatements) {
       {"while true before try finally",
        "  while True do\n  begin\n    if A then\n      Break;\n  end;\n  try\n    X := 1;\n  finally\n    X := 2;\n  end;\n",
        {"0:222221223332", "1:222212111111 l"}},
+      // A jump on the loop's last line leaves it: the path that takes it
+      // goes on after the loop, the one that skips it comes to the end.
+      {"while true with break on its last line", "  while True do\n    if A then\n      Break;\n  X := 1;\n",
+       {"0:222222", "1:222111 l"}},
+      {"while true with exit on its last line", "  while True do\n    if A then\n      Exit;\n  X := 1;\n",
+       {"0:222211 x", "1:222111 l"}},
+      {"while true with a one-line if break", "  while True do\n    if A then Break;\n  X := 1;\n",
+       {"0:22422", "1:22511 l"}},
+      {"while true with break on the end's line",
+       "  while True do begin\n    X := 1;\n    if A then Break; end;\n  X := 2;\n", {"0:222422", "1:222511 l"}},
+      // Skipping a branch that ends on the loop's last line comes to the end too.
+      {"while true with a branch ending on its last line",
+       "  while True do\n    if A then\n    begin\n      X := 1;\n    end;\n  X := 1;\n",
+       {"0:22222211 l", "1:22211111 l"}},
+      // A Break of a loop inside, ending on the same line, leaves only that loop.
+      {"while true around a loop with break", "  while True do\n    while B do\n      if A then\n        Break;\n  X := 1;\n",
+       {"0:2222211 l", "1:2221111 l", "2:2222111 l"}},
       // A goto goes on at its label: forward, the lines between are skipped;
       // backward, the path ends (the one skipping the goto leaves the loop).
       {"goto forward", "  if A then\n    goto L1;\n  X := 1;\nL1:\n  X := 2;\n", {"0:2221222", "1:2212222"}},
@@ -150,6 +167,10 @@ TEST(CodePathsParse, PathsFollowTheRoutinesStatements) {
        "  if A then\n    goto L1\n  else\n  begin\nL1:\n    if B then\n      X := 1;\n  end;\n",
        {"0:2221122222", "1:2212222222", "2:2212222122", "3:2221122122"}},
       {"one-line goto", "  if A then goto L1;\n  X := 1;\nL1: X := 2;\n", {"0:24122", "1:26222"}},
+      // Leaving a loop that only jumps leave by goto goes on at the label.
+      {"while true left by goto",
+       "  while True do\n  begin\n    if A then\n      goto L1;\n    X := 1;\n  end;\nL1:\n  X := 2;\n",
+       {"0:2222211222", "1:2222122111 l"}},
       // Leaving a try by goto runs its finally part.
       {"goto out of try finally",
        "  try\n    if A then\n      goto L1;\n    X := 1;\n  finally\n    X := 2;\n  end;\n  X := 3;\nL1:\n  X := 4;\n",
