@@ -1173,6 +1173,15 @@ int32_t IntegerTypeSize(std::string_view LowerName, TCompilerTarget Target) {
   return BasicTypeSize(LowerName, Target);
 }
 
+// A name qualified by System (SYSTEM.MAXINT) stands for the name alone;
+// false for a name qualified by any other unit.
+bool DropSystemQualifier(std::string_view& Name) {
+  if (Name.find('.') == std::string_view::npos) return true;
+  if (Name.substr(0, 7) != "SYSTEM.") return false;
+  Name.remove_prefix(7);
+  return Name.find('.') == std::string_view::npos;
+}
+
 }  // namespace
 
 // A module's own alias comes first; a name the module or the run's units
@@ -1180,11 +1189,9 @@ int32_t IntegerTypeSize(std::string_view LowerName, TCompilerTarget Target) {
 bool TDirectiveHandler::IntegerBounds(std::string_view Name, int64_t& Low, int64_t& High, int Depth) const {
   constexpr int kMaxAliasDepth = 32;
   if (Depth > kMaxAliasDepth || Is16BitTarget(FTarget) || FTarget >= kCompilerTargetCount) return false;
-  if (Name.find('.') != std::string_view::npos) {
-    if (Name.substr(0, 7) != "SYSTEM.") return false;
-    Name.remove_prefix(7);
-    if (Name.find('.') != std::string_view::npos) return false;
-  } else {
+  const bool Qualified = Name.find('.') != std::string_view::npos;
+  if (!DropSystemQualifier(Name)) return false;
+  if (!Qualified) {
     if (const std::string Alias = FModuleNames.AliasOf(Name); !Alias.empty())
       return IntegerBounds(Alias, Low, High, Depth + 1);
     if (FModuleNames.Declares(Name)) return false;
@@ -1221,11 +1228,9 @@ bool TDirectiveHandler::IntegerBounds(std::string_view Name, int64_t& Low, int64
 bool TDirectiveHandler::ConstantValue(std::string_view Name, int64_t& Value, int Depth) const {
   constexpr int kMaxAliasDepth = 32;
   if (Depth > kMaxAliasDepth) return false;
-  if (Name.find('.') != std::string_view::npos) {
-    if (Name.substr(0, 7) != "SYSTEM.") return false;
-    Name.remove_prefix(7);
-    if (Name.find('.') != std::string_view::npos) return false;
-  } else {
+  const bool Qualified = Name.find('.') != std::string_view::npos;
+  if (!DropSystemQualifier(Name)) return false;
+  if (!Qualified) {
     if (const std::string Alias = FModuleNames.AliasOf(Name); !Alias.empty())
       return ReadIntegerText(Alias, Value) || ConstantValue(Alias, Value, Depth + 1);
     if (FModuleNames.Declares(Name)) return false;
