@@ -168,8 +168,26 @@ TAbsBaseElement* TSymbolFinder::MemberWithHelpers(int32_t NameId, const TAbsSubp
 
 // --- FindSymbol ------------------------------------------------------------------------
 
+// An identifier declared with a leading "&" (a reserved word made a name,
+// function &For) is the same identifier written without it, as a member
+// after "." may be (Parallel.For, R.Begin): a name found under neither
+// spelling is looked up once more under its escaped one.
 TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWithStack* WithStack, TModIndex ModIdx,
                                        bool ConsultTableAfterDot, bool TypeExpected) {
+  TAbsElement* R = FindSymbolAsSpelt(NameId, IsSelf, WithStack, ModIdx, ConsultTableAfterDot, TypeExpected);
+  if (R != nullptr || NameId < 0 || !FGlobals->Names || NameId >= FGlobals->Names->GetCount()) return R;
+  const std::string Text = FGlobals->NameText(NameId);
+  if (Text.empty() || Text[0] == '&') return R;
+  const int32_t Escaped = FGlobals->LookupName("&" + Text);
+  if (Escaped < 0) return R;
+  bool EscapedSelf = false;
+  TAbsElement* E = FindSymbolAsSpelt(Escaped, EscapedSelf, WithStack, ModIdx, ConsultTableAfterDot, TypeExpected);
+  if (E != nullptr) IsSelf = EscapedSelf;
+  return E;
+}
+
+TAbsElement* TSymbolFinder::FindSymbolAsSpelt(int32_t NameId, bool& IsSelf, const TWithStack* WithStack,
+                                              TModIndex ModIdx, bool ConsultTableAfterDot, bool TypeExpected) {
   if (NameId < 0) return nullptr;
   IsSelf = false;
   TParserContextBase* Refs = FContext->RefContext();

@@ -249,6 +249,9 @@ class TSymbolFinder {
   // The routine of the one type that implements an interface method; nil
   // when none or several do.
   TAbsSubprog* SoleImplementorMember(const TAbsElement* Method);
+  // FindSymbol for the name as spelt, without the retry of its escaped form.
+  TAbsElement* FindSymbolAsSpelt(int32_t NameId, bool& IsSelf, const TWithStack* WithStack, TModIndex ModIdx,
+                                 bool ConsultTableAfterDot, bool TypeExpected);
   // A name id of the name's text followed by Suffix; -1 when never interned.
   int32_t SuffixedNameId(int32_t NameId, std::string_view Suffix) const;
 
