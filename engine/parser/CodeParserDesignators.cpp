@@ -90,6 +90,7 @@ struct TCodeParser::TDesignatorState {
   bool ResultTaken = false;          // a function's result was dereferenced or indexed
   std::vector<std::string> TakenOperands;  // operators and integers read after the name (A + 1)
   TAbsBaseElement* AsCastObject = nullptr;  // the object of the "as" cast whose ")" and "." come before the name
+  bool MemberOfUnseen = false;       // the first name follows ")." or "]." of nothing whose type is known
   TLoc NameLoc = NoLoc;       // where the pending name stands
   int32_t NameId = -1;        // the pending name's id when it is the word as read
   // The filter the next resolution uses: the caller's for the first name,
@@ -266,7 +267,10 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
   C.SetIdentText(C.Text);
   S.NameLoc = CurrentLoc();
   S.NameId = C.NameId;
-  if (C.PrevKind == toDot) S.AsCastObject = AsCastObjectBefore();
+  if (C.PrevKind == toDot) {
+    S.AsCastObject = AsCastObjectBefore();
+    S.MemberOfUnseen = (C.PrevPrevKind == toRightPar || C.PrevPrevKind == toRightBrack) && !C.HasSteeringType();
+  }
   NextToken();
   if (C.TokenKind == toDot) ReadUnitQualifier(S);
 
@@ -914,6 +918,11 @@ TAbsElement* TCodeParser::LookUpDesignatorName(TDesignatorState& S, const std::s
     S.MemberNext = false;
     return nullptr;
   }
+  // A member of what a call, a cast or an index of a name not known gives
+  // (TStream(Ctx).Read, (Sender as TGrid).Insert, of a unit not read): it
+  // has no type to be looked up in, and the routines around it (System's
+  // Read, Insert) are not what it names.
+  if (S.First && S.MemberOfUnseen && S.QualifierModule < 0) return nullptr;
   // The word's id as the token gave it, unless the name was made here.
   int32_t NameId = S.NameId;
   if (GenericCount > 0 || NameId < 0) {
