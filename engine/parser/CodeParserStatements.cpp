@@ -1490,9 +1490,10 @@ void TCodeParser::ParseGoto() {
 // (TRec.Field, [edx].TRec.Field, Rec.Inner.Field) names a member of that
 // type, not an element of the routine's scope; so does a name after
 // "Name[...]." (TRec[edx].Field, Rec[ecx + 4].Field), whose bracket adds
-// an offset to Name and keeps its type. An instruction's first word
-// (after its label, and with its prefixes) is its mnemonic, register names
-// are reserved and "@Name" is a label: none names an element.
+// an offset to Name and keeps its type, even where it is spelt as a
+// register (TRegs.EAX). An instruction's first word (after its label, and
+// with its prefixes) is its mnemonic, register names are reserved elsewhere
+// and "@Name" is a label: none names an element.
 void TCodeParser::SkipAsmBlock() {
   TParserContext& C = *Context;
   TToken Kind = toNone;
@@ -1547,7 +1548,10 @@ void TCodeParser::SkipAsmBlock() {
     // A name after "@" is a label of the block or one of the compiler's
     // helpers (System.@_lldiv); only @Result names an element.
     const bool IsLabel = Prev == "@" && !SameText(Text, "Result");
-    if (Kind == toSymbol && KeywordId == 0 && !IsMnemonic && !IsLabel && !IsAsmReservedWord(Text)) {
+    // A member may bear a register's name ([ecx].TRegs.EAX, Ctx.Rip,
+    // [edx].TSpan.High): after "Name." the word is looked up there.
+    if (Kind == toSymbol && KeywordId == 0 && !IsMnemonic && !IsLabel &&
+        (MemberOf != nullptr || !IsAsmReservedWord(Text))) {
       const int32_t NameId = Globals().Names->IndexOf(Text);
       if (NameId >= 0) {
         TAbsElement* E = nullptr;
