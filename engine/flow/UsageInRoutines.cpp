@@ -275,6 +275,14 @@ bool ReadsBeforeArgumentWrite(const TRefList& Path, int32_t I) {
   return Next.IsVarP() && Next.IsSet() && Next.Loc == R.Loc;
 }
 
+bool ReadsBeforeHiddenArgumentWrite(const TRefList& Path, int32_t I, const TAbsSubprog& Caller) {
+  const TRef& R = Path[I];
+  if (!R.IsSafeRead() || !ReadsBeforeArgumentWrite(Path, I)) return false;
+  const TPascalParameter* Param = R.Tag3();
+  const TAbsSubprog* Receiver = Param != nullptr ? Param->SubprogOwner : nullptr;
+  return Receiver != nullptr && (HidesParamUse(*Receiver, *Param) || MayRunOverride(*Receiver, Caller));
+}
+
 bool GetsUnseenValueAt(const TRefList& Path, int32_t I) {
   return Path[I].IsInitialized() && !Path[I].IsSet() && (I == 0 || !Path[I - 1].IsInitialized());
 }
