@@ -59,6 +59,17 @@ bool RunsUnnamedCode(const TAbsSubprog& Subprog) {
   return Subprog.IsProcTypeSub() || Subprog.IsAbstract() || Subprog.IsInterfaceMember() || Subprog.IsExternal();
 }
 
+// What the routine does with its parameter is hidden from the run: the call
+// runs code the routine does not hold, or its body is assembler throughout
+// and names the parameter nowhere (the value comes in a register: lock xadd
+// [rcx], eax).
+bool HidesParamUse(const TAbsSubprog& Subprog, const TAbsElement& Param) {
+  if (RunsUnnamedCode(Subprog)) return true;
+  if (!Subprog.IsAsmMacro() && !Subprog.IsAssembler()) return false;
+  const TRefList* Refs = RefsOf(&Param);
+  return Refs == nullptr || !Refs->HasAsmCodeRef();
+}
+
 // What a var parameter of code the run cannot name does: it may read the
 // old value before it writes a new one.
 constexpr uint16_t kUnknownVarParamUse =
@@ -262,6 +273,14 @@ bool ReadsBeforeArgumentWrite(const TRefList& Path, int32_t I) {
   if (J >= Path.Count()) return false;
   const TRef& Next = Path[J];
   return Next.IsVarP() && Next.IsSet() && Next.Loc == R.Loc;
+}
+
+bool ReadsBeforeHiddenArgumentWrite(const TRefList& Path, int32_t I, const TAbsSubprog& Caller) {
+  const TRef& R = Path[I];
+  if (!R.IsSafeRead() || !ReadsBeforeArgumentWrite(Path, I)) return false;
+  const TPascalParameter* Param = R.Tag3();
+  const TAbsSubprog* Receiver = Param != nullptr ? Param->SubprogOwner : nullptr;
+  return Receiver != nullptr && (HidesParamUse(*Receiver, *Param) || MayRunOverride(*Receiver, Caller));
 }
 
 bool GetsUnseenValueAt(const TRefList& Path, int32_t I) {
@@ -589,9 +608,10 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
   const TQueryKey Key{Element, Subprog, NoBound, NoBound};
   // A var parameter of a routine whose call runs other code (a procedural
   // type's signature, an abstract or interface method, an external
-  // routine): the code that runs is unknown, and may read the old value
-  // before it writes a new one.
-  if (Subprog != nullptr && RunsUnnamedCode(*Subprog) && Element != nullptr && Element->IsParameter() &&
+  // routine), or that assembler code takes in a register: what the code
+  // does is unknown, and it may read the old value before it writes a new
+  // one.
+  if (Subprog != nullptr && Element != nullptr && Element->IsParameter() && HidesParamUse(*Subprog, *Element) &&
       (Element->ParamKind() == efVarParam || Element->ParamKind() == efUntypedVarParam)) {
     Lists = std::make_shared<TListOfRefLists>(true);
     return kUnknownVarParamUse;
@@ -864,7 +884,7 @@ void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubp
       // of unknown parameters makes the read such a hand-over, which may
       // set it as well.
       TRef Copy = R;
-      if ((F & kUsageReadFirstSome) == 0 || RunsUnnamedCode(*Receiver) || Overridden ||
+      if ((F & kUsageReadFirstSome) == 0 || HidesParamUse(*Receiver, *Param) || Overridden ||
           (ReceiverLists && ReadsFirstOnlyPossibly(*ReceiverLists, *Param, Element)))
         Copy.Flags.Include(TRefFlag::SafeRead);
       if (ReceiverLists) MarkHandedThroughUnknown(Copy, *ReceiverLists, *Param);

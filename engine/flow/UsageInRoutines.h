@@ -164,6 +164,12 @@ bool GetsUnseenValueAt(const TRefList& Path, int32_t I);
 // fields it reads so): the argument's write follows at the same place.
 bool ReadsBeforeArgumentWrite(const TRefList& Path, int32_t I);
 
+// The same read where the receiver's code is hidden (a procedural type, an
+// abstract, interface, overridden or external routine, an assembler body
+// that takes the parameter in a register): it only may read the value, and
+// may as well write it first. Caller is the routine that makes the call.
+bool ReadsBeforeHiddenArgumentWrite(const TRefList& Path, int32_t I, const TAbsSubprog& Caller);
+
 // R names a member on Variable, whose type is unknown (its unit absent): it
 // may be a method of a record that sets the variable (Context.Find(...)),
 // so the reference proves no read of an unset value. So too for a field of

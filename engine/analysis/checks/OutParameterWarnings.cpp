@@ -113,10 +113,17 @@ bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Contex
   if (!Touched) return !Managed && !NeverReturnsNormally(*Routine, Context);
   // A reference the paths mark initialized gives the parameter a value as a
   // set does: a call of a method of the record it is cast to on it
-  // (TRec(Value).Init), and what follows the call.
-  const auto givenFirst = [](const TRefList& L) {
-    for (int32_t K = 0; K < L.Count(); ++K)
-      if (const TRef& R = L[K]; R.IsRead() || R.IsSet() || R.IsInitialized()) return R.IsSet() || R.IsInitialized();
+  // (TRec(Value).Init), and what follows the call. Handed to a routine whose
+  // code is hidden (external, called through a procedural type, assembler
+  // that takes it in a register), the parameter may be read there, but may
+  // as well be written first: that possible read is no first read, and the
+  // argument's write gives the value.
+  const auto givenFirst = [Routine](const TRefList& L) {
+    for (int32_t K = 0; K < L.Count(); ++K) {
+      const TRef& R = L[K];
+      if (ReadsBeforeHiddenArgumentWrite(L, K, *Routine)) continue;
+      if (R.IsRead() || R.IsSet() || R.IsInitialized()) return R.IsSet() || R.IsInitialized();
+    }
     return false;
   };
   for (int P = 0; P < Lists->Count(); ++P) {
