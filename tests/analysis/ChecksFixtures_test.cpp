@@ -56,15 +56,19 @@ TEST(BitnessMismatch, ANativeIntIndexFitsOnA32BitTarget) {
 // A check that reads the expressions the parse records finds in a run of
 // its own what it finds beside the others: the run has them recorded for
 // it. REDU4 alone keeps silent where the value of a local set once changes
-// before its one use (Moves.pas).
+// before its one use (Moves.pas); REDU1 alone sees the Implicit operators
+// that assignments convert their values through (ConvertedStores.pas).
 TEST(ChecksAlone, FindWhatTheyFindBesideTheOthers) {
-  const kivtest::TFixtureFindings R = kivtest::CheckFixture("reductions", "Reductions.dpr", {"REDU4"});
-  EXPECT_EQ(R.Error, "");
-  std::vector<std::string> Expected;
-  for (const std::string& Line : R.Expected)
-    if (Line.rfind("REDU4;", 0) == 0) Expected.push_back(Line);
-  EXPECT_FALSE(Expected.empty());
-  EXPECT_THAT(R.Found, testing::ElementsAreArray(Expected));
+  for (const std::string Code : {"REDU4", "REDU1"}) {
+    SCOPED_TRACE(Code);
+    const kivtest::TFixtureFindings R = kivtest::CheckFixture("reductions", "Reductions.dpr", {Code});
+    EXPECT_EQ(R.Error, "");
+    std::vector<std::string> Expected;
+    for (const std::string& Line : R.Expected)
+      if (Line.rfind(Code + ";", 0) == 0) Expected.push_back(Line);
+    EXPECT_FALSE(Expected.empty());
+    EXPECT_THAT(R.Found, testing::ElementsAreArray(Expected));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

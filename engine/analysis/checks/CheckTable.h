@@ -184,7 +184,7 @@ inline constexpr TCheckRow kCheckTable[] = {
     {"MEMO5", "Local objects that are created more than once without being freed in-between", 2644, TChecker::Elements, cnUsagePaths, 26, vkObjectHolder},
     {"MEMO6", "Local objects that are referenced before being created", 2645, TChecker::Elements, cnUsagePaths, 27, vkObjectHolder},
     {"MEMO7", "Local objects that are referenced after being freed", 2646, TChecker::Elements, cnUsagePaths, 28, vkObjectHolder},
-    {"REDU1", "Identifiers never used", 2040, TChecker::Elements, 0, -1, vkBase},
+    {"REDU1", "Identifiers never used", 2040, TChecker::Elements, cnExpressions, -1, vkBase},
     {"REDU2", "Local identifiers only used at a lower scope", 2050, TChecker::Elements, cnUsagePaths, -1, vkBase},
     {"REDU3", "Local identifiers only used at a lower scope, but in more than one subprogram", 2060, TChecker::Elements, 0, -1, vkBase},
     {"REDU4", "Local identifiers that are set and referenced once", 2070, TChecker::Elements, cnExpressions, -1, vkAnyVariable & ~(vkParameter | vkProperty)},
