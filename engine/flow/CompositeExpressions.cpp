@@ -75,7 +75,6 @@ std::string_view TRecordedTokens::Text(int32_t Index) const {
   return std::string_view(FText).substr(T.Offset, T.Length);
 }
 
-// Kept for ReplaceRecordedElement, its only user.
 bool TRecordedTokens::ReplaceLastElement(const TAbsElement* Old, TAbsElement* New) {
   for (int32_t I = Count() - 1; I >= 0; --I)
     if (Element(I) == Old) {

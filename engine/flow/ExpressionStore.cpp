@@ -179,7 +179,6 @@ void TExprManager::BindRecordedToken(TAbsElement* Element, int32_t NameId) {
     }
 }
 
-// Kept without a caller yet: swaps an element in the expression being recorded once a later token resolves it.
 void TExprManager::ReplaceRecordedElement(const TAbsElement* Old, TAbsElement* New) {
   FRecordedTokens.ReplaceLastElement(Old, New);
 }

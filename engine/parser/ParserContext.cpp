@@ -12,6 +12,7 @@
 #include "parser/ExpressionRecorder.h"
 #include "parser/SymbolFinder.h"
 #include "flow/ControlStructures.h"
+#include "flow/ExpressionStore.h"
 #include "source/Keywords.h"
 #include "source/SourceModules.h"
 #include "source/StatementBuffer.h"
@@ -556,9 +557,12 @@ void TParserContext::ResumeRecording() { Recorder->Resume(); }
 
 TBaseExpression* TParserContext::RecordedExpression() const { return Recorder->LastExpr; }
 
-void TParserContext::ReplaceRecordedElement(TAbsElement*, TAbsElement*) {
-  // Nothing yet: the store binds elements to recorded tokens only as they
-  // are resolved, and nothing evaluates them during the parse.
+void TParserContext::ReplaceRecordedElement(TAbsElement* Old, TAbsElement* New) {
+  // The name of an overloaded routine was bound to the routine found by it;
+  // the expression names the overload the arguments chose.
+  if (!Recorder->Active || Old == nullptr || New == nullptr || Old == New) return;
+  if (TExprManager* S = Parser != nullptr ? RunExprManager(Parser->Globals()) : nullptr)
+    S->ReplaceRecordedElement(Old, New);
 }
 
 bool TParserContext::InAttribute() const { return Parser->InAttribute(); }
