@@ -51,6 +51,16 @@ bool SameFormClass(const TAbsElement* A, const TAbsElement* B) {
          TypeKindOf(B) == ktUnknown;
 }
 
+namespace {
+
+// O is the object of Form that Object stands for: of its name and class.
+bool StandsForIn(const TDfmObject* O, const TDfmObject* Object, const TDfmObject* Form) {
+  return O != nullptr && O->OwnerForm == Form && O->NameId == Object->NameId &&
+         SameFormClass(O->DfmType, Object->DfmType);
+}
+
+}  // namespace
+
 TElementSpan FormObjectsOf(const TAbsElement* E) {
   const TIdList* l = SymbolList(E, slDfmObjects);
   return l ? TElementSpan(l->Items) : TElementSpan();
@@ -123,8 +133,7 @@ bool HasFocusControlOrInherited(const TDfmObject* Object, TElementSpan Forms, TE
   return WalkAncestorForms(Object, Forms, [&](const TDfmObject* form) {
     for (TAbsElement* e : Objects) {
       const TDfmObject* o = AsDfmObject(e);
-      if (o && o->OwnerForm == form && o->NameId == Object->NameId && SameFormClass(o->DfmType, Object->DfmType) &&
-          o->HasFocusControlFlag())
+      if (StandsForIn(o, Object, form) && o->HasFocusControlFlag())
         return true;
     }
     return false;
@@ -137,8 +146,7 @@ bool HasClickHandlerOrInherited(const TDfmObject* Object, TElementSpan Forms, TE
   return WalkAncestorForms(Object, Forms, [&](const TDfmObject* form) {
     for (TAbsElement* e : Objects) {
       const TDfmObject* o = AsDfmObject(e);
-      if (o && o->OwnerForm == form && o->NameId == Object->NameId && SameFormClass(o->DfmType, Object->DfmType) &&
-          !o->NeedsClickHandler())
+      if (StandsForIn(o, Object, form) && !o->NeedsClickHandler())
         return true;
     }
     return false;
