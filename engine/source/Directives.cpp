@@ -1457,11 +1457,12 @@ void TDeclaredNames::Read(std::string_view Code) {
       Take("'", false);
     } else if (C == '#' || C == '$' || std::isdigit(static_cast<unsigned char>(C)) != 0) {
       // A number or a character code; an integer keeps its digits, which a
-      // plain constant's declaration gives it as its value.
+      // plain constant's declaration gives it as its value. Any other (a
+      // character code, a real) stands as a token of no value.
       const size_t From = I++;
       while (I < N && (IsNameChar(Code[I]) || Code[I] == '$')) ++I;
       const std::string_view Number = Code.substr(From, I - From);
-      Take(IsIntegerText(Number) ? Number : std::string_view("0"), false);
+      Take(IsIntegerText(Number) ? Number : std::string_view("#"), false);
     } else if (IsNameStart(C) || (C == '&' && I + 1 < N && IsNameStart(Code[I + 1]))) {
       if (C == '&') ++I;
       const size_t From = I;

@@ -503,7 +503,7 @@ TEST(ConditionTest, ConstantsCompareByTheirValues) {
   G.List(slConstants).Add(G.Pools.TakePascalConstant("Shadowed", TLoc{2, 0}, 0, ktInt32));
   TDirectiveHandler H("", nullptr, "", 119, &G);
   H.ReadModuleCode("const Depth = 3; Neg = -$10; Limit = MaxInt; Other = Depth; Typed: Integer = 5;");
-  H.ReadModuleCode("Expr = 2 * 3; Real = 3.0; Dotted = 3.X; Cast = Byte(3); Half = -;");
+  H.ReadModuleCode("Expr = 2 * 3; Real = 3.0; Dotted = 3.X; Cast = Byte(3); Half = -; Ch = #13; Big = 1E5;");
   H.ReadModuleCode("procedure P; const Depth = 7; begin end;");
   struct {
     const char* Condition;
@@ -527,6 +527,8 @@ TEST(ConditionTest, ConstantsCompareByTheirValues) {
       {"RTLVersion = 37", true},  // the target's version, not the text
       // Undecided.
       {"Depth = 3 + 0", false},
+      {"Ch = 0", false},  // a character code has no integer value here
+      {"Big = 0", false},
       {"Typed = 5", false},
       {"Expr = 6", false},
       {"Real = 3", false},
