@@ -11,6 +11,7 @@
 #include "analysis/checks/StrongWarnings.h"
 #include "flow/CodeStructures.h"
 #include "flow/CompositeExpressions.h"
+#include "flow/ExpressionStore.h"
 #include "flow/ExpressionTokens.h"
 #include "flow/UsageInRoutines.h"
 #include "model/Elements.h"
@@ -811,6 +812,127 @@ void MarkStoredConversions(const TAnalysisGlobals& G, int32_t Implicit, const TA
   }
 }
 
+// How tightly a binary operator binds its operands, the tighter the lower:
+// 1 for * / div mod and shl shr, 2 for + - or xor, 3 for the comparisons;
+// 0 for any other token.
+int OperatorLevel(TExprToken K) {
+  switch (K) {
+    case etMultiply: case etDiv: case etIntegerDiv: case etModulus: case etAnd: case etShl: case etShr:
+      return 1;
+    case etPlus: case etMinus: case etOr: case etXor:
+      return 2;
+    case etEqual: case etNotEqual: case etLess: case etLessOrEqual: case etGreater: case etGreaterOrEqual:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+// The name of the class operator that a binary operator token calls, or
+// nullptr.
+const char* ClassOperatorName(TExprToken K) {
+  switch (K) {
+    case etPlus: return "add";
+    case etMinus: return "subtract";
+    case etMultiply: return "multiply";
+    case etDiv: return "divide";
+    case etEqual: return "equal";
+    case etNotEqual: return "notequal";
+    case etLess: return "lessthan";
+    case etLessOrEqual: return "lessthanorequal";
+    case etGreater: return "greaterthan";
+    case etGreaterOrEqual: return "greaterthanorequal";
+    default: return nullptr;
+  }
+}
+
+bool OpensOperand(TExprToken K) {
+  return K == etLeftParen || K == etLeftSubParen || K == etKnownFuncLParen || K == etComma || K == etLeftBracket;
+}
+
+bool ClosesOperand(TExprToken K) {
+  return K == etRightParen || K == etRightSubParen || K == etKnownFuncRParen || K == etComma || K == etRightBracket;
+}
+
+// The binary operators named Name of the record Record whose operand at
+// Side (0 the left, 1 the right) is the record and whose other operand
+// takes Other: those that take it as it is, else those that take it through
+// an Implicit operator, which count as used with them. False when none.
+bool MarkMixedOperator(const TAbsBaseElement* Record, int32_t Name, int32_t Implicit, size_t Side,
+                       const TConverted& Other) {
+  const TPascalType* T = AsType(BottomOrSelf(Record));
+  if (T == nullptr || !T->IsRecordType()) return false;
+  std::vector<TAbsBaseElement*> Direct, Converting;
+  for (TAbsBaseElement* M : T->ClassMembers.Items) {
+    if (M == nullptr || !M->IsOperator() || M->NameId != Name) continue;
+    const TPascalFunction* Op = AsFunction(M);
+    const TPascalParameter* Own = Op->ParamOrNil(Side);
+    const TPascalParameter* Taking = Op->ParamOrNil(1 - Side);
+    if (Own == nullptr || Taking == nullptr || Op->ParamOrNil(2) != nullptr) continue;
+    if (OperatorFit(Own, DeclaredTypeOf(Own), *T, {Record}, true) <= 0) continue;
+    if (OperatorFit(Taking, DeclaredTypeOf(Taking), *T, Other, true) > 0) Direct.push_back(M);
+    else Converting.push_back(M);
+  }
+  const std::vector<TAbsBaseElement*>& Chosen = Direct.empty() ? Converting : Direct;
+  bool Marked = false;
+  for (TAbsBaseElement* M : Chosen) {
+    if (Direct.empty()) {
+      const TPascalParameter* Taking = AsFunction(M)->ParamOrNil(1 - Side);
+      if (Implicit < 0 || !MarkConversion(Implicit, Other, DeclaredTypeOf(Taking))) continue;
+    }
+    M->SetPossiblyUsed(true);
+    if (TAbsBaseElement* Own = M->GenericMember()) Own->SetPossiblyUsed(true);
+    Marked = true;
+  }
+  return Marked;
+}
+
+// The binary operators of records that an expression applies where one
+// operand is a record and the other a value of another type (Span + Count,
+// Ratio = Span): the record's operator, on either side of the symbol, and
+// the Implicit operator that converts the other value into the record.
+// Only operands that stand alone beside the symbol are weighed (not the B
+// of A * B + Span).
+void MarkMixedOperands(const TAnalysisGlobals& G, int32_t Implicit, const TExpression& E) {
+  const int32_t Count = E.RawCount();
+  const auto Tok = [&E](int32_t At) { return E.RToks[static_cast<size_t>(At)]; };
+  // The operands that begin where one may (not after a dot): where each
+  // ends, and the value it gives; an operand that ends at an operator
+  // symbol is the longest one that does (the call, not its argument).
+  struct TOperand {
+    int32_t Start = -1, End = -1;
+    TConverted Value;
+  };
+  std::vector<TOperand> ByStart(static_cast<size_t>(Count));
+  std::vector<int32_t> EndingAt(static_cast<size_t>(Count) + 1, -1);
+  for (int32_t Start = 0; Start < Count; ++Start) {
+    if (Start > 0 && !OpensOperand(Tok(Start - 1)) && OperatorLevel(Tok(Start - 1)) == 0) continue;
+    int32_t End = Start;
+    const TConverted Value = OperandValue(E, End);
+    if (End == Start || (Value.Type == nullptr && Value.Literal == TLiteral::None)) continue;
+    ByStart[static_cast<size_t>(Start)] = {Start, End, Value};
+    if (EndingAt[static_cast<size_t>(End)] < 0) EndingAt[static_cast<size_t>(End)] = Start;
+  }
+  for (int32_t At = 1; At + 1 < Count; ++At) {
+    const int Level = OperatorLevel(Tok(At));
+    const char* Name = ClassOperatorName(Tok(At));
+    const int32_t LeftStart = EndingAt[static_cast<size_t>(At)];
+    const TOperand& Right = ByStart[static_cast<size_t>(At + 1)];
+    if (Name == nullptr || LeftStart < 0 || Right.Start < 0) continue;
+    const TOperand& Left = ByStart[static_cast<size_t>(LeftStart)];
+    const bool LeftAlone = LeftStart == 0 || OpensOperand(Tok(LeftStart - 1)) || OperatorLevel(Tok(LeftStart - 1)) > Level;
+    const bool RightAlone =
+        Right.End == Count || ClosesOperand(Tok(Right.End)) || OperatorLevel(Tok(Right.End)) >= Level;
+    const int32_t NameId = G.LookupName(Name);
+    if (!LeftAlone || !RightAlone || NameId < 0) continue;
+    const TAbsBaseElement* L = Left.Value.Type;
+    const TAbsBaseElement* R = Right.Value.Type;
+    if (L != nullptr && R != nullptr && BottomOrSelf(L) == BottomOrSelf(R)) continue;
+    if (L != nullptr) MarkMixedOperator(L, NameId, Implicit, 0, Right.Value);
+    if (R != nullptr) MarkMixedOperator(R, NameId, Implicit, 1, Left.Value);
+  }
+}
+
 }  // namespace
 
 void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
@@ -844,6 +966,10 @@ void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
       for (const TAbsElement* E : List->Items)
         if (const TPascalFunction* F = AsFunction(E); F != nullptr && F->ResultVar)
           MarkStoredConversions(G, Implicit, *F->ResultVar);
+  if (G.Expressions == nullptr) return;
+  const int32_t Recorded = G.Expressions->Expressions().Count();
+  for (int32_t I = 1; I < Recorded; ++I)
+    if (const TExpression* E = RunCompositeExpression(G, I)) MarkMixedOperands(G, Implicit, *E);
 }
 
 void PropagateMemberRefsToOwners(TAnalysisGlobals& G) {
