@@ -854,6 +854,18 @@ bool ClosesOperand(TExprToken K) {
   return K == etRightParen || K == etRightSubParen || K == etKnownFuncRParen || K == etComma || K == etRightBracket;
 }
 
+// Whether the operand Taking, of a number type, takes the number Given as
+// the language widens numbers: an integer where it takes a real (an
+// operator that takes a Double takes 1 without a conversion of the record's).
+bool TakesAsNumber(const TPascalParameter* Taking, const TConverted& Given) {
+  const TAbsTypedElement* T = AsTyped(BottomOrSelf(DeclaredTypeOf(Taking)));
+  if (T == nullptr) return false;
+  const int Wanted = T->PasTypeKind;
+  const int Kind = ValueKindOf(Given);
+  return (IsIntegerKind(Kind) && (IsIntegerKind(Wanted) || IsRealKind(Wanted))) ||
+         (IsRealKind(Kind) && IsRealKind(Wanted));
+}
+
 // The binary operators named Name of the record Record whose operand at
 // Side (0 the left, 1 the right) is the record and whose other operand
 // takes Other: those that take it as it is, else those that take it through
@@ -870,7 +882,8 @@ bool MarkMixedOperator(const TAbsBaseElement* Record, int32_t Name, int32_t Impl
     const TPascalParameter* Taking = Op->ParamOrNil(1 - Side);
     if (Own == nullptr || Taking == nullptr || Op->ParamOrNil(2) != nullptr) continue;
     if (OperatorFit(Own, DeclaredTypeOf(Own), *T, {Record}, true) <= 0) continue;
-    if (OperatorFit(Taking, DeclaredTypeOf(Taking), *T, Other, true) > 0) Direct.push_back(M);
+    if (TakesAsNumber(Taking, Other) || OperatorFit(Taking, DeclaredTypeOf(Taking), *T, Other, true) > 0)
+      Direct.push_back(M);
     else Converting.push_back(M);
   }
   const std::vector<TAbsBaseElement*>& Chosen = Direct.empty() ? Converting : Direct;
