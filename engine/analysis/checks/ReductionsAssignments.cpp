@@ -447,12 +447,14 @@ bool IsTypeChosenAtUse(const TAbsElement& Element, const TRef& Set, const TRef& 
 // the value (a function's result, a literal) would not be taken in its
 // place. What a pointer points at, an element or a member reached through
 // the variable is a variable still, whatever stands in the variable's place.
+// The compiler's own functions declared so (Assigned) take any value.
 bool IsTakenAsVariable(const TRef& Use) {
   if (!IsArgRefFlags(Use.Flags) || Use.IsUnkP() || Use.IsDereferenced() || Use.IsElementFollows() ||
       Use.IsAlsoMemberAccess())
     return false;
   const TPascalParameter* Param = Use.Tag3();
-  return Param != nullptr && Param->IsUntypedParam();
+  const TAbsSubprog* Routine = Param != nullptr ? Param->SubprogOwner : nullptr;
+  return Routine != nullptr && Param->IsUntypedParam() && !Routine->HasFlag(efIntrinsic);
 }
 
 // The one use of a local set once: where it stands, its value matters once
