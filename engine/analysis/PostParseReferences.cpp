@@ -644,10 +644,20 @@ TLiteral LiteralOfValue(uint8_t Kind) {
 
 // The type of the value an element named in a designator gives: a
 // variable's, a constant's or a field's type, a function's result type.
+// A member of a generic's instance declared of the generic named with its
+// own parameters (class function Make: TBox<T> reached as TBox<Integer>.Make)
+// gives a value of that instance.
 const TAbsBaseElement* DesignatedType(const TAbsElement* E) {
-  if (const TPascalFunction* F = AsFunction(E)) return F->ResultVar ? DeclaredTypeOf(F->ResultVar.get()) : nullptr;
-  const TAbsTypedElement* T = AsTyped(E);
-  return T != nullptr && !T->IsType() ? AsBase(T->PasType) : nullptr;
+  const TAbsBaseElement* Type = nullptr;
+  if (const TPascalFunction* F = AsFunction(E)) {
+    Type = F->ResultVar ? DeclaredTypeOf(F->ResultVar.get()) : nullptr;
+  } else if (const TAbsTypedElement* T = AsTyped(E); T != nullptr && !T->IsType()) {
+    Type = AsBase(T->PasType);
+  }
+  const TAbsBaseElement* Base = AsBase(E);
+  const TAbsBaseElement* Owner = Base != nullptr ? Base->Owner : nullptr;
+  if (Type != nullptr && Owner != nullptr && Owner->IsGenericInstance() && Owner->BaseGenericType == Type) return Owner;
+  return Type;
 }
 
 // The value a constructor call that begins at I gives: an object of the
@@ -694,6 +704,9 @@ TConverted OperandValue(const TExpression& E, int32_t& I) {
     return {nullptr, L};
   }
   if (const TConverted Made = ConstructedValue(E, I); Made.Type != nullptr) return Made;
+  // A member reached through the type it belongs to (TNode.Root,
+  // TBox<Integer>.Make(5)): the value is the member's.
+  if (I + 2 < Count && Tok(I) == etType && Tok(I + 1) == etDot && E.RObjs[static_cast<size_t>(I)] != nullptr) I += 2;
   const TAbsElement* Last = nullptr;
   while (I < Count) {
     const TExprToken K = Tok(I);

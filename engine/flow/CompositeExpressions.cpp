@@ -84,6 +84,15 @@ bool TRecordedTokens::ReplaceLastElement(const TAbsElement* Old, TAbsElement* Ne
   return false;
 }
 
+void TRecordedTokens::Join(int32_t First, int32_t Last, TAbsElement* Element) {
+  if (First < 0 || Last <= First || Last >= Count()) return;
+  TToken& Head = FTokens[static_cast<size_t>(First)];
+  const TToken& Tail = FTokens[static_cast<size_t>(Last)];
+  Head.Length = Tail.Offset + Tail.Length - Head.Offset;
+  Head.Element = Element;
+  FTokens.erase(FTokens.begin() + First + 1, FTokens.begin() + Last + 1);
+}
+
 // --- construction ------------------------------------------------------------------
 
 TExpression::TExpression(TAnalysisGlobals* AGlobals, const TKeywords* Keywords, TExpression* AParent,

@@ -80,6 +80,9 @@ class TRecordedTokens {
   void SetElement(int32_t Index, TAbsElement* Element) { FTokens[static_cast<size_t>(Index)].Element = Element; }
   // From the last token back, the first bound to Old gets New.
   bool ReplaceLastElement(const TAbsElement* Old, TAbsElement* New);
+  // The tokens First..Last become one, of their joined text, bound to
+  // Element (a generic type named with its arguments: TList<Integer>).
+  void Join(int32_t First, int32_t Last, TAbsElement* Element);
 
  private:
   struct TToken {

@@ -183,6 +183,27 @@ void TExprManager::ReplaceRecordedElement(const TAbsElement* Old, TAbsElement* N
   FRecordedTokens.ReplaceLastElement(Old, New);
 }
 
+int32_t TExprManager::RecordedGenericOpen() const {
+  const int32_t Last = FRecordedTokens.Count() - 1;
+  return Last >= 1 && FRecordedTokens.Text(Last) == "<" ? Last : -1;
+}
+
+void TExprManager::JoinRecordedGenericType(int32_t Open, TAbsElement* Type) {
+  if (Type == nullptr || Open < 1 || Open >= FRecordedTokens.Count() || FRecordedTokens.Text(Open) != "<") return;
+  int32_t Depth = 0;
+  for (int32_t I = Open; I < FRecordedTokens.Count(); ++I) {
+    for (const char Ch : FRecordedTokens.Text(I)) {
+      if (Ch == '<') ++Depth;
+      else if (Ch == '>') --Depth;
+    }
+    if (Depth < 0) return;
+    if (Depth == 0) {
+      FRecordedTokens.Join(Open - 1, I, Type);
+      return;
+    }
+  }
+}
+
 TBaseExpression* TExprManager::AddExpression(const TLoc& Loc, uint8_t ContextKind, int16_t ParamIndex,
                                              TAbsElement* ObjBefore, bool InReportedModule) {
   if (FRecordedTokens.Empty()) return nullptr;

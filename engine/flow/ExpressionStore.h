@@ -177,6 +177,14 @@ class TExprManager final : public IExprManager {
   void BindRecordedToken(TAbsElement* Element, int32_t NameId = 0);
   // From the last recorded token back, the first bound to Old gets New.
   void ReplaceRecordedElement(const TAbsElement* Old, TAbsElement* New);
+  // The position of the last recorded token when it is the "<" that opens
+  // a list of generic arguments after a name; -1 otherwise.
+  int32_t RecordedGenericOpen() const;
+  // The name before the "<" at Open, the arguments and the ">" that closes
+  // them become one token bound to Type, the generic's instance: the
+  // expression names the type there as a declaration does. Left as they
+  // are while the list is not closed among the recorded tokens.
+  void JoinRecordedGenericType(int32_t Open, TAbsElement* Type);
   const TRecordedTokens& GetRecordedTokens() const { return FRecordedTokens; }
   // Makes the expression of the recorded tokens (tokens "end" dropped) and
   // appends it; nil when no token was recorded. An argument recorded without

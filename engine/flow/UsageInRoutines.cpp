@@ -280,7 +280,12 @@ bool ReadsBeforeHiddenArgumentWrite(const TRefList& Path, int32_t I, const TAbsS
   if (!R.IsSafeRead() || !ReadsBeforeArgumentWrite(Path, I)) return false;
   const TPascalParameter* Param = R.Tag3();
   const TAbsSubprog* Receiver = Param != nullptr ? Param->SubprogOwner : nullptr;
-  return Receiver != nullptr && (HidesParamUse(*Receiver, *Param) || MayRunOverride(*Receiver, Caller));
+  if (Receiver == nullptr) return false;
+  if (HidesParamUse(*Receiver, *Param) || MayRunOverride(*Receiver, Caller)) return true;
+  // A receiver of Pascal code that only hands its parameter on to such code
+  // (a relay to an external or assembler routine), writing it nowhere the
+  // run sees: its possible read is that code's, which may write first too.
+  return MayWriteThrough(*Param, nullptr) == TWriteThrough::Unknown;
 }
 
 bool GetsUnseenValueAt(const TRefList& Path, int32_t I) {

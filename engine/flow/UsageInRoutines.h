@@ -166,8 +166,9 @@ bool ReadsBeforeArgumentWrite(const TRefList& Path, int32_t I);
 
 // The same read where the receiver's code is hidden (a procedural type, an
 // abstract, interface, overridden or external routine, an assembler body
-// that takes the parameter in a register): it only may read the value, and
-// may as well write it first. Caller is the routine that makes the call.
+// that takes the parameter in a register), or where the receiver only hands
+// the parameter on to such code: it only may read the value, and may as well
+// write it first. Caller is the routine that makes the call.
 bool ReadsBeforeHiddenArgumentWrite(const TRefList& Path, int32_t I, const TAbsSubprog& Caller);
 
 // R names a member on Variable, whose type is unknown (its unit absent): it

@@ -788,7 +788,12 @@ bool TCodeParser::ReadDesignatorGenericArgs(TDesignatorState& S, int32_t Arity) 
     ResolveInDesignator(S, DefaultFilter, false, Arity);
   }
   TAbsElement* Named = S.Result;
+  const int32_t RecordedOpen = C.RecordedGenericOpen();
   ParseGenericArgs(S.Result);
+  // A type named with its arguments in an expression (TList<Integer>.Create,
+  // TArray<Double>.Create(1, 2)) is the instance there, one name as in a
+  // declaration, not a name followed by comparisons.
+  if (AsType(S.Result) != nullptr) C.JoinRecordedGenericType(RecordedOpen, S.Result);
   // A generic function's name steered what follows by its open result type
   // (T of Make<T>: T); its type arguments now give that type.
   const TPascalFunction* Routine = AsFunction(Named);

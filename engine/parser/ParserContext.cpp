@@ -565,6 +565,18 @@ void TParserContext::ReplaceRecordedElement(TAbsElement* Old, TAbsElement* New) 
     S->ReplaceRecordedElement(Old, New);
 }
 
+int32_t TParserContext::RecordedGenericOpen() const {
+  if (!Recorder->Active) return -1;
+  const TExprManager* S = Parser != nullptr ? RunExprManager(Parser->Globals()) : nullptr;
+  return S != nullptr ? S->RecordedGenericOpen() : -1;
+}
+
+void TParserContext::JoinRecordedGenericType(int32_t Open, TAbsElement* Type) {
+  if (!Recorder->Active || Open < 0 || Type == nullptr) return;
+  if (TExprManager* S = Parser != nullptr ? RunExprManager(Parser->Globals()) : nullptr)
+    S->JoinRecordedGenericType(Open, Type);
+}
+
 bool TParserContext::InAttribute() const { return Parser->InAttribute(); }
 
 // --- look-ahead and layout ----------------------------------------------------------

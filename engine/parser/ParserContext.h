@@ -311,6 +311,11 @@ class TParserContext : public TParserContextBase {
   // needed by symbols: defined with the identifier resolution hooks.
   void SetTargetElement(TAbsElement* Element);
   void ReplaceRecordedElement(TAbsElement* Old, TAbsElement* New);
+  // The recorded "<" of a list of generic arguments just read (-1 when none
+  // is recorded), and the joining of the generic's name and its arguments
+  // into one token of the instance Type once the list is read.
+  int32_t RecordedGenericOpen() const;
+  void JoinRecordedGenericType(int32_t Open, TAbsElement* Type);
 
   // --- expression recording ---
   void StartExpression(uint8_t Kind);

@@ -121,6 +121,40 @@ TEST(ExprStore, TokensDroppedAndBound) {
   EXPECT_EQ(E->RObjs, (std::vector<TAbsElement*>{nullptr, nullptr, Bar}));
 }
 
+// A generic type named with its arguments becomes one token of the instance
+// once its list is closed, a nested list closed by one ">>" with it; a list
+// not yet closed, or a "<" that opens none, is left as recorded.
+TEST(ExprStore, GenericTypeNamedWithItsArgumentsIsOneToken) {
+  struct TCase {
+    std::vector<std::string_view> Head, Rest;
+    std::vector<std::string_view> Texts;
+  };
+  const TCase Cases[] = {
+      {{"TList", "<"}, {"Integer", ">", ".", "Create"}, {"TList<Integer>", ".", "Create"}},
+      {{"TList", "<"}, {"TList", "<", "Integer", ">>", "."}, {"TList<TList<Integer>>", "."}},
+      {{"TPair", "<"}, {"Integer", ",", "string", ">"}, {"TPair<Integer,string>"}},
+      {{"TList", "<"}, {"Integer"}, {"TList", "<", "Integer"}},
+      {{"A", "<"}, {"B", ">>", "C"}, {"A", "<", "B", ">>", "C"}},
+  };
+  for (const TCase& C : Cases) {
+    TExprRun R;
+    TPascalType* Instance = R.Type("TList<Integer>", ktClass);
+    for (std::string_view T : C.Head) R.Store.RecordToken(T);
+    const int32_t Open = R.Store.RecordedGenericOpen();
+    EXPECT_EQ(Open, 1);
+    for (std::string_view T : C.Rest) R.Store.RecordToken(T);
+    R.Store.JoinRecordedGenericType(Open, Instance);
+    const TRecordedTokens& T = R.Store.GetRecordedTokens();
+    std::vector<std::string_view> Texts;
+    for (int32_t I = 0; I < T.Count(); ++I) Texts.push_back(T.Text(I));
+    EXPECT_EQ(Texts, C.Texts);
+    EXPECT_EQ(T.Element(0), Texts.size() < C.Head.size() + C.Rest.size() ? Instance : nullptr);
+  }
+  TExprRun R;
+  R.Store.RecordToken("X");
+  EXPECT_EQ(R.Store.RecordedGenericOpen(), -1);
+}
+
 TEST(ExprStore, ArgumentsInheritTheirRoutine) {
   TExprRun R;
   TPascalFunction* F = R.Function("F");

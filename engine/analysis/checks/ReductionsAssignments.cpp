@@ -442,19 +442,35 @@ bool IsTypeChosenAtUse(const TAbsElement& Element, const TRef& Set, const TRef& 
   return Cast != nullptr && TypeKindOf(Cast) != TypeKindOf(&Element);
 }
 
+// The use hands the variable itself to an untyped parameter (const Data,
+// var Buf): such a parameter takes a variable, and the expression that gave
+// the value (a function's result, a literal) would not be taken in its
+// place. What a pointer points at, an element or a member reached through
+// the variable is a variable still, whatever stands in the variable's place.
+// The compiler's own functions declared so (Assigned) take any value.
+bool IsTakenAsVariable(const TRef& Use) {
+  if (!IsArgRefFlags(Use.Flags) || Use.IsUnkP() || Use.IsDereferenced() || Use.IsElementFollows() ||
+      Use.IsAlsoMemberAccess())
+    return false;
+  const TPascalParameter* Param = Use.Tag3();
+  const TAbsSubprog* Routine = Param != nullptr ? Param->SubprogOwner : nullptr;
+  return Routine != nullptr && Param->IsUntypedParam() && !Routine->HasFlag(efIntrinsic);
+}
+
 // The one use of a local set once: where it stands, its value matters once
 // only; in a loop, in conditional code, implicit or freeing, it does not,
 // nor after the protected part of a try statement that follows the write,
 // nor where what gave the value may have changed, nor outside the
 // anonymous method that writes it, nor in an anonymous method or another
 // nested routine that does not hold the write, nor where
-// its value may not stand or its type chooses what the use does.
+// its value may not stand (a variable is taken) or its type chooses what
+// the use does.
 bool IsSingleUseInline(const TAbsElement& Element, const TRef& Set, const TRef& Use,
                        const TCodeStructures& Structures) {
   const TRefFlags& F = Use.Flags;
   return !IsSetInOtherAnonymousMethod(Set, Use, Structures) && !IsUsedInOtherAnonymousMethod(Set, Use, Structures) &&
          !IsUsedInOtherNestedRoutine(Element, Set, Use) &&
-         !IsZeroDivisor(Element, Set, Use) && !IsTypeChosenAtUse(Element, Set, Use) &&
+         !IsZeroDivisor(Element, Set, Use) && !IsTypeChosenAtUse(Element, Set, Use) && !IsTakenAsVariable(Use) &&
          !F.Has(TRefFlag::Implicit) &&
          !F.Has(TRefFlag::Freed) && !F.Has(TRefFlag::InCondCode) &&
          !IsInLoopStructure(Use.Loc, Structures) && !IsUsedAfterProtectedCode(Set, Use, Structures) &&
