@@ -71,13 +71,12 @@ uint64_t MaxOfIntegerKind(int Kind) {
   }
 }
 
-// Whether the value of Expression, as its bound tells, fits Kind.
+}  // namespace
+
 bool BoundValueFitsKind(const TExpression& Expression, int Kind) {
   uint64_t Max = 0;
   return IsIntegerKind(Kind) && Expression.WholeValueBound(Max) && Max <= MaxOfIntegerKind(Kind);
 }
-
-}  // namespace
 
 bool AssignedValueFitsKind(const TAnalysisGlobals& Globals, const TRef& Ref, int Kind) {
   if (Ref.IsElementFollows()) return false;
