@@ -565,9 +565,7 @@ TOperandRole OperandRoleOf(const TAnalysisGlobals& Globals, const TAbsElement& E
 // ("PLen(PAnsiChar(P) - 8)^ + 1"); nil when a cast encloses it but what the
 // cast's value selects is not known ("PRows(Line)[X].Green"); Fallback when
 // the expression does not tell.
-const TAbsElement* OutermostCastTypeOf(const TAnalysisGlobals& Globals, const TAbsElement& Element, const TRef& Ref,
-                                       const TAbsElement* Fallback) {
-  const TExpression* E = RunCompositeExpression(Globals, Ref.ExprIndex1());
+const TAbsElement* OutermostCastTypeIn(const TExpression* E, const TAbsElement& Element, const TAbsElement* Fallback) {
   if (E == nullptr) return Fallback;
   bool Enclosed = false;
   for (int32_t I = 0; I < E->RawCount(); ++I)
@@ -577,6 +575,20 @@ const TAbsElement* OutermostCastTypeOf(const TAnalysisGlobals& Globals, const TA
       Enclosed = Enclosed || Here;
     }
   return Enclosed ? nullptr : Fallback;
+}
+
+const TAbsElement* OutermostCastTypeOf(const TAnalysisGlobals& Globals, const TAbsElement& Element, const TRef& Ref,
+                                       const TAbsElement* Fallback) {
+  return OutermostCastTypeIn(RunCompositeExpression(Globals, Ref.ExprIndex1()), Element, Fallback);
+}
+
+// The right side of the assignment to an element (Buf[I] := Byte(Bits(8))),
+// whose target's reference names the first index: the value the store is
+// linked to.
+const TExpression* StoredElementValue(const TAnalysisGlobals& Globals, const TRef& Ref) {
+  if (!Ref.IsElementFollows()) return nullptr;
+  const TExpression* E = RunCompositeExpression(Globals, Ref.ValueExprIndex());
+  return E != nullptr && E->ContextKind == ecAss ? E : nullptr;
 }
 
 // An operand of the reference's expression outside every parenthesis and
@@ -771,7 +783,8 @@ bool CheckAssignmentToVariable(const TAbsElement& Variable, const TRef& Ref, TFi
   if (IsPointerMember(KindAt, Ref)) return false;
   const uint8_t TargetKind = StoredKind(Ref, KindAt);
   // A cast around the whole right side gives what is assigned its type.
-  const TAbsElement* Whole = WholeCastTypeOf(*Variable.Globals, Ref);
+  const TExpression* Stored = StoredElementValue(*Variable.Globals, Ref);
+  const TAbsElement* Whole = Stored != nullptr ? Stored->WholeCastType() : WholeCastTypeOf(*Variable.Globals, Ref);
   const TAbsElement* From = Ref.Tag4();
   if (From != nullptr && From->IsFunctionOrDescendant()) {
     // Length, SizeOf and the like give counts that never go below zero.
@@ -791,9 +804,13 @@ bool CheckAssignmentToVariable(const TAbsElement& Variable, const TRef& Ref, TFi
     }
     // A cast around the call gives its value the cast's type
     // (Integer(GetTickCount) + Delta).
-    const TAbsElement* Cast = Whole != nullptr ? Whole : OutermostCastTypeOf(*Variable.Globals, *From, Ref, From);
+    const TAbsElement* Cast = Whole != nullptr  ? Whole
+                              : Stored != nullptr ? OutermostCastTypeIn(Stored, *From, From)
+                                                  : OutermostCastTypeOf(*Variable.Globals, *From, Ref, From);
     const uint8_t SourceKind = Cast != From ? TypeKindOf(Cast) : FromKind;
-    if (IsIntegerKind(SourceKind) && AssignedValueFitsKind(*Variable.Globals, Ref, TargetKind)) return false;
+    if (IsIntegerKind(SourceKind) && (AssignedValueFitsKind(*Variable.Globals, Ref, TargetKind) ||
+                                      (Stored != nullptr && BoundValueFitsKind(*Stored, TargetKind))))
+      return false;
     return RecordIfBad(Variable, Ref, SourceKind, TargetKind, Findings);
   }
   if (Whole != nullptr) return false;

@@ -71,13 +71,12 @@ uint64_t MaxOfIntegerKind(int Kind) {
   }
 }
 
-// Whether the value of Expression, as its bound tells, fits Kind.
+}  // namespace
+
 bool BoundValueFitsKind(const TExpression& Expression, int Kind) {
   uint64_t Max = 0;
   return IsIntegerKind(Kind) && Expression.WholeValueBound(Max) && Max <= MaxOfIntegerKind(Kind);
 }
-
-}  // namespace
 
 bool AssignedValueFitsKind(const TAnalysisGlobals& Globals, const TRef& Ref, int Kind) {
   if (Ref.IsElementFollows()) return false;
@@ -314,6 +313,14 @@ void TIndexScan::CheckExpression(TBaseExpression* Expression, size_t Dimension, 
   if (FirstLastArrayHoldsWhole(FBrackets, First, Last)) CheckExpression(Sub, Dimension, Loc);
 }
 
+// The reference stores through a cast, its first expression the value
+// stored and its second the cast's argument.
+bool IsStoreThroughCast(const TAnalysisGlobals& Globals, const TRef& Ref) {
+  if (!Ref.IsSet() || !Ref.IsTypecasted() || Ref.ExprIndex2() == 0) return false;
+  const TBaseExpression* Stored = RunExpression(Globals, Ref.ExprIndex1());
+  return Stored != nullptr && Stored->ContextKind == ecAss;
+}
+
 bool CollectIndexErrors(const TAbsElement& Element, TCheckContext& Context) {
   if (!ElementQualifiesForCheck(&Element, Context.Id(), AdmitsStwa4)) return false;
   const auto& Array = static_cast<const TAbsTypedElement&>(Element);
@@ -323,6 +330,13 @@ bool CollectIndexErrors(const TAbsElement& Element, TCheckContext& Context) {
   for (int32_t I = 0; I < Refs->Count(); ++I) {
     const TRef& Ref = (*Refs)[I];
     if (!Ref.IsElementFollows() || Ref.ExprIndex1() == 0) continue;
+    // A store through a cast of the element (PCardinal(@Buf[0])^ := V)
+    // names the value stored first and the cast's argument, which holds
+    // the index, after it.
+    if (IsStoreThroughCast(Context.Globals, Ref)) {
+      Scan.CheckExpression(RunExpression(Context.Globals, Ref.ExprIndex2()), 0, Ref.Loc);
+      continue;
+    }
     Scan.CheckExpression(RunExpression(Context.Globals, Ref.ExprIndex1()), 0, Ref.Loc);
     if (Ref.ExprIndex2() == 0) continue;
     Scan.CheckExpression(RunExpression(Context.Globals, Ref.ExprIndex2()), 1, Ref.Loc);

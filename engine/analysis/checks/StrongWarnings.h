@@ -29,6 +29,8 @@ const TAbsElement* WholeCastTypeOf(const TAnalysisGlobals& Globals, const TRef& 
 // values the integer kind Kind holds: what is stored always fits there.
 // False for a reference whose expressions are those of its indexes.
 bool AssignedValueFitsKind(const TAnalysisGlobals& Globals, const TRef& Ref, int Kind);
+// The value of Expression, as its bound tells, fits the integer kind Kind.
+bool BoundValueFitsKind(const TExpression& Expression, int Kind);
 // The argument for Param that Ref, a reference to Element, stands in, with
 // no call of its own, is so bound to values the integer kind Kind holds:
 // what is passed always fits there.
