@@ -134,14 +134,44 @@ class TLoopEntryFacts {
   int32_t FFirstOpenStart = INT32_MAX;
 };
 
-// The one variable that Condition names besides true constants, when it is
-// a local variable of the routine, or of one it is nested in, that nothing
-// outside their bodies refers to (see RefsByPosition), with its references
-// in the routine's body by position; nil otherwise.
+// The raw positions of Condition that a call of Low, High, SizeOf or Length
+// folds to a number known where the code is compiled (High(Items) of a
+// static array, SizeOf(TRec)): the call and its argument, whose value is
+// not read.
+std::vector<bool> FoldedCallPlaces(const TExpression& Condition) {
+  std::vector<bool> Folded(static_cast<size_t>(Condition.RawCount()), false);
+  if (!Condition.HasFlag(efHasIntrinsic)) return Folded;
+  std::unique_ptr<TExpression> Copy = TExpression::CreateCopy(Condition);
+  Copy->FoldKnownFunctions();
+  for (int32_t I = 0; I + 1 < Condition.RawCount(); ++I) {
+    const TExprToken Kind = Condition.RToks[static_cast<size_t>(I)];
+    if ((Kind != et_Low && Kind != et_High && Kind != et_SizeOf && Kind != et_Length) ||
+        Copy->PToks[static_cast<size_t>(I)] != etConstInteger || !OpensGroup(Condition.RToks[static_cast<size_t>(I + 1)]))
+      continue;
+    int32_t Depth = 0, K = I + 1;
+    for (; K < Condition.RawCount(); ++K) {
+      const TExprToken T = Condition.RToks[static_cast<size_t>(K)];
+      if (OpensGroup(T)) ++Depth;
+      if (ClosesGroup(T) && --Depth == 0) break;
+    }
+    if (K >= Condition.RawCount()) continue;
+    for (int32_t J = I; J <= K; ++J) Folded[static_cast<size_t>(J)] = true;
+  }
+  return Folded;
+}
+
+// The one variable that Condition names besides true constants and what a
+// folded call of Low, High, SizeOf or Length names, when it is a local
+// variable of the routine, or of one it is nested in, that nothing outside
+// their bodies refers to (see RefsByPosition), with its references in the
+// routine's body by position; nil otherwise.
 const TAbsPascalVariable* SoleLocalOperand(const TExpression& Condition, TLoopEntryFacts& Facts,
                                            const std::vector<std::pair<int32_t, int32_t>>*& Refs) {
   const TAbsElement* Found = nullptr;
-  for (const TAbsElement* E : Condition.RObjs) {
+  const std::vector<bool> Folded = FoldedCallPlaces(Condition);
+  for (int32_t I = 0; I < Condition.RawCount(); ++I) {
+    const TAbsElement* E = Condition.RObjs[static_cast<size_t>(I)];
+    if (Folded[static_cast<size_t>(I)]) continue;
     if (E == nullptr || E == Found || (E->IsConstant() && !E->IsTypedConstant())) continue;
     if (Found != nullptr) return nullptr;
     Found = E;
