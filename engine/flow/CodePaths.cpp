@@ -2157,7 +2157,8 @@ TCodePath* FindCodePath(const TCodePathList& Paths, uint16_t ID) {
 }
 
 // Grows the set from nothing: a routine joins once its paths, cut at the
-// calls of the routines found so far, all end in a raise; its callers are
+// calls of the routines found so far, all end in a raise or a Halt (the
+// program ends there: Die(Msg) that writes Msg and halts); its callers are
 // then judged again. Each judgement only adds, so the order of the work
 // list does not change the set, and a call cycle adds no routine that does
 // not raise by itself.
@@ -2169,14 +2170,18 @@ void FindNeverReturningRoutines(const TCodeStructures& Rec, std::unordered_set<c
   RaiseStarts.reserve(Rec.Raises.size());
   for (const TRaise& R : Rec.Raises) RaiseStarts.push_back(R.StartLoc);
   std::sort(RaiseStarts.begin(), RaiseStarts.end(), LocBefore);
+  std::vector<TLoc> Halts;
+  if (const TRefList* Refs = SlotRefs(Rec, rsHalt))
+    for (int32_t R = 0; R < Refs->Count(); ++R) Halts.push_back((*Refs)[R].Loc);
+  std::sort(Halts.begin(), Halts.end(), LocBefore);
   auto Judged = [&](const TAbsSubprog* S) {
     return S != nullptr && IsLocDefined(S->CodeBeginsLoc) && IsLocDefined(S->CodeEndsLoc) &&
            S->CodeBeginsLoc.ModIdx == S->CodeEndsLoc.ModIdx && S->CodeBeginsLoc.Position < S->CodeEndsLoc.Position &&
            !S->IsAsmCode() && IsLocReported(Modules, S->CodeBeginsLoc);
   };
-  auto HoldsRaise = [&](const TAbsSubprog& S) {
-    const auto It = std::lower_bound(RaiseStarts.begin(), RaiseStarts.end(), S.CodeBeginsLoc, LocBefore);
-    return It != RaiseStarts.end() && It->ModIdx == S.CodeBeginsLoc.ModIdx && It->Position <= S.CodeEndsLoc.Position;
+  auto HoldsOneOf = [](const std::vector<TLoc>& Locs, const TAbsSubprog& S) {
+    const auto It = std::lower_bound(Locs.begin(), Locs.end(), S.CodeBeginsLoc, LocBefore);
+    return It != Locs.end() && It->ModIdx == S.CodeBeginsLoc.ModIdx && It->Position <= S.CodeEndsLoc.Position;
   };
   auto CallsNoReturn = [](const TAbsSubprog& S) {
     return std::any_of(S.Calls.begin(), S.Calls.end(),
@@ -2191,7 +2196,9 @@ void FindNeverReturningRoutines(const TCodeStructures& Rec, std::unordered_set<c
     for (const TAbsElement* E : List->Items) {
       if (E == nullptr || !E->IsSubprog()) continue;
       const auto* S = static_cast<const TAbsSubprog*>(E);
-      if (Judged(S) && (HoldsRaise(*S) || CallsNoReturn(*S)) && Queued.insert(S).second) Work.push_back(S);
+      if (Judged(S) && (HoldsOneOf(RaiseStarts, *S) || HoldsOneOf(Halts, *S) || CallsNoReturn(*S)) &&
+          Queued.insert(S).second)
+        Work.push_back(S);
     }
   }
   TCodePathsHandler Handler(Rec);
@@ -2205,7 +2212,7 @@ void FindNeverReturningRoutines(const TCodeStructures& Rec, std::unordered_set<c
     Handler.ComputePaths();
     const TCodePathList& Paths = Handler.Paths();
     const bool Never = !Handler.TooComplex() && !Paths.empty() &&
-                       std::all_of(Paths.begin(), Paths.end(), [](const TCodePath* P) { return P->Raises; });
+                       std::all_of(Paths.begin(), Paths.end(), [](const TCodePath* P) { return P->Raises || P->Halts; });
     Handler.ForgetPaths();
     if (!Never) continue;
     Found.insert(S);
