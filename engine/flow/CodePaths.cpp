@@ -134,14 +134,44 @@ class TLoopEntryFacts {
   int32_t FFirstOpenStart = INT32_MAX;
 };
 
-// The one variable that Condition names besides true constants, when it is
-// a local variable of the routine, or of one it is nested in, that nothing
-// outside their bodies refers to (see RefsByPosition), with its references
-// in the routine's body by position; nil otherwise.
+// The raw positions of Condition that a call of Low, High, SizeOf or Length
+// folds to a number known where the code is compiled (High(Items) of a
+// static array, SizeOf(TRec)): the call and its argument, whose value is
+// not read.
+std::vector<bool> FoldedCallPlaces(const TExpression& Condition) {
+  std::vector<bool> Folded(static_cast<size_t>(Condition.RawCount()), false);
+  if (!Condition.HasFlag(efHasIntrinsic)) return Folded;
+  std::unique_ptr<TExpression> Copy = TExpression::CreateCopy(Condition);
+  Copy->FoldKnownFunctions();
+  for (int32_t I = 0; I + 1 < Condition.RawCount(); ++I) {
+    const TExprToken Kind = Condition.RToks[static_cast<size_t>(I)];
+    if ((Kind != et_Low && Kind != et_High && Kind != et_SizeOf && Kind != et_Length) ||
+        Copy->PToks[static_cast<size_t>(I)] != etConstInteger || !OpensGroup(Condition.RToks[static_cast<size_t>(I + 1)]))
+      continue;
+    int32_t Depth = 0, K = I + 1;
+    for (; K < Condition.RawCount(); ++K) {
+      const TExprToken T = Condition.RToks[static_cast<size_t>(K)];
+      if (OpensGroup(T)) ++Depth;
+      if (ClosesGroup(T) && --Depth == 0) break;
+    }
+    if (K >= Condition.RawCount()) continue;
+    for (int32_t J = I; J <= K; ++J) Folded[static_cast<size_t>(J)] = true;
+  }
+  return Folded;
+}
+
+// The one variable that Condition names besides true constants and what a
+// folded call of Low, High, SizeOf or Length names, when it is a local
+// variable of the routine, or of one it is nested in, that nothing outside
+// their bodies refers to (see RefsByPosition), with its references in the
+// routine's body by position; nil otherwise.
 const TAbsPascalVariable* SoleLocalOperand(const TExpression& Condition, TLoopEntryFacts& Facts,
                                            const std::vector<std::pair<int32_t, int32_t>>*& Refs) {
   const TAbsElement* Found = nullptr;
-  for (const TAbsElement* E : Condition.RObjs) {
+  const std::vector<bool> Folded = FoldedCallPlaces(Condition);
+  for (int32_t I = 0; I < Condition.RawCount(); ++I) {
+    const TAbsElement* E = Condition.RObjs[static_cast<size_t>(I)];
+    if (Folded[static_cast<size_t>(I)]) continue;
     if (E == nullptr || E == Found || (E->IsConstant() && !E->IsTypedConstant())) continue;
     if (Found != nullptr) return nullptr;
     Found = E;
@@ -2127,7 +2157,8 @@ TCodePath* FindCodePath(const TCodePathList& Paths, uint16_t ID) {
 }
 
 // Grows the set from nothing: a routine joins once its paths, cut at the
-// calls of the routines found so far, all end in a raise; its callers are
+// calls of the routines found so far, all end in a raise or a Halt (the
+// program ends there: Die(Msg) that writes Msg and halts); its callers are
 // then judged again. Each judgement only adds, so the order of the work
 // list does not change the set, and a call cycle adds no routine that does
 // not raise by itself.
@@ -2139,14 +2170,18 @@ void FindNeverReturningRoutines(const TCodeStructures& Rec, std::unordered_set<c
   RaiseStarts.reserve(Rec.Raises.size());
   for (const TRaise& R : Rec.Raises) RaiseStarts.push_back(R.StartLoc);
   std::sort(RaiseStarts.begin(), RaiseStarts.end(), LocBefore);
+  std::vector<TLoc> Halts;
+  if (const TRefList* Refs = SlotRefs(Rec, rsHalt))
+    for (int32_t R = 0; R < Refs->Count(); ++R) Halts.push_back((*Refs)[R].Loc);
+  std::sort(Halts.begin(), Halts.end(), LocBefore);
   auto Judged = [&](const TAbsSubprog* S) {
     return S != nullptr && IsLocDefined(S->CodeBeginsLoc) && IsLocDefined(S->CodeEndsLoc) &&
            S->CodeBeginsLoc.ModIdx == S->CodeEndsLoc.ModIdx && S->CodeBeginsLoc.Position < S->CodeEndsLoc.Position &&
            !S->IsAsmCode() && IsLocReported(Modules, S->CodeBeginsLoc);
   };
-  auto HoldsRaise = [&](const TAbsSubprog& S) {
-    const auto It = std::lower_bound(RaiseStarts.begin(), RaiseStarts.end(), S.CodeBeginsLoc, LocBefore);
-    return It != RaiseStarts.end() && It->ModIdx == S.CodeBeginsLoc.ModIdx && It->Position <= S.CodeEndsLoc.Position;
+  auto HoldsOneOf = [](const std::vector<TLoc>& Locs, const TAbsSubprog& S) {
+    const auto It = std::lower_bound(Locs.begin(), Locs.end(), S.CodeBeginsLoc, LocBefore);
+    return It != Locs.end() && It->ModIdx == S.CodeBeginsLoc.ModIdx && It->Position <= S.CodeEndsLoc.Position;
   };
   auto CallsNoReturn = [](const TAbsSubprog& S) {
     return std::any_of(S.Calls.begin(), S.Calls.end(),
@@ -2161,7 +2196,9 @@ void FindNeverReturningRoutines(const TCodeStructures& Rec, std::unordered_set<c
     for (const TAbsElement* E : List->Items) {
       if (E == nullptr || !E->IsSubprog()) continue;
       const auto* S = static_cast<const TAbsSubprog*>(E);
-      if (Judged(S) && (HoldsRaise(*S) || CallsNoReturn(*S)) && Queued.insert(S).second) Work.push_back(S);
+      if (Judged(S) && (HoldsOneOf(RaiseStarts, *S) || HoldsOneOf(Halts, *S) || CallsNoReturn(*S)) &&
+          Queued.insert(S).second)
+        Work.push_back(S);
     }
   }
   TCodePathsHandler Handler(Rec);
@@ -2175,7 +2212,7 @@ void FindNeverReturningRoutines(const TCodeStructures& Rec, std::unordered_set<c
     Handler.ComputePaths();
     const TCodePathList& Paths = Handler.Paths();
     const bool Never = !Handler.TooComplex() && !Paths.empty() &&
-                       std::all_of(Paths.begin(), Paths.end(), [](const TCodePath* P) { return P->Raises; });
+                       std::all_of(Paths.begin(), Paths.end(), [](const TCodePath* P) { return P->Raises || P->Halts; });
     Handler.ForgetPaths();
     if (!Never) continue;
     Found.insert(S);

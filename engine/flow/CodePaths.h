@@ -295,8 +295,8 @@ class TCodePathsHandler : public ICodePathsHandler {
 };
 
 // The routines of the run whose bodies never return: every path of each
-// ends in a raise or in a call of another such routine (or of one with the
-// directive noreturn) that no override may replace. Only routines of
+// ends in a raise, in a Halt or in a call of another such routine (or of one
+// with the directive noreturn) that no override may replace. Only routines of
 // modules the run reports on are judged; the rest return.
 void FindNeverReturningRoutines(const TCodeStructures& Rec, std::unordered_set<const TAbsSubprog*>& Found);
 

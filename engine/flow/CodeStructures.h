@@ -242,7 +242,7 @@ class TCodeStructures : public ICodeStructures {
   int RaiseCount() const override { return static_cast<int>(Raises.size()); }
   TLoc RaiseLoc(int Index) const override;
   bool HasRaiseAt(const TLoc& Loc) const override;
-  // Every path of the routine's body ends in a raise or in a call of a
+  // Every path of the routine's body ends in a raise, in a Halt or in a call of a
   // routine that never returns. Worked out for the whole run at the first
   // question, once the structures are indexed. The run records no
   // statements of a module it does not report on: a routine there returns.

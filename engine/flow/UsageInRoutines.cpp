@@ -2421,6 +2421,27 @@ bool LeavesThroughBreak(const TForStructure& Loop, const TUsagePath& P, const TA
   });
 }
 
+// The path leaves the loop through a goto in its body to a label of the
+// routine outside the loop (one in a nested loop too): the control variable
+// keeps the value of that pass, as after a Break.
+bool LeavesThroughGoto(const TForStructure& Loop, const TUsagePath& P, const TAbsSubprog& S,
+                       const TAnalysisGlobals& G) {
+  const TIdList* Labels = G.SymbolLists.Get(slLabels);
+  if (Labels == nullptr) return false;
+  for (const TAbsElement* E : Labels->Items) {
+    if (E == nullptr || !E->IsJumpLabel()) continue;
+    const auto* Label = static_cast<const TJumpLabel*>(E);
+    if (Label->SubprogOwner != &S || Label->Refs == nullptr || Label->LabelLine < 0 ||
+        (Label->LabelLine >= Loop.StartLoc.Position && Label->LabelLine <= Loop.StopLoc.Position))
+      continue;
+    if (Label->Refs->AnyInRange(Loop.StartLoc, Loop.StopLoc, [&](int32_t, const TRef& R) {
+          return Loop.InBody(R.Loc) && LineRunsOnPath(P, S, R.Loc.Position);
+        }))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TAbsBaseElement* TestedFlag(const TBaseExpression& Cond) {
@@ -2545,7 +2566,8 @@ bool PassesGuardOfUnsetFlag(const TForStructure& Loop, const TRef& R, const TUsa
 
 // Only the paths that run the loop to its normal end count: after it the
 // control variable is undefined. A path that never runs the loop's head, or
-// leaves the loop through Break, leaves it as set before or by that pass.
+// leaves the loop through Break or a goto, leaves it as set before or by
+// that pass.
 bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Paths, TRefListCache* Cache,
                                bool Possibly) {
   TAbsBaseElement* V = Loop.LoopVariable;
@@ -2569,7 +2591,7 @@ bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Path
       RunsHead = L[J].IsForInit1() && LocInRange(L[J].Loc, Loop.StartLoc, Loop.StopLoc);
     if (!RunsHead) continue;
     const TUsagePath* P = PathOfList(RoutinePaths, L);
-    if (P != nullptr && LeavesThroughBreak(Loop, *P, *S, G, Rec)) continue;
+    if (P != nullptr && (LeavesThroughBreak(Loop, *P, *S, G, Rec) || LeavesThroughGoto(Loop, *P, *S, G))) continue;
     for (int32_t J = Start; J < L.Count(); ++J) {
       const TRef& R = L[J];
       if (R.IsForInit1() || R.IsSet() || R.IsCreated()) return false;
