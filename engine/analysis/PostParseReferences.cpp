@@ -846,6 +846,43 @@ void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
           MarkStoredConversions(G, Implicit, *F->ResultVar);
 }
 
+namespace {
+
+// The record type whose values V lays out: its own type, or the element type
+// of an array of it (of arrays of arrays too); nil for any other.
+const TPascalType* LaidOutRecord(const TAbsTypedElement& V) {
+  const TAbsTypedElement* T = AsTyped(BottomOrSelf(AsBase(V.PasType)));
+  for (int Depth = 0; T != nullptr && T->IsArrayType() && Depth < 16; ++Depth)
+    T = AsTyped(BottomOrSelf(ArrayElementType(T)));
+  if (T == nullptr || !T->IsType() || !T->IsRecordType()) return nullptr;
+  return static_cast<const TPascalType*>(T);
+}
+
+}  // namespace
+
+void MarkManagedRecordOperatorsUsed(TAnalysisGlobals& G) {
+  if (!HasManagedRecords(G.Settings.Target)) return;
+  const int32_t Initialize = G.LookupName("initialize");
+  const int32_t Finalize = G.LookupName("finalize");
+  if (Initialize < 0 && Finalize < 0) return;
+  const auto Mark = [&](const TAbsTypedElement* V) {
+    const TPascalType* T = V != nullptr ? LaidOutRecord(*V) : nullptr;
+    if (T == nullptr) return;
+    for (TAbsBaseElement* M : T->ClassMembers.Items)
+      if (M != nullptr && M->IsOperator() && (M->NameId == Initialize || M->NameId == Finalize)) {
+        M->SetPossiblyUsed(true);
+        if (TAbsBaseElement* Own = M->GenericMember()) Own->SetPossiblyUsed(true);
+      }
+  };
+  for (const TSymbolList L : {slVariables, slFields})
+    if (const TIdList* List = ListOf(G, L))
+      for (const TAbsElement* E : List->Items) Mark(AsTyped(E));
+  for (const TSymbolList L : {slFunctions, slMethodFunctions})
+    if (const TIdList* List = ListOf(G, L))
+      for (const TAbsElement* E : List->Items)
+        if (const TPascalFunction* F = AsFunction(E); F != nullptr && F->ResultVar) Mark(F->ResultVar.get());
+}
+
 void PropagateMemberRefsToOwners(TAnalysisGlobals& G) {
   TMemberRefPropagation Propagation(G);
   for (const TSymbolList L : {slFieldInstances, slPropertyInstances}) {
