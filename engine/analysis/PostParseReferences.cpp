@@ -694,10 +694,12 @@ TConverted OperandValue(const TExpression& E, int32_t& I) {
   }
   if (const TConverted Made = ConstructedValue(E, I); Made.Type != nullptr) return Made;
   const TAbsElement* Last = nullptr;
+  int Indexes = 0;
   while (I < Count) {
     const TExprToken K = Tok(I);
     if ((K != etVar && K != etConstSymbol && K != etSubCall) || E.RObjs[static_cast<size_t>(I)] == nullptr) return {};
     Last = E.RObjs[static_cast<size_t>(I)];
+    Indexes = 0;
     ++I;
     if (K == etSubCall && I < Count && Tok(I) == etLeftSubParen) {
       for (int Depth = 0; I < Count; ++I) {
@@ -707,10 +709,26 @@ TConverted OperandValue(const TExpression& E, int32_t& I) {
       if (I == Count) return {};
       ++I;
     }
+    // Each index of one value takes an element of the array before it
+    // (Items[0], Grid[Row][Col]); indexes of several values in one pair of
+    // brackets are not followed.
+    while (I < Count && Tok(I) == etLeftBracket) {
+      for (int Depth = 0; I < Count; ++I) {
+        if (Tok(I) == etLeftBracket) ++Depth;
+        else if (Tok(I) == etComma && Depth == 1) return {};
+        else if (Tok(I) == etRightBracket && --Depth == 0) break;
+      }
+      if (I == Count) return {};
+      ++I;
+      ++Indexes;
+    }
     if (I == Count || Tok(I) != etDot) break;
     ++I;
   }
-  return {DesignatedType(Last), TLiteral::None};
+  const TAbsBaseElement* Type = DesignatedType(Last);
+  for (int N = 0; N < Indexes && Type != nullptr; ++N) Type = ArrayElementType(AsTyped(BottomOrSelf(Type)));
+  if (Indexes > 0 && Type == nullptr) return {};
+  return {Type, TLiteral::None};
 }
 
 bool IsArithmeticOperator(TExprToken K) {
