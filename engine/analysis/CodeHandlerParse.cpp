@@ -89,6 +89,7 @@ void TCodeHandler::Parse() {
     // The routines a constructor calls are all parsed now.
     DropZeroInitsAfterWritingCalls(G);
     MarkImplicitConversionsUsed(G);
+    MarkManagedRecordOperatorsUsed(G);
   } catch (...) {
     // Nothing is appended any more: the thread ends before the caller
     // releases what it reads, at once unless the caller still inspects

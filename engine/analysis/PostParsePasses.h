@@ -47,6 +47,11 @@ void DropZeroInitsAfterWritingCalls(TAnalysisGlobals& Globals);
 // the value an assignment stores whole, counts as used; so does the
 // Explicit operator (else the Implicit one) that a cast of a variable applies.
 void MarkImplicitConversionsUsed(TAnalysisGlobals& Globals);
+// Run by the parse itself too: the Initialize and Finalize operators of a
+// record count as used wherever a variable, a field or a function result
+// holds a value of the record (or an array of them), since the compiler
+// calls them on every such value.
+void MarkManagedRecordOperatorsUsed(TAnalysisGlobals& Globals);
 
 // Every pass below, in the pipeline's order, up to the duplicate-line fix.
 void RunModelPasses(TPostParseScope& Scope);

@@ -708,10 +708,12 @@ TConverted OperandValue(const TExpression& E, int32_t& I) {
   // TBox<Integer>.Make(5)): the value is the member's.
   if (I + 2 < Count && Tok(I) == etType && Tok(I + 1) == etDot && E.RObjs[static_cast<size_t>(I)] != nullptr) I += 2;
   const TAbsElement* Last = nullptr;
+  int Indexes = 0;
   while (I < Count) {
     const TExprToken K = Tok(I);
     if ((K != etVar && K != etConstSymbol && K != etSubCall) || E.RObjs[static_cast<size_t>(I)] == nullptr) return {};
     Last = E.RObjs[static_cast<size_t>(I)];
+    Indexes = 0;
     ++I;
     if (K == etSubCall && I < Count && Tok(I) == etLeftSubParen) {
       for (int Depth = 0; I < Count; ++I) {
@@ -721,10 +723,26 @@ TConverted OperandValue(const TExpression& E, int32_t& I) {
       if (I == Count) return {};
       ++I;
     }
+    // Each index of one value takes an element of the array before it
+    // (Items[0], Grid[Row][Col]); indexes of several values in one pair of
+    // brackets are not followed.
+    while (I < Count && Tok(I) == etLeftBracket) {
+      for (int Depth = 0; I < Count; ++I) {
+        if (Tok(I) == etLeftBracket) ++Depth;
+        else if (Tok(I) == etComma && Depth == 1) return {};
+        else if (Tok(I) == etRightBracket && --Depth == 0) break;
+      }
+      if (I == Count) return {};
+      ++I;
+      ++Indexes;
+    }
     if (I == Count || Tok(I) != etDot) break;
     ++I;
   }
-  return {DesignatedType(Last), TLiteral::None};
+  const TAbsBaseElement* Type = DesignatedType(Last);
+  for (int N = 0; N < Indexes && Type != nullptr; ++N) Type = ArrayElementType(AsTyped(BottomOrSelf(Type)));
+  if (Indexes > 0 && Type == nullptr) return {};
+  return {Type, TLiteral::None};
 }
 
 bool IsArithmeticOperator(TExprToken K) {
@@ -996,6 +1014,43 @@ void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
   const int32_t Recorded = G.Expressions->Expressions().Count();
   for (int32_t I = 1; I < Recorded; ++I)
     if (const TExpression* E = RunCompositeExpression(G, I)) MarkMixedOperands(G, Implicit, *E);
+}
+
+namespace {
+
+// The record type whose values V lays out: its own type, or the element type
+// of an array of it (of arrays of arrays too); nil for any other.
+const TPascalType* LaidOutRecord(const TAbsTypedElement& V) {
+  const TAbsTypedElement* T = AsTyped(BottomOrSelf(AsBase(V.PasType)));
+  for (int Depth = 0; T != nullptr && T->IsArrayType() && Depth < 16; ++Depth)
+    T = AsTyped(BottomOrSelf(ArrayElementType(T)));
+  if (T == nullptr || !T->IsType() || !T->IsRecordType()) return nullptr;
+  return static_cast<const TPascalType*>(T);
+}
+
+}  // namespace
+
+void MarkManagedRecordOperatorsUsed(TAnalysisGlobals& G) {
+  if (!HasManagedRecords(G.Settings.Target)) return;
+  const int32_t Initialize = G.LookupName("initialize");
+  const int32_t Finalize = G.LookupName("finalize");
+  if (Initialize < 0 && Finalize < 0) return;
+  const auto Mark = [&](const TAbsTypedElement* V) {
+    const TPascalType* T = V != nullptr ? LaidOutRecord(*V) : nullptr;
+    if (T == nullptr) return;
+    for (TAbsBaseElement* M : T->ClassMembers.Items)
+      if (M != nullptr && M->IsOperator() && (M->NameId == Initialize || M->NameId == Finalize)) {
+        M->SetPossiblyUsed(true);
+        if (TAbsBaseElement* Own = M->GenericMember()) Own->SetPossiblyUsed(true);
+      }
+  };
+  for (const TSymbolList L : {slVariables, slFields})
+    if (const TIdList* List = ListOf(G, L))
+      for (const TAbsElement* E : List->Items) Mark(AsTyped(E));
+  for (const TSymbolList L : {slFunctions, slMethodFunctions})
+    if (const TIdList* List = ListOf(G, L))
+      for (const TAbsElement* E : List->Items)
+        if (const TPascalFunction* F = AsFunction(E); F != nullptr && F->ResultVar) Mark(F->ResultVar.get());
 }
 
 void PropagateMemberRefsToOwners(TAnalysisGlobals& G) {
