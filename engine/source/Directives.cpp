@@ -1,5 +1,6 @@
 #include "source/Directives.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -788,6 +789,48 @@ void TDirectiveHandler::Reset(bool KeepSwitches) {
   }
   FConditionStack.clear();
   FModuleNames.Clear();
+  FConditionNames.clear();
+}
+
+std::vector<std::string> TDirectiveHandler::TakeConditionNames() {
+  std::vector<std::string> Names;
+  Names.swap(FConditionNames);
+  return Names;
+}
+
+// Every name of the condition, each part of a qualified one, but the
+// operator words, the symbols that Defined(...) tests and the texts of
+// quoted literals.
+void TDirectiveHandler::NoteConditionNames(std::string_view Condition) {
+  const std::string R = UpperCase(Condition.substr(0, std::min(Condition.size(), kMaxConditionLength)));
+  bool InDefined = false;
+  size_t I = 0;
+  while (I < R.size()) {
+    const char C = R[I];
+    if (C == '\'') {
+      const size_t Close = R.find('\'', I + 1);
+      I = Close == std::string::npos ? R.size() : Close + 1;
+    } else if (C == '#' || C == '$' || (C >= '0' && C <= '9')) {
+      ++I;
+      while (I < R.size() && IsWordChar(R[I])) ++I;
+    } else if (IsWordChar(C)) {
+      const size_t From = I;
+      while (I < R.size() && IsWordChar(R[I])) ++I;
+      const std::string_view Word = std::string_view(R).substr(From, I - From);
+      size_t Next = I;
+      while (Next < R.size() && R[Next] == ' ') ++Next;
+      constexpr std::array<std::string_view, 9> Operators = {"AND", "OR", "XOR", "NOT", "DIV",
+                                                             "MOD", "SHL", "SHR", "IN"};
+      if (Word == "DEFINED" && Next < R.size() && R[Next] == '(') {
+        InDefined = true;
+      } else if (!InDefined && std::find(Operators.begin(), Operators.end(), Word) == Operators.end()) {
+        FConditionNames.emplace_back(Word);
+      }
+    } else {
+      if (C == ')') InDefined = false;
+      ++I;
+    }
+  }
 }
 
 bool TDirectiveHandler::IsActive() const {
@@ -1000,6 +1043,7 @@ uint8_t TDirectiveHandler::ProcessDirective(std::string_view Text, std::string& 
       if (!HasIfDirective(FTarget)) RaiseDirectiveError("Invalid compiler directive 'IF'");
       if (!HasBlank) RaiseDirectiveError("Missing or invalid conditional symbol in '$IF' directive");
       State = EvaluateCondition(From(4)) ? dirActive : dirInactive;
+      NoteConditionNames(From(4));
     }
     Push(State, kindIf);
     return State;
@@ -1047,6 +1091,7 @@ uint8_t TDirectiveHandler::ProcessDirective(std::string_view Text, std::string& 
       return dirInactiveDone;
     }
     if (TopDone()) return dirNoChange;
+    NoteConditionNames(From(8));
     if (EvaluateCondition(From(8))) {
       Replace(dirActive, kindElseIf);
       return dirActive;
