@@ -473,8 +473,8 @@ bool EndsWithWord(std::string_view R, size_t End, std::string_view Word) {
   return End == Word.size() || !IsWordChar(R[End - Word.size() - 1]);
 }
 
-// Every comparison of two operands (ReadSizeOperand), one of them a SizeOf
-// or a Low, both of known value, becomes TRUE or FALSE; the rest stays as
+// Every comparison of two operands (ReadSizeOperand) of known value (two
+// literals too, "1 = 1"), becomes TRUE or FALSE; the rest stays as
 // it is. Only a comparison that stands alone counts: at the start, after
 // "(" or a Boolean word (AND, OR, XOR), and followed by the end, ")" or
 // such a word; one that is part of a computation ("SIZEOF(X) * 8 = 64")
@@ -521,8 +521,7 @@ void ReduceSizeComparisons(std::string& R, int64_t StringLow, const TSizeOf& Siz
           if (!LeftName.empty()) Left = SizeOf(LeftName);
           if (!RightName.empty()) Right = SizeOf(RightName);
           const bool Known = (LeftName.empty() || Left > 0) && (RightName.empty() || Right > 0);
-          const bool Computed = !LeftName.empty() || !RightName.empty() || LeftLow || RightLow;
-          if (CloseAfter && Computed && Known) {
+          if (CloseAfter && Known) {
             const bool Holds = Op == "<=" ? Left <= Right
                                : Op == ">=" ? Left >= Right
                                : Op == "<>" ? Left != Right
