@@ -1,5 +1,9 @@
 // The parsing run: predeclarations, the background expression thread, the
 // parse of the main module with every unit it reaches, and the statistics.
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
 #include "analysis/CodeHandler.h"
 #include "analysis/PostParsePasses.h"
 #include "flow/CodeStructures.h"
@@ -27,6 +31,37 @@ namespace {
 // parser copies (I = A) and reads while the thread runs.
 void EvaluateConstantDeclaration(TBaseExpression& Expression, int32_t /*Index*/) {
   static_cast<TExpression&>(Expression).EvaluateConstant();
+}
+
+// A constant, type or variable that an evaluated $IF or $ELSEIF condition
+// names is used there: the module does not build without it. A local one
+// is taken from the condition's own module only.
+void MarkNamedInConditions(TAnalysisGlobals& G, TSourceModuleList& Modules) {
+  if (!G.Names) return;
+  std::unordered_map<int32_t, std::vector<TModIndex>> Named;
+  for (int32_t I = 0; I < Modules.Count(); ++I) {
+    const TSourceModule& M = Modules.Module(I);
+    for (const std::string& Name : M.ConditionNames) {
+      const int32_t Id = G.LookupName(Name);
+      if (Id < 0) continue;
+      std::vector<TModIndex>& In = Named[Id];
+      if (std::find(In.begin(), In.end(), M.ModIdx) == In.end()) In.push_back(M.ModIdx);
+    }
+  }
+  if (Named.empty()) return;
+  for (TSymbolList ListIndex : {slConstants, slTypes, slVariables}) {
+    const TIdList* List = G.SymbolLists.Get(ListIndex);
+    if (List == nullptr) continue;
+    for (TAbsElement* Element : List->Items) {
+      TAbsBaseElement* Base = AsBase(Element);
+      if (Base == nullptr || Base->IsPredefined()) continue;
+      const auto It = Named.find(Base->NameId);
+      if (It == Named.end()) continue;
+      const std::vector<TModIndex>& In = It->second;
+      if (Base->IsLocalScope() && std::find(In.begin(), In.end(), Base->GetModIdx()) == In.end()) continue;
+      Base->SetMustKeep(true);
+    }
+  }
 }
 
 uint8_t MainModuleKind(std::string_view MainFile) {
@@ -90,6 +125,7 @@ void TCodeHandler::Parse() {
     DropZeroInitsAfterWritingCalls(G);
     MarkImplicitConversionsUsed(G);
     MarkManagedRecordOperatorsUsed(G);
+    MarkNamedInConditions(G, Modules);
   } catch (...) {
     // Nothing is appended any more: the thread ends before the caller
     // releases what it reads, at once unless the caller still inspects

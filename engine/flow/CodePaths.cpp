@@ -38,12 +38,14 @@ const TRefList* SlotRefs(const TCodeStructures& Rec, TRoutineSlot Slot) {
   return Routine != nullptr ? Routine->Refs.get() : nullptr;
 }
 
-// A while loop whose condition is the evaluated literal True never skips its body.
-bool LoopsForever(const TStructure* S) {
-  const TBaseExpression* E = StructureExpression(S);
+// The condition is the evaluated literal Value.
+bool IsEvaluatedBoolean(const TBaseExpression* E, bool Value) {
   return E != nullptr && !IsCompositeExpression(E) && E->ValueKind() == vkBoolean && E->HasFlag(efEvaluated) &&
-         static_cast<const TBooleanExpression*>(E)->Value;
+         static_cast<const TBooleanExpression*>(E)->Value == Value;
 }
+
+// A while loop whose condition is the evaluated literal True never skips its body.
+bool LoopsForever(const TStructure* S) { return IsEvaluatedBoolean(StructureExpression(S), true); }
 
 // What the while loops of one routine ask about it, each gathered once, on
 // the first question: the references of its local variables by position,
@@ -2012,6 +2014,13 @@ void TCodePathsHandler::GoRoundEndlessLoops(TPathEnds& E) {
           if (Endless || !IsLocDefined(Until)) continue;
           Endless = G->Modules->LineTextOfLoc(Until, UntilLine) && EndsRepeatForever(UntilLine);
           if (Endless) End = Until.Position;
+        }
+        // "until False" after other statements on its line (a loop written
+        // on one line): the condition itself tells, and its line ends the loop.
+        const TBaseExpression* Condition = Endless ? nullptr : UntilCondition(S);
+        if (IsEvaluatedBoolean(Condition, false) && Condition->Loc.ModIdx == S->StartLoc.ModIdx) {
+          Endless = true;
+          End = std::max(Condition->Loc.Position, S->MainBlock != nullptr ? S->MainBlock->StopLoc.Position : -1);
         }
       }
       if (!Endless) continue;

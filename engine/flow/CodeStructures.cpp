@@ -511,4 +511,17 @@ TBaseExpression* StructureExpression(const TStructure* S) {
   return manager != nullptr ? manager->FindStructureExpression(S) : nullptr;
 }
 
+TBaseExpression* UntilCondition(const TStructure* S) {
+  const TBaseExpression* first = StructureExpression(S);
+  if (first == nullptr || !S->IsRepeatStructure()) return nullptr;
+  const TExprManager* manager = RunExprManager(*S->Context().Globals);
+  // The body's expressions come first; those of other modules may stand
+  // between them.
+  for (int32_t i = static_cast<int32_t>(first->Id); i < manager->ExpressionCount(); ++i) {
+    TBaseExpression* e = manager->Expression(i);
+    if (e->Structure == S && e->ContextKind == ecUntilCond && e->Parent == nullptr) return e;
+  }
+  return nullptr;
+}
+
 }  // namespace kiv

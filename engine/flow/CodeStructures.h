@@ -328,4 +328,8 @@ bool CollectTryStructures(const TAbsSubprog* Subprog, const TCodeStructures& Rec
 // block. Nil when the run keeps no expressions or none was recorded there.
 TBaseExpression* StructureExpression(const TStructure* S);
 
+// The condition after "until" of a repeat loop: the last expression recorded
+// inside it, after those of its body. Nil as StructureExpression is.
+TBaseExpression* UntilCondition(const TStructure* S);
+
 }  // namespace kiv

@@ -669,6 +669,8 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
   } catch (const EDirectiveError& E) {
     throw EOwnHandledError(std::string(E.what()) + " at " + RowAndFileAt(I));
   }
+  for (std::string& Name : FDirectiveHandler->TakeConditionNames())
+    if (FModule != nullptr) FModule->ConditionNames.push_back(std::move(Name));
   if (Result != dirNoChange && (FConditionalLines.empty() || FConditionalLines.back() != Start))
     FConditionalLines.push_back(Start);
   const size_t Open = FDirectiveHandler->OpenBlocks();

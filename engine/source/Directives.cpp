@@ -1,5 +1,6 @@
 #include "source/Directives.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -472,8 +473,8 @@ bool EndsWithWord(std::string_view R, size_t End, std::string_view Word) {
   return End == Word.size() || !IsWordChar(R[End - Word.size() - 1]);
 }
 
-// Every comparison of two operands (ReadSizeOperand), one of them a SizeOf
-// or a Low, both of known value, becomes TRUE or FALSE; the rest stays as
+// Every comparison of two operands (ReadSizeOperand) of known value (two
+// literals too, "1 = 1"), becomes TRUE or FALSE; the rest stays as
 // it is. Only a comparison that stands alone counts: at the start, after
 // "(" or a Boolean word (AND, OR, XOR), and followed by the end, ")" or
 // such a word; one that is part of a computation ("SIZEOF(X) * 8 = 64")
@@ -520,8 +521,7 @@ void ReduceSizeComparisons(std::string& R, int64_t StringLow, const TSizeOf& Siz
           if (!LeftName.empty()) Left = SizeOf(LeftName);
           if (!RightName.empty()) Right = SizeOf(RightName);
           const bool Known = (LeftName.empty() || Left > 0) && (RightName.empty() || Right > 0);
-          const bool Computed = !LeftName.empty() || !RightName.empty() || LeftLow || RightLow;
-          if (CloseAfter && Computed && Known) {
+          if (CloseAfter && Known) {
             const bool Holds = Op == "<=" ? Left <= Right
                                : Op == ">=" ? Left >= Right
                                : Op == "<>" ? Left != Right
@@ -788,6 +788,48 @@ void TDirectiveHandler::Reset(bool KeepSwitches) {
   }
   FConditionStack.clear();
   FModuleNames.Clear();
+  FConditionNames.clear();
+}
+
+std::vector<std::string> TDirectiveHandler::TakeConditionNames() {
+  std::vector<std::string> Names;
+  Names.swap(FConditionNames);
+  return Names;
+}
+
+// Every name of the condition, each part of a qualified one, but the
+// operator words, the symbols that Defined(...) tests and the texts of
+// quoted literals.
+void TDirectiveHandler::NoteConditionNames(std::string_view Condition) {
+  const std::string R = UpperCase(Condition.substr(0, std::min(Condition.size(), kMaxConditionLength)));
+  bool InDefined = false;
+  size_t I = 0;
+  while (I < R.size()) {
+    const char C = R[I];
+    if (C == '\'') {
+      const size_t Close = R.find('\'', I + 1);
+      I = Close == std::string::npos ? R.size() : Close + 1;
+    } else if (C == '#' || C == '$' || (C >= '0' && C <= '9')) {
+      ++I;
+      while (I < R.size() && IsWordChar(R[I])) ++I;
+    } else if (IsWordChar(C)) {
+      const size_t From = I;
+      while (I < R.size() && IsWordChar(R[I])) ++I;
+      const std::string_view Word = std::string_view(R).substr(From, I - From);
+      size_t Next = I;
+      while (Next < R.size() && R[Next] == ' ') ++Next;
+      constexpr std::array<std::string_view, 9> Operators = {"AND", "OR", "XOR", "NOT", "DIV",
+                                                             "MOD", "SHL", "SHR", "IN"};
+      if (Word == "DEFINED" && Next < R.size() && R[Next] == '(') {
+        InDefined = true;
+      } else if (!InDefined && std::find(Operators.begin(), Operators.end(), Word) == Operators.end()) {
+        FConditionNames.emplace_back(Word);
+      }
+    } else {
+      if (C == ')') InDefined = false;
+      ++I;
+    }
+  }
 }
 
 bool TDirectiveHandler::IsActive() const {
@@ -1000,6 +1042,7 @@ uint8_t TDirectiveHandler::ProcessDirective(std::string_view Text, std::string& 
       if (!HasIfDirective(FTarget)) RaiseDirectiveError("Invalid compiler directive 'IF'");
       if (!HasBlank) RaiseDirectiveError("Missing or invalid conditional symbol in '$IF' directive");
       State = EvaluateCondition(From(4)) ? dirActive : dirInactive;
+      NoteConditionNames(From(4));
     }
     Push(State, kindIf);
     return State;
@@ -1047,6 +1090,7 @@ uint8_t TDirectiveHandler::ProcessDirective(std::string_view Text, std::string& 
       return dirInactiveDone;
     }
     if (TopDone()) return dirNoChange;
+    NoteConditionNames(From(8));
     if (EvaluateCondition(From(8))) {
       Replace(dirActive, kindElseIf);
       return dirActive;

@@ -188,6 +188,12 @@ class TDirectiveHandler {
   // names its Declared(...) tests find declared in the module itself.
   void ReadModuleCode(std::string_view Code) { FModuleNames.Read(Code); }
 
+  // The names (upper case, in reading order, a name once for each time it
+  // is written) that the conditions of $IF and $ELSEIF evaluated since the
+  // last call read, outside Defined(...): the code uses them there. They
+  // are handed over and forgotten.
+  std::vector<std::string> TakeConditionNames();
+
   TCompilerTarget Target() const { return FTarget; }
   // Kept without a product caller (these two): its tests check the class's behaviour through them.
   const TAutoStringList& DefinedSymbols() const { return FDefinedSymbols; }
@@ -198,6 +204,7 @@ class TDirectiveHandler {
 
  private:
   bool ParentActive() const;
+  void NoteConditionNames(std::string_view Condition);
   uint8_t TopKind() const;
   bool TopDone() const;
   void Push(uint8_t State, uint8_t Kind);
@@ -235,6 +242,7 @@ class TDirectiveHandler {
   TCompilerTarget FTarget;
   const TAnalysisGlobals* FGlobals;
   TDeclaredNames FModuleNames;  // emptied by Reset
+  std::vector<std::string> FConditionNames;
 };
 
 // A compiler switch by its long name, with its short form ("RANGECHECKS",

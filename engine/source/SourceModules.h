@@ -197,6 +197,9 @@ class TSourceModule : public IRecordedModule {
   TCodeLines Lines;
   TDirectiveHandler* DirectiveHandler = nullptr;
   TModIndex ModIdx = -1;
+  // The names that the module's evaluated $IF and $ELSEIF conditions read
+  // (upper case, in reading order; a name may come more than once).
+  std::vector<std::string> ConditionNames;
   // Filled by the parser, one entry per used unit in each list; the module
   // walk resolves the module indexes (kNoModule until then) and replaces a
   // use name by the qualified name its unit was found under.

@@ -226,6 +226,15 @@ TEST(IntrinsicTables, RowsThatTellTheReleasesApart) {
     EXPECT_NE(Find(d13, name), nullptr) << name;
   }
   EXPECT_EQ(Find(d13, "AtomicIncrement", 2)->params[1].name, "Decrement");
+  // The step of AtomicIncrement and AtomicDecrement may be left out (it is 1).
+  for (const char* name : {"AtomicIncrement", "AtomicDecrement"})
+    for (int nth : {1, 2}) {
+      const TTableRow* r = Find(d13, name, nth);
+      ASSERT_NE(r, nullptr) << name << nth;
+      ASSERT_EQ(r->params.size(), 2u) << name << nth;
+      EXPECT_FALSE(r->params[0].hasDefault) << name << nth;
+      EXPECT_TRUE(r->params[1].hasDefault) << name << nth;
+    }
 
   // Constants: four through DeclareIntrinsicConstant, MaxInt and MaxLongInt
   // through DeclarePredefinedConstant, each with its value; MaxLongInt is

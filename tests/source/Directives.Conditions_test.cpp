@@ -525,8 +525,12 @@ TEST(ConditionTest, ConstantsCompareByTheirValues) {
       {"High(Integer) = MaxInt", true},
       {"Depth < SizeOf(Pointer)", true},
       {"RTLVersion = 37", true},  // the target's version, not the text
+      {"1 = 1", true},
+      {"(2 > 3) or ($10 <> 0)", true},
+      {"-1 >= 0", false},
       // Undecided.
       {"Depth = 3 + 0", false},
+      {"1 + 1 = 2", false},
       {"Ch = 0", false},  // a character code has no integer value here
       {"Big = 0", false},
       {"Typed = 5", false},

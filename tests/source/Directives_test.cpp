@@ -85,6 +85,32 @@ TEST(DirectiveHandlerTest, ConditionalBlocks) {
   }
 }
 
+// The names an evaluated condition reads are handed over once: not the
+// operators, the symbols Defined tests or literals, nor the names of a
+// condition in text left out or after a branch taken.
+TEST(DirectiveHandlerTest, EvaluatedConditionsHandOverTheNamesTheyRead) {
+  TDirectiveHandler H("", DefaultSwitches(), "", 119);
+  std::string FileName;
+  using TNames = std::vector<std::string>;
+  H.ProcessDirective("IF (Ord(Mark) = 120) and Defined(Traced) or (Length('Word') = Unit1.Size)", FileName);
+  EXPECT_EQ(H.TakeConditionNames(), (TNames{"ORD", "MARK", "LENGTH", "UNIT1", "SIZE"}));
+  EXPECT_EQ(H.TakeConditionNames(), TNames{});
+  H.ProcessDirective("ELSEIF SizeOf(TPair) = $10", FileName);
+  EXPECT_EQ(H.TakeConditionNames(), (TNames{"SIZEOF", "TPAIR"}));
+  H.ProcessDirective("ELSEIF SizeOf(Pointer) = SizeOf(Int64)", FileName);
+  EXPECT_EQ(H.TakeConditionNames(), (TNames{"SIZEOF", "POINTER", "SIZEOF", "INT64"}));
+  H.ProcessDirective("ELSEIF Later = 1", FileName);
+  H.ProcessDirective("IFEND", FileName);
+  H.ProcessDirective("IFDEF NEVER", FileName);
+  H.ProcessDirective("IF Hidden = 2", FileName);
+  H.ProcessDirective("IFEND", FileName);
+  H.ProcessDirective("ENDIF", FileName);
+  EXPECT_EQ(H.TakeConditionNames(), TNames{});
+  H.ProcessDirective("IF Level > #13", FileName);
+  H.Reset(false);
+  EXPECT_EQ(H.TakeConditionNames(), TNames{});
+}
+
 TEST(DirectiveHandlerTest, ResetRestoresSymbolsAndSwitchesOfTheRun) {
   TDirectiveHandler H("X;Y", DefaultSwitches(), "", 119);
   std::string FileName;
