@@ -475,8 +475,10 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
   TParserContext& C = *Context;
   const TToken Kind = C.TokenKind;
   if (S.Collect && Kind == toInteger) FormatCallsOf(Globals()).AddToken(toInteger, nullptr);
+  // A range's upper bound is read here as part of the designator; the
+  // declaration being read keeps its elements ([Low..High] in a constant's
+  // value is a set, no subrange type).
   const bool Range = Kind == toDoubleDot && !S.EndsAtRange;
-  if (Range) C.DeclaredConstants.clear();
   ResolveIfUnresolved(S);
   if (Kind == toLeftBrack) {
     // An index of what a function gives (Items[0], Items()[0]) reads its result.

@@ -24,6 +24,7 @@
 #include "flow/ControlStructures.h"
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
+#include "model/RoutineSlots.h"
 #include "model/Elements.h"
 #include "model/ClassHierarchy.h"
 #include "parser/CodeParser.h"
@@ -818,6 +819,7 @@ struct TCodeParser::TCaseState {
   bool BranchOpen = false;        // a branch's path entry is pushed
   TAbsElement* Value = nullptr;   // the value read last
   TAbsElement* RangeEnd = nullptr;  // the upper bound of a range
+  uint8_t PendingBound = 0;  // after Low (1) or High (2): the type whose bound is meant follows
   // Where the statement of the branch read last ends.
   TLoc BranchStop = NoLoc;
   // The tokens of the value being read: "i" an integer literal (its value
@@ -987,13 +989,41 @@ bool TCodeParser::ReadCaseLabelName(TCaseState& State) {
     TakeKeywordAsName();
     K = kwNone;
   }
+  // A range's upper bound follows its ".." as a value of its own.
+  const bool Upper = State.Shape.find('.') != std::string::npos;
+  DesignatorEndsAtRange = true;
   TAbsElement* E = ParseDesignator(CaseLabelFilter);
   if (K == 0) {
-    State.Value = E;
-    if (C.LastElement != nullptr && C.LastElement != E) State.RangeEnd = C.LastElement;
+    // Low(T), High(T): the type named next stands for its bound.
+    if (State.PendingBound != 0) {
+      E = BoundMember(State.Case, E, State.PendingBound == 2);
+      State.PendingBound = 0;
+    } else if (IsRoutineSlot(Globals(), E, rsLow) || IsRoutineSlot(Globals(), E, rsHigh)) {
+      State.PendingBound = IsRoutineSlot(Globals(), E, rsLow) ? 1 : 2;
+    }
+    if (Upper)
+      State.RangeEnd = E;
+    else
+      State.Value = E;
     return C.LastElement != nullptr && C.LastElement != E;
   }
   return C.LastElement != nullptr;
+}
+
+// The member of the case's enumeration selector that Low (High: High) of
+// Type is, Type an enumeration or a subrange of one whose range is known;
+// Type itself otherwise.
+TAbsElement* TCodeParser::BoundMember(TCaseStructure* Case, TAbsElement* Type, bool High) const {
+  const TPascalType* Enum = Case != nullptr ? Case->EnumSelector() : nullptr;
+  if (Enum == nullptr || AsType(Type) == nullptr) return Type;
+  const TOrdinalRange Range = IndexTypeRange(Type);
+  if (!Range.Known) return Type;
+  const int64_t Ordinal = High ? Range.High : Range.Low;
+  for (TAbsBaseElement* Member : Enum->Members.Items)
+    if (Member == nullptr || Member->HasExplicitOrdinal()) return Type;
+  if (Ordinal < 0 || Ordinal >= Enum->Members.Count()) return Type;
+  TAbsBaseElement* Member = Enum->Members[static_cast<int32_t>(Ordinal)];
+  return Member != nullptr ? Member : Type;
 }
 
 // CaseBranch = CaseLabel {"," CaseLabel} ":" Statement
@@ -1111,6 +1141,7 @@ void TCodeParser::AddCaseLabelValue(TCaseStructure* Case) {
   if (LiteralBounds(State.Shape, State.Literals, Low, High)) State.Label->IntegerRanges.emplace_back(Low, High);
   State.Value = nullptr;
   State.RangeEnd = nullptr;
+  State.PendingBound = 0;
   State.Shape.clear();
   State.Literals.clear();
   C.IncDecisionPoints();

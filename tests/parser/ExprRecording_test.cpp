@@ -178,6 +178,28 @@ TEST(ExprRecording, DeclarationsHoldTheirExpressions) {
   EXPECT_EQ(B->Expressions()[0]->ObjBefore, P.Find(slProcedures, "foo"));
 }
 
+// A range inside a set constant's value is no subrange type: the constant
+// keeps the value, as the one of a subrange type keeps its own.
+TEST(ExprRecording, SetConstantsWithRangesHoldTheirValues) {
+  TParsedProgram P(
+      "program p;\n"
+      "type TShade = (shLight, shMid, shDark);\n"
+      "const\n"
+      "  Deep = [shMid..shDark];\n"
+      "  Edges = [shLight, shMid..shDark];\n"
+      "  Pale: shLight..shMid = shMid;\n"
+      "begin\n"
+      "end.\n");
+  ASSERT_TRUE(P.Ok) << P.Error;
+  for (const auto& [Name, Value] : std::vector<std::pair<std::string, std::string>>{
+           {"deep", "[shMid..shDark]"}, {"edges", "[shLight,shMid..shDark]"}, {"pale", "shMid"}}) {
+    auto* C = AsTyped(P.Find(slConstants, Name));
+    ASSERT_NE(C, nullptr) << Name;
+    ASSERT_EQ(C->ExpressionCount(), 1) << Name;
+    EXPECT_EQ(P.Text(C->Expressions()[0]), Value) << Name;
+  }
+}
+
 TEST(ExprRecording, ReferencesNameTheirExpressions) {
   TParsedProgram P(kProgram);
   ASSERT_TRUE(P.Ok) << P.Error;

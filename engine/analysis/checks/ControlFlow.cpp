@@ -297,10 +297,52 @@ int32_t MemberAt(const TExpression& E, int32_t K, const TPascalType& Enum) {
   return -1;
 }
 
+// Positions Open..Close of E, a "[" and its "]", write out a set of members
+// of Enum and ranges of them: the members it names are marked in InSet.
+// False for a set that names anything else (a constant, a variable), whose
+// members are unknown.
+bool ReadSetMembers(const TExpression& E, int32_t Open, int32_t Close, const TPascalType& Enum,
+                    std::vector<bool>& InSet) {
+  if (E.RToks[static_cast<size_t>(Open)] != etLeftBracket || E.RToks[static_cast<size_t>(Close)] != etRightBracket)
+    return false;
+  InSet.assign(static_cast<size_t>(Enum.Members.Count()), false);
+  int32_t From = Open + 1;
+  std::vector<int32_t> Commas = FindTopLevelCommas(E.RToks.View(), From, Close - 1);
+  Commas.push_back(Close);
+  for (const int32_t Comma : Commas) {
+    const int32_t A = From, B = Comma - 1;
+    From = Comma + 1;
+    if (B < A) return false;
+    const int32_t Low = MemberAt(E, A, Enum), High = MemberAt(E, B, Enum);
+    if (Low < 0 || High < 0) return false;
+    // A range: only dots between its bounds.
+    for (int32_t K = A + 1; K < B; ++K) {
+      const std::string_view Text = E.ValueText(E.RStrs[static_cast<size_t>(K)]);
+      if (Text.empty() || Text.find_first_not_of('.') != std::string_view::npos) return false;
+    }
+    if (A != B && B == A + 1) return false;
+    for (int32_t M = Low; M <= High; ++M) InSet[static_cast<size_t>(M)] = true;
+  }
+  return true;
+}
+
+// The members of Enum that the set constant at position K of E holds, its
+// declaration writing them out as a set: marked in InSet. False for any
+// other element, also for a typed constant, which code may change.
+bool ReadNamedSetMembers(const TExpression& E, int32_t K, const TPascalType& Enum, std::vector<bool>& InSet) {
+  const TAbsElement* Elem = E.RObjs[static_cast<size_t>(K)];
+  if (Elem == nullptr || !Elem->IsConstant() || Elem->IsTypedConstant() || Elem->IsEnumerated()) return false;
+  const TAbsTypedElement* Typed = AsTyped(Elem);
+  if (Typed == nullptr || Typed->ExpressionCount() == 0 || Typed->Expressions().front() == nullptr) return false;
+  const TExpression* Value = Typed->Expressions().front()->AsExpression();
+  if (Value == nullptr || Value->RawCount() < 2) return false;
+  return ReadSetMembers(*Value, 0, Value->RawCount() - 1, Enum, InSet);
+}
+
 // Positions First..Last of E test "Key in [...]" (Negated: "not (Key in
-// [...])") with a set of members of Enum and ranges of them: the members it
-// names are marked in InSet. False for any other form, also for a set that
-// names anything else (a constant, a variable), whose members are unknown.
+// [...])") with a set of members of Enum and ranges of them, written out or
+// named by a constant: the members it holds are marked in InSet. False for
+// any other form.
 bool ReadMembership(const TExpression& E, int32_t First, int32_t Last, bool Negated, const std::string& Key,
                     const TPascalType& Enum, std::vector<bool>& InSet) {
   StripGroupingParens(E, First, Last);
@@ -317,31 +359,12 @@ bool ReadMembership(const TExpression& E, int32_t First, int32_t Last, bool Nega
     if (In >= 0) return false;
     In = First + I;
   }
-  if (In <= First || In + 2 >= Last || PartKey(E, First, In - 1) != Key) return false;
+  if (In <= First || In >= Last || PartKey(E, First, In - 1) != Key) return false;
   // What the in tests, and nothing else at the top level before it.
   for (const int32_t I : Top)
     if (First + I < In && IsRelationalExprToken(Part[static_cast<size_t>(I)])) return false;
-  if (E.RToks[static_cast<size_t>(In + 1)] != etLeftBracket || E.RToks[static_cast<size_t>(Last)] != etRightBracket)
-    return false;
-  InSet.assign(static_cast<size_t>(Enum.Members.Count()), false);
-  int32_t From = In + 2;
-  std::vector<int32_t> Commas = FindTopLevelCommas(E.RToks.View(), From, Last - 1);
-  Commas.push_back(Last);
-  for (const int32_t Comma : Commas) {
-    const int32_t A = From, B = Comma - 1;
-    From = Comma + 1;
-    if (B < A) return false;
-    const int32_t Low = MemberAt(E, A, Enum), High = MemberAt(E, B, Enum);
-    if (Low < 0 || High < 0) return false;
-    // A range: only dots between its bounds.
-    for (int32_t K = A + 1; K < B; ++K) {
-      const std::string_view Text = E.ValueText(E.RStrs[static_cast<size_t>(K)]);
-      if (Text.empty() || Text.find_first_not_of('.') != std::string_view::npos) return false;
-    }
-    if (A != B && B == A + 1) return false;
-    for (int32_t M = Low; M <= High; ++M) InSet[static_cast<size_t>(M)] = true;
-  }
-  return true;
+  if (In + 1 == Last) return ReadNamedSetMembers(E, Last, Enum, InSet);
+  return In + 2 < Last && ReadSetMembers(E, In + 1, Last, Enum, InSet);
 }
 
 // Condition, where it came out as Holds, keeps the selector Key in the
