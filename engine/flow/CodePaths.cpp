@@ -1648,6 +1648,35 @@ void TCodePathsHandler::AdjustForTry(const std::vector<TTryStructure*>& TryList,
   }
 }
 
+// An except part runs the first of its on-handlers that matches the
+// exception, and its else part only when none does: a path that takes a
+// handler skips the handlers after it and the else part. A handler is taken
+// where its branch runs on the path, one that catches every exception where
+// the path comes to it; one that shares a line with the next stays as it is.
+void TCodePathsHandler::RunOneHandler(const std::vector<TTryStructure*>& TryList) {
+  for (const TTryStructure* T : TryList) {
+    if (T->ExceptLine < 0 || T->ExceptionHandlers.empty() || !IsLocDefined(T->StopLoc)) continue;
+    const auto& Handlers = T->ExceptionHandlers;
+    // The try's end line may hold what follows the statement.
+    const int32_t Last = T->StopLoc.Position - 1;
+    for (TCodePath* P : FPaths)
+      for (size_t I = 0; I < Handlers.size(); ++I) {
+        const TExceptionHandler& H = *Handlers[I];
+        const bool Taken = H.CatchesAll ? IsValidStatus(StatusAt(P->Lines, FBeginLine, H.StartLoc.Position))
+                                        : TakesMain(H, *P) == 1;
+        if (!Taken) continue;
+        const TStrucBlock* Else = T->HasElse() ? T->ElseBlock.get() : nullptr;
+        const TLoc From = I + 1 < Handlers.size() ? Handlers[I + 1]->StartLoc
+                          : Else != nullptr       ? Else->StartLoc
+                                                  : NoLoc;
+        const TLoc Own = IsLocDefined(H.MainBlock->StopLoc) ? H.MainBlock->StopLoc : H.StartLoc;
+        if (IsLocDefined(From) && From.Position > Own.Position && From.Position > H.StartLoc.Position)
+          SetRange(P->Lines, FBeginLine, From.Position, Last, vsInvalid);
+        break;
+      }
+  }
+}
+
 void TCodePathsHandler::ResetFinallyParts(TCodePath& Path, const std::vector<TTryStructure*>& TryList) const {
   for (const TTryStructure* T : TryList)
     if (T->FinallyLine >= 0 && !IsValidStatus(StatusAt(Path.Lines, FBeginLine, T->StartLoc.Position)))
@@ -2011,7 +2040,10 @@ void TCodePathsHandler::ComputePaths() {
     return;
   }
   TPathEnds E{FCodeStructures, TBody{FSubprog->CodeBeginsLoc.ModIdx, FBeginLine, FEndLine}, {}, false, 0};
-  if (CollectTryStructures(FSubprog, E.Rec, E.TryList)) AdjustForTry(E.TryList, E.HasFinally, E.Count);
+  if (CollectTryStructures(FSubprog, E.Rec, E.TryList)) {
+    RunOneHandler(E.TryList);
+    AdjustForTry(E.TryList, E.HasFinally, E.Count);
+  }
   EndAtBreaksAndContinues(E);
   FollowGotos(E);
   EndAtExits(E);
