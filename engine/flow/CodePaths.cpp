@@ -1650,9 +1650,11 @@ void TCodePathsHandler::AdjustForTry(const std::vector<TTryStructure*>& TryList,
 
 // An except part runs the first of its on-handlers that matches the
 // exception, and its else part only when none does: a path that takes a
-// handler skips the handlers after it and the else part. A handler is taken
-// where its branch runs on the path, one that catches every exception where
-// the path comes to it; one that shares a line with the next stays as it is.
+// handler skips the handlers after it and the else part. Only a handler of
+// an exception class the run knows is taken or not on a path; one taken as
+// catching all (of a class whose heritage the run cannot follow) runs on
+// every path that comes to it and leaves the rest as they are, and so does
+// one that shares a line with the next.
 void TCodePathsHandler::RunOneHandler(const std::vector<TTryStructure*>& TryList) {
   for (const TTryStructure* T : TryList) {
     if (T->ExceptLine < 0 || T->ExceptionHandlers.empty() || !IsLocDefined(T->StopLoc)) continue;
@@ -1662,9 +1664,7 @@ void TCodePathsHandler::RunOneHandler(const std::vector<TTryStructure*>& TryList
     for (TCodePath* P : FPaths)
       for (size_t I = 0; I < Handlers.size(); ++I) {
         const TExceptionHandler& H = *Handlers[I];
-        const bool Taken = H.CatchesAll ? IsValidStatus(StatusAt(P->Lines, FBeginLine, H.StartLoc.Position))
-                                        : TakesMain(H, *P) == 1;
-        if (!Taken) continue;
+        if (H.CatchesAll || TakesMain(H, *P) != 1) continue;
         const TStrucBlock* Else = T->HasElse() ? T->ElseBlock.get() : nullptr;
         const TLoc From = I + 1 < Handlers.size() ? Handlers[I + 1]->StartLoc
                           : Else != nullptr       ? Else->StartLoc
