@@ -1680,6 +1680,35 @@ void TCodePathsHandler::AdjustForTry(const std::vector<TTryStructure*>& TryList,
   }
 }
 
+// An except part runs the first of its on-handlers that matches the
+// exception, and its else part only when none does: a path that takes a
+// handler skips the handlers after it and the else part. Only a handler of
+// an exception class the run knows is taken or not on a path; one taken as
+// catching all (of a class whose heritage the run cannot follow) runs on
+// every path that comes to it and leaves the rest as they are, and so does
+// one that shares a line with the next.
+void TCodePathsHandler::RunOneHandler(const std::vector<TTryStructure*>& TryList) {
+  for (const TTryStructure* T : TryList) {
+    if (T->ExceptLine < 0 || T->ExceptionHandlers.empty() || !IsLocDefined(T->StopLoc)) continue;
+    const auto& Handlers = T->ExceptionHandlers;
+    // The try's end line may hold what follows the statement.
+    const int32_t Last = T->StopLoc.Position - 1;
+    for (TCodePath* P : FPaths)
+      for (size_t I = 0; I < Handlers.size(); ++I) {
+        const TExceptionHandler& H = *Handlers[I];
+        if (H.CatchesAll || TakesMain(H, *P) != 1) continue;
+        const TStrucBlock* Else = T->HasElse() ? T->ElseBlock.get() : nullptr;
+        const TLoc From = I + 1 < Handlers.size() ? Handlers[I + 1]->StartLoc
+                          : Else != nullptr       ? Else->StartLoc
+                                                  : NoLoc;
+        const TLoc Own = IsLocDefined(H.MainBlock->StopLoc) ? H.MainBlock->StopLoc : H.StartLoc;
+        if (IsLocDefined(From) && From.Position > Own.Position && From.Position > H.StartLoc.Position)
+          SetRange(P->Lines, FBeginLine, From.Position, Last, vsInvalid);
+        break;
+      }
+  }
+}
+
 void TCodePathsHandler::ResetFinallyParts(TCodePath& Path, const std::vector<TTryStructure*>& TryList) const {
   for (const TTryStructure* T : TryList)
     if (T->FinallyLine >= 0 && !IsValidStatus(StatusAt(Path.Lines, FBeginLine, T->StartLoc.Position)))
@@ -2050,7 +2079,10 @@ void TCodePathsHandler::ComputePaths() {
     return;
   }
   TPathEnds E{FCodeStructures, TBody{FSubprog->CodeBeginsLoc.ModIdx, FBeginLine, FEndLine}, {}, false, 0};
-  if (CollectTryStructures(FSubprog, E.Rec, E.TryList)) AdjustForTry(E.TryList, E.HasFinally, E.Count);
+  if (CollectTryStructures(FSubprog, E.Rec, E.TryList)) {
+    RunOneHandler(E.TryList);
+    AdjustForTry(E.TryList, E.HasFinally, E.Count);
+  }
   EndAtBreaksAndContinues(E);
   FollowGotos(E);
   EndAtExits(E);

@@ -167,6 +167,7 @@ class TCodePathsHandler : public ICodePathsHandler {
   // tell.
   int TwinRuns(const TCondStructure* T, const TCodePath& P) const;
   void AdjustForTry(const std::vector<TTryStructure*>& TryList, bool& HasFinally, int& Count);
+  void RunOneHandler(const std::vector<TTryStructure*>& TryList);
   void ResetFinallyParts(TCodePath& Path, const std::vector<TTryStructure*>& TryList) const;
   void RemoveDuplicates();
   // The statements of one kind (Break, Continue, Halt, raise) by module, in

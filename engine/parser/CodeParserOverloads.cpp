@@ -609,6 +609,10 @@ TAbsSubprog* TCodeParser::ResolveOverloadedCall() {
     } else if (const TAbsBaseElement* R = F->ResultType()) {
       ResultType = R->GetBottomType();
       if (ResultType == nullptr) ResultType = const_cast<TAbsBaseElement*>(R);
+      // A result named with the type parameters of the generic the overload
+      // belongs to is of their arguments where it is reached through an
+      // instance (Box.Pick(1) of a TBox<TItem> gives an IWhen<TItem>).
+      if (Call->ReachedThrough != nullptr) ResultType = Context->TypeSeenThrough(Chosen, ResultType, Call->ReachedThrough);
     } else if (F->ResultVar && F->ResultVar->PasTypeKind == ktUnicodeString) {
       ResultType = PredefinedTypeOfKind(Globals(), ktUnicodeString);
     }

@@ -163,6 +163,9 @@ class TOverloadCall {
   // index of its reference there; nil and -1 for a call without one.
   TAbsBaseElement* Qualifier = nullptr;
   int32_t QualifierRef = -1;
+  // The type of the value before the dot (an instance of a generic whose
+  // members the overloads are); nil for a call without one.
+  const TAbsBaseElement* ReachedThrough = nullptr;
 
   std::vector<std::unique_ptr<TOverloadCallParam>> Params;
 };

@@ -161,6 +161,9 @@ void TRefRegistrator::RegisterRead(const TLoc& Loc, TAbsElement* Element, TRefFl
     if (!IsOverloadCallPending(*FOverloadCalls, Element, Context)) {
       auto Call = std::make_unique<TOverloadCall>(static_cast<TAbsBaseElement*>(Element), Context, FModIdx);
       Opened = Call.get();
+      if (FContext->PrevTokenKind() == toDot && FContext->HasSteeringType() &&
+          FContext->SteeringKindOrZero() != stkWithScope)
+        Opened->ReachedThrough = FContext->SteeringType();
       FOverloadCalls->Push(std::move(Call));
     }
     // The qualifier reaches the member all the same (P^.Add(X)). The call
