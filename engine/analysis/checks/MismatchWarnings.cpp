@@ -68,6 +68,13 @@ bool IsMemoryRoutine(const TAnalysisGlobals& Globals, const TAbsElement* Routine
   return false;
 }
 
+// Odd takes an ordinal of any size, as Inc and Dec step a variable of any
+// size: the compiler tests the value's lowest bit where it stands, and
+// nothing is narrowed. The Longint the declaration names is no conversion.
+bool TakesAnyOrdinal(const TAbsElement* Routine) {
+  return Routine != nullptr && Routine->IsPredefined() && SameText(Routine->GetName(), "Odd");
+}
+
 std::string BitnessMismatchText(const TAbsElement& Element, const TAbsElement& Other, TMismatchKind Kind) {
   std::string Text = Is32BitKind(TypeKindOf(&Element)) ? "[32-bits " : "[64-bits ";
   Text += Element.GetName();
@@ -141,6 +148,7 @@ void TMismatchScan::ScanPassed(const TRef& Ref, const TPascalParameter* Param) {
   // is the developer's intended conversion, no mismatch.
   const bool Cast = Ref.IsTypecasted() || Ref.Has(TRefFlag::InTypecast);
   if (!Cast && IsNarrowing(&FElement, Param) && !IsMemoryRoutine(FContext.Globals, Param->SubprogOwner) &&
+      !TakesAnyOrdinal(Param->SubprogOwner) &&
       !PassedValueFitsKind(FContext.Globals, Ref, FElement, *Param, SideKind(Param)))
     Add(Ref.Loc, *Param, mkPassed);
 }
