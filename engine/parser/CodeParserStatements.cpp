@@ -23,6 +23,7 @@
 #include "flow/CodeStructures.h"
 #include "flow/ControlStructures.h"
 #include "foundation/TextRoutines.h"
+#include "platform/Utf.h"
 #include "model/AnalysisGlobals.h"
 #include "model/RoutineSlots.h"
 #include "model/Elements.h"
@@ -853,6 +854,18 @@ bool LiteralBounds(const std::string& Shape, const std::vector<int64_t>& Literal
   return At == Shape.size();
 }
 
+// The code of a literal of one character ('a', #13, #$FF), as its token's
+// text holds it; false for any other text, and for one the tokenizer could
+// not read as a character (a lone surrogate, a code past $FFFF).
+bool CharacterLiteralCode(std::string_view Text, int64_t& Code) {
+  if (Text.empty()) return false;
+  size_t Pos = 0;
+  const char32_t Char = plat::NextUtf8Char(Text, Pos);
+  if (Pos != Text.size() || Char > 0xFFFF || Char == plat::kReplacementChar) return false;
+  Code = static_cast<int64_t>(Char);
+  return true;
+}
+
 }  // namespace
 
 bool TCodeParser::NextIsRandomSelector(int64_t& Range) const {
@@ -910,6 +923,11 @@ void TCodeParser::ParseCaseStatement() {
   if (RandomSelector) {
     S->SelectorLow = 0;
     S->SelectorHigh = RandomRange - 1;
+  } else if (const TOrdinalRange Range = IndexTypeRange(S->SelectorType); Range.Known) {
+    // The selector takes the values of its type: a Byte 0..255, a Char
+    // #0..#$FFFF, a subrange its bounds.
+    S->SelectorLow = Range.Low;
+    S->SelectorHigh = Range.High;
   }
 
   TCaseState State;
@@ -964,13 +982,19 @@ void TCodeParser::ParseCaseStatement() {
   C.AdvanceAfterHandler = true;
 }
 
-// The shape of a case label's token (an integer literal "i" with its value,
-// "-", ".", anything else "x"; separators leave none).
+// The shape of a case label's token (an integer literal or a character
+// literal "i" with its value, "-", ".", anything else "x"; separators leave
+// none).
 void TCodeParser::NoteCaseLabelShape(TCaseState& State) {
   const TParserContext& C = *Context;
   if (C.TokenKind == toInteger) {
     int64_t V = 0;
     const bool Read = ParseIntegerLiteral(C.Text, V);
+    State.Shape += Read ? 'i' : 'x';
+    if (Read) State.Literals.push_back(V);
+  } else if (C.TokenKind == toAnsiString || C.TokenKind == toUnicodeString) {
+    int64_t V = 0;
+    const bool Read = CharacterLiteralCode(C.Text, V);
     State.Shape += Read ? 'i' : 'x';
     if (Read) State.Literals.push_back(V);
   } else if (C.TokenKind != toComma && C.TokenKind != toColon && C.TokenKind != toSemicolon) {
