@@ -868,6 +868,11 @@ TAbsElement* TCodeParser::EndCallAtDot(TAbsElement* Named, TDesignatorState& S) 
   }
   if (Called->IsFunctionOrOperator()) Called->SetCalledAsFunc(true);
   S.CallBeforeDot = Called->IsFunctionOrOperator();
+  // The routine being read calls it here, as where its result is the
+  // operand (the chosen overload is linked where it was chosen).
+  if (TAbsSubprog* Routine = AsSubprog(Called); Routine != nullptr && !Routine->IsOverload())
+    if (TAbsSubprog* Current = Context->CurrentSubprog(); Current != nullptr && Routine != Context->TargetElement)
+      Current->LinkCall(Routine);
   return Called;
 }
 

@@ -35,12 +35,14 @@ bool AdmitsWarn2(const TTraits& Has) {
          Has(InterfacedScope) && !Has(FormReference);
 }
 // WARN3 and WARN4: referenced unmanaged locals whose paths tell their reads.
+// A record's Initialize operator sets every local of it as it comes into
+// scope.
 bool AdmitsWarn3And4(const TTraits& Has) {
   using enum TTrait;
   return Has.AnyOf({FieldInstance, Variable}) && Has(Referenced) && Has(InRoutine) && Has(LocalScope) &&
-         Has(Unmanaged) && !Has(Absolute) && !Has(NestedFieldInstance) && !Has(FormReference) &&
-         !Has(OldObjectTyped) && !Has(AllRefsImplicit) && !Has(FormatSettingsTyped) && !Has(HasParameterOwner) &&
-         !Has(InRoutineWithJumpLabels);
+         Has(Unmanaged) && !Has(Absolute) && !Has(NestedFieldInstance) && !Has(InitializeOperator) &&
+         !Has(FormReference) && !Has(OldObjectTyped) && !Has(AllRefsImplicit) && !Has(FormatSettingsTyped) &&
+         !Has(HasParameterOwner) && !Has(InRoutineWithJumpLabels);
 }
 // WARN7 and WARN8: referenced locals that start without a value.
 bool AdmitsWarn7And8(const TTraits& Has) {
