@@ -866,7 +866,11 @@ class TCodeParser : public TBaseCodeParser {
   // literals alone.
   void NoteLiteralToken(TExpressionState& S);
   void ReadExpressionNumberOrOperator(TExpressionState& S);
-  void NoteOperatorCall(const TExpressionState& S);
+  void NoteOperatorCall(TExpressionState& S);
+  // The overloads of a record's operator that waited for the operand after
+  // the symbol: chosen by Operand's type where it is known (nil: not known).
+  void ChooseWaitingOperator(TExpressionState& S, const TAbsElement* Operand);
+  void CallOperators(const std::vector<TAbsBaseElement*>& Called, const TLoc& Loc);
   void ReadExpressionComma(TExpressionState& S);
   void NoteListValue(TExpressionState& S);
   TExpressionValue OperandValue(const TExpressionState& S) const;

@@ -86,6 +86,12 @@ struct TCodeParser::TExpressionState {
   // string's), whether an integer literal is past Integer's range and
   // whether the first literal is one character. A list ([3 + 4, 5]) folds
   // its values from its "[", for the first of them.
+  // The overloads of a record's operator whose symbol a name followed,
+  // and that record and the symbol's place: the operand chooses among them
+  // once it is read (ChooseWaitingOperator).
+  std::vector<TAbsBaseElement*> WaitingOperators;
+  const TPascalType* WaitingRecord = nullptr;
+  TLoc WaitingOperatorLoc;
   bool LiteralsAlone = true;
   int Literals = 0;
   TToken LiteralKind = toNone;
@@ -121,6 +127,8 @@ TCodeParser::TExpressionValue TCodeParser::ParseExpression(int Mode, TAbsSubprog
     C.AdvanceAfterHandler = true;
     bool Designator = false;
     const TTokenMark Step = TokenMark();
+    // Overloads of an operator before this token wait for its operand.
+    const bool Waiting = !S.WaitingOperators.empty();
     if (C.TokenKind == toInteger || C.TokenKind == toFloat || C.TokenKind == toAnsiString ||
         C.TokenKind == toUnicodeString)
       ++S.Operands;
@@ -189,12 +197,14 @@ TCodeParser::TExpressionValue TCodeParser::ParseExpression(int Mode, TAbsSubprog
       ++S.Operands;
       ReadExpressionDesignator(S);
     }
+    if (Waiting) ChooseWaitingOperator(S, Designator && !S.LastMemberMissing ? S.LastDesignated : nullptr);
     if (S.End) break;
     if (C.AdvanceAfterHandler)
       NextToken();
     else
       EnsureProgress(Step, false);
   }
+  if (!S.WaitingOperators.empty()) ChooseWaitingOperator(S, nullptr);
   C.PopStatementKind(15);
   // A list is a set or an array, whatever its values.
   if (S.Mode == 1 && !S.List && LiteralValueKind(S) != toNone)
@@ -551,13 +561,50 @@ const char* OperatorNameAt(const TParserContext& C) {
   }
 }
 
+// Of the overloads Found of a record's operator, those that take two
+// operands and whose right one is of the record's type (SameType), or of
+// another type (not SameType).
+std::vector<TAbsBaseElement*> OverloadsBySide(const std::vector<TAbsBaseElement*>& Found, const TPascalType* Record,
+                                              bool SameType) {
+  std::vector<TAbsBaseElement*> Chosen;
+  for (TAbsBaseElement* M : Found) {
+    // An overload of the name that takes one operand (a unary "-") is not
+    // the one a symbol between two operands calls.
+    const auto* Overload = static_cast<const TAbsSubprog*>(M);
+    if (Overload->ParamCount() < 2) continue;
+    const TPascalParameter* Right = Overload->GetParam(1);
+    if (Right == nullptr || (Right->PasType == Record) == SameType) Chosen.push_back(M);
+  }
+  return Chosen;
+}
+
+// The right operand Right of an operator takes a value of type kind Kind
+// as it is, as the language widens numbers: an integer where it takes an
+// integer or a real, a real where a real, a string where a string.
+bool TakesValueOfKind(const TPascalParameter* Right, int Kind) {
+  const int Wanted = TypeKindOf(Right);
+  return (IsIntegerKind(Kind) && (IsIntegerKind(Wanted) || IsRealKind(Wanted))) ||
+         (IsRealKind(Kind) && IsRealKind(Wanted)) || (IsStringKind(Kind) && IsStringKind(Wanted));
+}
+
+// The token after a designator ends it as an operand of a symbol before
+// it: no index, dereference, member, call, or operator that binds closer.
+bool EndsOperand(TToken Kind, uint8_t KeywordId) {
+  if (Kind == toLeftBrack || Kind == toCaret || Kind == toDot || Kind == toLeftPar || Kind == toMultiply ||
+      Kind == toDiv)
+    return false;
+  return Kind != toSymbol || (KeywordId != kwDiv && KeywordId != kwMod && KeywordId != kwAnd && KeywordId != kwShl &&
+                              KeywordId != kwShr && KeywordId != kwAs);
+}
+
 }  // namespace
 
 // An operator symbol right after an operand whose type is a record: the
 // record's class operator of that name is called. Of several overloads,
-// those whose right operand has the record's type when a name or "(" comes
-// next, the others when a literal does.
-void TCodeParser::NoteOperatorCall(const TExpressionState& S) {
+// those whose right operand has the record's type when "(" comes next, the
+// others when a literal does; when a name does, they wait for the operand,
+// whose type chooses (ChooseWaitingOperator).
+void TCodeParser::NoteOperatorCall(TExpressionState& S) {
   TParserContext& C = *Context;
   if (!S.AfterDesignator || S.LastDesignated == nullptr) return;
   const TAbsBaseElement* Operand = AsBase(S.LastDesignated);
@@ -577,23 +624,52 @@ void TCodeParser::NoteOperatorCall(const TExpressionState& S) {
         Found.push_back(M);
   if (Found.size() > 1) {
     const TToken Next = C.PeekTokenKind();
-    const bool SameType = Next == toSymbol || Next == toLeftPar || Next == toRightChevron || Next == toEquals;
-    std::vector<TAbsBaseElement*> Chosen;
-    for (TAbsBaseElement* M : Found) {
-      // An overload of the name that takes one operand (a unary "-") is not
-      // the one a symbol between two operands calls.
-      const auto* Overload = static_cast<const TAbsSubprog*>(M);
-      if (Overload->ParamCount() < 2) continue;
-      const TPascalParameter* Right = Overload->GetParam(1);
-      if (Right == nullptr || (Right->PasType == Record) == SameType) Chosen.push_back(M);
+    if (Next == toSymbol && C.PeekKeywordId() == 0 && S.WaitingOperators.empty()) {
+      S.WaitingOperators = std::move(Found);
+      S.WaitingRecord = Record;
+      S.WaitingOperatorLoc = CurrentLoc();
+      return;
     }
-    if (!Chosen.empty()) Found = std::move(Chosen);
+    const bool SameType = Next == toSymbol || Next == toLeftPar || Next == toRightChevron || Next == toEquals;
+    if (std::vector<TAbsBaseElement*> Chosen = OverloadsBySide(Found, Record, SameType); !Chosen.empty())
+      Found = std::move(Chosen);
   }
+  CallOperators(Found, CurrentLoc());
+}
+
+// The operand after the symbol is read: one of the record's type takes the
+// overloads whose right operand is of that type; one of a number or string
+// type those that take its value as it is (an Integer where a Double is
+// taken: no conversion of the record's is needed). Where its type is not
+// known, or none takes it so, the operand is taken as the record's, as for
+// any name.
+void TCodeParser::ChooseWaitingOperator(TExpressionState& S, const TAbsElement* Operand) {
+  std::vector<TAbsBaseElement*> Found = std::move(S.WaitingOperators);
+  S.WaitingOperators.clear();
+  const TPascalType* Record = S.WaitingRecord;
+  const TParserContext& C = *Context;
+  // A function's value is its result's.
+  if (const TPascalFunction* F = AsFunction(Operand); F != nullptr) Operand = F->ResultVar.get();
+  const TAbsTypedElement* Value = AsTyped(Operand);
+  const bool Ends = C.AdvanceAfterHandler ? EndsOperand(C.PeekTokenKind(), C.PeekKeywordId())
+                                          : EndsOperand(C.TokenKind, C.KeywordId);
+  std::vector<TAbsBaseElement*> Chosen;
+  if (Value != nullptr && Ends && Value->PasType != Record) {
+    const int Kind = TypeKindOf(Value);
+    for (TAbsBaseElement* M : OverloadsBySide(Found, Record, false))
+      if (TakesValueOfKind(static_cast<const TAbsSubprog*>(M)->GetParam(1), Kind)) Chosen.push_back(M);
+  }
+  if (Chosen.empty()) Chosen = OverloadsBySide(Found, Record, true);
+  if (!Chosen.empty()) Found = std::move(Chosen);
+  CallOperators(Found, S.WaitingOperatorLoc);
+}
+
+void TCodeParser::CallOperators(const std::vector<TAbsBaseElement*>& Called, const TLoc& Loc) {
   TRefFlags Flags;
   Flags.Include(TRefFlag::Read);
   Flags.Include(TRefFlag::Implicit);
-  for (TAbsBaseElement* M : Found) {
-    M->AddReference(CurrentLoc(), Flags, Context.get());
+  for (TAbsBaseElement* M : Called) {
+    M->AddReference(Loc, Flags, Context.get());
     LinkImplicitCall(M, Context.get());
     M->SetCalledAsFunc(true);  // the expression goes on with its result
   }

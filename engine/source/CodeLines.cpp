@@ -357,6 +357,10 @@ uint8_t TCodeLines::RuntimeChecksAt(int32_t Pos) const {
                                                                        : uint8_t{0};
 }
 
+bool TCodeLines::WritableConstsAt(int32_t Pos) const {
+  return Pos >= 0 && static_cast<size_t>(Pos) < FWritableConsts.size() && FWritableConsts[static_cast<size_t>(Pos)] != 0;
+}
+
 uint8_t TCodeLines::StatusAt(int32_t Pos) const {
   return Pos >= 0 && static_cast<size_t>(Pos) < FStatuses.size() ? FStatuses[static_cast<size_t>(Pos)] : static_cast<uint8_t>(stBlank);
 }
@@ -464,6 +468,7 @@ void TCodeLines::ScanLines() {
   FMinEnumSizes.assign(FLines.size() + 5, 1);
   FRecordAligns.assign(FLines.size() + 5, 8);
   FRuntimeChecks.assign(FLines.size() + 5, 0);
+  FWritableConsts.assign(FLines.size() + 5, 0);
   FSuppressedLines.clear();
   FParenAfterInactiveName.clear();
   FConditionalLines.clear();
@@ -473,6 +478,7 @@ void TCodeLines::ScanLines() {
   FMinEnumSizeNow = 1;
   FRecordAlignNow = 8;
   FRuntimeChecksNow = 0;
+  FWritableConstsNow = false;
   // The scan shortens lines in place (comments and directives go, and what
   // follows the final "end."): the text is packed again after it, also when
   // an error stops it.
@@ -687,6 +693,7 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
   if (const uint8_t Align = TDirectiveHandler::RecordAlignOf(Text); Align != 0 && FDirectiveHandler->IsActive())
     FRecordAlignNow = Align;
   FRuntimeChecksNow = RuntimeChecksOf(*FDirectiveHandler);
+  FWritableConstsNow = FDirectiveHandler->IsSwitchOn("J+");
   if (Result == dirActive) {
     Active = true;
   } else if (Result == dirInactive || Result == dirInactiveDone) {
@@ -947,6 +954,7 @@ TCodeLines::TScanStep TCodeLines::ScanFinalEnd(TPreScan& Scan, TLineRef& T) {
     FMinEnumSizes[static_cast<size_t>(Scan.I)] = FMinEnumSizeNow;
     FRecordAligns[static_cast<size_t>(Scan.I)] = FRecordAlignNow;
     FRuntimeChecks[static_cast<size_t>(Scan.I)] = FRuntimeChecksNow;
+    FWritableConsts[static_cast<size_t>(Scan.I)] = FWritableConstsNow;
     return TScanStep::Finished;
   }
   return TScanStep::Plain;
@@ -1018,6 +1026,7 @@ void TCodeLines::PreScan() {
     for (int32_t I = 0; I < States.GetCount(); ++I)
       if (const uint8_t Align = TDirectiveHandler::RecordAlignOf(States.Get(I)); Align != 0) FRecordAlignNow = Align;
     FRuntimeChecksNow = RuntimeChecksOf(*FDirectiveHandler);
+    FWritableConstsNow = FDirectiveHandler->IsSwitchOn("J+");
   }
   FDeclaredLine = 0;
   FDeclaredColumn = 0;
@@ -1094,6 +1103,7 @@ void TCodeLines::PreScan() {
       FMinEnumSizes[static_cast<size_t>(Scan.I)] = FMinEnumSizeNow;
       FRecordAligns[static_cast<size_t>(Scan.I)] = FRecordAlignNow;
       FRuntimeChecks[static_cast<size_t>(Scan.I)] = FRuntimeChecksNow;
+      FWritableConsts[static_cast<size_t>(Scan.I)] = FWritableConstsNow;
     } catch (...) {
       // On an error the line keeps its scanned text, followed by the rest.
       TLineRef T = LineRef(Scan.I);

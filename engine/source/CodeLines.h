@@ -149,6 +149,10 @@ class TCodeLines {
   // kOverflowChecks (the run's own switches where no directive was met).
   static constexpr uint8_t kRangeChecks = 1, kOverflowChecks = 2;
   uint8_t RuntimeChecksAt(int32_t Pos) const;
+  // Typed constants declared at a position can be written, as the $J /
+  // $WRITEABLECONST switch sets it (the run's own switch, else off, where
+  // no directive was met).
+  bool WritableConstsAt(int32_t Pos) const;
   // The status of a position; stBlank outside the scanned lines.
   uint8_t StatusAt(int32_t Pos) const;
   int32_t PosOfFileLine(int32_t FileIndex, int32_t FileLine) const;
@@ -262,6 +266,7 @@ class TCodeLines {
   std::vector<uint8_t> FMinEnumSizes;  // the least enumeration size at the end of each line
   std::vector<uint8_t> FRecordAligns;  // the record field alignment at the end of each line
   std::vector<uint8_t> FRuntimeChecks;  // the run-time checks at the end of each line
+  std::vector<uint8_t> FWritableConsts;  // 1 where typed constants can be written at the end of a line
   TSuppressedLineInfoArray FSuppressedLines;
   std::vector<std::pair<int32_t, int32_t>> FParenAfterInactiveName;  // position and column, ascending
   std::string FDirectiveText;  // the directive being read
@@ -269,6 +274,7 @@ class TCodeLines {
   uint8_t FMinEnumSizeNow = 1;
   uint8_t FRecordAlignNow = 8;
   uint8_t FRuntimeChecksNow = 0;
+  bool FWritableConstsNow = false;
 };
 
 }  // namespace kiv

@@ -869,6 +869,7 @@ bool TSourceModule::ScopedEnumsAt(int32_t Pos) const { return Lines.ScopedEnumsA
 uint8_t TSourceModule::MinEnumSizeAt(int32_t Pos) const { return Lines.MinEnumSizeAt(Pos); }
 uint8_t TSourceModule::RecordAlignAt(int32_t Pos) const { return Lines.RecordAlignAt(Pos); }
 uint8_t TSourceModule::RuntimeChecksAt(int32_t Pos) const { return Lines.RuntimeChecksAt(Pos); }
+bool TSourceModule::WritableConstsAt(int32_t Pos) const { return Lines.WritableConstsAt(Pos); }
 
 int32_t TSourceModule::CountCodeLines(int32_t First, int32_t Last) const { return Lines.CountCodeLines(First, Last); }
 
@@ -1269,6 +1270,11 @@ uint8_t RuntimeChecksAt(const TSourceModuleList& Modules, const TLoc& Loc) {
   const TSourceModule* M = IsUndefined(Loc) ? nullptr : ModuleOrNull(Modules, Loc.ModIdx);
   return M != nullptr ? M->RuntimeChecksAt(Loc.Position)
                       : static_cast<uint8_t>(TCodeLines::kRangeChecks | TCodeLines::kOverflowChecks);
+}
+
+bool WritableConstsAt(const TSourceModuleList& Modules, const TLoc& Loc) {
+  const TSourceModule* M = IsUndefined(Loc) ? nullptr : ModuleOrNull(Modules, Loc.ModIdx);
+  return M == nullptr || M->WritableConstsAt(Loc.Position);
 }
 
 bool IsReportSuppressedAt(const TSourceModuleList& Modules, const TLoc& Loc, uint8_t Section, uint8_t Check) {

@@ -150,6 +150,7 @@ class TSourceModule : public IRecordedModule {
   uint8_t MinEnumSizeAt(int32_t Pos) const;
   uint8_t RecordAlignAt(int32_t Pos) const;
   uint8_t RuntimeChecksAt(int32_t Pos) const;
+  bool WritableConstsAt(int32_t Pos) const;
   int32_t CountCodeLines(int32_t First, int32_t Last) const;
 
   // --- IRecordedModule (Line is a position of Lines) ---
@@ -480,6 +481,9 @@ bool IsCheckSuppressedAt(const TSourceModuleList& Modules, const TLoc& Loc, uint
 // The run-time checks of the code at Loc (TCodeLines::RuntimeChecksAt);
 // both where the module is not known.
 uint8_t RuntimeChecksAt(const TSourceModuleList& Modules, const TLoc& Loc);
+// Typed constants declared at Loc can be written
+// (TCodeLines::WritableConstsAt); true where the module is not known.
+bool WritableConstsAt(const TSourceModuleList& Modules, const TLoc& Loc);
 bool IsReportSuppressedAt(const TSourceModuleList& Modules, const TLoc& Loc, uint8_t Section, uint8_t Check);
 // At the element's declaration location, through the element's run.
 bool IsElementReportSuppressed(const TAbsElement* Element, uint8_t Section, uint8_t Check);

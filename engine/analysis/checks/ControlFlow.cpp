@@ -326,12 +326,22 @@ bool ReadSetMembers(const TExpression& E, int32_t Open, int32_t Close, const TPa
   return true;
 }
 
+// A typed constant that code may change: one declared where typed
+// constants can be written.
+bool IsWritableConstant(const TAbsElement& Elem) {
+  return Elem.Globals == nullptr || !Elem.Globals->SourceModules ||
+         WritableConstsAt(SourceModulesOf(*Elem.Globals), Elem.GetDeclBegin());
+}
+
 // The members of Enum that the set constant at position K of E holds, its
 // declaration writing them out as a set: marked in InSet. False for any
-// other element, also for a typed constant, which code may change.
+// other element, also for a typed constant declared where code may change
+// it.
 bool ReadNamedSetMembers(const TExpression& E, int32_t K, const TPascalType& Enum, std::vector<bool>& InSet) {
   const TAbsElement* Elem = E.RObjs[static_cast<size_t>(K)];
-  if (Elem == nullptr || !Elem->IsConstant() || Elem->IsTypedConstant() || Elem->IsEnumerated()) return false;
+  if (Elem == nullptr || !Elem->IsConstant() || Elem->IsEnumerated() ||
+      (Elem->IsTypedConstant() && IsWritableConstant(*Elem)))
+    return false;
   const TAbsTypedElement* Typed = AsTyped(Elem);
   if (Typed == nullptr || Typed->ExpressionCount() == 0 || Typed->Expressions().front() == nullptr) return false;
   const TExpression* Value = Typed->Expressions().front()->AsExpression();
