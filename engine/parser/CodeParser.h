@@ -867,6 +867,9 @@ class TCodeParser : public TBaseCodeParser {
   void NoteLiteralToken(TExpressionState& S);
   void ReadExpressionNumberOrOperator(TExpressionState& S);
   void NoteOperatorCall(const TExpressionState& S);
+  void NoteOperatorsCalled(const std::vector<TAbsBaseElement*>& Operators);
+  bool IsSignAtOperand(const TExpressionState& S) const;
+  void NoteNegationCall(const TExpressionState& S);
   void ReadExpressionComma(TExpressionState& S);
   void NoteListValue(TExpressionState& S);
   TExpressionValue OperandValue(const TExpressionState& S) const;
