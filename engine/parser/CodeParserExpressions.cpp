@@ -558,12 +558,17 @@ const char* OperatorNameAt(const TParserContext& C) {
 
 namespace {
 
-// The record type of an operand (a function's value is its result's), or
-// nullptr.
-TPascalType* RecordOfOperand(const TAbsElement* Designated) {
+// The record type of an operand (a function's value is its result's; an
+// array's element when the operand ends with its index), or nullptr.
+TPascalType* RecordOfOperand(const TAbsElement* Designated, bool Indexed = false) {
   const TAbsBaseElement* Operand = AsBase(Designated);
   if (const TPascalFunction* F = AsFunction(Designated); F != nullptr && F->ResultVar) Operand = F->ResultVar.get();
-  TPascalType* Record = Operand != nullptr ? AsType(Operand->PasType) : nullptr;
+  TAbsBaseElement* Type = Operand != nullptr ? Operand->PasType : nullptr;
+  // An array whose type is written in its declaration holds its element
+  // type itself.
+  if (const uint8_t Kind = TypeKindOf(Operand); Indexed && (Kind == ktArrayDyn || Kind == ktArrayStat))
+    if (const TAbsTypedElement* Array = AsTyped(Type != nullptr ? Type : Operand)) Type = Array->BaseType;
+  TPascalType* Record = AsType(Type);
   return Record != nullptr && Record->IsRecordType() ? Record : nullptr;
 }
 
@@ -598,7 +603,7 @@ void TCodeParser::NoteOperatorsCalled(const std::vector<TAbsBaseElement*>& Opera
 void TCodeParser::NoteOperatorCall(const TExpressionState& S) {
   TParserContext& C = *Context;
   if (!S.AfterDesignator || S.LastDesignated == nullptr) return;
-  TPascalType* Record = RecordOfOperand(S.LastDesignated);
+  TPascalType* Record = RecordOfOperand(S.LastDesignated, C.PrevKind == toRightBrack);
   if (Record == nullptr) return;
   const char* Name = OperatorNameAt(C);
   if (Name == nullptr) return;
@@ -634,7 +639,7 @@ bool TCodeParser::IsSignAtOperand(const TExpressionState& S) const {
 // The operand after a sign "-" is of a record type: the record's Negative
 // operator is called.
 void TCodeParser::NoteNegationCall(const TExpressionState& S) {
-  TPascalType* Record = RecordOfOperand(S.LastDesignated);
+  TPascalType* Record = RecordOfOperand(S.LastDesignated, Context->PrevKind == toRightBrack);
   if (Record == nullptr) return;
   const int32_t NameId = Globals().LookupName("negative");
   if (NameId >= 0) NoteOperatorsCalled(OperatorsNamed(*Record, NameId));
