@@ -871,6 +871,8 @@ class TCodeParser : public TBaseCodeParser {
   // the symbol: chosen by Operand's type where it is known (nil: not known).
   void ChooseWaitingOperator(TExpressionState& S, const TAbsElement* Operand);
   void CallOperators(const std::vector<TAbsBaseElement*>& Called, const TLoc& Loc);
+  bool IsSignAtOperand(const TExpressionState& S) const;
+  void NoteNegationCall(const TExpressionState& S);
   void ReadExpressionComma(TExpressionState& S);
   void NoteListValue(TExpressionState& S);
   TExpressionValue OperandValue(const TExpressionState& S) const;

@@ -58,6 +58,9 @@ struct TCodeParser::TExpressionState {
   int CondDepth = 0;
   bool AfterDesignator = false;
   bool AfterIndex = false;  // the last token closed an index of what was designated
+  // A sign "-" opened the operand being read: its Negative operator is
+  // called when the operand is of a record type.
+  bool NegationPending = false;
   TAbsElement* LastDesignated = nullptr;
   // LastDesignated is only the part before a member that was not found.
   bool LastMemberMissing = false;
@@ -599,6 +602,35 @@ bool EndsOperand(TToken Kind, uint8_t KeywordId) {
 
 }  // namespace
 
+namespace {
+
+// The record type of an operand (a function's value is its result's; an
+// array's element when the operand ends with its index), or nullptr.
+TPascalType* RecordOfOperand(const TAbsElement* Designated, bool Indexed = false) {
+  const TAbsBaseElement* Operand = AsBase(Designated);
+  if (const TPascalFunction* F = AsFunction(Designated); F != nullptr && F->ResultVar) Operand = F->ResultVar.get();
+  TAbsBaseElement* Type = Operand != nullptr ? Operand->PasType : nullptr;
+  // An array whose type is written in its declaration holds its element
+  // type itself.
+  if (const uint8_t Kind = TypeKindOf(Operand); Indexed && (Kind == ktArrayDyn || Kind == ktArrayStat))
+    if (const TAbsTypedElement* Array = AsTyped(Type != nullptr ? Type : Operand)) Type = Array->BaseType;
+  TPascalType* Record = AsType(Type);
+  return Record != nullptr && Record->IsRecordType() ? Record : nullptr;
+}
+
+// The class operators of Record named NameId, each once.
+std::vector<TAbsBaseElement*> OperatorsNamed(const TPascalType& Record, int32_t NameId) {
+  std::vector<TAbsBaseElement*> Found;
+  for (const TMembers* List : {&Record.ClassMembers, &Record.Members})
+    for (TAbsBaseElement* M : List->Items)
+      if (M != nullptr && M->NameId == NameId && M->ElemClass() == TElemClass::PascalOperator &&
+          std::find(Found.begin(), Found.end(), M) == Found.end())
+        Found.push_back(M);
+  return Found;
+}
+
+}  // namespace
+
 // An operator symbol right after an operand whose type is a record: the
 // record's class operator of that name is called. Of several overloads,
 // those whose right operand has the record's type when "(" comes next, the
@@ -607,21 +639,13 @@ bool EndsOperand(TToken Kind, uint8_t KeywordId) {
 void TCodeParser::NoteOperatorCall(TExpressionState& S) {
   TParserContext& C = *Context;
   if (!S.AfterDesignator || S.LastDesignated == nullptr) return;
-  const TAbsBaseElement* Operand = AsBase(S.LastDesignated);
-  // A function's value is its result's.
-  if (const TPascalFunction* F = AsFunction(S.LastDesignated); F != nullptr && F->ResultVar) Operand = F->ResultVar.get();
-  TPascalType* Record = Operand != nullptr ? AsType(Operand->PasType) : nullptr;
-  if (Record == nullptr || !Record->IsRecordType()) return;
+  TPascalType* Record = RecordOfOperand(S.LastDesignated, C.PrevKind == toRightBrack);
+  if (Record == nullptr) return;
   const char* Name = OperatorNameAt(C);
   if (Name == nullptr) return;
   const int32_t NameId = Globals().LookupName(Name);
   if (NameId < 0) return;
-  std::vector<TAbsBaseElement*> Found;
-  for (const TMembers* List : {&Record->ClassMembers, &Record->Members})
-    for (TAbsBaseElement* M : List->Items)
-      if (M != nullptr && M->NameId == NameId && M->ElemClass() == TElemClass::PascalOperator &&
-          std::find(Found.begin(), Found.end(), M) == Found.end())
-        Found.push_back(M);
+  std::vector<TAbsBaseElement*> Found = OperatorsNamed(*Record, NameId);
   if (Found.size() > 1) {
     const TToken Next = C.PeekTokenKind();
     if (Next == toSymbol && C.PeekKeywordId() == 0 && S.WaitingOperators.empty()) {
@@ -675,10 +699,29 @@ void TCodeParser::CallOperators(const std::vector<TAbsBaseElement*>& Called, con
   }
 }
 
+// A "-" that opens an operand (X := -V, F(-V), A + -B), not one between two
+// operands.
+bool TCodeParser::IsSignAtOperand(const TExpressionState& S) const {
+  const TParserContext& C = *Context;
+  if (C.TokenKind != toMinus || S.AfterDesignator) return false;
+  const TToken Prev = C.PrevKind;
+  return Prev == toAssignment || Prev == toLeftPar || Prev == toComma || Prev == toLeftBrack || IsOperatorToken(Prev);
+}
+
+// The operand after a sign "-" is of a record type: the record's Negative
+// operator is called.
+void TCodeParser::NoteNegationCall(const TExpressionState& S) {
+  TPascalType* Record = RecordOfOperand(S.LastDesignated, Context->PrevKind == toRightBrack);
+  if (Record == nullptr) return;
+  const int32_t NameId = Globals().LookupName("negative");
+  if (NameId >= 0) CallOperators(OperatorsNamed(*Record, NameId), CurrentLoc());
+}
+
 // A number, "=", "..", "." or an operator symbol.
 void TCodeParser::ReadExpressionNumberOrOperator(TExpressionState& S) {
   TParserContext& C = *Context;
   NoteOperatorCall(S);
+  S.NegationPending = IsSignAtOperand(S);
   // An operator after a literal or a ")", or a sign before the operand,
   // inside a cast (Byte(257 - N), Integer(-N)): the cast takes what is
   // computed, not the variable in it. One after a name is seen where the
@@ -761,6 +804,7 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
     if (Called == nullptr) Called = R;
     if (Called->IsFunctionOrOperator()) Called->SetCalledAsFunc(true);
   }
+  if (std::exchange(S.NegationPending, false)) NoteNegationCall(S);
   if (S.Collect) {
     if (S.ArgIndex == 0)
       Format.AddFormatText(toSymbol, S.LastDesignated, {});

@@ -515,7 +515,9 @@ bool TParserContext::WithScopeOf(TAbsElement* Element, uint8_t& IsTypeScope, TAb
   if (Element == nullptr || InAssignmentRightSide() || !InWithObjectExpression()) return false;
   // What a cast's argument or an index names is not the with object: the
   // cast's type is (with TList(Obj) do), the element is (with Items[I] do).
-  if (Typecasts.IsNotEmpty() || InStatementKind(skBrackets)) return false;
+  // The index's last name is read as its "]" arrives, when the brackets are
+  // closed already.
+  if (Typecasts.IsNotEmpty() || InStatementKind(skBrackets) || TokenKind == toRightBrack) return false;
   const TAbsBaseElement* B = AsBase(Element);
   if (B == nullptr) return false;
   IsTypeScope = 0;
