@@ -964,9 +964,18 @@ bool ReadsValueBeforeInStatement(const TAbsElement& Element, const TRefList& L, 
 // value handed back through a var or out argument comes with a call that
 // runs for its own sake (a dummy that only takes the index of repeated
 // lookups), so only an assignment or an initialized declaration counts.
+// An anonymous method made before entry I reads the variable: it captures
+// it, and any call between the two writes may run it and read the first
+// value (P := procedure begin Use(X) end; X := 1; P(); X := 2; P()).
+bool IsReadByEarlierClosure(const TRefList& L, int32_t I) {
+  for (int32_t J = 0; J < I; ++J)
+    if (L[J].Has(TRefFlag::InAnonMethod) && (L[J].IsRead() || L[J].IsUnkP())) return true;
+  return false;
+}
+
 bool IsOverwrittenNext(TCheckContext& Context, const TAbsBaseElement& Element, const TRefList& L, int32_t I,
                        const TCodeStructures* Structures) {
-  if (I + 1 >= L.Count() || IsInAnonMethodPair(L, I)) return false;
+  if (I + 1 >= L.Count() || IsInAnonMethodPair(L, I) || IsReadByEarlierClosure(L, I)) return false;
   const TRef& Write = L[I];
   const TRef& Next = L[I + 1];
   // A copy into a pointer that is written through later (P := Pointer(S);
