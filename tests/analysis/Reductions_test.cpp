@@ -86,6 +86,71 @@ void PossiblyChecks(TCheckRegistry& Checks) {
   AddWarnVariableChecks(Checks);
 }
 
+// A class method hides a member of its name that an ancestor declares, an
+// instance method or a constructor alike: TDerived.Describe and
+// CoThing.Create(...) call the class functions, as a type library's
+// CoClass.Create does, not TBase.Describe or TObject's Create.
+TEST(Reductions, ClassMethodsHideAncestorMembersOfTheirName) {
+  TCheckRun R({{"Hidden.pas", R"(unit Hidden;
+interface
+procedure Run;
+implementation
+type
+  TBase = class
+    function Describe: string;
+    function Spare: string;
+  end;
+  TDerived = class(TBase)
+    class function Describe: string;
+  end;
+  CoThing = class
+    class function Create: TBase;
+  end;
+  TMaker = class(TBase)
+    class function Create(Count: Integer): TBase;
+  end;
+function TBase.Describe: string;
+begin
+  Result := 'base';
+end;
+function TBase.Spare: string;
+begin
+  Result := '';
+end;
+class function TDerived.Describe: string;
+begin
+  Result := 'derived';
+end;
+class function CoThing.Create: TBase;
+begin
+  Result := TDerived.Create;
+end;
+class function TMaker.Create(Count: Integer): TBase;
+begin
+  if Count > 0 then
+    Result := TBase.Create
+  else
+    Result := nil;
+end;
+procedure Run;
+var
+  B: TBase;
+begin
+  Writeln(TDerived.Describe);
+  B := CoThing.Create;
+  Writeln(B.Describe);
+  B.Free;
+  B := TMaker.Create(2);
+  B.Free;
+end;
+end.
+)"}},
+              "Hidden.pas", AllReductions, {.WholeProject = true});
+  ASSERT_TRUE(R.Result.Ok());
+  R.Check();
+  EXPECT_EQ(R.Of("REDU1"), (Found{"Run@3", "Spare@8"}));
+}
+
 // A pass to a routine whose parameters are unknown counts as a read of
 // unknown kind: the "possibly" checks judge exactly such locals.
 TEST(Reductions, PassesOfUnknownKindArePossibleUses) {
