@@ -788,8 +788,12 @@ bool DeclaredBelow(const TAbsBaseElement* Near, const TAbsBaseElement* Far) {
 void FindNearestMember(const TPascalType& Type, int32_t NameAtom, TAbsBaseElement*& Hit, int ArgCount) {
   Type.Members.FindMember(NameAtom, Hit, 0, ArgCount, true, false);
   if (Hit == nullptr) return;
+  // A class constructor or destructor runs by itself and is never called by
+  // name: TLogger.Create(Renderer) still makes an object where TLogger
+  // declares a class constructor Create.
   TAbsBaseElement* ClassHit = nullptr;
-  if (Type.ClassMembers.FindMember(NameAtom, ClassHit, 0, ArgCount, true, false) && DeclaredBelow(ClassHit, Hit))
+  if (Type.ClassMembers.FindMember(NameAtom, ClassHit, 0, ArgCount, true, false) && !ClassHit->IsConstructor() &&
+      !ClassHit->IsDestructor() && DeclaredBelow(ClassHit, Hit))
     Hit = ClassHit;
 }
 
