@@ -768,11 +768,42 @@ void TPascalType::CollectHelpers(std::vector<TPascalType*>& List) const {
     if (std::find(List.begin(), List.end(), It->second) == List.end()) List.push_back(It->second);
 }
 
+namespace {
+
+// The declaring type of Near lies strictly below that of Far in Near's
+// ancestry.
+bool DeclaredBelow(const TAbsBaseElement* Near, const TAbsBaseElement* Far) {
+  const TPascalType* NearOwner = AsType(Near->Owner);
+  const TPascalType* FarOwner = AsType(Far->Owner);
+  if (NearOwner == nullptr || FarOwner == nullptr || NearOwner == FarOwner) return false;
+  TChainGuard Guard;
+  for (const TPascalType* A = NearOwner->Ancestor(); A != nullptr && Guard.Next(A); A = A->Ancestor())
+    if (A == FarOwner) return true;
+  return false;
+}
+
+// The instance member of the name, unless a class member of the name is
+// declared in a type nearer than it: a class function Create of a class
+// hides the constructor of its ancestors as an instance method would.
+void FindNearestMember(const TPascalType& Type, int32_t NameAtom, TAbsBaseElement*& Hit, int ArgCount) {
+  Type.Members.FindMember(NameAtom, Hit, 0, ArgCount, true, false);
+  if (Hit == nullptr) return;
+  // A class constructor or destructor runs by itself and is never called by
+  // name: TLogger.Create(Renderer) still makes an object where TLogger
+  // declares a class constructor Create.
+  TAbsBaseElement* ClassHit = nullptr;
+  if (Type.ClassMembers.FindMember(NameAtom, ClassHit, 0, ArgCount, true, false) && !ClassHit->IsConstructor() &&
+      !ClassHit->IsDestructor() && DeclaredBelow(ClassHit, Hit))
+    Hit = ClassHit;
+}
+
+}  // namespace
+
 TAbsBaseElement* TPascalType::FindMemberWithHelpers(int32_t NameAtom, const TAbsElement* ContextElement,
                                                     const std::vector<TModIndex>* ModIndexes, bool WithHelpers,
                                                     int ArgCount, bool MembersFirst) const {
   TAbsBaseElement* Hit = nullptr;
-  if (MembersFirst) Members.FindMember(NameAtom, Hit, 0, ArgCount, true, false);
+  if (MembersFirst) FindNearestMember(*this, NameAtom, Hit, ArgCount);
 
   if (WithHelpers && Hit == nullptr) {
     std::vector<TPascalType*> Helpers;
@@ -807,7 +838,7 @@ TAbsBaseElement* TPascalType::FindMemberWithHelpers(int32_t NameAtom, const TAbs
     }
   }
 
-  if (!MembersFirst) Members.FindMember(NameAtom, Hit, 0, ArgCount, true, false);
+  if (!MembersFirst) FindNearestMember(*this, NameAtom, Hit, ArgCount);
   const bool CheckAccess = ContextElement != nullptr && IsStructuredType();
   // A protected member is visible through a class declared in the unit that
   // names it, though its ancestor declares the member in another unit: the

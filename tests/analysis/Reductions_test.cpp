@@ -9,6 +9,7 @@
 
 #include "analysis/CheckRun.h"
 #include "analysis/CheckedProject.h"
+#include "analysis/checks/AssignmentWarnings.h"
 #include "analysis/checks/VariableWarnings.h"
 #include "flow/CodeStructures.h"
 #include "model/ElementKinds.h"
@@ -84,6 +85,128 @@ TEST(Reductions, OverloadsPrivateToAUnitAreNotSeenFromOthers) {
 void PossiblyChecks(TCheckRegistry& Checks) {
   AddRedundantAssignmentChecks(Checks);
   AddWarnVariableChecks(Checks);
+}
+
+// A class method hides a member of its name that an ancestor declares, an
+// instance method or a constructor alike: TDerived.Describe and
+// CoThing.Create(...) call the class functions, as a type library's
+// CoClass.Create does, not TBase.Describe or TObject's Create.
+TEST(Reductions, ClassMethodsHideAncestorMembersOfTheirName) {
+  TCheckRun R({{"Hidden.pas", R"(unit Hidden;
+interface
+procedure Run;
+implementation
+type
+  TBase = class
+    function Describe: string;
+    function Spare: string;
+  end;
+  TDerived = class(TBase)
+    class function Describe: string;
+  end;
+  CoThing = class
+    class function Create: TBase;
+  end;
+  TMaker = class(TBase)
+    class function Create(Count: Integer): TBase;
+  end;
+function TBase.Describe: string;
+begin
+  Result := 'base';
+end;
+function TBase.Spare: string;
+begin
+  Result := '';
+end;
+class function TDerived.Describe: string;
+begin
+  Result := 'derived';
+end;
+class function CoThing.Create: TBase;
+begin
+  Result := TDerived.Create;
+end;
+class function TMaker.Create(Count: Integer): TBase;
+begin
+  if Count > 0 then
+    Result := TBase.Create
+  else
+    Result := nil;
+end;
+procedure Run;
+var
+  B: TBase;
+begin
+  Writeln(TDerived.Describe);
+  B := CoThing.Create;
+  Writeln(B.Describe);
+  B.Free;
+  B := TMaker.Create(2);
+  B.Free;
+end;
+end.
+)"}},
+              "Hidden.pas", AllReductions, {.WholeProject = true});
+  ASSERT_TRUE(R.Result.Ok());
+  R.Check();
+  EXPECT_EQ(R.Of("REDU1"), (Found{"Run@3", "Spare@8"}));
+}
+
+// A class constructor is never called by name: TConsoleSink.Create(Shape)
+// makes an object through the constructor TSink declares, whose interface
+// parameter takes the object.
+TEST(Reductions, ClassConstructorsAreNotCalledByName) {
+  TCheckRun R({{"Sinks.pas", R"(unit Sinks;
+interface
+procedure Run;
+implementation
+type
+  IShape = interface
+    ['{6B0D2C12-8F4B-4E43-9C0A-1B2C3D4E5F60}']
+    function Name: string;
+  end;
+  TShape = class(TInterfacedObject, IShape)
+    function Name: string;
+  end;
+  TSink = class(TInterfacedObject)
+    FShape: IShape;
+    constructor Create(const Shape: IShape); overload; virtual;
+    constructor Create; overload; virtual;
+  end;
+  TConsoleSink = class(TSink)
+    class constructor Create;
+  end;
+function TShape.Name: string;
+begin
+  Result := 'shape';
+end;
+constructor TSink.Create(const Shape: IShape);
+begin
+  inherited Create;
+  FShape := Shape;
+end;
+constructor TSink.Create;
+begin
+  Create(nil);
+end;
+class constructor TConsoleSink.Create;
+begin
+end;
+procedure Run;
+var
+  Shape: TShape;
+  Sink: TSink;
+begin
+  Shape := TShape.Create;
+  Sink := TConsoleSink.Create(Shape);
+  Writeln(Sink.FShape.Name);
+end;
+end.
+)"}},
+              "Sinks.pas", AddWarnAssignmentChecks, {.WholeProject = true});
+  ASSERT_TRUE(R.Result.Ok());
+  R.Check();
+  EXPECT_EQ(R.Of("WARN53"), Found{"@43"});
 }
 
 // A pass to a routine whose parameters are unknown counts as a read of
