@@ -959,11 +959,6 @@ bool ReadsValueBeforeInStatement(const TAbsElement& Element, const TRefList& L, 
   return false;
 }
 
-// Entry I of the path writes a value that the next entry replaces before
-// anything reads it. The first write must be one that can be left out: a
-// value handed back through a var or out argument comes with a call that
-// runs for its own sake (a dummy that only takes the index of repeated
-// lookups), so only an assignment or an initialized declaration counts.
 // An anonymous method made before entry I reads the variable: it captures
 // it, and any call between the two writes may run it and read the first
 // value (P := procedure begin Use(X) end; X := 1; P(); X := 2; P()).
@@ -973,6 +968,11 @@ bool IsReadByEarlierClosure(const TRefList& L, int32_t I) {
   return false;
 }
 
+// Entry I of the path writes a value that the next entry replaces before
+// anything reads it. The first write must be one that can be left out: a
+// value handed back through a var or out argument comes with a call that
+// runs for its own sake (a dummy that only takes the index of repeated
+// lookups), so only an assignment or an initialized declaration counts.
 bool IsOverwrittenNext(TCheckContext& Context, const TAbsBaseElement& Element, const TRefList& L, int32_t I,
                        const TCodeStructures* Structures) {
   if (I + 1 >= L.Count() || IsInAnonMethodPair(L, I) || IsReadByEarlierClosure(L, I)) return false;
