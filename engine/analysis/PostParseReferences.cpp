@@ -452,6 +452,13 @@ void MarkVirtualOverridesUsed(TAnalysisGlobals& G) {
 
 namespace {
 
+// An operator counts as used, and so does the generic's own declaration
+// of an instance's copy of it.
+void MarkOperatorUsed(TAbsBaseElement* M) {
+  M->SetPossiblyUsed(true);
+  if (TAbsBaseElement* Own = M->GenericMember()) Own->SetPossiblyUsed(true);
+}
+
 // The type of an operand or a result as declared: the element itself where
 // it names no type but has a kind (a function's string result).
 const TAbsBaseElement* DeclaredTypeOf(const TAbsTypedElement* E) {
@@ -600,12 +607,8 @@ bool MarkConversionOperators(const TAbsBaseElement* Record, int32_t Name, const 
     Fits.emplace_back(M, Fit);
     Best = std::max(Best, Fit);
   }
-  // An instance's copy of an operator uses the generic's own declaration.
   for (const auto& [M, Fit] : Fits)
-    if (Best > 0 && Fit == Best) {
-      M->SetPossiblyUsed(true);
-      if (TAbsBaseElement* Own = M->GenericMember()) Own->SetPossiblyUsed(true);
-    }
+    if (Best > 0 && Fit == Best) MarkOperatorUsed(M);
   return Best > 0;
 }
 
@@ -891,10 +894,7 @@ bool ClosesOperand(TExprToken K) {
 bool TakesAsNumber(const TPascalParameter* Taking, const TConverted& Given) {
   const TAbsTypedElement* T = AsTyped(BottomOrSelf(DeclaredTypeOf(Taking)));
   if (T == nullptr) return false;
-  const int Wanted = T->PasTypeKind;
-  const int Kind = ValueKindOf(Given);
-  return (IsIntegerKind(Kind) && (IsIntegerKind(Wanted) || IsRealKind(Wanted))) ||
-         (IsRealKind(Kind) && IsRealKind(Wanted));
+  return TakesNumberAsIs(T->PasTypeKind, ValueKindOf(Given));
 }
 
 // The binary operators named Name of the record Record whose operand at
@@ -924,8 +924,7 @@ bool MarkMixedOperator(const TAbsBaseElement* Record, int32_t Name, int32_t Impl
       const TPascalParameter* Taking = AsFunction(M)->ParamOrNil(1 - Side);
       if (Implicit < 0 || !MarkConversion(Implicit, Other, DeclaredTypeOf(Taking))) continue;
     }
-    M->SetPossiblyUsed(true);
-    if (TAbsBaseElement* Own = M->GenericMember()) Own->SetPossiblyUsed(true);
+    MarkOperatorUsed(M);
     Marked = true;
   }
   return Marked;
@@ -1039,10 +1038,7 @@ void MarkManagedRecordOperatorsUsed(TAnalysisGlobals& G) {
     const TPascalType* T = V != nullptr ? LaidOutRecord(*V) : nullptr;
     if (T == nullptr) return;
     for (TAbsBaseElement* M : T->ClassMembers.Items)
-      if (M != nullptr && M->IsOperator() && (M->NameId == Initialize || M->NameId == Finalize)) {
-        M->SetPossiblyUsed(true);
-        if (TAbsBaseElement* Own = M->GenericMember()) Own->SetPossiblyUsed(true);
-      }
+      if (M != nullptr && M->IsOperator() && (M->NameId == Initialize || M->NameId == Finalize)) MarkOperatorUsed(M);
   };
   for (const TSymbolList L : {slVariables, slFields})
     if (const TIdList* List = ListOf(G, L))

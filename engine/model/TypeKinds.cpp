@@ -16,6 +16,10 @@ bool IsRealKind(int K) {
 bool IsStringKind(int K) {
   return K == ktAnsiString || K == ktShortString || K == ktUnicodeString || K == ktWideString;
 }
+bool TakesNumberAsIs(int Wanted, int Given) {
+  return (IsIntegerKind(Given) && (IsIntegerKind(Wanted) || IsRealKind(Wanted))) ||
+         (IsRealKind(Given) && IsRealKind(Wanted));
+}
 uint8_t JoinedIntegerKind(uint8_t A, uint8_t B) {
   const auto Wide = [](uint8_t K) { return K == ktInt64 || K == ktUInt64; };
   if (A == ktUnknown || B == ktUnknown) {

@@ -28,6 +28,10 @@ bool HasStringKind(const TAbsElement* Element);
 bool IsRealKind(int Kind);
 bool IsStringKind(int Kind);
 bool IsPointerLikeKind(int Kind);
+// A number of the kind Given is taken as it is where one of the kind Wanted
+// is, as the language widens numbers: an integer where an integer or a
+// real is taken, a real where a real is.
+bool TakesNumberAsIs(int Wanted, int Given);
 // The kind an arithmetic or bitwise operator works in on operands of the
 // kinds A and B, where ktUnknown is an operand that adapts to the other (a
 // number): a 64-bit operand makes it 64-bit, Int64 where an Int64 is among

@@ -586,8 +586,7 @@ std::vector<TAbsBaseElement*> OverloadsBySide(const std::vector<TAbsBaseElement*
 // integer or a real, a real where a real, a string where a string.
 bool TakesValueOfKind(const TPascalParameter* Right, int Kind) {
   const int Wanted = TypeKindOf(Right);
-  return (IsIntegerKind(Kind) && (IsIntegerKind(Wanted) || IsRealKind(Wanted))) ||
-         (IsRealKind(Kind) && IsRealKind(Wanted)) || (IsStringKind(Kind) && IsStringKind(Wanted));
+  return TakesNumberAsIs(Wanted, Kind) || (IsStringKind(Kind) && IsStringKind(Wanted));
 }
 
 // The token after a designator ends it as an operand of a symbol before
