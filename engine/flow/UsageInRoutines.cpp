@@ -282,10 +282,21 @@ bool ReadsBeforeHiddenArgumentWrite(const TRefList& Path, int32_t I, const TAbsS
   const TAbsSubprog* Receiver = Param != nullptr ? Param->SubprogOwner : nullptr;
   if (Receiver == nullptr) return false;
   if (HidesParamUse(*Receiver, *Param) || MayRunOverride(*Receiver, Caller)) return true;
-  // A receiver of Pascal code that only hands its parameter on to such code
-  // (a relay to an external or assembler routine), writing it nowhere the
-  // run sees: its possible read is that code's, which may write first too.
-  return MayWriteThrough(*Param, nullptr) == TWriteThrough::Unknown;
+  // A receiver of Pascal code that hands its parameter on to such code (a
+  // relay to an external or assembler routine): its possible read is that
+  // code's, which may write first too, whether or not the relay writes the
+  // parameter as well (on some paths, or after the hand-on). A relay that
+  // reads the value itself first makes the read no possible one.
+  if (MayWriteThrough(*Param, nullptr) == TWriteThrough::Unknown) return true;
+  const TRefList* Refs = Param->Refs.get();
+  if (Refs == nullptr) return false;
+  for (int32_t K = 0; K < Refs->Count(); ++K) {
+    const TRef& Use = (*Refs)[K];
+    if ((Use.IsVarP() || Use.IsOutP()) && LocInSubprogCode(Use.Loc, Receiver) &&
+        MayWriteThroughRef(Use, *Param, *Receiver, nullptr) == TWriteThrough::Unknown)
+      return true;
+  }
+  return false;
 }
 
 bool GetsUnseenValueAt(const TRefList& Path, int32_t I) {
