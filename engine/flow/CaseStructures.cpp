@@ -4,6 +4,7 @@
 
 #include "foundation/TextRoutines.h"
 #include "model/Elements.h"
+#include "model/FlowServices.h"
 #include "model/Descriptions.h"
 #include "model/ReferenceList.h"
 
@@ -250,6 +251,23 @@ bool TCaseStructure::CoversAllEnumValues(TLocList* Locs, TQbxList* Values) const
   return enumType != nullptr && CollectMissingMembers(*enumType, Locs, Values) == 0;
 }
 
+namespace {
+
+// The value a bound of a label names: its literal, or the value of the
+// constant (not a typed one, which code may change) the run evaluated.
+bool BoundValue(const TCaseLabel::TNamedBound& Bound, int64_t& Value) {
+  if (Bound.Constant == nullptr) {
+    Value = Bound.Literal;
+    return true;
+  }
+  if (!Bound.Constant->IsConstant() || Bound.Constant->IsTypedConstant()) return false;
+  const TAbsTypedElement* Typed = AsTyped(Bound.Constant);
+  if (Typed == nullptr || Typed->ExpressionCount() != 1 || Typed->Expressions().front() == nullptr) return false;
+  return Typed->Expressions().front()->EvaluatedOrdinal(Value);
+}
+
+}  // namespace
+
 bool TCaseStructure::CoversEverySelectorValue() const {
   if (CoversAllEnumValues(nullptr, nullptr)) return true;
   // Boolean itself is never the selector's type (it steers nothing); the
@@ -268,7 +286,13 @@ bool TCaseStructure::CoversEverySelectorValue() const {
   // The ranges in order of their low bounds, each taking the values from
   // the first one not yet named on.
   std::vector<std::pair<int64_t, int64_t>> ranges;
-  for (const auto& label : Labels) ranges.insert(ranges.end(), label->IntegerRanges.begin(), label->IntegerRanges.end());
+  for (const auto& label : Labels) {
+    ranges.insert(ranges.end(), label->IntegerRanges.begin(), label->IntegerRanges.end());
+    for (const auto& [from, to] : label->NamedRanges) {
+      int64_t low = 0, high = 0;
+      if (BoundValue(from, low) && BoundValue(to, high)) ranges.emplace_back(low, high);
+    }
+  }
   std::sort(ranges.begin(), ranges.end());
   int64_t next = SelectorLow;
   for (const auto& [low, high] : ranges) {

@@ -40,6 +40,15 @@ class TCaseLabel : public TIfStructure {
   // Per value or range written as integer literals (1, -1, 2..5): its
   // bounds; values of any other form are not held here.
   std::vector<std::pair<int64_t, int64_t>> IntegerRanges;
+  // Per value or range that names a constant for a bound (STX, DLE..$1F,
+  // Lowest..Highest): its bounds, each the constant or, without one, the
+  // literal. Their values are known once the run has evaluated the
+  // constants.
+  struct TNamedBound {
+    const TAbsBaseElement* Constant = nullptr;
+    int64_t Literal = 0;
+  };
+  std::vector<std::pair<TNamedBound, TNamedBound>> NamedRanges;
 
   // A new label of the case starting at StartLoc: the previous label's rest
   // becomes its else block and stops on the line before, or on StartLoc's

@@ -193,6 +193,21 @@ bool SetInLoopBetween(const TAbsElement* Element, const TRef& Set, const TLoc& L
   });
 }
 
+// The expression, first met on the path at First with the value the set at
+// Stop gave, is met again later on it (a nested routine called once more)
+// after another set of the element or a write by a call: that run tests the
+// value its earlier ones left, not the one set before the first.
+bool MetAgainWithOtherValue(const TRefList& Path, int32_t First, int32_t Stop, int32_t ExprIndex) {
+  for (int32_t K = First + 1; K < Path.Count(); ++K) {
+    if (!BelongsTo(Path[K], ExprIndex) || BelongsTo(Path[K - 1], ExprIndex)) continue;
+    const int32_t Set = Path.FindPrevSetIndex(K - 1);
+    if (Set < 0 || Path[Set].Loc != Path[Stop].Loc) return true;
+    for (int32_t J = Set + 1; J < K; ++J)
+      if (WritesAsArgument(Path[J])) return true;
+  }
+  return false;
+}
+
 // The routines nested in the one that declares Element through which a
 // call may set it: those that set it in their bodies, and those nested
 // there too that call one of them. Empty for an element no nested routine
@@ -844,6 +859,10 @@ bool TExpression::ApplyPath(TPathVariable& P, int Index, TValueCopies& X) const 
   if (SetterReachedBetween(P.Setters, (*L)[Stop].Loc, Loc)) {
     // A nested routine that may set it runs after the set: a callback
     // handed on, whose calls the paths do not follow.
+    X.C1->SubstituteUnknown(P.Element);
+    return false;
+  }
+  if (MetAgainWithOtherValue(*L, First, Stop, static_cast<int32_t>(X.C1->Id))) {
     X.C1->SubstituteUnknown(P.Element);
     return false;
   }

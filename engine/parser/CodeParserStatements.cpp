@@ -854,6 +854,39 @@ bool LiteralBounds(const std::string& Shape, const std::vector<int64_t>& Literal
   return At == Shape.size();
 }
 
+// The bounds of a case value that names a constant for one of them or both
+// (STX, DLE..$1F, $20..Last, Lowest..Highest) from its tokens' shape: a
+// name ("x") is the element read for that bound (Low before the "..", High
+// after it), a literal its value. False for any other form, and for one of
+// literals alone, which LiteralBounds reads.
+bool NamedBounds(const std::string& Shape, const std::vector<int64_t>& Literals, const TAbsBaseElement* LowName,
+                 const TAbsBaseElement* HighName, TCaseLabel::TNamedBound& Low, TCaseLabel::TNamedBound& High) {
+  if (Shape.find('x') == std::string::npos) return false;
+  size_t At = 0, Literal = 0;
+  auto Bound = [&](const TAbsBaseElement* Name, TCaseLabel::TNamedBound& Value) {
+    if (At < Shape.size() && Shape[At] == 'x') {
+      ++At;
+      Value.Constant = Name;
+      return Name != nullptr;
+    }
+    const bool Minus = At < Shape.size() && Shape[At] == '-';
+    if (Minus) ++At;
+    if (At >= Shape.size() || Shape[At] != 'i' || Literal >= Literals.size()) return false;
+    ++At;
+    const int64_t V = Literals[Literal++];
+    if (Minus && V == std::numeric_limits<int64_t>::min()) return false;
+    Value.Literal = Minus ? -V : V;
+    return true;
+  };
+  if (!Bound(LowName, Low)) return false;
+  High = Low;
+  if (At < Shape.size() && Shape[At] == '.') {
+    ++At;
+    if (!Bound(HighName, High)) return false;
+  }
+  return At == Shape.size();
+}
+
 // The code of a literal of one character ('a', #13, #$FF), as its token's
 // text holds it; false for any other text, and for one the tokenizer could
 // not read as a character (a lone surrogate, a code past $FFFF).
@@ -1163,6 +1196,9 @@ void TCodeParser::AddCaseLabelValue(TCaseStructure* Case) {
   State.Label->AddValue(AsBase(State.Value), AsBase(State.RangeEnd));
   int64_t Low = 0, High = 0;
   if (LiteralBounds(State.Shape, State.Literals, Low, High)) State.Label->IntegerRanges.emplace_back(Low, High);
+  TCaseLabel::TNamedBound NamedLow, NamedHigh;
+  if (NamedBounds(State.Shape, State.Literals, AsBase(State.Value), AsBase(State.RangeEnd), NamedLow, NamedHigh))
+    State.Label->NamedRanges.emplace_back(NamedLow, NamedHigh);
   State.Value = nullptr;
   State.RangeEnd = nullptr;
   State.PendingBound = 0;

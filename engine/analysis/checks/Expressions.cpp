@@ -365,16 +365,27 @@ void CheckFloatComparison(const TExpression& E, TExprCommentLists& Comments) {
 
 namespace {
 
-// A nested routine (or one nested in it) called from inside a loop: each
-// round meets the variables of the routines around it as the rounds before
-// left them, which the paths from the outer routine's start do not show.
+// A nested routine called from inside a loop, by itself, by a routine it is
+// nested in or by another nested routine of the same outer one that calls
+// it: each round meets the variables of the routines around it as the
+// rounds before left them, which the paths from the outer routine's start
+// do not show.
 bool CalledFromLoop(const TAbsSubprog* Routine, const TCodeStructures& Rec) {
-  TChainGuard Guard;
-  for (const TAbsSubprog* S = Routine; S != nullptr && S->SubprogOwner != nullptr && Guard.Next(S);
-       S = S->SubprogOwner) {
-    if (!S->Refs) continue;
-    for (int32_t I = 0; I < S->Refs->Count(); ++I)
-      if (IsInLoopStructure((*S->Refs)[I].Loc, Rec)) return true;
+  const TAbsSubprog* Outer = Routine != nullptr ? Routine->OutermostSubprogOwner() : nullptr;
+  if (Outer == nullptr) return false;
+  std::vector<const TAbsSubprog*> Callers{Routine};
+  const auto Add = [&](const TAbsSubprog* S) {
+    if (S != nullptr && S != Outer && IsWithinRoutine(S, Outer) &&
+        std::find(Callers.begin(), Callers.end(), S) == Callers.end())
+      Callers.push_back(S);
+  };
+  for (size_t I = 0; I < Callers.size(); ++I) {
+    const TAbsSubprog* S = Callers[I];
+    if (S->Refs)
+      for (int32_t K = 0; K < S->Refs->Count(); ++K)
+        if (IsInLoopStructure((*S->Refs)[K].Loc, Rec)) return true;
+    Add(S->SubprogOwner);
+    for (const TAbsSubprog* Caller : S->CalledBy) Add(Caller);
   }
   return false;
 }
