@@ -1230,6 +1230,30 @@ bool IndexFollows(TParserContextBase* Context, const TRefFlags& F) {
          Context->LookAheadToken(0, Text) == TCtxToken::ctLeftBrack;
 }
 
+// The element that the index after the current name (or at the current
+// "[") selects is what ":=" stores into: neither a member, another index nor
+// a "^" follows the "]" that closes it.
+bool IndexedElementIsStored(TParserContextBase* Context) {
+  constexpr int kMaxScan = 4096;
+  std::string Text;
+  int N = 0;
+  if (Context->CurrentTokenKind() == TCtxToken::ctSymbol) {
+    if (Context->LookAheadToken(0, Text) != TCtxToken::ctLeftBrack) return false;
+    N = 1;
+  } else if (Context->CurrentTokenKind() != TCtxToken::ctLeftBrack) {
+    return false;
+  }
+  for (int Depth = 1; N < kMaxScan; ++N) {
+    const TCtxToken K = Context->LookAheadToken(N, Text);
+    if (K == TCtxToken::ctOther && (Text.empty() || Text == ";")) return false;
+    if (K == TCtxToken::ctLeftBrack)
+      ++Depth;
+    else if (K == TCtxToken::ctRightBrack && --Depth == 0)
+      return Context->LookAheadToken(N + 1, Text) == TCtxToken::ctAssignment;
+  }
+  return false;
+}
+
 bool IsNotSelfMemberClass(const TAbsElement* E) {
   return E->IsField() || E->IsFieldInstance() || E->IsStrucProcedure() || E->IsStrucFunction() ||
          E->IsConstructor() || E->IsDestructor() || E->IsOperator() || E->IsProperty();
@@ -1250,7 +1274,13 @@ void TAbsPascalVariable::PassToDefaultProperty(TAbsBaseElement* Default, const T
   TRefFlags P = RefFlags;
   P.Exclude(TRefFlag::Read);
   P.Exclude(TRefFlag::Set);
-  P.Include(Context->InAssignmentLeftSide() ? TRefFlag::Set : TRefFlag::Read);
+  // The property is written only where the element it gives is what the
+  // store takes (Box[0] := V); where a member or an element of that element
+  // is written (Box[0].Qty := 1, Book[0][1] := V) it is read to reach it,
+  // as the variable is.
+  const bool Written =
+      Context->InAssignmentLeftSide() && RefFlags.Has(TRefFlag::Set) && IndexedElementIsStored(Context);
+  P.Include(Written ? TRefFlag::Set : TRefFlag::Read);
   if (Context->InAssignmentRightSide()) P.Include(TRefFlag::AssignSource);
   TPascalPropertyInstance* Instance = FindPropertyInstanceByName(Default->NameId);
   if (Instance == nullptr && Default->IsProperty() && MayNestInstance(this)) {

@@ -171,24 +171,6 @@ void DetachIndexedQualifier(TAbsPascalVariable& Array, const TLoc& Loc) {
   Array.Refs->PutRef(At, R);
 }
 
-// The token after the "]" that closes the index after a name: the index
-// opens at the current token, or at the next one while the name is the
-// current token (a member read after a dot). toNone when there is no such
-// index, or the statement ends first.
-TToken TokenAfterIndex(const TParserContext& C) {
-  int32_t N = 0;
-  if (C.TokenKind == toSymbol && C.PeekTokenKind() == toLeftBrack)
-    N = 1;
-  else if (C.TokenKind != toLeftBrack)
-    return toNone;
-  for (int32_t Depth = 1;; ++N) {
-    const TToken K = C.LookAheadKind(N);
-    if (K == toNone || K == toEndOfFile || K == toSemicolon) return toNone;
-    if (K == toLeftBrack) ++Depth;
-    if (K == toRightBrack && --Depth == 0) return C.LookAheadKind(N + 1);
-  }
-}
-
 // B, an array or an array property on the left of ":=", is indexed and its
 // element indexed again (Pages[0]['k'] := V, Rows[I][J] := X), where the
 // element's type has a default array property: the second index writes
@@ -198,7 +180,7 @@ TToken TokenAfterIndex(const TParserContext& C) {
 // property's getter gives is a copy.
 bool ElementDefaultTakesStore(const TParserContext& C, TAbsBaseElement& B) {
   const TAbsTypedElement* T = AsTyped(&B);
-  if (T == nullptr || !T->IsArrayType() || TokenAfterIndex(C) != toLeftBrack) return false;
+  if (T == nullptr || !T->IsArrayType() || C.TokenAfterIndex() != toLeftBrack) return false;
   const TAbsBaseElement* Item = T->BaseType;
   if (Item == nullptr && B.IsFieldInstance())
     if (const TPascalField* F = static_cast<const TPascalFieldInstance&>(B).StrucField) Item = F->BaseType;
@@ -481,8 +463,12 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
   const bool Range = Kind == toDoubleDot && !S.EndsAtRange;
   ResolveIfUnresolved(S);
   if (Kind == toLeftBrack) {
-    // An index of what a function gives (Items[0], Items()[0]) reads its result.
-    if (S.Result != nullptr && S.Result->IsFunctionOrOperator()) S.ResultTaken = true;
+    // An index of what a function gives (Items[0], Items()[0]) reads its
+    // result: the function is called as one, as before a "^".
+    if (S.Result != nullptr && S.Result->IsFunctionOrOperator()) {
+      S.ResultTaken = true;
+      S.Result->SetCalledAsFunc(true);
+    }
     // An element of what a pointer points at, inside a cast (PByte(L^[I])):
     // the cast is the element's, not the pointer's. The element's address
     // cast (Byte(@L^[I])) stays a cast of an address the pointer gives.

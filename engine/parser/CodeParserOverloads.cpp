@@ -440,8 +440,12 @@ void TCodeParser::ChooseDefaultIndexedProperty(TAbsPascalVariable& Owner, TPasca
 
 void TCodeParser::ReadDefaultPropertyOfValue(TPascalProperty& Default, const TLoc& Loc) {
   // No variable holds the object (Self, what a function gives): the
-  // property itself, and its accessor, take the reference.
-  TRefFlags Flags = MakeRefFlags({Context->InAssignmentLeftSide() ? TRefFlag::Set : TRefFlag::Read});
+  // property itself, and its accessor, take the reference. On the left of
+  // ":=" it is written only when the element is what the store takes
+  // (Self[0] := V); one whose member, element or pointee is written
+  // (Self[0].Qty := 1, Make[0][1] := V) is read to reach it.
+  const bool Written = Context->InAssignmentLeftSide() && Context->TokenAfterIndex() == toAssignment;
+  TRefFlags Flags = MakeRefFlags({Written ? TRefFlag::Set : TRefFlag::Read});
   if (Context->InAssignmentRightSide()) Flags.Include(TRefFlag::AssignSource);
   Default.AddReference(Loc, Flags, Context.get());
 }

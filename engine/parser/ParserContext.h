@@ -251,6 +251,11 @@ class TParserContext : public TParserContextBase {
   // The same for what a pointer points at, when an index follows right
   // after its "^" (P^[0], PRec(X)^[0], Owner.Data^[0]).
   TPascalProperty* DefaultPropertyOfPointee() const;
+  // The token after the "]" that closes the index opening at the current
+  // token, or at the next one while the name is the current token (a member
+  // read after a dot). toNone when there is no such index, or the statement
+  // ends first.
+  TToken TokenAfterIndex() const;
 
   // --- calls and arguments ---
   void PushCallee(TAbsSubprog* Subprog) { CalleeStack.Push(Subprog); }

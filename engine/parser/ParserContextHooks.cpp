@@ -269,6 +269,20 @@ TPascalProperty* TParserContext::DefaultPropertyOfPointee() const {
   return DefaultPropertyOfSteeringType();
 }
 
+TToken TParserContext::TokenAfterIndex() const {
+  int32_t N = 0;
+  if (TokenKind == toSymbol && PeekTokenKind() == toLeftBrack)
+    N = 1;
+  else if (TokenKind != toLeftBrack)
+    return toNone;
+  for (int32_t Depth = 1;; ++N) {
+    const TToken K = LookAheadKind(N);
+    if (K == toNone || K == toEndOfFile || K == toSemicolon) return toNone;
+    if (K == toLeftBrack) ++Depth;
+    if (K == toRightBrack && --Depth == 0) return LookAheadKind(N + 1);
+  }
+}
+
 TPascalProperty* TParserContext::DefaultPropertyOfSteeringType() const {
   if (!HasSteeringType()) return nullptr;
   const TAbsBaseElement* E = SteeringType();

@@ -86,9 +86,11 @@ TEST(VariableReferences, IndexedWriteGoesToTheDefaultPropertyAndItsWriter) {
 
   TFakeContext Ctx;
   Ctx.Current = TCtxToken::ctLeftBrack;
+  Ctx.NextText = "1";
+  Ctx.Later = {TCtxToken::ctRightBrack, TCtxToken::ctAssignment};
   Ctx.LeftSide = true;
   Ctx.SubprogStack.push_back(Caller);
-  Obj->AddReference(TLoc{0, 50}, kRead, &Ctx);  // Obj[1] := V
+  Obj->AddReference(TLoc{0, 50}, kSet, &Ctx);  // Obj[1] := V
 
   ASSERT_EQ(Obj->PropertyInstances.size(), 1u);
   TPascalPropertyInstance* PI = Obj->PropertyInstances[0];
@@ -101,8 +103,13 @@ TEST(VariableReferences, IndexedWriteGoesToTheDefaultPropertyAndItsWriter) {
   EXPECT_EQ(Caller->Calls, (TSubprogList{Setter}));
   EXPECT_EQ(Setter->CalledBy, (TSubprogList{Caller}));
 
-  Obj->AddReference(TLoc{0, 51}, kRead, &Ctx);  // the same instance again
+  // Obj[1].Value := V: the element is read to write its member, and the
+  // same instance takes the read.
+  Ctx.Later = {TCtxToken::ctRightBrack, TCtxToken::ctDot};
+  Obj->AddReference(TLoc{0, 51}, kRead, &Ctx);
   EXPECT_EQ(Obj->PropertyInstances.size(), 1u);
+  EXPECT_TRUE(PI->GetLastRef().IsRead());
+  EXPECT_FALSE(PI->GetLastRef().IsSet());
 }
 
 TEST(VariableReferences, GetterReadInsideAMethodLinksTheCallOnce) {
@@ -298,9 +305,11 @@ TEST(VariableReferences, AccessorsThatLeadBackEndWithoutHanging) {
   const TObjectPool& FieldInstances = R.G.Pools.Pool(pkPascalFieldInstance);
   const TObjectPool& PropInstances = R.G.Pools.Pool(pkPascalPropertyInstance);
   Ctx.LeftSide = true;
+  Ctx.NextText = "1";
+  Ctx.Later = {TCtxToken::ctRightBrack, TCtxToken::ctAssignment};
   for (int Line = 20; Line < 23; ++Line) {
     const int Before = FieldInstances.Used() + PropInstances.Used();
-    Obj->AddReference(TLoc{0, Line}, kRead, &Ctx);
+    Obj->AddReference(TLoc{0, Line}, kSet, &Ctx);
     EXPECT_LT(FieldInstances.Used() + PropInstances.Used() - Before, 64);
   }
   EXPECT_GE(Other->RefCount(), 1);

@@ -22,6 +22,10 @@ class TFakeContext : public TParserContextBase {
   TCtxToken Current = TCtxToken::ctOther;
   TCtxToken Prev = TCtxToken::ctOther;
   TCtxToken Next = TCtxToken::ctOther;
+  std::string NextText;
+  // The tokens after Next (LookAheadToken 1, 2, ...), each read as a word
+  // of text "?"; past them the statement ends.
+  std::vector<TCtxToken> Later;
   int KeywordId = 0;
   bool NextBool = false;
   bool AfterCloseParen = false;
@@ -44,7 +48,13 @@ class TFakeContext : public TParserContextBase {
   TCtxToken PeekKind() const override { return Next; }
   TCtxToken LookAheadToken(int N, std::string& Text) const override {
     Text.clear();
-    return N == 0 ? Next : TCtxToken::ctOther;
+    if (N == 0) {
+      Text = NextText;
+      return Next;
+    }
+    if (N < 0 || static_cast<size_t>(N) > Later.size()) return TCtxToken::ctOther;
+    Text = "?";
+    return Later[static_cast<size_t>(N) - 1];
   }
   int CurrentKeywordId() const override { return KeywordId; }
   bool NextIsBooleanLiteral() const override { return NextBool; }
