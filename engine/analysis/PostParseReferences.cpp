@@ -796,8 +796,15 @@ TConverted AssignedValue(const TBaseExpression& X) {
   if (const TAbsBaseElement* Cast = AsBase(E->WholeCastType())) return {Cast};
   const int32_t Count = E->RawCount();
   const auto Tok = [E](int32_t I) { return E->RToks[static_cast<size_t>(I)]; };
-  for (const int32_t At : FindTopLevelTokens(E->RToks.View()))
-    if (IsRelationalExprToken(Tok(At))) return {nullptr, TLiteral::Boolean};
+  // A "<" and a ">" may enclose the arguments of a generic routine
+  // (TValue.From<T>(V)): no comparison is known then.
+  bool Compares = false, Less = false, Greater = false;
+  for (const int32_t At : FindTopLevelTokens(E->RToks.View())) {
+    Compares = Compares || IsRelationalExprToken(Tok(At));
+    Less = Less || Tok(At) == etLess;
+    Greater = Greater || Tok(At) == etGreater;
+  }
+  if (Compares) return Less && Greater ? TConverted{} : TConverted{nullptr, TLiteral::Boolean};
   int32_t I = Count > 1 && (Tok(0) == etMinus || Tok(0) == etPlus) ? 1 : 0;
   if (I >= Count) return {};
   TConverted Value = OperandValue(*E, I);
