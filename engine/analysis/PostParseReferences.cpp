@@ -787,14 +787,24 @@ TConverted JoinedValue(const TConverted& A, const TConverted& B) {
 // The value the whole of an assignment's right side gives, where the run
 // knows its type: a literal (a sign before a number too), a cast of it all,
 // a designator (OperandValue), or such operands joined by arithmetic
-// operators (A + B, Ratio * 2, the real of I / 2). Anything else (a
-// comparison, a group, an index, a dereference) gives nothing.
+// operators (A + B, Ratio * 2, the real of I / 2); a comparison, which binds
+// loosest, a Boolean (N < 3, Left = Right, Kind in Kinds). Anything else (a
+// group, an index, a dereference) gives nothing.
 TConverted AssignedValue(const TBaseExpression& X) {
   const TExpression* E = X.AsExpression();
   if (E == nullptr) return {nullptr, LiteralOfValue(X.ValueKind())};
   if (const TAbsBaseElement* Cast = AsBase(E->WholeCastType())) return {Cast};
   const int32_t Count = E->RawCount();
   const auto Tok = [E](int32_t I) { return E->RToks[static_cast<size_t>(I)]; };
+  // A "<" and a ">" may enclose the arguments of a generic routine
+  // (TValue.From<T>(V)): no comparison is known then.
+  bool Compares = false, Less = false, Greater = false;
+  for (const int32_t At : FindTopLevelTokens(E->RToks.View())) {
+    Compares = Compares || IsRelationalExprToken(Tok(At));
+    Less = Less || Tok(At) == etLess;
+    Greater = Greater || Tok(At) == etGreater;
+  }
+  if (Compares) return Less && Greater ? TConverted{} : TConverted{nullptr, TLiteral::Boolean};
   int32_t I = Count > 1 && (Tok(0) == etMinus || Tok(0) == etPlus) ? 1 : 0;
   if (I >= Count) return {};
   TConverted Value = OperandValue(*E, I);
@@ -1013,6 +1023,19 @@ void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
   const int32_t Recorded = G.Expressions->Expressions().Count();
   for (int32_t I = 1; I < Recorded; ++I)
     if (const TExpression* E = RunCompositeExpression(G, I)) MarkMixedOperands(G, Implicit, *E);
+  // An argument given to a value or const parameter of a routine that is
+  // no overload (whose parameter the call names for sure) is converted to
+  // the parameter's type: Push(Left < Right), Take(True), Take(N * 2).
+  for (int32_t I = 1; I < Recorded; ++I) {
+    const TBaseExpression* X = RunExpression(G, I);
+    if (X == nullptr || X->ContextKind != ecParam || X->ParamIndex < 0 || X->ObjBefore == nullptr ||
+        !X->ObjBefore->IsSubprog())
+      continue;
+    const TAbsSubprog* Callee = static_cast<const TAbsSubprog*>(AsBase(X->ObjBefore));
+    if (Callee == nullptr || Callee->IsOverload()) continue;
+    const TPascalParameter* P = Callee->ParamOrNil(X->ParamIndex);
+    if (P != nullptr && !P->IsVarOrOutParam()) MarkConversion(Implicit, AssignedValue(*X), AsBase(P->PasType));
+  }
 }
 
 namespace {

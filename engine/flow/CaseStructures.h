@@ -78,6 +78,9 @@ class TCaseStructure : public TCondStructure {
   // The selector's tokens upper-cased and joined without blanks ("T",
   // "LEXER.TOKENID"); empty when it was not read whole.
   std::string SelectorKey;
+  // The variable, parameter or field a selector of one name stands for;
+  // nil for any other selector.
+  const TAbsBaseElement* SelectorElement = nullptr;  // not owned
   // The last branch (or the else part) ends on the line of the case's end,
   // which the statements after the end share.
   bool EndsOnBranchLine = false;

@@ -952,6 +952,13 @@ void TCodeParser::ParseCaseStatement() {
   // part the case is), which stays filed where it was read.
   C.PushStructure(S);
   if (C.HasSteeringType()) S->SelectorType = AsType(C.SteeringType());
+  // A selector that is a local variable or a parameter, which only the
+  // routine's own statements write.
+  if (const TAbsElement* E = C.LastElement;
+      E != nullptr && !SelectorKey.empty() && SelectorKey.find_first_of(".[^(") == std::string::npos &&
+      UpperCase(E->GetName()) == SelectorKey &&
+      (E->IsParameterOrDescendant() || (E->IsVariableOrDescendant() && !E->IsPropertyInstance() && E->IsLocalScope())))
+    S->SelectorElement = AsBase(E);
   S->SelectorKey = std::move(SelectorKey);
   if (RandomSelector) {
     S->SelectorLow = 0;

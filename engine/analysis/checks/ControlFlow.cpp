@@ -403,21 +403,46 @@ void NarrowByMembership(const TExpression& Condition, bool Holds, const std::str
   }
 }
 
+// Something writes E from line From to line To.
+bool WrittenBetween(const TAbsBaseElement& E, int32_t From, int32_t To, TModIndex Mod) {
+  if (E.Refs == nullptr) return false;
+  const TRefList& Refs = *E.Refs;
+  for (int32_t R = 0; R < Refs.Count(); ++R) {
+    const TRef& Ref = Refs[R];
+    if (Ref.Loc.ModIdx == Mod && Ref.Loc.Position >= From && Ref.Loc.Position <= To &&
+        (Ref.IsSet() || Ref.IsVarP() || Ref.IsOutP() || Ref.IsUnkP() || Ref.IsAddressTaken()))
+      return true;
+  }
+  return false;
+}
+
 // The selector is a variable that something writes from line From to line
 // To: what was tested there no longer holds.
 bool SelectorWritten(const TExpression& Condition, const std::string& Key, int32_t From, int32_t To, TModIndex Mod) {
   for (int32_t K = 0; K < Condition.RawCount(); ++K) {
     const TAbsBaseElement* E = AsBase(Condition.RObjs[static_cast<size_t>(K)]);
-    if (E == nullptr || UpperCase(E->GetName()) != Key || E->Refs == nullptr) continue;
-    const TRefList& Refs = *E->Refs;
-    for (int32_t R = 0; R < Refs.Count(); ++R) {
-      const TRef& Ref = Refs[R];
-      if (Ref.Loc.ModIdx == Mod && Ref.Loc.Position >= From && Ref.Loc.Position <= To &&
-          (Ref.IsSet() || Ref.IsVarP() || Ref.IsOutP() || Ref.IsUnkP() || Ref.IsAddressTaken()))
-        return true;
-    }
+    if (E != nullptr && UpperCase(E->GetName()) == Key && WrittenBetween(*E, From, To, Mod)) return true;
   }
   return false;
+}
+
+// The members of Enum that a label's values name, each or inside a range:
+// marked in InSet. False when some value is no member of Enum.
+bool ReadLabelMembers(const TCaseLabel& Label, const TPascalType& Enum, std::vector<bool>& InSet) {
+  InSet.assign(static_cast<size_t>(Enum.Members.Count()), false);
+  const auto IndexOf = [&](const TAbsBaseElement* Value) {
+    for (int32_t M = 0; Value != nullptr && M < Enum.Members.Count(); ++M)
+      if (Enum.Members[M] != nullptr && Enum.Members[M]->NameId == Value->NameId) return M;
+    return -1;
+  };
+  for (size_t V = 0; V < Label.CaseListsLow.size(); ++V) {
+    const int32_t Low = IndexOf(Label.CaseListsLow[V]);
+    const TAbsBaseElement* End = V < Label.CaseListsHigh.size() ? Label.CaseListsHigh[V] : nullptr;
+    const int32_t High = End != nullptr ? IndexOf(End) : Low;
+    if (Low < 0 || High < 0) return false;
+    for (int32_t M = Low; M <= High; ++M) InSet[static_cast<size_t>(M)] = true;
+  }
+  return !Label.CaseListsLow.empty();
 }
 
 // An if whose then part, with no statement of its own structure, leaves the
@@ -457,8 +482,10 @@ const TExpression* ConditionOf(const TStructure& S) {
 // that a test around it rules out (the condition of an if it stands in the
 // then part of, or of a while it stands in the body of) and those that an
 // if before it in its block, or in a block around it, rules out by leaving
-// unless the selector is one of them. The test must name the selector as
-// the case does, and nothing may write a variable selector in between.
+// unless the selector is one of them, and those that the branch of a case
+// of the same local or parameter around it rules out. The test must name
+// the selector as the case does, and nothing may write a variable selector
+// in between.
 std::vector<bool> PossibleMembers(const TCaseStructure& C, const TPascalType& Enum, const TCodeStructures& Rec,
                                   const TAnalysisGlobals& Globals) {
   std::vector<bool> Possible(static_cast<size_t>(Enum.Members.Count()), true);
@@ -480,6 +507,36 @@ std::vector<bool> PossibleMembers(const TCaseStructure& C, const TPascalType& En
       return;
     Possible = std::move(Left);
   };
+  // A case of the same selector around it: in a label's branch the
+  // selector is one of the members the label names, in the else part one
+  // that no label names.
+  const auto NarrowByBranch = [&](const TCaseLabel& Label, const TStrucBlock* Block) {
+    const TCaseStructure* Outer = Label.CaseStructure;
+    if (Outer == nullptr || Outer == &C || C.SelectorElement == nullptr ||
+        Outer->SelectorElement != C.SelectorElement || Outer->StartLoc.ModIdx != Mod)
+      return;
+    // The else part's statements hang under the case itself: the case
+    // stands in it when it starts in the last label's else block, after
+    // the lines of that label's branch.
+    const bool InBranch = Block != nullptr && Block == Label.MainBlock.get();
+    const TStrucBlock* Else = Label.ElseBlock.get();
+    const bool InElse = !InBranch && Else != nullptr && &Label == Outer->LastLabel() &&
+                        LocInRange(C.StartLoc, Else->StartLoc, Else->StopLoc) &&
+                        C.StartLoc.Position > Label.MainBlock->StopLoc.Position;
+    if (!InBranch && !InElse) return;
+    std::vector<bool> Left = Possible, InSet;
+    if (InBranch) {
+      if (!ReadLabelMembers(Label, Enum, InSet)) return;
+      for (size_t M = 0; M < Left.size(); ++M) Left[M] = Left[M] && InSet[M];
+    } else {
+      for (int32_t L = 0; L < Outer->LabelCount(); ++L) {
+        if (!ReadLabelMembers(*Outer->Label(L), Enum, InSet)) return;
+        for (size_t M = 0; M < Left.size(); ++M) Left[M] = Left[M] && !InSet[M];
+      }
+    }
+    if (Left == Possible || WrittenBetween(*C.SelectorElement, Outer->StartLoc.Position, Reach, Mod)) return;
+    Possible = std::move(Left);
+  };
   const TStructure* Inner = &C;
   for (const TStructure* S = C.Parent;; Inner = S, S = S->Parent) {
     if (Inner->IsForStructure() || Inner->IsWhileStructure() || Inner->IsRepeatStructure()) {
@@ -495,6 +552,9 @@ std::vector<bool> PossibleMembers(const TCaseStructure& C, const TPascalType& En
         Narrow(*If, false, true);
     if (S == nullptr) break;
     if ((S->IsIfStructure() || S->IsWhileStructure()) && Block == S->MainBlock.get()) Narrow(*S, true, false);
+    if (S->IsCaseLabel()) NarrowByBranch(static_cast<const TCaseLabel&>(*S), Block);
+    if (S->IsCaseStructure())
+      if (const TCaseLabel* Last = static_cast<const TCaseStructure&>(*S).LastLabel()) NarrowByBranch(*Last, Block);
   }
   return Possible;
 }
