@@ -147,6 +147,7 @@ void TCodeHandler::Parse() {
 
 void TCodeHandler::FinishParse() {
   FinishExprThread();
+  TypeInlineVarsOfConstants(*FGlobals);
   if (FGlobals->CodeStructures) IndexCodeStructures(*FGlobals->CodeStructures);
 }
 

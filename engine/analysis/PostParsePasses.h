@@ -53,6 +53,11 @@ void MarkImplicitConversionsUsed(TAnalysisGlobals& Globals);
 // calls them on every such value.
 void MarkManagedRecordOperatorsUsed(TAnalysisGlobals& Globals);
 
+// Run once the expression thread has ended (the constants' kinds are its
+// results): an inline variable initialized by a constant alone takes the
+// type the compiler gives the constant's value.
+void TypeInlineVarsOfConstants(TAnalysisGlobals& Globals);
+
 // Every pass below, in the pipeline's order, up to the duplicate-line fix.
 void RunModelPasses(TPostParseScope& Scope);
 

@@ -9,6 +9,7 @@ namespace kiv {
 void TCodeHandler::PostProcess() {
   // However Run got here, the thread has ended before any list changes.
   FinishExprThread();
+  TypeInlineVarsOfConstants(*FGlobals);
   // No reader runs beside the writer from here on: the workers of the
   // passes keep the bottom types they find too.
   FGlobals->ReadersKeepBottomTypes.store(true, std::memory_order_relaxed);

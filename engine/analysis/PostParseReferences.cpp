@@ -1214,6 +1214,32 @@ bool WrittenByEarlierCall(const TZeroInitNote& Note) {
 
 }  // namespace
 
+namespace {
+
+// The type an inline variable takes from a constant of no written type: an
+// integer is an Integer where it fits, an Int64 past that (a UInt64 past
+// Int64's range), a real an Extended, any other value the basic type of its
+// kind; nil for a kind without one.
+TAbsBaseElement* InferredConstantType(const TAnalysisGlobals& G, const TAbsBaseElement& Constant) {
+  const int Kind = TypeKindOf(&Constant);
+  if (IsIntegerKind(Kind)) {
+    if (Kind == ktInt64 || Kind == ktUInt64) return PredefinedTypeOfKind(G, Kind);
+    return PredefinedType(G, Kind == ktUInt32 ? "int64" : "integer");
+  }
+  if (IsRealKind(Kind)) return PredefinedType(G, "extended");
+  return PredefinedTypeOfKind(G, Kind);
+}
+
+}  // namespace
+
+void TypeInlineVarsOfConstants(TAnalysisGlobals& G) {
+  for (const TInlineConstantNote& Note : G.Collected.InlineConstants)
+    if (Note.Variable->PasType == nullptr)
+      if (TAbsBaseElement* Type = InferredConstantType(G, *Note.Constant)) Note.Variable->SetPasType(Type);
+  G.Collected.InlineConstants.clear();
+  G.Collected.InlineConstants.shrink_to_fit();
+}
+
 void DropZeroInitsAfterWritingCalls(TAnalysisGlobals& G) {
   // A field keeps its mark while one of its clearings comes before any call
   // that may have set it.

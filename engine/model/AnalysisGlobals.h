@@ -289,6 +289,14 @@ struct TZeroInitNote {
   TLoc Loc = NoLoc;
 };
 
+// An inline variable declared without a type whose initializer is a
+// constant alone, which takes its type from the constant's value once the
+// constant's expression is evaluated.
+struct TInlineConstantNote {
+  TAbsBaseElement* Variable = nullptr;
+  const TAbsBaseElement* Constant = nullptr;
+};
+
 // A value given as an index of an array property (Items[N], Obj[N]): its
 // place, and the index parameter of the property's accessor that takes it,
 // as a parameter takes an argument.
@@ -323,6 +331,8 @@ struct TRunCollections {
   // In parse order; the passes after parsing look again at each clearing
   // with the whole model at hand.
   std::vector<TZeroInitNote> ZeroInits;
+  // In parse order; typed once the constants' expressions are evaluated.
+  std::vector<TInlineConstantNote> InlineConstants;
   // In parse order; the conversion operators they apply are marked once the
   // whole model is read.
   std::vector<TLiteralArgument> LiteralArguments;

@@ -975,8 +975,7 @@ class TCodeParser : public TBaseCodeParser {
   TModIndex ReadUnitQualifier(TDesignatorState& S);
   bool QualifiedNameInUnit(TModIndex Unit);
   class TAbsPascalVariable* InlineVarTarget() const;
-  void InferInlineVarType(class TAbsPascalVariable* V, TAbsElement* LastDesignated,
-                          const TAbsBaseElement* ReachedThrough);
+  void InferInlineVarType(class TAbsPascalVariable* V, const TExpressionState& S);
   bool HasNoEarlierWrite(TAbsBaseElement* Element, bool UnknownArgs);
   void NoteZeroInit(TAbsBaseElement* Element, int WithEarlierFlag, int CleanFlag);
   TAbsTypedElement* ZeroInitTarget(bool WholeValue);

@@ -64,6 +64,10 @@ struct TCodeParser::TExpressionState {
   TAbsElement* LastDesignated = nullptr;
   // LastDesignated is only the part before a member that was not found.
   bool LastMemberMissing = false;
+  // LastDesignated is the whole right side of the assignment it follows
+  // (the designator rule also takes an operator and a number after a name:
+  // then it is not).
+  bool WholeDesignator = false;
   // What LastDesignated was reached through (DesignatorReachedThrough).
   const TAbsBaseElement* LastReachedThrough = nullptr;
   // The operands read: names, literals, and the indexes and "^" that take
@@ -96,6 +100,9 @@ struct TCodeParser::TExpressionState {
   const TPascalType* WaitingRecord = nullptr;
   TLoc WaitingOperatorLoc;
   bool LiteralsAlone = true;
+  // LiteralsAlone before the current token: the token that ends the
+  // expression (";", END) is no operand of it.
+  bool LiteralsBeforeToken = true;
   int Literals = 0;
   TToken LiteralKind = toNone;
   bool WideLiteral = false;
@@ -135,6 +142,7 @@ TCodeParser::TExpressionValue TCodeParser::ParseExpression(int Mode, TAbsSubprog
     if (C.TokenKind == toInteger || C.TokenKind == toFloat || C.TokenKind == toAnsiString ||
         C.TokenKind == toUnicodeString)
       ++S.Operands;
+    S.LiteralsBeforeToken = S.LiteralsAlone;
     if (S.LiteralsAlone) NoteLiteralToken(S);
     switch (C.TokenKind) {
       case toSymbol:
@@ -177,7 +185,7 @@ TCodeParser::TExpressionValue TCodeParser::ParseExpression(int Mode, TAbsSubprog
 
       case toAssignment:
       case toSemicolon:
-        if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, S.LastMemberMissing ? nullptr : S.LastDesignated, S.LastReachedThrough);
+        if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, S);
         C.AdvanceAfterHandler = false;
         S.End = true;
         break;
@@ -435,7 +443,7 @@ bool TCodeParser::ReadExpressionKeyword(TExpressionState& S) {
       EndAtOperand(S);
       if (S.Mode == 0) {
         // The statement ends here as at ";".
-        if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, S.LastMemberMissing ? nullptr : S.LastDesignated, S.LastReachedThrough);
+        if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, S);
         C.AdvanceAfterHandler = false;
         S.End = true;
       } else {
@@ -776,6 +784,7 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
       ParseDesignator(NoFilter, nullptr, S.Collect && S.ArgIndex == 1, S.ArgIndex, S.Routine, InConstructor);
   S.LastMemberMissing = DesignatorMemberMissing;
   S.LastReachedThrough = DesignatorReachedThrough;
+  S.WholeDesignator = AfterAssignment && EndsStatement() && C.PrevKind != toInteger;
   EndUnknownKindArguments(ArgumentsBefore, S.LastMemberMissing && C.TokenKind == toLeftPar);
   EndAtOperand(S);
   // A name at the index's top level is a value the index hands on (Items[N],
@@ -856,9 +865,10 @@ bool GivesInt64(const TPascalFunction& F) {
 
 }  // namespace
 
-void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, TAbsElement* LastDesignated,
-                                     const TAbsBaseElement* ReachedThrough) {
+void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionState& S) {
   TParserContext& C = *Context;
+  TAbsElement* LastDesignated = S.LastMemberMissing ? nullptr : S.LastDesignated;
+  const TAbsBaseElement* ReachedThrough = S.LastReachedThrough;
   // The pending variable is one whose type is written in its declaration:
   // that type stays; its initializer only tells whether it creates an object.
   const bool TypeWritten = V == PendingTypedVar;
@@ -866,6 +876,10 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, TAbsElement* LastDes
   if (LastDesignated == nullptr) {
     if (C.PrevKind == toAnsiString || C.PrevKind == toUnicodeString)
       V->SetPasType(Globals().PredefinedTypeRegister.Find(Globals().Names->IndexOf("unicodestring")));
+    else if (S.LiteralsBeforeToken && !S.List && !TypeWritten && S.LiteralKind == toInteger)
+      V->SetPasType(PredefinedType(Globals(), S.WideLiteral ? "int64" : "integer"));
+    else if (S.LiteralsBeforeToken && !S.List && !TypeWritten && S.LiteralKind == toFloat)
+      V->SetPasType(PredefinedType(Globals(), "extended"));
     return;
   }
   if (LastDesignated->IsConstructor()) {
@@ -892,6 +906,19 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, TAbsElement* LastDes
       V->SetPasType(Wide != nullptr ? Wide : C.TypeSeenThrough(F, CallResultType(*F), ReachedThrough));
       return;
     }
+  }
+  // A constant of no written type alone: an enumeration's value is of its
+  // type; any other takes the type of its value, known once the constant's
+  // expression is evaluated.
+  if (LastDesignated->IsConstant() && static_cast<TAbsBaseElement*>(LastDesignated)->PasType == nullptr &&
+      S.WholeDesignator && !TypeWritten) {
+    auto* Constant = static_cast<TAbsBaseElement*>(LastDesignated);
+    if (Constant->IsEnumerated()) {
+      if (Constant->Owner != nullptr && Constant->Owner->IsType()) V->SetPasType(Constant->Owner);
+    } else {
+      Globals().Collected.InlineConstants.push_back({V, Constant});
+    }
+    return;
   }
   TAbsBaseElement* Type = nullptr;
   if (LastDesignated->IsType())

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <initializer_list>
+#include <limits>
 #include <unordered_map>
 
 #include "foundation/SeparatedLists.h"
@@ -419,7 +420,8 @@ bool ReadSizeOperand(std::string_view R, size_t& Pos, int64_t StringLow, const T
   Known = false;
   size_t P = Pos;
   std::string_view Argument;
-  for (const std::string_view Bound : {std::string_view("LOW"), std::string_view("HIGH")}) {
+  for (const std::string_view Bound : {std::string_view("LOW"), std::string_view("HIGH"), std::string_view("ORD"),
+                                       std::string_view("LENGTH")}) {
     if (R.substr(P, Bound.size()) != Bound || (P + Bound.size() < R.size() && IsWordChar(R[P + Bound.size()])))
       continue;
     if (!ReadNameArgument(R, P + Bound.size(), P, Argument) || Argument.empty()) return false;
@@ -1301,6 +1303,33 @@ bool TDirectiveHandler::ConstantValue(std::string_view Name, int64_t& Value, int
   return Found;
 }
 
+bool TDirectiveHandler::ConstantFunction(std::string_view Function, std::string_view Name, int64_t StringLow,
+                                         int64_t& Value) const {
+  if (Function.empty() || Name.find('.') != std::string_view::npos) return false;
+  const std::string Alias = FModuleNames.AliasOf(Name);
+  if (Alias.size() < 2 || Alias.front() != '\'' || Alias.back() != '\'') {
+    // Ord of an integer is the integer.
+    return Function == "ORD" && ConstantValue(Name, Value);
+  }
+  const std::string_view Text = std::string_view(Alias).substr(1, Alias.size() - 2);
+  // Plain characters only: each is one character of the string.
+  for (const char C : Text)
+    if (static_cast<unsigned char>(C) >= 0x80) return false;
+  const auto Length = static_cast<int64_t>(Text.size());
+  if (Function == "LENGTH") {
+    Value = Length;
+  } else if (Length == 1) {
+    // One character is a Char: Ord gives its code; its bounds are no number.
+    if (Function != "ORD") return false;
+    Value = static_cast<unsigned char>(Text[0]);
+  } else if (Function == "LOW" || Function == "HIGH") {
+    Value = Function == "LOW" ? StringLow : StringLow + Length - 1;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // The condition is rewritten, without a parser: every part whose truth is
 // known (comparisons of sizes, bounds and constants, defined symbols, the
 // run's true conditions, version comparisons, Declared tests) becomes TRUE
@@ -1343,9 +1372,16 @@ bool TDirectiveHandler::EvaluateCondition(std::string_view Condition) const {
         [&](std::string_view Name) -> int64_t {
           const auto [It, New] = Sizes.try_emplace(Name, -1);
           if (New) It->second = SizeOfType(Name);
+          // A true constant of an integer value is an Integer where the
+          // value fits, else an Int64.
+          if (int64_t Value = 0; New && It->second < 0 && ConstantValue(Name, Value))
+            It->second =
+                Value >= std::numeric_limits<int32_t>::min() && Value <= std::numeric_limits<int32_t>::max() ? 4 : 8;
           return It->second;
         },
         [&](std::string_view Function, std::string_view Name, int64_t& Value) {
+          if (ConstantFunction(Function, Name, StringLow, Value)) return true;
+          if (Function == "ORD" || Function == "LENGTH") return false;
           if (Function.empty()) {
             const auto [It, New] = Constants.try_emplace(Name, false, 0);
             if (New) It->second.first = ConstantValue(Name, It->second.second);
@@ -1497,6 +1533,7 @@ void TDeclaredNames::Read(std::string_view Code) {
     } else if (C == '\'') {
       // A literal, to its closing quote in this piece.
       const size_t Close = Code.find('\'', I + 1);
+      FLiteral = Close == std::string_view::npos ? std::string() : std::string(Code.substr(I, Close + 1 - I));
       I = Close == std::string_view::npos ? N : Close + 1;
       Take("'", false);
     } else if (C == '#' || C == '$' || std::isdigit(static_cast<unsigned char>(C)) != 0) {
@@ -1557,7 +1594,7 @@ void TDeclaredNames::Take(std::string_view T, bool Word) {
   // After "Name =": one name, perhaps qualified, then ";" make a plain
   // alias; it is kept under its last part (the unit only picks the type).
   // An integer literal, perhaps negated, then ";" are a plain constant's
-  // value, kept the same way.
+  // value, kept the same way; a string literal then ";" too, kept whole.
   if (!FAliasName.empty()) {
     const bool Dotted = !FAliasText.empty() && FAliasText.back() == '.';
     const bool Number = !Word && IsIntegerText(T);
@@ -1567,8 +1604,12 @@ void TDeclaredNames::Take(std::string_view T, bool Word) {
       FAliasText += '.';
     } else if ((T == "-" && FAliasText.empty()) || (Number && (FAliasText.empty() || FAliasText == "-"))) {
       FAliasText += T;
+    } else if (T == "'" && FAliasText.empty() && !FLiteral.empty()) {
+      FAliasText = FLiteral;
     } else {
-      if (T == ";" && !FAliasText.empty() && !Dotted && FAliasText != "-") {
+      if (T == ";" && FAliasText.size() > 1 && FAliasText[0] == '\'') {
+        SetAlias(FAliasName, FAliasText);
+      } else if (T == ";" && !FAliasText.empty() && !Dotted && FAliasText != "-") {
         const size_t Dot = FAliasText.rfind('.');
         SetAlias(FAliasName, Dot == std::string::npos ? FAliasText : FAliasText.substr(Dot + 1));
       }

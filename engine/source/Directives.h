@@ -68,8 +68,9 @@ class TDeclaredNames {
   bool IsOwnName(std::string_view Name) const;
   // The name a plain alias ("Name = Other;", also "Name = Unit.Other;")
   // declares Name to be, upper-cased, or the integer a plain constant
-  // ("Name = 3;", "Name = -$10;") declares it to be, as written; empty when
-  // the last declaration of Name is anything else or there is none.
+  // ("Name = 3;", "Name = -$10;") declares it to be, as written, or the
+  // string literal one declares ("Name = '/';"), quotes and case kept; empty
+  // when the last declaration of Name is anything else or there is none.
   std::string AliasOf(std::string_view Name) const;
   void Clear();
 
@@ -117,6 +118,7 @@ class TDeclaredNames {
   // alias after it ("Other", "Unit.", "Unit.Other").
   std::string FAliasName;
   std::string FAliasText;
+  std::string FLiteral;  // the string literal read last, with its quotes
   std::string FPrev;                       // the last token and the one before it, upper-cased
   std::string FPrevPrev;
   int32_t FParens = 0;        // open ( and [
@@ -222,6 +224,10 @@ class TDirectiveHandler {
   // The value of the true constant of that name (upper-cased, perhaps
   // qualified) when it is an integer the pre-scan knows; false otherwise.
   bool ConstantValue(std::string_view Name, int64_t& Value, int Depth = 0) const;
+  // What Function ("ORD", "LENGTH", "LOW" or "HIGH") gives for the constant
+  // of that name (upper-cased) that the module declares as a string literal
+  // of plain characters, or ORD for an integer constant; false otherwise.
+  bool ConstantFunction(std::string_view Function, std::string_view Name, int64_t StringLow, int64_t& Value) const;
 
   TAutoStringList FDefinedSymbols;
   std::string FDirectiveText;  // the directive ProcessDirective works on

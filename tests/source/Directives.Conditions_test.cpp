@@ -550,6 +550,39 @@ TEST(ConditionTest, ConstantsCompareByTheirValues) {
   for (const auto& C : Cases) EXPECT_EQ(H.EvaluateCondition(C.Condition), C.Expected) << C.Condition;
 }
 
+// Ord, Length, High and Low of a string constant the module declares, Ord
+// and SizeOf of an integer constant: an integer is an Integer where it fits,
+// an Int64 past that. A constant of other characters, a typed constant and
+// a function that gives no number there stay undecided.
+TEST(ConditionTest, FunctionsOfConstantsTakeTheirValues) {
+  TDirectiveHandler H("", nullptr, "", 119, nullptr);
+  H.ReadModuleCode("const CSep = '/'; CLetter = 'a'; CVersion = 'v1.25'; CMax = 100; CBig = 5000000000;");
+  H.ReadModuleCode("CAccent = '\xC3\xA9'; CJoined = 'a' + 'b'; Typed: Word = 5;");
+  struct {
+    const char* Condition;
+    bool Expected;
+  } const Cases[] = {
+      {"Ord(CSep) = 47", true},
+      {"Ord(CLetter) = 97", true},
+      {"ORD(CSEP) <> 47", false},
+      {"Length(CVersion) > 3", true},
+      {"Length(CSep) = 1", true},
+      {"(Low(CVersion) = 1) and (High(CVersion) = 5)", true},
+      {"Ord(CMax) = 100", true},
+      {"SizeOf(CMax) = 4", true},
+      {"SizeOf(CBig) = 8", true},
+      // Undecided.
+      {"Ord(CVersion) <> 0", false},
+      {"High(CSep) <> 0", false},
+      {"Length(CAccent) > 0", false},
+      {"Length(CJoined) = 2", false},
+      {"SizeOf(Typed) = 2", false},
+      {"Length(CMax) <> 0", false},
+      {"Length(Unknown) = 0", false},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(H.EvaluateCondition(C.Condition), C.Expected) << C.Condition;
+}
+
 TEST(ConditionTest, PointerSizeFollowsTheTargetsBitness) {
   const std::set<int> SixtyFour = {19,  22,  25,  30,  36,  42,  48,  51,  55,  58,  62,  65,  69,  72,  75,  77,
                                    80,  83,  84,  85,  87,  90,  93,  94,  95,  97,  100, 101, 103, 104, 105, 106,

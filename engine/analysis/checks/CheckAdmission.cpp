@@ -3,6 +3,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/ElementKinds.h"
+#include "model/ElementLookups.h"
 #include "model/ReferenceList.h"
 #include "model/RoutineQueries.h"
 #include "model/UsagePredicates.h"
@@ -41,7 +42,24 @@ bool ForLoopVariable(const TAbsElement* E) { return Variable(E) != nullptr && E-
 bool ProcVariable(const TAbsElement* E) { return Variable(E) != nullptr && Variable(E)->IsProceduralTyped(); }
 bool InAbstractRoutine(const TAbsElement* E) { return OwnerRoutine(E) != nullptr && OwnerRoutine(E)->IsAbstract(); }
 bool InEventHandler(const TAbsElement* E) { return OwnerRoutine(E) != nullptr && IsEventHandler(OwnerRoutine(E)); }
-bool InitOperator(const TAbsElement* E) { return Typed(E) != nullptr && Typed(E)->HasInitializeOperator(); }
+// A value of E's type runs an Initialize operator as it comes into being:
+// E's record declares one, or one of its fields holds a record that does,
+// directly, in a fixed array or in a further record.
+bool RunsInitializeOperator(const TAbsTypedElement* E, int Depth) {
+  if (E == nullptr || Depth > 16) return false;
+  if (E->HasInitializeOperator()) return true;
+  // A field or variable declared of an array written in place has no type
+  // of its own: it is the array, whose elements are of its base type.
+  const TAbsTypedElement* T = E->IsType() || E->PasType == nullptr ? E : AsTyped(BottomOrSelf(E->PasType));
+  for (int Level = 0; T != nullptr && T->IsStaticArrayType() && Level < 16; ++Level)
+    T = AsTyped(BottomOrSelf(ArrayElementType(T)));
+  if (T == nullptr || !T->IsType() || !T->IsRecordType()) return false;
+  if (T != E && T->HasInitializeOperator()) return true;
+  for (const TAbsBaseElement* M : static_cast<const TPascalType*>(T)->Members.Items)
+    if (M != nullptr && M->IsField() && RunsInitializeOperator(AsTyped(M), Depth + 1)) return true;
+  return false;
+}
+bool InitOperator(const TAbsElement* E) { return Typed(E) != nullptr && RunsInitializeOperator(Typed(E), 0); }
 
 }  // namespace
 
