@@ -1561,6 +1561,7 @@ void TPascalProperty::Clear() {
   HasIndexParams = false;
   IsRedeclaration = false;
   IsRedeclaredBelow = false;
+  IsPublishedBelow = false;
 }
 
 void TPascalProperty::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
@@ -1573,6 +1574,7 @@ void TPascalProperty::Assign(TAbsElement* Source, IObjectHandler* Handler, const
   WriteObj = Src->WriteObj;
   IsRedeclaration = Src->IsRedeclaration;
   IsRedeclaredBelow = Src->IsRedeclaredBelow;
+  IsPublishedBelow = Src->IsPublishedBelow;
   HasIndexParams = Src->HasIndexParams;
   const TAbsBaseElement* SrcOwner = Src->Owner;
   if (SrcOwner != nullptr && SrcOwner->GenericParams && Owner != nullptr) {
