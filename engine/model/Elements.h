@@ -1095,6 +1095,10 @@ class TPascalProperty : public TPascalField {
   // A descendant redeclares this property (property Size;): the
   // redeclaration names it and needs it declared.
   bool IsRedeclaredBelow = false;
+  // A descendant publishes this property through a redeclaration (property
+  // BorderStyle; in its published section), directly or through further
+  // redeclarations: streaming reaches its accessors by name.
+  bool IsPublishedBelow = false;
 
   TPascalProperty* RedeclaredProperty() const;
   // The parameter of an accessor method that takes the index at Position

@@ -1591,6 +1591,7 @@ void TPascalProperty::Clear() {
   HasIndexParams = false;
   IsRedeclaration = false;
   IsRedeclaredBelow = false;
+  IsPublishedBelow = false;
 }
 
 void TPascalProperty::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
@@ -1603,6 +1604,7 @@ void TPascalProperty::Assign(TAbsElement* Source, IObjectHandler* Handler, const
   WriteObj = Src->WriteObj;
   IsRedeclaration = Src->IsRedeclaration;
   IsRedeclaredBelow = Src->IsRedeclaredBelow;
+  IsPublishedBelow = Src->IsPublishedBelow;
   HasIndexParams = Src->HasIndexParams;
   const TAbsBaseElement* SrcOwner = Src->Owner;
   if (SrcOwner != nullptr && SrcOwner->GenericParams && Owner != nullptr) {

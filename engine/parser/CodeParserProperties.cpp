@@ -75,6 +75,18 @@ TPascalProperty* TCodeParser::ParseProperty(uint8_t OwnerKind, TPascalType* Owne
   if (!State.Typed && Owner != nullptr) {
     Prop->IsRedeclaration = true;
     if (TPascalProperty* Redeclared = Prop->RedeclaredProperty()) Redeclared->IsRedeclaredBelow = true;
+    // Published here, the property is streamed through the accessors of the
+    // ancestors' declarations it stands for (a protected property of a
+    // TCustomX that TX publishes).
+    if (ElementVisibility(Prop) == efPublished) {
+      const TPascalProperty* Below = Prop;
+      for (int Steps = 0; Below->IsRedeclaration && Steps < 64; ++Steps) {
+        TPascalProperty* Above = Below->RedeclaredProperty();
+        if (Above == nullptr || Above->IsPublishedBelow) break;
+        Above->IsPublishedBelow = true;
+        Below = Above;
+      }
+    }
   }
   Context->ClearSteeringTypes(true);
   Context->ClearTypecasts();

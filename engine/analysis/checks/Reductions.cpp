@@ -100,6 +100,15 @@ bool IsNamedOutsideRoutines(const TAbsSubprog& Subprog) {
   return false;
 }
 
+// The IDE calls the Register procedure that a unit of a package it installs
+// declares in its interface, without parameters and spelt so; no code of the
+// package calls it.
+bool IsUnitRegisterProcedure(const TAbsBaseElement& Element) {
+  if (!Element.IsProcedure() || !Element.IsInterfacedScope() || Element.Owner != nullptr) return false;
+  const TAbsSubprog* Subprog = AsSubprog(&Element);
+  return Subprog != nullptr && Subprog->ParamCount() == 0 && Element.GetName() == "Register";
+}
+
 }  // namespace
 
 bool IsNeverUsed(const TAbsBaseElement* Element) {
@@ -117,6 +126,7 @@ bool IsNeverUsed(const TAbsBaseElement* Element) {
   // or out calls the accessors of its published properties: they are
   // called where no code names them.
   if (subprog != nullptr && IsReachedThroughRtti(*subprog)) return false;
+  if (IsUnitRegisterProcedure(*Element)) return false;
   // The signature of a procedural type.
   if (Element->IsProcTypeSub()) return false;
 
