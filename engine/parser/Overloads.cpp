@@ -869,9 +869,9 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
         M.Converted = true;
       // An argument of string literals alone is of the type string: where
       // string is a UnicodeString, another string kind (an AnsiString, a
-      // RawByteString, a UTF8String) takes it by conversion.
+      // RawByteString, a UTF8String) or a Variant takes it by conversion.
       else if (!A->OneChar && (A->LiteralValue == oakAnsiString || A->LiteralValue == oakUnicodeString) &&
-               IsStringKind(PK) && PK != ktUnicodeString && HasUnicodeStrings(Target))
+               ((IsStringKind(PK) && PK != ktUnicodeString) || IsVariantKind(PK)) && HasUnicodeStrings(Target))
         M.Converted = true;
     }
     // Nor does a literal that a record takes through an operator.
