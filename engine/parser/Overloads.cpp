@@ -7,6 +7,7 @@
 #include <string>
 
 #include "flow/NumericEvaluator.h"
+#include "foundation/CompilerTargets.h"
 #include "model/AnalysisGlobals.h"
 #include "model/ClassHierarchy.h"
 #include "model/ElementLookups.h"
@@ -865,6 +866,12 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
       if (PK == ktPAnsiChar || PK == ktPWideChar || (!A->OneChar && (PK == ktAnsiChar || PK == ktWideChar)))
         M.Exact = false;
       else if (A->OneChar && (IsStringKind(PK) || IsVariantKind(PK)))
+        M.Converted = true;
+      // An argument of string literals alone is of the type string: where
+      // string is a UnicodeString, another string kind (an AnsiString, a
+      // RawByteString, a UTF8String) or a Variant takes it by conversion.
+      else if (!A->OneChar && (A->LiteralValue == oakAnsiString || A->LiteralValue == oakUnicodeString) &&
+               ((IsStringKind(PK) && PK != ktUnicodeString) || IsVariantKind(PK)) && HasUnicodeStrings(Target))
         M.Converted = true;
     }
     // Nor does a literal that a record takes through an operator.
