@@ -986,6 +986,24 @@ void MarkMixedOperands(const TAnalysisGlobals& G, int32_t Implicit, const TExpre
   }
 }
 
+// A call's result cast to a type (Double(Scale(Z, K)), Integer(Z.Turned)):
+// the cast applies an Explicit operator between the two, else an Implicit
+// one, as a cast of a variable does.
+void MarkCastCallResults(int32_t Implicit, int32_t Explicit, const TExpression& E) {
+  const int32_t Count = E.RawCount();
+  const auto Tok = [&E](int32_t At) { return E.RToks[static_cast<size_t>(At)]; };
+  for (int32_t At = 0; At + 3 < Count; ++At) {
+    const TAbsBaseElement* Cast = AsBase(E.RObjs[static_cast<size_t>(At)]);
+    if (Tok(At) != etType || Cast == nullptr || Tok(At + 1) != etLeftParen ||
+        (Tok(At + 2) != etSubCall && Tok(At + 2) != etVar))
+      continue;
+    int32_t End = At + 2;
+    const TConverted Value = OperandValue(E, End);
+    if (Value.Type == nullptr || End >= Count || Tok(End) != etRightParen) continue;
+    if (!(Explicit >= 0 && MarkConversion(Explicit, Value, Cast))) MarkConversion(Implicit, Value, Cast);
+  }
+}
+
 }  // namespace
 
 void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
@@ -1022,7 +1040,10 @@ void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
   if (G.Expressions == nullptr) return;
   const int32_t Recorded = G.Expressions->Expressions().Count();
   for (int32_t I = 1; I < Recorded; ++I)
-    if (const TExpression* E = RunCompositeExpression(G, I)) MarkMixedOperands(G, Implicit, *E);
+    if (const TExpression* E = RunCompositeExpression(G, I)) {
+      MarkMixedOperands(G, Implicit, *E);
+      MarkCastCallResults(Implicit, Explicit, *E);
+    }
   // An argument given to a value or const parameter of a routine that is
   // no overload (whose parameter the call names for sure) is converted to
   // the parameter's type: Push(Left < Right), Take(True), Take(N * 2).

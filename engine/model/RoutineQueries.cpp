@@ -12,6 +12,7 @@
 #include "model/ElementLookups.h"
 #include "model/FlowServices.h"
 #include "model/ReferenceList.h"
+#include "model/RoutineSlots.h"
 
 namespace kiv {
 
@@ -77,8 +78,20 @@ bool IsWithinRoutine(const TAbsSubprog* Routine, const TAbsSubprog* Outer) {
   return false;
 }
 
+bool TakesLengthPerDimension(const TAbsSubprog* Subprog) {
+  return Subprog != nullptr && Subprog->Globals != nullptr && Subprog->ParamCount() > 0 &&
+         IsRoutineSlot(*Subprog->Globals, Subprog, rsSetLength2);
+}
+
+int32_t ParamIndexOfArg(const TAbsSubprog* Subprog, int32_t ArgIndex) {
+  if (Subprog != nullptr && ArgIndex >= Subprog->ParamCount() && TakesLengthPerDimension(Subprog))
+    return Subprog->ParamCount() - 1;
+  return ArgIndex;
+}
+
 bool AcceptsArgCount(const TAbsSubprog* Subprog, int N) {
   if (Subprog == nullptr) return false;
+  if (N > Subprog->ParamCount() && TakesLengthPerDimension(Subprog)) return true;
   if (Subprog->TrailingDefaultParamCount() > 0) return Subprog->RequiredParamCount() <= N && N <= Subprog->ParamCount();
   return N == Subprog->ParamCount();
 }
@@ -211,7 +224,8 @@ void CollectCallCandidates(const TAbsElement* Element, int GenericArgCount, int 
           !seenFromCall(s))
         continue;
       const int required = s->RequiredParamCount(), count = s->ParamCount();
-      const bool arity = required == count ? ArgCount == count : (required <= ArgCount && ArgCount <= count);
+      const bool arity = required == count ? ArgCount == count || (ArgCount > count && TakesLengthPerDimension(s))
+                                           : (required <= ArgCount && ArgCount <= count);
       if (arity) (s->IsOverload() ? Result : plainAbove).push_back(e);
     }
   });

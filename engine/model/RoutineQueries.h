@@ -35,8 +35,16 @@ const TAbsSubprog* MethodAt(const TAnalysisGlobals& Globals, const TLoc& Loc);
 // Nil outside a method of a class, and in a class method (where Self is the
 // class itself).
 const TPascalType* SelfClassAt(const TAnalysisGlobals& Globals, const TLoc& Loc);
+// The SetLength of a dynamic array: after the array it takes one length
+// per dimension (SetLength(Grid, Rows, Cols)), each as its length parameter.
+bool TakesLengthPerDimension(const TAbsSubprog* Subprog);
+// The index of the parameter that takes the argument at ArgIndex: the
+// length parameter for every length of a SetLength of a dynamic array,
+// otherwise ArgIndex itself.
+int32_t ParamIndexOfArg(const TAbsSubprog* Subprog, int32_t ArgIndex);
 // With trailing default parameters: RequiredParamCount <= N <= ParamCount;
-// otherwise N = ParamCount.
+// otherwise N = ParamCount; and any count of further lengths for the
+// SetLength of a dynamic array.
 bool AcceptsArgCount(const TAbsSubprog* Subprog, int N);
 // Same ParamCount; pairwise the same PasType, the same passing kind and,
 // with CompareNames, the same NameId.

@@ -129,6 +129,13 @@ bool IsExpressionOperand(const TParserContext& C) {
   return OperatorFollows(C) || IsOperatorAt(C.PrevPrevKind, C.PrevPrevKeywordId);
 }
 
+// A procedural value called where it stands (Sign(F(X)), Max(Step(A), 0)):
+// what it returns is the argument; the variable is only read.
+bool CallsProceduralValue(const TAbsBaseElement& B, const TParserContext& C) {
+  const TAbsPascalVariable* V = AsVariable(&B);
+  return V != nullptr && V->IsProceduralTyped() && C.TokenKind == toLeftPar;
+}
+
 // A name in an argument of a known routine that is an operand of an
 // expression there: an operator stands before it, or after it once the
 // casts and groups that close after it are passed (PByte(Dest) + Index),
@@ -1068,7 +1075,8 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     const bool CalledForReference = P != nullptr && P->IsVarOrOutParam() && Called;
     const bool CalledForValue =
         Called && (IsValueTakingIntrinsic(R) || IsIntrinsicReadWrite(R) || (P != nullptr && PassesFunctionResult(*P)));
-    if ((P == nullptr && (CopiedIntoConstructor || IsExpressionOperand(C))) || CalledForReference || CalledForValue) {
+    if ((P == nullptr && (CopiedIntoConstructor || IsExpressionOperand(C))) || CalledForReference || CalledForValue ||
+        CallsProceduralValue(*B, C)) {
       Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
     } else {
       Registrator->RegisterArgument(Loc, B, P != nullptr ? S.ArgIndex : -1, Text, P, OperandOfReference);
@@ -1079,8 +1087,9 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     if (P != nullptr && P->IsVarOrOutParam() && !OperandOfReference && !CalledForReference && !B->IsType() &&
         C.TokenKind != toDot && !ArgumentOnLeftSide)
       C.SetTargetElement(B);
-  } else if (CopiedIntoConstructor || IsExpressionOperand(C)) {
-    // An operand in an argument of a routine the run does not know.
+  } else if (CopiedIntoConstructor || IsExpressionOperand(C) || CallsProceduralValue(*B, C)) {
+    // An operand in an argument of a routine the run does not know, or a
+    // procedural value called there.
     Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
   } else if (C.OpenSubprogCount() == ExitArgumentCallees) {
     // Exit(Value) copies the value out as the result, as a value

@@ -10,6 +10,7 @@
 #include "model/CaseMismatches.h"
 #include "model/ElementLookups.h"
 #include "model/ReferenceRecording.h"
+#include "model/RoutineQueries.h"
 #include "model/Elements.h"
 #include "model/TypeCompatibility.h"
 #include "model/TypeKinds.h"
@@ -651,8 +652,13 @@ void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Cho
       BadCase->Add(Written, Loc, BadCaseIdOf(Chosen));
   }
 
-  const int32_t Args = std::min(Call.ParamCount(), static_cast<int32_t>(Receiver->ParamCount()));
-  for (int32_t I = 0; I < Args; ++I) PassOverloadArg(*Call.Params[static_cast<size_t>(I)], Receiver, I);
+  // Each further length of a SetLength of a dynamic array is passed to
+  // its length parameter.
+  const int32_t Args = TakesLengthPerDimension(Receiver)
+                           ? Call.ParamCount()
+                           : std::min(Call.ParamCount(), static_cast<int32_t>(Receiver->ParamCount()));
+  for (int32_t I = 0; I < Args; ++I)
+    PassOverloadArg(*Call.Params[static_cast<size_t>(I)], Receiver, ParamIndexOfArg(Receiver, I));
   NoteConvertedLiterals(Call, *Receiver, G.Collected.LiteralArguments);
 
   // A method reached through a qualifier: the qualifier's reference names it.
