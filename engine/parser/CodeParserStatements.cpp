@@ -334,9 +334,15 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
       }
 
       case toInteger:
-        if (C.PeekTokenKind() == toColon)
+        if (C.PeekTokenKind() == toColon) {
+          // A numbered label: a goto reaches what follows it, as after a
+          // named one.
+          if (PendingExitLoc != NoLoc) {
+            if (C.Recording) Structures().JumpFollowers.push_back({PendingExitLoc, false, true, CurrentLoc()});
+            PendingExitLoc = NoLoc;
+          }
           Done = true;
-        else
+        } else
           ParseExpression(0);
         break;
       default:
