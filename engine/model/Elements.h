@@ -726,6 +726,8 @@ class TAbsTypedElement : public TAbsBaseElement {
   int LowArrayCount() const { return static_cast<int>(LowArray().size()); }
   int ExpressionCount() const { return static_cast<int>(Expressions().size()); }
   bool SameParameterAs(const TAbsTypedElement* Other) const;
+  // The same passing kind and type, whatever the names.
+  bool SameParameterTypeAs(const TAbsTypedElement* Other) const;
   void SetNestedOuter(TAbsBaseElement* Type);
 
   // --- type-kind tests ---

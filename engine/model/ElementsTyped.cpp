@@ -285,7 +285,11 @@ bool IsPlaceholderType(const TPascalType* T) {
 }  // namespace
 
 bool TAbsTypedElement::SameParameterAs(const TAbsTypedElement* Other) const {
-  if (Other == nullptr || NameId != Other->NameId || ParamKind() != Other->ParamKind()) return false;
+  return Other != nullptr && NameId == Other->NameId && SameParameterTypeAs(Other);
+}
+
+bool TAbsTypedElement::SameParameterTypeAs(const TAbsTypedElement* Other) const {
+  if (Other == nullptr || ParamKind() != Other->ParamKind()) return false;
   if (PasType == nullptr && Other->PasType == nullptr && PasTypeKind == Other->PasTypeKind) return true;
   // The same type: two untyped parameters of different kinds are not alike.
   if (PasType != nullptr && PasType == Other->PasType) return true;

@@ -331,6 +331,7 @@ class TCodeParser : public TBaseCodeParser {
   void TakeInlineVarSourceWrite();
   void ParseLabelSection();
   void ParseExportsSection();
+  TAbsElement* ExportedOverload(TAbsSubprog* Named, const TLoc& EntryLoc);
 
  private:
   // ParseConstValue from the current token on (without advancing first).

@@ -16,6 +16,7 @@
 #include "model/ReferenceRecording.h"
 #include "model/TypeKinds.h"
 #include "parser/CodeParser.h"
+#include "parser/Overloads.h"
 #include "parser/ParserContext.h"
 #include "parser/ExpressionRecorder.h"
 #include "parser/ObjectHandler.h"
@@ -1326,6 +1327,40 @@ void TCodeParser::ParseLabelSection() {
   C.AdvanceAfterHandler = 1;
 }
 
+// The overload of Named whose parameters the exports entry's list repeats,
+// referenced and exported there; Named when none does.
+TAbsElement* TCodeParser::ExportedOverload(TAbsSubprog* Named, const TLoc& EntryLoc) {
+  TParserContext& C = *Context;
+  CollectedParams.clear();
+  ParseParamList(nullptr, true);
+  // The overloads of one name are chained from the first declared.
+  TAbsSubprog* First = Named;
+  for (int Guard = 0; First->Overloads != nullptr && First->Overloads != Named && Guard < 4096; ++Guard)
+    First = First->Overloads;
+  TAbsSubprog* Chosen = nullptr;
+  int Guard = 0;
+  for (TAbsSubprog* S = First; S != nullptr && Guard < 4096; S = S->OverloadedBy, ++Guard) {
+    if (S->ParamCount() != static_cast<int>(CollectedParams.size())) continue;
+    bool Same = true;
+    for (int i = 0; Same && i < S->ParamCount(); ++i)
+      Same = S->ParamOrNil(i) != nullptr &&
+             S->ParamOrNil(i)->SameParameterTypeAs(CollectedParams[static_cast<size_t>(i)]);
+    if (Same) {
+      Chosen = S;
+      break;
+    }
+  }
+  CollectedParams.clear();
+  if (Chosen == nullptr) {
+    SetDirective(Named, drExports);
+    return Named;
+  }
+  Chosen->AddReference(EntryLoc, MakeRefFlags({TRefFlag::Read}), &C);
+  if (Registrator) Registrator->MarkUnitUsed(Chosen->GetModIdx());
+  SetDirective(Chosen, drExports);
+  return Chosen;
+}
+
 // ExportsSection = EXPORTS Entry {"," Entry} ";"
 // Entry = Name ["(" Params ")"] {INDEX Value | NAME Value | RESIDENT | DELAYED}
 void TCodeParser::ParseExportsSection() {
@@ -1337,9 +1372,17 @@ void TCodeParser::ParseExportsSection() {
     if (C.TokenKind == toEndOfFile) SyntaxError(seExportsEntryExpected);
     if (C.TokenKind == toSymbol && C.KeywordId != 0) SyntaxError(seExportsEntryExpected);
     TAbsElement* Routine = nullptr;
+    const TLoc EntryLoc = CurrentLoc();
     if (C.TokenKind != toLeftPar) {
       Routine = ParseDesignator(NoFilter, nullptr, false, -1, nullptr);
-      if (Routine != nullptr) SetDirective(Routine, drExports);
+      // An overloaded routine is the one its parameter list names: the
+      // list decides below, no call does.
+      if (Routine != nullptr && Routine->IsOverload()) {
+        if (OverloadCallPending() && OverloadCalls->Peek()->Element == Routine) OverloadCalls->Pop();
+        if (C.TokenKind != toLeftPar) SetDirective(Routine, drExports);
+      } else if (Routine != nullptr) {
+        SetDirective(Routine, drExports);
+      }
     } else {
       C.AdvanceAfterHandler = 0;
     }
@@ -1381,6 +1424,11 @@ void TCodeParser::ParseExportsSection() {
         }
         case toLeftPar: {
           RequireMinTarget(4);
+          if (TAbsSubprog* Named = AsSubprog(Routine); Named != nullptr && Named->IsOverload()) {
+            Routine = ExportedOverload(Named, EntryLoc);
+            NextToken();
+            break;
+          }
           std::string Ignored;
           ReadParenText(Ignored);
           NextToken();
