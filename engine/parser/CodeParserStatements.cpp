@@ -837,37 +837,12 @@ struct TCodeParser::TCaseState {
 
 namespace {
 
-// The bounds of a case value written as integer literals alone (1, -1,
-// 2..5, -3..-1) from its tokens' shape; false for any other form.
-bool LiteralBounds(const std::string& Shape, const std::vector<int64_t>& Literals, int64_t& Low, int64_t& High) {
-  size_t At = 0, Literal = 0;
-  auto Bound = [&](int64_t& Value) {
-    const bool Minus = At < Shape.size() && Shape[At] == '-';
-    if (Minus) ++At;
-    if (At >= Shape.size() || Shape[At] != 'i' || Literal >= Literals.size()) return false;
-    ++At;
-    const int64_t V = Literals[Literal++];
-    if (Minus && V == std::numeric_limits<int64_t>::min()) return false;
-    Value = Minus ? -V : V;
-    return true;
-  };
-  if (!Bound(Low)) return false;
-  High = Low;
-  if (At < Shape.size() && Shape[At] == '.') {
-    ++At;
-    if (!Bound(High)) return false;
-  }
-  return At == Shape.size();
-}
-
-// The bounds of a case value that names a constant for one of them or both
-// (STX, DLE..$1F, $20..Last, Lowest..Highest) from its tokens' shape: a
-// name ("x") is the element read for that bound (Low before the "..", High
-// after it), a literal its value. False for any other form, and for one of
-// literals alone, which LiteralBounds reads.
-bool NamedBounds(const std::string& Shape, const std::vector<int64_t>& Literals, const TAbsBaseElement* LowName,
+// The one or two bounds of a case value from its tokens' shape (1, -1,
+// 2..5, STX, DLE..$1F, Lowest..Highest): a literal, maybe negated, is its
+// value; a name ("x") is the element read for that bound (LowName before
+// the "..", HighName after it), and must be known. False for any other form.
+bool ShapeBounds(const std::string& Shape, const std::vector<int64_t>& Literals, const TAbsBaseElement* LowName,
                  const TAbsBaseElement* HighName, TCaseLabel::TNamedBound& Low, TCaseLabel::TNamedBound& High) {
-  if (Shape.find('x') == std::string::npos) return false;
   size_t At = 0, Literal = 0;
   auto Bound = [&](const TAbsBaseElement* Name, TCaseLabel::TNamedBound& Value) {
     if (At < Shape.size() && Shape[At] == 'x') {
@@ -888,6 +863,7 @@ bool NamedBounds(const std::string& Shape, const std::vector<int64_t>& Literals,
   High = Low;
   if (At < Shape.size() && Shape[At] == '.') {
     ++At;
+    High = {};
     if (!Bound(HighName, High)) return false;
   }
   return At == Shape.size();
@@ -1207,11 +1183,15 @@ void TCodeParser::AddCaseLabelValue(TCaseStructure* Case) {
     C.PushStructure(State.Label);
   }
   State.Label->AddValue(AsBase(State.Value), AsBase(State.RangeEnd));
-  int64_t Low = 0, High = 0;
-  if (LiteralBounds(State.Shape, State.Literals, Low, High)) State.Label->IntegerRanges.emplace_back(Low, High);
-  TCaseLabel::TNamedBound NamedLow, NamedHigh;
-  if (NamedBounds(State.Shape, State.Literals, AsBase(State.Value), AsBase(State.RangeEnd), NamedLow, NamedHigh))
-    State.Label->NamedRanges.emplace_back(NamedLow, NamedHigh);
+  // Bounds of literals alone are known now; one that names a constant is
+  // known once the run has evaluated it.
+  TCaseLabel::TNamedBound Low, High;
+  if (ShapeBounds(State.Shape, State.Literals, AsBase(State.Value), AsBase(State.RangeEnd), Low, High)) {
+    if (Low.Constant == nullptr && High.Constant == nullptr)
+      State.Label->IntegerRanges.emplace_back(Low.Literal, High.Literal);
+    else
+      State.Label->NamedRanges.emplace_back(Low, High);
+  }
   State.Value = nullptr;
   State.RangeEnd = nullptr;
   State.PendingBound = 0;
