@@ -349,58 +349,90 @@ bool ReadNamedSetMembers(const TExpression& E, int32_t K, const TPascalType& Enu
   return ReadSetMembers(*Value, 0, Value->RawCount() - 1, Enum, InSet);
 }
 
-// Positions First..Last of E test "Key in [...]" (Negated: "not (Key in
-// [...])") with a set of members of Enum and ranges of them, written out or
-// named by a constant: the members it holds are marked in InSet. False for
-// any other form.
-bool ReadMembership(const TExpression& E, int32_t First, int32_t Last, bool Negated, const std::string& Key,
+// Positions First..Last of E test the selector Key against members of
+// Enum: "Key in [...]" with a set written out or named by a constant,
+// "Key = M" or "Key <> M" (either way round), or "not" of such a test. The
+// members for which the test holds are marked in InSet. False for any other
+// form.
+bool ReadMembership(const TExpression& E, int32_t First, int32_t Last, const std::string& Key,
                     const TPascalType& Enum, std::vector<bool>& InSet) {
   StripGroupingParens(E, First, Last);
-  if (Negated) {
-    if (First >= Last || E.RToks[static_cast<size_t>(First)] != etNot) return false;
-    ++First;
-    StripGroupingParens(E, First, Last);
+  if (First >= Last) return false;
+  if (E.RToks[static_cast<size_t>(First)] == etNot) {
+    if (!ReadMembership(E, First + 1, Last, Key, Enum, InSet)) return false;
+    InSet.flip();
+    return true;
   }
   const std::span<const TExprToken> Part = E.RToks.View().subspan(static_cast<size_t>(First), static_cast<size_t>(Last - First + 1));
   const std::vector<int32_t> Top = FindTopLevelTokens(Part);
-  int32_t In = -1;
+  int32_t Op = -1;
   for (const int32_t I : Top) {
-    if (Part[static_cast<size_t>(I)] != etIn) continue;
-    if (In >= 0) return false;
-    In = First + I;
+    const TExprToken T = Part[static_cast<size_t>(I)];
+    if (T != etIn && !IsRelationalExprToken(T)) continue;
+    if (Op >= 0) return false;
+    Op = First + I;
   }
-  if (In <= First || In >= Last || PartKey(E, First, In - 1) != Key) return false;
-  // What the in tests, and nothing else at the top level before it.
-  for (const int32_t I : Top)
-    if (First + I < In && IsRelationalExprToken(Part[static_cast<size_t>(I)])) return false;
-  if (In + 1 == Last) return ReadNamedSetMembers(E, Last, Enum, InSet);
-  return In + 2 < Last && ReadSetMembers(E, In + 1, Last, Enum, InSet);
+  if (Op <= First || Op >= Last) return false;
+  const TExprToken T = E.RToks[static_cast<size_t>(Op)];
+  if (T == etIn) {
+    if (PartKey(E, First, Op - 1) != Key) return false;
+    if (Op + 1 == Last) return ReadNamedSetMembers(E, Last, Enum, InSet);
+    return Op + 2 < Last && ReadSetMembers(E, Op + 1, Last, Enum, InSet);
+  }
+  if (T != etEqual && T != etNotEqual) return false;
+  // The member on one side, the selector on the other.
+  int32_t Member = -1;
+  if (Op + 1 == Last && PartKey(E, First, Op - 1) == Key)
+    Member = MemberAt(E, Last, Enum);
+  else if (Op - 1 == First && PartKey(E, Op + 1, Last) == Key)
+    Member = MemberAt(E, First, Enum);
+  if (Member < 0) return false;
+  InSet.assign(static_cast<size_t>(Enum.Members.Count()), T == etNotEqual);
+  InSet[static_cast<size_t>(Member)] = T == etEqual;
+  return true;
 }
 
 // Condition, where it came out as Holds, keeps the selector Key in the
-// members it names: a part of an "and" where it holds, a negated part of an
-// "or" where it fails. Possible loses the members left out.
+// members its tests of the selector leave: each part of an "and" where it
+// holds, each part of an "or" where it fails; where an "or" holds (an
+// "and" fails) only when every part is such a test, in the members one of
+// them leaves. Possible loses the members left out.
 void NarrowByMembership(const TExpression& Condition, bool Holds, const std::string& Key, const TPascalType& Enum,
                         std::vector<bool>& Possible) {
   if (Condition.RawCount() == 0) return;
-  const std::vector<int32_t> Top = FindTopLevelTokens(Condition.RToks.View());
+  int32_t Whole = 0, End = Condition.RawCount() - 1;
+  StripGroupingParens(Condition, Whole, End);
+  const std::span<const TExprToken> Toks = Condition.RToks.View().subspan(static_cast<size_t>(Whole), static_cast<size_t>(End - Whole + 1));
+  const std::vector<int32_t> Top = FindTopLevelTokens(Toks);
   std::vector<std::pair<int32_t, int32_t>> Parts;
-  int32_t First = 0;
-  const TExprToken Joint = Holds ? etAnd : etOr;
+  int32_t First = Whole;
+  TExprToken Joint = etNone;
   for (const int32_t I : Top) {
-    const TExprToken T = Condition.RToks[static_cast<size_t>(I)];
+    const TExprToken T = Toks[static_cast<size_t>(I)];
     if (T == etAnd || T == etOr || T == etXor) {
-      if (T != Joint) return;
-      Parts.emplace_back(First, I - 1);
-      First = I + 1;
+      if (T == etXor || (Joint != etNone && T != Joint)) return;
+      Joint = T;
+      Parts.emplace_back(First, Whole + I - 1);
+      First = Whole + I + 1;
     }
   }
-  Parts.emplace_back(First, Condition.RawCount() - 1);
-  std::vector<bool> InSet;
+  Parts.emplace_back(First, End);
+  // Each part narrows by itself where the whole holds only if it holds.
+  const bool EachPart = Joint == etNone || (Holds ? Joint == etAnd : Joint == etOr);
+  std::vector<bool> InSet, Any(Possible.size(), false);
   for (const auto& [A, B] : Parts) {
-    if (A > B || !ReadMembership(Condition, A, B, !Holds, Key, Enum, InSet)) continue;
-    for (size_t M = 0; M < Possible.size(); ++M) Possible[M] = Possible[M] && InSet[M];
+    if (A > B || !ReadMembership(Condition, A, B, Key, Enum, InSet)) {
+      if (!EachPart) return;
+      continue;
+    }
+    if (!Holds) InSet.flip();
+    for (size_t M = 0; M < Possible.size(); ++M) {
+      if (EachPart) Possible[M] = Possible[M] && InSet[M];
+      Any[M] = Any[M] || InSet[M];
+    }
   }
+  if (!EachPart)
+    for (size_t M = 0; M < Possible.size(); ++M) Possible[M] = Possible[M] && Any[M];
 }
 
 // Something writes E from line From to line To.
@@ -446,8 +478,8 @@ bool ReadLabelMembers(const TCaseLabel& Label, const TPascalType& Enum, std::vec
 }
 
 // An if whose then part, with no statement of its own structure, leaves the
-// block by an Exit or a raise: what follows it runs only where its condition
-// failed.
+// block by an Exit, a raise, a Break or a Continue: what follows it runs
+// only where its condition failed.
 bool LeavesWhenTrue(const TIfStructure& If, const TCodeStructures& Rec, const TAnalysisGlobals& Globals) {
   if (If.HasElse() || If.MainBlock == nullptr || If.MainBlock->HasNestedStructures() || !IsLocDefined(If.StopLoc))
     return false;
@@ -456,11 +488,13 @@ bool LeavesWhenTrue(const TIfStructure& If, const TCodeStructures& Rec, const TA
   };
   for (const TRaise& R : Rec.Raises)
     if (Inside(R.StartLoc)) return true;
-  const TAbsBaseElement* Exit = AsBase(RoutineSlot(Globals, rsExit));
-  if (Exit == nullptr || Exit->Refs == nullptr) return false;
-  const TRefList& Refs = *Exit->Refs;
-  for (int32_t R = 0; R < Refs.Count(); ++R)
-    if (Inside(Refs[R].Loc)) return true;
+  for (const TRoutineSlot Slot : {rsExit, rsBreak, rsContinue}) {
+    const TAbsBaseElement* Jump = AsBase(RoutineSlot(Globals, Slot));
+    if (Jump == nullptr || Jump->Refs == nullptr) continue;
+    const TRefList& Refs = *Jump->Refs;
+    for (int32_t R = 0; R < Refs.Count(); ++R)
+      if (Inside(Refs[R].Loc)) return true;
+  }
   return false;
 }
 
@@ -482,7 +516,7 @@ const TExpression* ConditionOf(const TStructure& S) {
 // that a test around it rules out (the condition of an if it stands in the
 // then part of, or of a while it stands in the body of) and those that an
 // if before it in its block, or in a block around it, rules out by leaving
-// unless the selector is one of them, and those that the branch of a case
+// where the selector is one of them, and those that the branch of a case
 // of the same local or parameter around it rules out. The test must name
 // the selector as the case does, and nothing may write a variable selector
 // in between.
