@@ -612,6 +612,112 @@ void InlineLocalCall(const TRefList& L, TRefList& V, TAbsSubprog* P) {
   V.Delete(At + L.Count());
 }
 
+namespace {
+
+// A call of a local routine whose inlined path raises there or halts: the
+// path of the routine that makes the call ends at it too, but for what a
+// try statement around the call runs.
+struct TSplicedEnd {
+  TRef Call;
+  bool Halts = false;
+};
+
+bool SameEnds(const std::vector<TSplicedEnd>& A, const std::vector<TSplicedEnd>& B) {
+  return std::equal(A.begin(), A.end(), B.begin(), B.end(), [](const TSplicedEnd& X, const TSplicedEnd& Y) {
+    return X.Call.Loc == Y.Call.Loc && X.Halts == Y.Halts;
+  });
+}
+
+const TRef* LocalCallIn(const TRefList& V, const TAbsSubprog* P) {
+  for (int32_t I = 0; I < V.Count(); ++I)
+    if (V[I].Has(TRefFlag::CallsLocal) && V[I].Tag1() == P) return &V[I];
+  return nullptr;
+}
+
+bool RunsLine(const TUsagePath& Path, const TAbsSubprog& Subprog, int32_t Line) {
+  const int64_t I = static_cast<int64_t>(Line) - Subprog.CodeBeginsLoc.Position;
+  if (I < 0 || I >= static_cast<int64_t>(Path.Lines.size())) return false;
+  const uint8_t S = Path.Lines[static_cast<size_t>(I)];
+  return S >= kLineValid && S <= kLineIfElse;
+}
+
+// Where a raise at a call goes on the path: the finally parts it runs on
+// the way out, and the try statement whose handler the path runs (none when
+// it leaves the routine, or when the path does not run the handler that
+// catches it).
+class TRaiseWay {
+ public:
+  TRaiseWay(const TUsagePath& Path, const TSplicedEnd& End, const TAbsSubprog& Subprog)
+      : FLine(End.Call.Loc.Position), FModIdx(End.Call.Loc.ModIdx), FHalts(End.Halts) {
+    const TCodeStructures* Rec = Subprog.Globals != nullptr ? RunCodeStructures(*Subprog.Globals) : nullptr;
+    if (FHalts || Rec == nullptr) return;
+    TChainGuard Guard;
+    for (const TStructure* S = FindInnermostStructureAt(End.Call.Loc, *Rec); S != nullptr && Guard.Next(S);
+         S = S->Parent) {
+      if (!S->IsTryStructure()) continue;
+      const auto* Try = static_cast<const TTryStructure*>(S);
+      if (!LocInSubprogCode(Try->StartLoc, &Subprog) || !Try->InProtectedPart(End.Call.Loc)) continue;
+      if (Try->FinallyLine >= 0) {
+        FFinallyParts.push_back(Try);
+      } else if (Try->ExceptLine >= 0) {
+        if (RunsLine(Path, Subprog, Try->ExceptLine)) FHandler = Try;
+        break;
+      }
+    }
+  }
+
+  bool Ends() const { return FHandler == nullptr; }
+  bool Halts() const { return FHalts; }
+
+  // The path still runs what stands at Loc.
+  bool Runs(const TLoc& Loc) const {
+    if (Loc.ModIdx != FModIdx || Loc.Position <= FLine) return true;
+    if (FHalts) return false;
+    for (const TTryStructure* Try : FFinallyParts)
+      if (Try->InFinallyPart(Loc)) return true;
+    return FHandler != nullptr && !FHandler->InProtectedPart(Loc);
+  }
+
+ private:
+  int32_t FLine;
+  TModIndex FModIdx;
+  bool FHalts;
+  std::vector<const TTryStructure*> FFinallyParts;
+  const TTryStructure* FHandler = nullptr;
+};
+
+// Drops from L what the path no more runs after the calls of Ends it makes,
+// and marks L's end when one of them ends the path.
+void EndAtSplicedEnds(const TUsagePath& Path, std::vector<TSplicedEnd> Ends, TRefList& L, const TAbsSubprog& Subprog) {
+  std::stable_sort(Ends.begin(), Ends.end(),
+                   [](const TSplicedEnd& A, const TSplicedEnd& B) { return LocBefore(A.Call.Loc, B.Call.Loc); });
+  std::vector<TRaiseWay> Taken;
+  for (const TSplicedEnd& End : Ends) {
+    TRefList Call(1, 0), OnPath(1, 0);
+    Call.Append(End.Call);
+    if (!RefsOnPath(Path, Call, OnPath, &Subprog)) continue;
+    if (!std::all_of(Taken.begin(), Taken.end(), [&](const TRaiseWay& W) { return W.Runs(End.Call.Loc); })) continue;
+    Taken.emplace_back(Path, End, Subprog);
+    const TRaiseWay& Way = Taken.back();
+    bool Dropped = false;
+    for (int32_t I = 0; I < L.Count(); ++I)
+      if (!Way.Runs(L[I].Loc)) {
+        L.PutRef(I, EmptyRef);
+        Dropped = true;
+      }
+    if (Dropped) L.Pack();
+    if (Way.Ends()) {
+      L.SetFlag0(false);
+      L.SetLoopsBack(false);
+      L.SetFlag1(Way.Halts());
+      L.SetFlag2(!Way.Halts());
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 // --- The analyser -----------------------------------------------------------------------
 
 namespace {
@@ -1125,8 +1231,15 @@ bool TUsageInSubAnalyzer::BuildPathLists(TListOfRefLists& Lists, TAbsElement* El
   SubRefs->NumberNewRefs();
 
   // One variant of the reference list per combination of the paths of the
-  // local routines called.
+  // local routines called, with the calls at which the variant's paths of
+  // them raise or halt.
   std::vector<std::unique_ptr<TRefList>> Variants;
+  std::vector<std::vector<TSplicedEnd>> Ends;
+  const auto Splice = [&](const TRefList& L, TRefList& V, TAbsSubprog* P, std::vector<TSplicedEnd>& VEnds) {
+    const TRef* Call = LocalCallIn(V, P);
+    if (Call != nullptr && (L.GetFlag1() || L.GetFlag2())) VEnds.push_back(TSplicedEnd{*Call, L.GetFlag1()});
+    InlineLocalCall(L, V, P);
+  };
   int N = 0;
   for (int32_t I = 0; I < SubRefs->Count(); ++I) {
     TAbsSubprog* P = AsSubprog((*SubRefs)[I].Tag1());
@@ -1137,35 +1250,50 @@ bool TUsageInSubAnalyzer::BuildPathLists(TListOfRefLists& Lists, TAbsElement* El
     if (N == 1) {
       for (int K = 0; K < Tmp.Count(); ++K) {
         auto V = CopyOf(*SubRefs);
-        InlineLocalCall(*Tmp.Items(K), *V, P);
+        std::vector<TSplicedEnd> VEnds;
+        Splice(*Tmp.Items(K), *V, P, VEnds);
         Variants.push_back(std::move(V));
+        Ends.push_back(std::move(VEnds));
       }
     } else {
       const size_t C = Variants.size();
       if (C * static_cast<size_t>(Tmp.Count()) > static_cast<size_t>(kMaxVariants)) throw ETooComplex("2 ");
       std::vector<std::unique_ptr<TRefList>> Next;
+      std::vector<std::vector<TSplicedEnd>> NextEnds;
       for (int K = 0; K < Tmp.Count(); ++K)
         for (size_t J = 0; J < C; ++J) {
           auto V = CopyOf(*Variants[J]);
-          InlineLocalCall(*Tmp.Items(K), *V, P);
+          std::vector<TSplicedEnd> VEnds = Ends[J];
+          Splice(*Tmp.Items(K), *V, P, VEnds);
           Next.push_back(std::move(V));
+          NextEnds.push_back(std::move(VEnds));
         }
       Variants = std::move(Next);
+      Ends = std::move(NextEnds);
     }
     if (Variants.size() > static_cast<size_t>(kMaxVariants)) throw ETooComplex("2 ");
   }
   for (size_t I = Variants.size(); I-- > 1;)
     for (size_t J = 0; J < I; ++J)
-      if (Variants[J]->SameLocationsAs(*Variants[I])) {
+      if (Variants[J]->SameLocationsAs(*Variants[I]) && SameEnds(Ends[J], Ends[I])) {
         Variants.erase(Variants.begin() + static_cast<std::ptrdiff_t>(I));
+        Ends.erase(Ends.begin() + static_cast<std::ptrdiff_t>(I));
         break;
       }
-  if (Variants.empty()) Variants.push_back(std::move(SubRefs));
+  if (Variants.empty()) {
+    Variants.push_back(std::move(SubRefs));
+    Ends.emplace_back();
+  }
 
   for (const TUsagePath* P : Paths)
-    for (const auto& V : Variants) {
+    for (size_t VI = 0; VI < Variants.size(); ++VI) {
+      const TRefList* V = Variants[VI].get();
       auto L = std::make_unique<TRefList>(8, static_cast<uint16_t>(P->ID));
-      const bool Any = RefsOnPath(*P, *V, *L, Subprog);
+      bool Any = RefsOnPath(*P, *V, *L, Subprog);
+      if (!Ends[VI].empty()) {
+        EndAtSplicedEnds(*P, Ends[VI], *L, *Subprog);
+        Any = L->Count() > 0;
+      }
       // A call in the condition that the path may not run: a twin list
       // without its writes. Most lists hold no such write, so the twin is
       // copied only once one is found.
@@ -1181,7 +1309,8 @@ bool TUsageInSubAnalyzer::BuildPathLists(TListOfRefLists& Lists, TAbsElement* El
       for (std::unique_ptr<TRefList>* Made : {&L, &Skipping}) {
         if (*Made == nullptr) continue;
         if (Any) ProcessIfConditions(**Made, Element, Subprog);
-        MarkPathEnd(*P, **Made);
+        // A path that a call's raise or halt ended keeps that end.
+        if (!(*Made)->GetFlag1() && !(*Made)->GetFlag2()) MarkPathEnd(*P, **Made);
         if (Any ? !HasSameLocations(Lists, **Made) : !HasSame(Lists, **Made)) Lists.Add(Made->release());
       }
     }
