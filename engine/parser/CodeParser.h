@@ -567,6 +567,7 @@ class TCodeParser : public TBaseCodeParser {
   void ReadFinalAfterVirtual(TAbsSubprog* Member);
   void LinkImplementedInterfaceMethod(TAbsSubprog* Member, TPascalType* Owner);
   void LinkInheritedInterfaceMethods(TPascalType* Type);
+  void LinkDelegatedInterface(TPascalProperty& Prop, TAbsElement* Named);
   bool ParsePropertyType(TPropertyState& State);
   void ParsePropertySpecifiers(TPropertyState& State);
   void ParsePropertySpecifier(TPropertyState& State);
