@@ -256,15 +256,28 @@ void TCodeParser::LinkDelegatedInterface(TPascalProperty& Prop, TAbsElement* Nam
     Getter->TAbsBaseElement::AddReference(TLoc{Prop.GetModIdx(), Prop.DeclBegins}, Flags, Context.get());
   }
   TPascalType* Delegate = AsType(Prop.PasType);
-  if (Delegate == nullptr || Delegate->PasTypeKind != ktClass) return;
+  if (Delegate == nullptr) return;
+  // A class declared forward has its methods once its body is read.
+  if (Delegate->PasTypeKind == ktClassUndefined) PendingDelegations.emplace_back(Delegate, Interface);
+  if (Delegate->PasTypeKind == ktClass) LinkDelegateMethods(*Delegate, *Interface);
+}
+
+void TCodeParser::LinkDelegateMethods(TPascalType& Delegate, const TPascalType& Interface) {
   TChainGuard Guard;
-  for (TPascalType* T = Delegate; T != nullptr && Guard.Next(T); T = T->Ancestor())
+  for (TPascalType* T = &Delegate; T != nullptr && Guard.Next(T); T = T->Ancestor())
     for (TAbsBaseElement* M : T->Members.Items) {
       TAbsSubprog* S = AsSubprog(M);
       if (S == nullptr || S->ImplementsInterfaceMethod()) continue;
-      if (TAbsSubprog* Method = AsSubprog(FindDelegatedInterfaceMethod(S, Interface, Delegate)); Method != nullptr)
+      if (TAbsSubprog* Method = AsSubprog(FindDelegatedInterfaceMethod(S, &Interface, &Delegate)); Method != nullptr)
         S->SetImplementedInterfaceMethod(Method);
     }
+}
+
+// The delegations waiting for the body of Type, a class declared forward
+// that a property implementing an interface had for its type.
+void TCodeParser::LinkPendingDelegations(TPascalType* Type) {
+  for (const auto& [Delegate, Interface] : PendingDelegations)
+    if (Delegate == Type && Type->PasTypeKind == ktClass) LinkDelegateMethods(*Type, *Interface);
 }
 
 // The field or method after `read` or `write`, resolved inside the owner
