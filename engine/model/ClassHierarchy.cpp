@@ -1,6 +1,7 @@
 #include "model/ClassHierarchy.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_set>
 #include <vector>
 
@@ -169,46 +170,65 @@ bool TakesOverriddenParamList(const TAbsSubprog& Override, const TAbsSubprog& Me
          SameSignatureOverTypeParams(Method, Override, *Generic->GenericParams);
 }
 
-TAbsElement* FindImplementedInterfaceMethod(const TAbsElement* Method, const TAbsElement* ClassType) {
-  const TAbsSubprog* method = AsSubprog(Method);
-  const TPascalType* cls = AsType(ClassType);
-  if (method == nullptr || cls == nullptr || method->Globals == nullptr) return nullptr;
+namespace {
+
+// The first method, by interface of Listed, that the interface or one of its
+// ancestors owns (a class implementing an interface implements its
+// ancestors' methods too) and that has Method's signature, Method seen from
+// SeenFrom. When none has, one whose signature differs only where types of
+// units without source stand (named through an alias, or with their unit's
+// name, on one side): the run cannot tell those types apart, the compiler
+// could. Last, one of a generic interface whose type parameters stand where
+// the method has other types: the heritage list names an instance of it
+// (ISource<Integer>), whose arguments it does not keep.
+template <typename TInterfaceList>
+TAbsElement* FindInterfaceMethodAmong(const TAbsSubprog& Method, const TInterfaceList& Listed,
+                                      const TPascalType* SeenFrom) {
   TSymbolList which;
-  if (method->IsStrucFunction())
+  if (Method.IsStrucFunction())
     which = slMethodFunctions;
-  else if (method->IsStrucProcedure())
+  else if (Method.IsStrucProcedure())
     which = slMethodProcedures;
   else
     return nullptr;
-  const TIdList* list = method->Globals->SymbolLists.Get(which);
+  const TIdList* list = Method.Globals->SymbolLists.Get(which);
   if (list == nullptr) return nullptr;
-  // The first method of the list, by interface, that the interface or one of
-  // its ancestors owns (a class implementing an interface implements its
-  // ancestors' methods too) and that has the method's signature. When none
-  // has, one whose signature differs only where types of units without
-  // source stand (named through an alias, or with their unit's name, on one
-  // side): the run cannot tell those types apart, the compiler could. Last,
-  // one of a generic interface whose type parameters stand where the
-  // method has other types: the heritage list names an instance of it
-  // (ISource<Integer>), whose arguments it does not keep.
   std::vector<TAbsElement*> owned;
   for (const int pass : {0, 1, 2}) {
-    for (const TPascalType* listed : cls->Interfaces) {
+    for (const TPascalType* first : Listed) {
       TChainGuard guard;
-      for (const TPascalType* intf = listed; intf != nullptr && guard.Next(intf); intf = intf->Ancestor()) {
+      for (const TPascalType* intf = first; intf != nullptr && guard.Next(intf); intf = intf->Ancestor()) {
         if (pass == 2 && (intf->GenericParams == nullptr || intf->GenericParams->empty())) continue;
-        method->Globals->Indexes.MethodsOwnedBy(*list, which == slMethodFunctions, intf, owned);
+        Method.Globals->Indexes.MethodsOwnedBy(*list, which == slMethodFunctions, intf, owned);
         for (TAbsElement* e : owned) {
           const TAbsSubprog* s = AsSubprog(e);
           if (s == nullptr) continue;
-          if (pass == 2 ? SameSignatureOverTypeParams(*s, *method, *intf->GenericParams)
-                        : s->HasSameSignature(method, pass == 1, cls))
+          if (pass == 2 ? SameSignatureOverTypeParams(*s, Method, *intf->GenericParams)
+                        : s->HasSameSignature(&Method, pass == 1, SeenFrom))
             return e;
         }
       }
     }
   }
   return nullptr;
+}
+
+}  // namespace
+
+TAbsElement* FindImplementedInterfaceMethod(const TAbsElement* Method, const TAbsElement* ClassType) {
+  const TAbsSubprog* method = AsSubprog(Method);
+  const TPascalType* cls = AsType(ClassType);
+  if (method == nullptr || cls == nullptr || method->Globals == nullptr) return nullptr;
+  return FindInterfaceMethodAmong(*method, cls->Interfaces, cls);
+}
+
+TAbsElement* FindDelegatedInterfaceMethod(const TAbsElement* Method, const TAbsElement* Interface,
+                                          const TAbsElement* DelegateType) {
+  const TAbsSubprog* method = AsSubprog(Method);
+  const TPascalType* intf = AsType(Interface);
+  if (method == nullptr || intf == nullptr || method->Globals == nullptr) return nullptr;
+  const std::array<const TPascalType*, 1> listed{intf};
+  return FindInterfaceMethodAmong(*method, listed, AsType(DelegateType));
 }
 
 bool MayImplementInterfaceMethod(const TAbsSubprog& Method) {

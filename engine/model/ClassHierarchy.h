@@ -97,6 +97,12 @@ int KeptOwnerChainAnswer(const TAbsBaseElement* Start, TOwnerAnswers& Known, TIs
 
 bool FindAbstractAncestorMethod(const TAbsElement* Method, const TIdList& List, TAbsElement*& Found);
 TAbsElement* FindImplementedInterfaceMethod(const TAbsElement* Method, const TAbsElement* ClassType);
+// The method of Interface (or of an ancestor of it) that Method, a method of
+// DelegateType or of an ancestor, implements for a class whose property of
+// that class type implements Interface (property P: TImpl read FImpl
+// implements IFoo); nil when there is none.
+TAbsElement* FindDelegatedInterfaceMethod(const TAbsElement* Method, const TAbsElement* Interface,
+                                          const TAbsElement* DelegateType);
 // Method implements an interface method (one its class or a descendant
 // lists, by its signature or a resolution clause), or it is no constructor
 // or destructor and its class lists an interface whose method it may

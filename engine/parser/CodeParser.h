@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/Elements.h"
@@ -441,6 +442,9 @@ class TCodeParser : public TBaseCodeParser {
   // Forward declarations and placeholders waiting for their declaration;
   // emptied at each type section outside structured types.
   std::vector<TPascalType*> PendingForwardTypes;
+  // Classes declared forward that properties implementing an interface
+  // have for their type, with the interface, until their bodies are read.
+  std::vector<std::pair<TPascalType*, const TPascalType*>> PendingDelegations;
   // The fields, parameters, properties and results typed (or with an
   // element type) of a pending forward kind, emptied with the list above.
   std::vector<TAbsTypedElement*> ForwardTypedElements;
@@ -568,6 +572,9 @@ class TCodeParser : public TBaseCodeParser {
   void ReadFinalAfterVirtual(TAbsSubprog* Member);
   void LinkImplementedInterfaceMethod(TAbsSubprog* Member, TPascalType* Owner);
   void LinkInheritedInterfaceMethods(TPascalType* Type);
+  void LinkDelegatedInterface(TPascalProperty& Prop, TAbsElement* Named);
+  void LinkDelegateMethods(TPascalType& Delegate, const TPascalType& Interface);
+  void LinkPendingDelegations(TPascalType* Type);
   bool ParsePropertyType(TPropertyState& State);
   void ParsePropertySpecifiers(TPropertyState& State);
   void ParsePropertySpecifier(TPropertyState& State);

@@ -116,6 +116,7 @@ void TCodeParser::ParseClassType(TPascalType* Type) {
         Context->AdvanceAfterHandler = false;
         ApplyMethodResolutions(Type);
         LinkInheritedInterfaceMethods(Type);
+        LinkPendingDelegations(Type);
         Done = true;
         break;
       case toLeftChevron:
@@ -143,6 +144,7 @@ bool TCodeParser::ParseClassKeyword(TBodyState& Body) {
       Context->AdvanceAfterHandler = false;
       ApplyMethodResolutions(Type);
       LinkInheritedInterfaceMethods(Type);
+      LinkPendingDelegations(Type);
       return true;
     case kwOf: {
       Type->SetPasTypeKind(ktClassRef);

@@ -189,10 +189,10 @@ void TCodeParser::ParsePropertySpecifier(TPropertyState& State) {
       SetDirective(Prop, drImplements);
       Context->PushDeclarationKind(dkImplementsList);
       NextToken();
-      ParseDesignator(NoFilter);
+      LinkDelegatedInterface(*Prop, ParseDesignator(NoFilter));
       while (Context->TokenKind == toComma) {
         NextToken();
-        ParseDesignator(NoFilter);
+        LinkDelegatedInterface(*Prop, ParseDesignator(NoFilter));
       }
       Context->PopDeclKindThrough(dkImplementsList);
       Context->AdvanceAfterHandler = false;
@@ -249,6 +249,47 @@ void TCodeParser::ParsePropertySpecifier(TPropertyState& State) {
     default:
       break;  // any other word is stepped over
   }
+}
+
+// A property that implements an interface hands out its value wherever its
+// class is taken as that interface, with no name of the property written:
+// its read accessor runs there. The value of a class type answers the
+// interface's calls with its own methods (or its ancestors'), which its
+// class need not list the interface for.
+void TCodeParser::LinkDelegatedInterface(TPascalProperty& Prop, TAbsElement* Named) {
+  const TPascalType* Interface = AsType(Named);
+  if (Interface == nullptr || (Interface->PasTypeKind != ktInterface && Interface->PasTypeKind != ktDispInterface))
+    return;
+  if (TAbsSubprog* Getter = AsSubprog(Prop.ReadObj); Getter != nullptr) {
+    TRefFlags Flags;
+    Flags.Include(TRefFlag::Read);
+    Flags.Include(TRefFlag::Implicit);
+    Flags.Include(TRefFlag::PropDeclaration);
+    Getter->TAbsBaseElement::AddReference(TLoc{Prop.GetModIdx(), Prop.DeclBegins}, Flags, Context.get());
+  }
+  TPascalType* Delegate = AsType(Prop.PasType);
+  if (Delegate == nullptr) return;
+  // A class declared forward has its methods once its body is read.
+  if (Delegate->PasTypeKind == ktClassUndefined) PendingDelegations.emplace_back(Delegate, Interface);
+  if (Delegate->PasTypeKind == ktClass) LinkDelegateMethods(*Delegate, *Interface);
+}
+
+void TCodeParser::LinkDelegateMethods(TPascalType& Delegate, const TPascalType& Interface) {
+  TChainGuard Guard;
+  for (TPascalType* T = &Delegate; T != nullptr && Guard.Next(T); T = T->Ancestor())
+    for (TAbsBaseElement* M : T->Members.Items) {
+      TAbsSubprog* S = AsSubprog(M);
+      if (S == nullptr || S->ImplementsInterfaceMethod()) continue;
+      if (TAbsSubprog* Method = AsSubprog(FindDelegatedInterfaceMethod(S, &Interface, &Delegate)); Method != nullptr)
+        S->SetImplementedInterfaceMethod(Method);
+    }
+}
+
+// The delegations waiting for the body of Type, a class declared forward
+// that a property implementing an interface had for its type.
+void TCodeParser::LinkPendingDelegations(TPascalType* Type) {
+  for (const auto& [Delegate, Interface] : PendingDelegations)
+    if (Delegate == Type && Type->PasTypeKind == ktClass) LinkDelegateMethods(*Type, *Interface);
 }
 
 // The field or method after `read` or `write`, resolved inside the owner

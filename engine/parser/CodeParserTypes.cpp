@@ -85,6 +85,7 @@ void TCodeParser::ParseTypeSection(TPascalType* Outer) {
   Context->PushDeclarationKind(TypeSectionDeclKind);
   if (Outer == nullptr) {
     PendingForwardTypes.clear();
+    PendingDelegations.clear();
     ForwardTypedElements.clear();
     OuterPointerTargets.clear();
   }
