@@ -118,6 +118,18 @@ TCodeParser::TExpressionValue TCodeParser::ParseExpression(int Mode, TAbsSubprog
   TNestingGuard Guard(*this);
   TParserContext& C = *Context;
   TFormatCallCollector& Format = FormatCallsOf(Globals());
+  // An expression inside an argument that is no argument itself (the index
+  // of Items[0] < Items[1]) leaves the argument at its place in the open
+  // call: what the argument holds after it is still of that parameter.
+  struct TArgIndexGuard {
+    TParserContext& C;
+    int32_t Enclosing;
+    int32_t Depth;
+    bool Nested;
+    ~TArgIndexGuard() {
+      if (Nested && C.ArgIndexStack.Count() == Depth) C.SetArgIndex(Enclosing);
+    }
+  } ArgGuard{C, C.CurrentArgIndex(), C.ArgIndexStack.Count(), ArgIndex < 0};
   C.SetArgIndex(ArgIndex);
   TExpressionState S;
   S.Mode = Mode;
