@@ -687,13 +687,24 @@ uint16_t TUsageInSubAnalyzer::AnalyzeFlags(TAbsElement* Element, TAbsSubprog* Su
 }
 
 bool TUsageInSubAnalyzer::UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog) {
+  // The routines met stay met until the outermost question is answered: one
+  // that uses the element nowhere is so still when reached along another
+  // chain of calls, and local routines calling each other in a web have far
+  // more such chains than routines.
+  const bool Outermost = FUsedInSubMet.empty();
+  const bool Used = UsedInSubOrCallees(Element, Subprog);
+  if (Outermost) FUsedInSubMet.clear();
+  return Used;
+}
+
+bool TUsageInSubAnalyzer::UsedInSubOrCallees(TAbsElement* Element, TAbsSubprog* Subprog) {
   const TQueryKey Key{Element, Subprog, NoBound, NoBound};
-  if (Subprog == nullptr || OnStack(FUsedInSubStack, Key)) return false;
-  TStackEntry<TQueryKey> Entry(FUsedInSubStack, Key);
+  if (Subprog == nullptr || OnStack(FUsedInSubMet, Key)) return false;
+  FUsedInSubMet.push_back(Key);
   const TRefList* Refs = RefsOf(Element);
   if (Refs != nullptr && Refs->HasRefInSubprogCode(Subprog)) return true;
   for (TAbsSubprog* P : Subprog->Calls)
-    if (IsLocalCallee(P, Subprog, Element) && UsedInSub(Element, P)) return true;
+    if (IsLocalCallee(P, Subprog, Element) && UsedInSubOrCallees(Element, P)) return true;
   // A field instance is also used where a method is called on its variable.
   if (Element->IsFieldInstance()) {
     auto* Instance = static_cast<TPascalFieldInstance*>(Element);
@@ -702,7 +713,7 @@ bool TUsageInSubAnalyzer::UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog) 
       for (int32_t I = 0; I < OwnerRefs->Count(); ++I) {
         const TRef& R = (*OwnerRefs)[I];
         TAbsSubprog* Q = R.Has(TRefFlag::AlsoMemberAccess) ? AsSubprog(R.Tag1()) : nullptr;
-        if (Q != nullptr && Q != Subprog && UsedInSub(Instance->StrucField, Q)) return true;
+        if (Q != nullptr && Q != Subprog && UsedInSubOrCallees(Instance->StrucField, Q)) return true;
       }
   }
   return false;
