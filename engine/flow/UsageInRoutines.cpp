@@ -1143,6 +1143,10 @@ bool TUsageInSubAnalyzer::BuildPathLists(TListOfRefLists& Lists, TAbsElement* El
     TAbsSubprog* P = AsSubprog((*SubRefs)[I].Tag1());
     if (P == nullptr || P == Subprog) continue;
     TListOfRefLists Tmp(true);
+    // Local routines that call each other in a web are walked along every
+    // chain of calls that repeats none: their count grows with the web as a
+    // power, so each walk into one spends the query's budget of calls.
+    if (++FCallCount > kMaxCalls) throw ETooComplex("5 ");
     if (!BuildPathLists(Tmp, Element, To, From, P) || Tmp.Count() == 0) continue;
     ++N;
     if (N == 1) {

@@ -377,11 +377,13 @@ TEST(UsageInSub, LimitsEndTheQueryAsTooComplex) {
     int Chain;            // routines passing a var parameter on to the next
     int LocalCalls;       // local routines called, each with ten distinct paths
     bool TooManyPaths;
+    int Web = 0;          // local routines of one path, each calling the next two
   };
   const TCase Cases[] = {
       {"too many paths", 0, 0, true},
       {"var arguments nested too deep", 12, 0, false},
       {"too many variants", 0, 4, false},
+      {"local routines calling each other in a web", 0, 0, false, 20},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -415,6 +417,18 @@ TEST(UsageInSub, LimitsEndTheQueryAsTooComplex) {
       }
       R.Call(S, P, 102 + I);
     }
+    std::vector<TPascalProcedure*> Web;
+    for (int I = 0; I < C.Web; ++I) {
+      const int32_t Begin = 1000 + 10 * I;
+      Web.push_back(R.Routine("W" + std::to_string(I), Begin, Begin + 4, S));
+      R.Paths.Paths[Web.back()] = {Path(0, Begin, Begin + 4)};
+      X->GetRefs().Append(Ref(Begin + 1, {TRefFlag::Read}));
+    }
+    for (int I = 0; I < C.Web; ++I) {
+      R.Call(Web[static_cast<size_t>(I)], Web[static_cast<size_t>((I + 1) % C.Web)], 1000 + 10 * I + 2);
+      R.Call(Web[static_cast<size_t>(I)], Web[static_cast<size_t>((I + 2) % C.Web)], 1000 + 10 * I + 3);
+    }
+    if (C.Web > 0) R.Call(S, Web.front(), 102);
     X->GetRefs().Sort();
     TUsageListsPtr Lists;
     EXPECT_EQ(R.Flags(X, S, &Lists), kUsageTooComplex);
