@@ -793,13 +793,24 @@ uint16_t TUsageInSubAnalyzer::AnalyzeFlags(TAbsElement* Element, TAbsSubprog* Su
 }
 
 bool TUsageInSubAnalyzer::UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog) {
+  // The routines met stay met until the outermost question is answered: one
+  // that uses the element nowhere is so still when reached along another
+  // chain of calls, and local routines calling each other in a web have far
+  // more such chains than routines.
+  const bool Outermost = FUsedInSubMet.empty();
+  const bool Used = UsedInSubOrCallees(Element, Subprog);
+  if (Outermost) FUsedInSubMet.clear();
+  return Used;
+}
+
+bool TUsageInSubAnalyzer::UsedInSubOrCallees(TAbsElement* Element, TAbsSubprog* Subprog) {
   const TQueryKey Key{Element, Subprog, NoBound, NoBound};
-  if (Subprog == nullptr || OnStack(FUsedInSubStack, Key)) return false;
-  TStackEntry<TQueryKey> Entry(FUsedInSubStack, Key);
+  if (Subprog == nullptr || OnStack(FUsedInSubMet, Key)) return false;
+  FUsedInSubMet.push_back(Key);
   const TRefList* Refs = RefsOf(Element);
   if (Refs != nullptr && Refs->HasRefInSubprogCode(Subprog)) return true;
   for (TAbsSubprog* P : Subprog->Calls)
-    if (IsLocalCallee(P, Subprog, Element) && UsedInSub(Element, P)) return true;
+    if (IsLocalCallee(P, Subprog, Element) && UsedInSubOrCallees(Element, P)) return true;
   // A field instance is also used where a method is called on its variable.
   if (Element->IsFieldInstance()) {
     auto* Instance = static_cast<TPascalFieldInstance*>(Element);
@@ -808,7 +819,7 @@ bool TUsageInSubAnalyzer::UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog) 
       for (int32_t I = 0; I < OwnerRefs->Count(); ++I) {
         const TRef& R = (*OwnerRefs)[I];
         TAbsSubprog* Q = R.Has(TRefFlag::AlsoMemberAccess) ? AsSubprog(R.Tag1()) : nullptr;
-        if (Q != nullptr && Q != Subprog && UsedInSub(Instance->StrucField, Q)) return true;
+        if (Q != nullptr && Q != Subprog && UsedInSubOrCallees(Instance->StrucField, Q)) return true;
       }
   }
   return false;
@@ -1245,6 +1256,10 @@ bool TUsageInSubAnalyzer::BuildPathLists(TListOfRefLists& Lists, TAbsElement* El
     TAbsSubprog* P = AsSubprog((*SubRefs)[I].Tag1());
     if (P == nullptr || P == Subprog) continue;
     TListOfRefLists Tmp(true);
+    // Local routines that call each other in a web are walked along every
+    // chain of calls that repeats none: their count grows with the web as a
+    // power, so each walk into one spends the query's budget of calls.
+    if (++FCallCount > kMaxCalls) throw ETooComplex("5 ");
     if (!BuildPathLists(Tmp, Element, To, From, P) || Tmp.Count() == 0) continue;
     ++N;
     if (N == 1) {

@@ -245,6 +245,7 @@ class TUsageInSubAnalyzer {
   bool AppendCalledMethodUses(TRefList& Target, TAbsSubprog* Subprog, TAbsElement* Element, const TQueryBound& To,
                               const TQueryBound& From, bool& Added);
   bool UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog);
+  bool UsedInSubOrCallees(TAbsElement* Element, TAbsSubprog* Subprog);
 
   // Kept without a caller yet: the analyses made so far (their limit is kept inside) and the synthetic-write flag.
   int CallCount() const { return FCallCount; }
@@ -296,7 +297,7 @@ class TUsageInSubAnalyzer {
   bool FSyntheticSet = false;
   std::vector<TQueryKey> FProtectStack;
   std::vector<TQueryKey> FAnalyzeStack;
-  std::vector<TQueryKey> FUsedInSubStack;
+  std::vector<TQueryKey> FUsedInSubMet;
 };
 
 // The entries of Source inside the routine body that Path executes, appended

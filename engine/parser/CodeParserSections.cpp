@@ -493,6 +493,8 @@ void TCodeParser::ParseConstValue(TAbsTypedElement* Element, TAbsBaseElement* Ex
 // The state of a value being read: its text so far and where the reading
 // stands.
 struct TCodeParser::TConstValueScan {
+  static constexpr size_t kMaxValueText = size_t{1} << 18;
+
   TConstValueScan(TAbsTypedElement* E, TPascalConstant* Const, TAbsBaseElement* Steer, bool WithHints, uint8_t Until)
       : Element(E), Constant(Const), Steering(Steer), Hints(WithHints), Stops(Until) {}
 
@@ -534,7 +536,11 @@ struct TCodeParser::TConstValueScan {
   // literal keeps its own where it is 64-bit.
   void Operand(std::string_view Part, uint8_t Kind = ktUnknown) {
     ++Parts;
-    Text += Part;
+    // Each constant named brings its whole text: a chain of constants that
+    // each name the one before twice doubles it at every step, so a text
+    // longer than any real constant's leaves the value without one.
+    if (Known && Text.size() + Part.size() > kMaxValueText) Known = false;
+    if (Known) Text += Part;
     Fold(Part, Kind);
     LastString = false;
     ExpectOperand = false;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -341,17 +342,48 @@ TEST(UsageInSub, NoBodyOrARecursiveQueryAnswersNothing) {
                                kUsageReadFirstEvery);
 }
 
+// Whether a local routine or one it calls uses the element is asked of
+// each routine once: local routines that call each other in a web, none of
+// them using it, have more chains of calls than any run could walk.
+TEST(UsageInSub, AWebOfLocalRoutinesNotUsingTheElementIsSearchedOnce) {
+  constexpr int kWeb = 44;
+  TUsageRun R;
+  TPascalProcedure* S = R.Routine("S", 10, 16);
+  R.Paths.Paths[S] = {Path(0, 10, 16)};
+  TPascalVariable* X = R.Var("X");
+  X->GetRefs().Append(Ref(11, {TRefFlag::Set}));
+  X->GetRefs().Append(Ref(15, {TRefFlag::Read}));
+  std::vector<TPascalProcedure*> Web;
+  for (int I = 0; I < kWeb; ++I) {
+    const int32_t Begin = 1000 + 10 * I;
+    Web.push_back(R.Routine("W" + std::to_string(I), Begin, Begin + 4, S));
+    R.Paths.Paths[Web.back()] = {Path(0, Begin, Begin + 4)};
+  }
+  for (int I = 0; I < kWeb; ++I) {
+    R.Call(Web[static_cast<size_t>(I)], Web[static_cast<size_t>((I + 1) % kWeb)], 1000 + 10 * I + 2);
+    R.Call(Web[static_cast<size_t>(I)], Web[static_cast<size_t>((I + 2) % kWeb)], 1000 + 10 * I + 3);
+  }
+  R.Call(S, Web.front(), 13);
+  const auto Start = std::chrono::steady_clock::now();
+  TUsageListsPtr Lists;
+  EXPECT_EQ(R.Flags(X, S, &Lists) & (kUsageEverySet | kUsageReadFirstSome), kUsageEverySet);
+  EXPECT_EQ(Describe(Lists), (std::vector<std::string>{"11w 15r"}));
+  EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(10));
+}
+
 TEST(UsageInSub, LimitsEndTheQueryAsTooComplex) {
   struct TCase {
     const char* Name;
     int Chain;            // routines passing a var parameter on to the next
     int LocalCalls;       // local routines called, each with ten distinct paths
     bool TooManyPaths;
+    int Web = 0;          // local routines of one path, each calling the next two
   };
   const TCase Cases[] = {
       {"too many paths", 0, 0, true},
       {"var arguments nested too deep", 12, 0, false},
       {"too many variants", 0, 4, false},
+      {"local routines calling each other in a web", 0, 0, false, 20},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -385,6 +417,18 @@ TEST(UsageInSub, LimitsEndTheQueryAsTooComplex) {
       }
       R.Call(S, P, 102 + I);
     }
+    std::vector<TPascalProcedure*> Web;
+    for (int I = 0; I < C.Web; ++I) {
+      const int32_t Begin = 1000 + 10 * I;
+      Web.push_back(R.Routine("W" + std::to_string(I), Begin, Begin + 4, S));
+      R.Paths.Paths[Web.back()] = {Path(0, Begin, Begin + 4)};
+      X->GetRefs().Append(Ref(Begin + 1, {TRefFlag::Read}));
+    }
+    for (int I = 0; I < C.Web; ++I) {
+      R.Call(Web[static_cast<size_t>(I)], Web[static_cast<size_t>((I + 1) % C.Web)], 1000 + 10 * I + 2);
+      R.Call(Web[static_cast<size_t>(I)], Web[static_cast<size_t>((I + 2) % C.Web)], 1000 + 10 * I + 3);
+    }
+    if (C.Web > 0) R.Call(S, Web.front(), 102);
     X->GetRefs().Sort();
     TUsageListsPtr Lists;
     EXPECT_EQ(R.Flags(X, S, &Lists), kUsageTooComplex);

@@ -465,6 +465,26 @@ TEST(Sections, ConstantValueTextsTellValuesApart) {
   EXPECT_EQ(Key("J"), Key("Z"));
 }
 
+// A value that names constants doubles their text at each step of a chain
+// (B = A + A; C = B + B): past a length no real constant reaches, it has no
+// text, and neither has any value naming it.
+TEST(Sections, ConstantTextsDoubledAlongAChainEndWithoutText) {
+  std::string Decls = "const\n  A0 = 'x';\n";
+  for (int I = 1; I <= 24; ++I)
+    Decls += "  A" + std::to_string(I) + " = A" + std::to_string(I - 1) + " + A" + std::to_string(I - 1) + ";\n";
+  Decls += "  B = A24 + 'y';\n";
+  TUnitParse P(Unit(Decls, ""));
+  ASSERT_TRUE(P.Ok()) << P.Error;
+  auto Key = [&](const std::string& Name) {
+    const TAbsElement* E = P.Find(slConstants, Name);
+    return E != nullptr && E->IsConstant() ? static_cast<const TPascalConstant*>(E)->ValueKey.load() : -2;
+  };
+  ASSERT_GE(Key("A10"), 0);
+  EXPECT_EQ(P.G().Values->GetString(Key("A10")).size(), 2u * 1024 - 1);  // x+x+...+x
+  EXPECT_EQ(Key("A24"), -1);
+  EXPECT_EQ(Key("B"), -1);
+}
+
 // An intrinsic call in a value has the value the compiler gives it, an
 // enumeration's bound its value's name. A call the run cannot compute (of a
 // type it lacks, nested deeper than the calls it computes, not closed)
