@@ -216,8 +216,32 @@ bool TDfmParser::ParseProperty(TDfmObject* Object) {
   }
   NextToken();
   if (Context->TokenKind != toEquals) return true;
+  MarkSetProperty(Object, Name);
   ReadValue(Object, Name);
   return true;
+}
+
+// Loading the form sets a property the form file names through the class's
+// run-time type information: the published property of that name of the
+// component's class (an ancestor's too) is used, and for a dotted name
+// (Margins.Left) each part is a property of the class of the part before it.
+// A part that names no published property of a class the run reads marks
+// nothing after it.
+void TDfmParser::MarkSetProperty(const TDfmObject* Object, std::string_view Name) {
+  const TPascalType* Class = Object->DfmType;
+  while (Class != nullptr && Class->IsDeclaredOrPredefined() && !Name.empty()) {
+    const size_t Dot = Name.find('.');
+    const std::string_view Part = Name.substr(0, Dot);
+    TAbsBaseElement* Member = Class->FindMemberWithHelpers(NameIdOf(Part), nullptr, nullptr, false, -1, true);
+    if (Member == nullptr || !Member->IsProperty()) return;
+    const int Visibility = Member->GetVisibility();
+    if (Visibility != efPublished && Visibility != efPublicPublished) return;
+    Member->SetFormRef(true);
+    if (Dot == std::string_view::npos) return;
+    Name.remove_prefix(Dot + 1);
+    Class = AsType(Member->PasType);
+    if (Class != nullptr && Class->PasTypeKind != ktClass) return;
+  }
 }
 
 void TDfmParser::ReadValue(TDfmObject* Object, const std::string& NameText) {

@@ -42,6 +42,7 @@ class TDfmParser : public TAbstractParser {
  private:
   void ParseEntry(TDfmObject* Parent, bool Inherited);
   bool ParseProperty(TDfmObject* Object);
+  void MarkSetProperty(const TDfmObject* Object, std::string_view Name);
   void ReadValue(TDfmObject* Object, const std::string& NameText);
   void ReadCollection(TDfmObject* Owner);
   void ResolveClass(TDfmObject* Object, std::string_view TypeName);
