@@ -509,6 +509,10 @@ bool IsGivenAsValue(const TAbsElement& Routine, const TRef& R) {
     return Target != nullptr && (Target->PasTypeKind == ktProceduralType ||
                                  (Target->IsArrayType() && Target->BaseTypeKind == ktProceduralType));
   }
+  // Given by value to no parameter known, where it needs arguments: no
+  // call, the routine itself.
+  const TAbsSubprog* Subprog = AsSubprog(&Routine);
+  if (R.IsValP() && R.Tag3() == nullptr && Subprog != nullptr && Subprog->RequiredParamCount() > 0) return true;
   const TAbsTypedElement* Param = R.IsValP() || R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
   return Param != nullptr && Param->PasTypeKind == ktProceduralType;
 }

@@ -136,6 +136,16 @@ bool CallsProceduralValue(const TAbsBaseElement& B, const TParserContext& C) {
   return V != nullptr && V->IsProceduralTyped() && C.TokenKind == toLeftPar;
 }
 
+// A function that needs arguments, named bare as a whole argument
+// (Replace(Text, Pattern, Stars), Stars taking a match): it cannot be
+// called there, so the routine itself is handed on, by value, whatever
+// the parameter that takes it.
+bool HandsOnRoutineNeedingArguments(const TAbsBaseElement& B, const TParserContext& C) {
+  const TAbsSubprog* S = AsSubprog(&B);
+  return S != nullptr && (S->IsFunction() || S->IsStrucFunction()) && S->RequiredParamCount() > 0 &&
+         (C.TokenKind == toRightPar || C.TokenKind == toComma);
+}
+
 // A name in an argument of a known routine that is an operand of an
 // expression there: an operator stands before it, or after it once the
 // casts and groups that close after it are passed (PByte(Dest) + Index),
@@ -1100,6 +1110,8 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     const bool Called = B->IsFunctionOrOperator() && !NamesOwnResult(B, S) && Result != nullptr && !MayHoldRoutine(*Result);
     Registrator->RegisterRead(Loc, B, Called ? TRefFlags{} : MakeRefFlags({TRefFlag::Read, TRefFlag::ValP}),
                               C.LastElement, Text);
+  } else if (HandsOnRoutineNeedingArguments(*B, C)) {
+    Registrator->RegisterRead(Loc, B, MakeRefFlags({TRefFlag::Read, TRefFlag::ValP}), C.LastElement, Text);
   } else {
     Registrator->RegisterArgument(Loc, B, -1, Text, nullptr);
     NoteUnknownKindArgument(B);
