@@ -331,6 +331,8 @@ class TCodeParser : public TBaseCodeParser {
   bool ParseVarType(TPascalVariable* Last, bool ThreadVar);
   void TakeInlineVarSourceWrite();
   void ParseLabelSection();
+  // A numbered label's name: its decimal value, without leading zeros.
+  static std::string_view LabelNumber(std::string_view Text);
   void ParseExportsSection();
   TAbsElement* ExportedOverload(TAbsSubprog* Named, const TLoc& EntryLoc);
 

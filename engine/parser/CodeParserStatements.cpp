@@ -341,6 +341,8 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             if (C.Recording) Structures().JumpFollowers.push_back({PendingExitLoc, false, true, CurrentLoc()});
             PendingExitLoc = NoLoc;
           }
+          // The label is placed here, as a named one is at its ":".
+          ParseDesignator(GotoLabelFilter);
           Done = true;
         } else
           ParseExpression(0);

@@ -195,8 +195,8 @@ TPascalParameter* TObjectHandler::AddParameter(const TLoc& Loc, int ParamKind, b
 
 void TObjectHandler::FileParameter(TPascalParameter* Param) { File(slParameters, Param); }
 
-TJumpLabel* TObjectHandler::AddLabel(const TLoc& Loc) {
-  TJumpLabel* E = Globals.Pools.TakeJumpLabel(CurrentText(), Loc, CurrentScope());
+TJumpLabel* TObjectHandler::AddLabel(const TLoc& Loc, std::string_view Name) {
+  TJumpLabel* E = Globals.Pools.TakeJumpLabel(Name, Loc, CurrentScope());
   File(slLabels, E);
   Declare(E);
   return E;

@@ -84,7 +84,7 @@ class TObjectHandler : public IObjectHandler {
   TPascalParameter* AddParameter(const TLoc& Loc, int ParamKind, bool InOpenRoutine);
   // A parameter read before its routine was known joins the run's parameters.
   void FileParameter(TPascalParameter* Param);
-  TJumpLabel* AddLabel(const TLoc& Loc);
+  TJumpLabel* AddLabel(const TLoc& Loc, std::string_view Name);
   // ModuleKind is the module flag (Program_Module, Package_Module, Library, Unit).
   TModule* AddModule(std::string_view Name, const TLoc& Loc, int ModuleKind);
 

@@ -94,7 +94,7 @@ TEST(ObjectHandler, FilesBindsAndListsEachKindOfDeclaration) {
     if (N == "OwnedConst") E = F.H.AddConstant(L, Owner, false);
     if (N == "Enum") E = F.H.AddEnumValue(L, Owner);
     if (N == "Variable") E = F.H.AddVariable(L);
-    if (N == "Label") E = F.H.AddLabel(L);
+    if (N == "Label") E = F.H.AddLabel(L, N);
     if (N == "Type") E = F.H.AddType(N, nullptr, L);
     if (N == "NestedType") E = F.H.AddType(N, Owner, L);
     if (N == "Func") E = F.H.AddFunction(N, L);
