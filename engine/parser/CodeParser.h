@@ -332,7 +332,6 @@ class TCodeParser : public TBaseCodeParser {
   void TakeInlineVarSourceWrite();
   void ParseLabelSection();
   // A numbered label's name: its decimal value, without leading zeros.
-  static std::string_view LabelNumber(std::string_view Text);
   void ParseExportsSection();
   TAbsElement* ExportedOverload(TAbsSubprog* Named, const TLoc& EntryLoc);
 

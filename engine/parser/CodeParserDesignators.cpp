@@ -263,10 +263,10 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
   S.SteerDepthAtStart = C.SteeringTypes.Count();
   if (AsType(StartType) != nullptr && !C.InStatementKind(skWithBody)) C.PushSteeringType(StartType, stkIdentifier);
   C.QualifierState = -1;
-  // A numbered label is named by its value (007 is label 7), and its
-  // number stands where a name would.
+  // A numbered label is named as it is written, and its number stands where
+  // a name would.
   const bool NumberedLabel = C.TokenKind == toInteger && Filter == GotoLabelFilter;
-  C.SetIdentText(NumberedLabel ? LabelNumber(C.Text) : std::string_view(C.Text));
+  C.SetIdentText(C.Text);
   if (NumberedLabel) C.LastIdentLoc = CurrentLoc();
   S.NameLoc = CurrentLoc();
   S.NameId = C.NameId;

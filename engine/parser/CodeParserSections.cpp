@@ -1309,12 +1309,6 @@ void TCodeParser::ParseInlineInitializer(TPascalVariable* Variable) {
 
 // --- Labels and exports ----------------------------------------------------------
 
-std::string_view TCodeParser::LabelNumber(std::string_view Text) {
-  if (Text.empty() || Text.find_first_not_of("0123456789") != std::string_view::npos) return Text;
-  const size_t First = Text.find_first_not_of('0');
-  return First == std::string_view::npos ? Text.substr(Text.size() - 1) : Text.substr(First);
-}
-
 // LabelSection = LABEL Label {"," Label} ";"
 void TCodeParser::ParseLabelSection() {
   TParserContext& C = *Context;
@@ -1328,7 +1322,7 @@ void TCodeParser::ParseLabelSection() {
         Handler->AddLabel(CurrentLoc(), C.Text);
         break;
       case toInteger:
-        Handler->AddLabel(CurrentLoc(), LabelNumber(C.Text));
+        Handler->AddLabel(CurrentLoc(), C.Text);
         break;
       case toComma:
         break;
