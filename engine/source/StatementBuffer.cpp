@@ -559,7 +559,6 @@ int32_t TStatementBuf::CountCallArguments() {
     if (const int32_t Close = GenericArgListEnd(Open + 1, Arity); Close >= 0) Name = Close;
   int32_t Paren = 0;
   int32_t Brack = 0;
-  int32_t Chev = 0;
   int32_t Args = 0;
   // The window ends inside the argument list where an argument holds an
   // anonymous method's body (its "begin" ends the window) or a conditional
@@ -572,13 +571,13 @@ int32_t TStatementBuf::CountCallArguments() {
         return Args;
       case toLeftPar: {
         uint8_t Next;
-        if (Paren == 0 && Brack == 0 && Chev == 0 && I + 1 < FCount && KindBeyond(I + 1, Next) != toRightPar) ++Args;
+        if (Paren == 0 && Brack == 0 && I + 1 < FCount && KindBeyond(I + 1, Next) != toRightPar) ++Args;
         ++Paren;
         break;
       }
       case toComma:
         if (Paren == 0) return 0;
-        if (Paren == 1 && Brack == 0 && Chev == 0) ++Args;
+        if (Paren == 1 && Brack == 0) ++Args;
         break;
       case toRightPar:
         if (Paren > 0 && --Paren == 0) return Args;
@@ -604,12 +603,81 @@ int32_t TStatementBuf::CountCallArguments() {
         break;
       case toLeftBrack: ++Brack; break;
       case toRightBrack: --Brack; break;
-      case toLeftChevron: ++Chev; break;
-      case toRightChevron: --Chev; break;
+      case toLeftChevron: {
+        // A "<" opens type arguments (TPair<K, V>, whose comma is no
+        // argument's) only where names up to a ">" form a list of them;
+        // otherwise it compares (I < 2, True) and the comma after it counts,
+        // as after a ">" of no such list (I > -1, True).
+        if (const int32_t Close = TypeArgListEndBeyond(I + 1); Close >= 0) I = Close;
+        break;
+      }
       default: break;
     }
   }
   return Args;
+}
+
+namespace {
+
+// A word that may follow a complete operand: an operator or a word that
+// ends an expression.
+bool EndsOperand(uint8_t Keyword) {
+  switch (Keyword) {
+    case kwAnd: case kwOr: case kwXor: case kwDiv: case kwMod: case kwShl: case kwShr:
+    case kwIs: case kwAs: case kwIn:
+    case kwThen: case kwDo: case kwOf: case kwTo: case kwDownto:
+    case kwElse: case kwEnd: case kwUntil: case kwExcept: case kwFinally:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int32_t TStatementBuf::TypeArgListEndBeyond(int32_t Start) const {
+  int32_t Depth = 0;
+  for (int32_t I = Start;; ++I) {
+    uint8_t Keyword;
+    switch (KindBeyond(I, Keyword)) {
+      case toSymbol:
+        if (Keyword != 0 && Keyword != kwString) return -1;
+        break;
+      case toDot:
+      case toComma:
+        break;
+      case toLeftChevron:
+        ++Depth;
+        break;
+      case toRightChevron: {
+        if (Depth > 0) {
+          --Depth;
+          break;
+        }
+        if (I == Start) return -1;
+        // What comes after a generic name: no operand (J > 3, J > K) nor
+        // the "=" of ">=".
+        uint8_t Next;
+        switch (KindBeyond(I + 1, Next)) {
+          case toSymbol:
+            return EndsOperand(Next) ? I : -1;
+          case toAnsiString:
+          case toUnicodeString:
+          case toInteger:
+          case toFloat:
+          case toEquals:
+          case toAt:
+          case toPlus:
+          case toMinus:
+            return -1;
+          default:
+            return I;
+        }
+      }
+      default:
+        return -1;
+    }
+  }
 }
 
 int32_t TStatementBuf::CountGenericParams() const {

@@ -238,6 +238,10 @@ class TStatementBuf {
   // Start (after its "<"), -1 when the tokens are no such list; Arity is its
   // number of entries.
   int32_t GenericArgListEnd(int32_t Start, int32_t& Arity) const;
+  // The index (as KindBeyond counts) of the ">" that closes the list of
+  // type arguments from Start on, or -1 where the tokens form none: names,
+  // dots and commas up to a ">" that an operand does not follow.
+  int32_t TypeArgListEndBeyond(int32_t Start) const;
   // The kind (and keyword id) of the token at window index Index, which may
   // lie past the window's end: the stream replayed holds the tokens after
   // it, up to kLookBeyondWindow of them. toNone past what can be seen.

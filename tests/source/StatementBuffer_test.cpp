@@ -278,6 +278,13 @@ TEST_P(StatementBufTest, CountCallArguments) {
       // The type arguments of a generic routine come before its arguments.
       {"Foo<string>(a);", 1},     {"Foo<Integer, string>(a, b);", 2}, {"Foo<TPair<string, Integer>>(a);", 1},
       {"Foo<System.string>;", 0},
+      // A "<" that no list of types follows up to a ">" compares, and so
+      // does a ">" alone.
+      {"Foo(i < 2, True);", 2},   {"Foo(i < j, True);", 2}, {"Foo(i < 2, j > 3, k);", 3},
+      {"Foo(i < j, j > 3, k);", 3}, {"Foo(i < j, j >= k, l);", 3}, {"Foo(a < b, c > d);", 2},
+      {"Foo(a > -1, b);", 2},
+      {"Foo(Default(TPair<K, V>), a);", 2}, {"Foo(TFoo<A>.Create, Bar<T>(x), a < b);", 3},
+      {"Foo(x is TList<A, B>, a);", 2},
   };
   for (const auto& C : Cases) {
     Load(C.Source);
