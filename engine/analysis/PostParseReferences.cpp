@@ -771,7 +771,17 @@ TConverted OperandValue(const TExpression& E, int32_t& I) {
   }
   const TAbsBaseElement* Type = Indexed != nullptr ? ArrayElementType(Indexed) : DesignatedType(Last);
   if (Indexed != nullptr && Type == nullptr) return {};
-  for (int N = 0; N < Indexes && Type != nullptr; ++N) Type = ArrayElementType(AsTyped(BottomOrSelf(Type)));
+  // An array declared with the element (Roots: array[1..2] of TCplx, an open
+  // array parameter) has no type of its own: its first index takes an
+  // element of its own array.
+  int N = 0;
+  if (const TAbsTypedElement* Own = AsTyped(Last);
+      Indexed == nullptr && Indexes > 0 && Own != nullptr && !Own->IsType() && !Own->IsProperty() &&
+      AsFunction(Last) == nullptr && Own->IsArrayType() && AsBase(Own->PasType) == nullptr) {
+    Type = ArrayElementType(Own);
+    N = 1;
+  }
+  for (; N < Indexes && Type != nullptr; ++N) Type = ArrayElementType(AsTyped(BottomOrSelf(Type)));
   if (Indexes > 0 && Type == nullptr) return {};
   return {Type, TLiteral::None};
 }
