@@ -695,6 +695,16 @@ TConverted ConstructedValue(const TExpression& E, int32_t& I) {
   return {AsBase(Type)};
 }
 
+// The property that E declares or stands for (an instance reached through
+// an object); nil for any other element.
+const TPascalProperty* DeclaredProperty(const TAbsElement* E) {
+  if (E == nullptr) return nullptr;
+  if (E->IsProperty()) return static_cast<const TPascalProperty*>(E);
+  if (E->ElemClass() == TElemClass::PascalPropertyInstance)
+    return static_cast<const TPascalPropertyInstance*>(E)->Prop;
+  return nullptr;
+}
+
 // The value of the operand of an expression that begins at I, where the
 // run knows its type: a literal, or one designator, names joined by dots of
 // which the last may be called (V, Rec.Field, Owner.Value(), Make(A, B)). I
@@ -711,6 +721,7 @@ TConverted OperandValue(const TExpression& E, int32_t& I) {
   // TBox<Integer>.Make(5)): the value is the member's.
   if (I + 2 < Count && Tok(I) == etType && Tok(I + 1) == etDot && E.RObjs[static_cast<size_t>(I)] != nullptr) I += 2;
   const TAbsElement* Last = nullptr;
+  const TPascalProperty* Indexed = nullptr;
   int Indexes = 0;
   while (I < Count) {
     const TExprToken K = Tok(I);
@@ -722,6 +733,22 @@ TConverted OperandValue(const TExpression& E, int32_t& I) {
       for (int Depth = 0; I < Count; ++I) {
         if (Tok(I) == etLeftSubParen) ++Depth;
         else if (Tok(I) == etRightSubParen && --Depth == 0) break;
+      }
+      if (I == Count) return {};
+      ++I;
+    }
+    // The first pair of brackets after an array property gives its
+    // arguments (Marks.Items[0], Grid.Cells[Col, Row]): the value is of the
+    // property's type, which a generic's property (TList<T>.Items) is not
+    // followed to.
+    Indexed = nullptr;
+    if (const TPascalProperty* P = DeclaredProperty(Last);
+        P != nullptr && P->HasIndexParams && I < Count && Tok(I) == etLeftBracket) {
+      if (P->Owner == nullptr || P->Owner->IsGeneric() || P->Owner->IsGenericInstance()) return {};
+      Indexed = P;
+      for (int Depth = 0; I < Count; ++I) {
+        if (Tok(I) == etLeftBracket) ++Depth;
+        else if (Tok(I) == etRightBracket && --Depth == 0) break;
       }
       if (I == Count) return {};
       ++I;
@@ -742,8 +769,19 @@ TConverted OperandValue(const TExpression& E, int32_t& I) {
     if (I == Count || Tok(I) != etDot) break;
     ++I;
   }
-  const TAbsBaseElement* Type = DesignatedType(Last);
-  for (int N = 0; N < Indexes && Type != nullptr; ++N) Type = ArrayElementType(AsTyped(BottomOrSelf(Type)));
+  const TAbsBaseElement* Type = Indexed != nullptr ? ArrayElementType(Indexed) : DesignatedType(Last);
+  if (Indexed != nullptr && Type == nullptr) return {};
+  // An array declared with the element (Roots: array[1..2] of TCplx, an open
+  // array parameter) has no type of its own: its first index takes an
+  // element of its own array.
+  int N = 0;
+  if (const TAbsTypedElement* Own = AsTyped(Last);
+      Indexed == nullptr && Indexes > 0 && Own != nullptr && !Own->IsType() && !Own->IsProperty() &&
+      AsFunction(Last) == nullptr && Own->IsArrayType() && AsBase(Own->PasType) == nullptr) {
+    Type = ArrayElementType(Own);
+    N = 1;
+  }
+  for (; N < Indexes && Type != nullptr; ++N) Type = ArrayElementType(AsTyped(BottomOrSelf(Type)));
   if (Indexes > 0 && Type == nullptr) return {};
   return {Type, TLiteral::None};
 }
@@ -986,19 +1024,58 @@ void MarkMixedOperands(const TAnalysisGlobals& G, int32_t Implicit, const TExpre
   }
 }
 
-// A call's result cast to a type (Double(Scale(Z, K)), Integer(Z.Turned)):
-// the cast applies an Explicit operator between the two, else an Implicit
-// one, as a cast of a variable does.
-void MarkCastCallResults(int32_t Implicit, int32_t Explicit, const TExpression& E) {
+// The value a record's binary operator named Name gives of Left and Right
+// (W / 2, A + B): the result type of the operators of either record whose
+// operands take the two as they are. Nothing where none does, or where
+// those that do give types apart.
+TConverted OperatorResult(int32_t Name, const TConverted& Left, const TConverted& Right) {
+  const TAbsBaseElement* Result = nullptr;
+  const TPascalType* LeftRecord = AsType(BottomOrSelf(Left.Type));
+  const TPascalType* RightRecord = AsType(BottomOrSelf(Right.Type));
+  for (const TPascalType* T : {LeftRecord, RightRecord == LeftRecord ? nullptr : RightRecord}) {
+    if (T == nullptr || !T->IsRecordType()) continue;
+    for (const TAbsBaseElement* M : T->ClassMembers.Items) {
+      if (M == nullptr || !M->IsOperator() || M->NameId != Name) continue;
+      const TPascalFunction* Op = AsFunction(M);
+      const TPascalParameter* A = Op->ParamOrNil(0);
+      const TPascalParameter* B = Op->ParamOrNil(1);
+      if (A == nullptr || B == nullptr || Op->ParamOrNil(2) != nullptr || !Op->ResultVar) continue;
+      const auto Takes = [T](const TPascalParameter* P, const TConverted& Given) {
+        return TakesAsNumber(P, Given) || OperatorFit(P, DeclaredTypeOf(P), *T, Given, true) > 0;
+      };
+      if (!Takes(A, Left) || !Takes(B, Right)) continue;
+      const TAbsBaseElement* Gives = TypeSeenFrom(DeclaredTypeOf(Op->ResultVar.get()), *T);
+      if (Gives == nullptr || (Result != nullptr && BottomOrSelf(Result) != BottomOrSelf(Gives))) return {};
+      Result = Gives;
+    }
+  }
+  return {Result};
+}
+
+// A call's result cast to a type (Double(Scale(Z, K)), Integer(Z.Turned)),
+// or the result of a record's operator (Double(W / 2), Int64(A + B)): the
+// cast applies an Explicit operator between the two, else an Implicit one,
+// as a cast of a variable does.
+void MarkCastCallResults(const TAnalysisGlobals& G, int32_t Implicit, int32_t Explicit, const TExpression& E) {
   const int32_t Count = E.RawCount();
   const auto Tok = [&E](int32_t At) { return E.RToks[static_cast<size_t>(At)]; };
   for (int32_t At = 0; At + 3 < Count; ++At) {
     const TAbsBaseElement* Cast = AsBase(E.RObjs[static_cast<size_t>(At)]);
-    if (Tok(At) != etType || Cast == nullptr || Tok(At + 1) != etLeftParen ||
-        (Tok(At + 2) != etSubCall && Tok(At + 2) != etVar))
-      continue;
+    if (Tok(At) != etType || Cast == nullptr || Tok(At + 1) != etLeftParen) continue;
     int32_t End = At + 2;
-    const TConverted Value = OperandValue(E, End);
+    TConverted Value = OperandValue(E, End);
+    if (End > At + 2 && End + 1 < Count && OperatorLevel(Tok(End)) > 0) {
+      // One operator between two operands that stand alone in the cast.
+      const char* Name = ClassOperatorName(Tok(End));
+      const int32_t NameId = Name != nullptr ? G.LookupName(Name) : -1;
+      int32_t Next = End + 1;
+      const TConverted Right = OperandValue(E, Next);
+      if (NameId < 0 || Next == End + 1 || Next >= Count || Tok(Next) != etRightParen) continue;
+      Value = OperatorResult(NameId, Value, Right);
+      End = Next;
+    } else if (Tok(At + 2) != etSubCall && Tok(At + 2) != etVar) {
+      continue;
+    }
     if (Value.Type == nullptr || End >= Count || Tok(End) != etRightParen) continue;
     if (!(Explicit >= 0 && MarkConversion(Explicit, Value, Cast))) MarkConversion(Implicit, Value, Cast);
   }
@@ -1042,7 +1119,7 @@ void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
   for (int32_t I = 1; I < Recorded; ++I)
     if (const TExpression* E = RunCompositeExpression(G, I)) {
       MarkMixedOperands(G, Implicit, *E);
-      MarkCastCallResults(Implicit, Explicit, *E);
+      MarkCastCallResults(G, Implicit, Explicit, *E);
     }
   // An argument given to a value or const parameter of a routine that is
   // no overload (whose parameter the call names for sure) is converted to
