@@ -216,8 +216,8 @@ bool TDfmParser::ParseProperty(TDfmObject* Object) {
   }
   NextToken();
   if (Context->TokenKind != toEquals) return true;
-  MarkSetProperty(Object, Name);
-  ReadValue(Object, Name);
+  const TAbsBaseElement* Property = MarkSetProperty(Object, Name);
+  ReadValue(Object, Name, Property);
   return true;
 }
 
@@ -226,25 +226,46 @@ bool TDfmParser::ParseProperty(TDfmObject* Object) {
 // component's class (an ancestor's too) is used, and for a dotted name
 // (Margins.Left) each part is a property of the class of the part before it.
 // A part that names no published property of a class the run reads marks
-// nothing after it.
-void TDfmParser::MarkSetProperty(const TDfmObject* Object, std::string_view Name) {
+// nothing after it. The property the whole name names is returned (nil
+// when there is none).
+const TAbsBaseElement* TDfmParser::MarkSetProperty(const TDfmObject* Object, std::string_view Name) {
   const TPascalType* Class = Object->DfmType;
   while (Class != nullptr && Class->IsDeclaredOrPredefined() && !Name.empty()) {
     const size_t Dot = Name.find('.');
     const std::string_view Part = Name.substr(0, Dot);
     TAbsBaseElement* Member = Class->FindMemberWithHelpers(NameIdOf(Part), nullptr, nullptr, false, -1, true);
-    if (Member == nullptr || !Member->IsProperty()) return;
+    if (Member == nullptr || !Member->IsProperty()) return nullptr;
     const int Visibility = Member->GetVisibility();
-    if (Visibility != efPublished && Visibility != efPublicPublished) return;
+    if (Visibility != efPublished && Visibility != efPublicPublished) return nullptr;
     Member->SetFormRef(true);
-    if (Dot == std::string_view::npos) return;
+    if (Dot == std::string_view::npos) return Member;
     Name.remove_prefix(Dot + 1);
     Class = AsType(Member->PasType);
-    if (Class != nullptr && Class->PasTypeKind != ktClass) return;
+    if (Class != nullptr && Class->PasTypeKind != ktClass) return nullptr;
   }
+  return nullptr;
 }
 
-void TDfmParser::ReadValue(TDfmObject* Object, const std::string& NameText) {
+// Streaming reads a word of an enumerated property's value (Kind = skRound,
+// Kinds = [skRound, skStar]) as the name of a value of the property's own
+// enumeration, the element type of a set: that value is used. A word that
+// names no value of it marks nothing, nor does a property of a type the run
+// does not read.
+void TDfmParser::LinkEnumerationValue(const TAbsBaseElement* Property, std::string_view Word) {
+  if (Property == nullptr || Property->PasType == nullptr || Word.empty()) return;
+  auto Bottom = [](const TAbsBaseElement* E) -> const TPascalType* {
+    const TAbsBaseElement* B = E->GetBottomType();
+    return AsType(B != nullptr ? B : E);
+  };
+  const TPascalType* T = Bottom(Property->PasType);
+  if (T != nullptr && T->PasTypeKind == ktSet && T->BaseType != nullptr) T = Bottom(T->BaseType);
+  if (T == nullptr || (T->PasTypeKind != ktEnum && T->PasTypeKind != ktSet)) return;
+  TAbsBaseElement* Value = nullptr;
+  if (!T->Members.FindMember(NameIdOf(Word), Value) || Value == nullptr || !Value->IsConstant()) return;
+  Value->SetFormRef(true);
+}
+
+void TDfmParser::ReadValue(TDfmObject* Object, const std::string& NameText, const TAbsBaseElement* Property) {
   // Special properties are known by the lower-cased name; the value lines keep it as written.
   const std::string Key = Lower(NameText);
   for (;;) {
@@ -255,6 +276,7 @@ void TDfmParser::ReadValue(TDfmObject* Object, const std::string& NameText) {
       case toSymbol: {
         Object->PropValues().Add(NameText + ";" + Value);
         LinkValue(Value);
+        LinkEnumerationValue(Property, Value);
         const std::string V = Lower(Value);
         auto Flag = [&](TElementFlag F) {
           if (V == "true") Object->SetFlag(F, true);
@@ -332,6 +354,13 @@ void TDfmParser::ReadValue(TDfmObject* Object, const std::string& NameText) {
         std::string Text;
         ReadBracketText(Text);
         Object->PropValues().Add(NameText + ";" + Text);
+        // The words of a set value, whatever lines the brackets span.
+        for (size_t I = 0; I < Text.size();) {
+          const size_t End = Text.find_first_of("[],", I);
+          const size_t Stop = End == std::string::npos ? Text.size() : End;
+          LinkEnumerationValue(Property, Trim(std::string_view(Text).substr(I, Stop - I)));
+          I = Stop + 1;
+        }
         if (Root && Key == "bordericons") {
           uint8_t Icons = 0;
           if (Text.find("biSystemMenu") != std::string::npos) Icons += 2;

@@ -42,8 +42,9 @@ class TDfmParser : public TAbstractParser {
  private:
   void ParseEntry(TDfmObject* Parent, bool Inherited);
   bool ParseProperty(TDfmObject* Object);
-  void MarkSetProperty(const TDfmObject* Object, std::string_view Name);
-  void ReadValue(TDfmObject* Object, const std::string& NameText);
+  const TAbsBaseElement* MarkSetProperty(const TDfmObject* Object, std::string_view Name);
+  void ReadValue(TDfmObject* Object, const std::string& NameText, const TAbsBaseElement* Property);
+  void LinkEnumerationValue(const TAbsBaseElement* Property, std::string_view Word);
   void ReadCollection(TDfmObject* Owner);
   void ResolveClass(TDfmObject* Object, std::string_view TypeName);
   void LinkValue(std::string_view Value);
