@@ -1116,15 +1116,14 @@ void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
           MarkStoredConversions(G, Implicit, *F->ResultVar);
   if (G.Expressions == nullptr) return;
   const int32_t Recorded = G.Expressions->Expressions().Count();
-  for (int32_t I = 1; I < Recorded; ++I)
+  for (int32_t I = 1; I < Recorded; ++I) {
     if (const TExpression* E = RunCompositeExpression(G, I)) {
       MarkMixedOperands(G, Implicit, *E);
       MarkCastCallResults(G, Implicit, Explicit, *E);
     }
-  // An argument given to a value or const parameter of a routine that is
-  // no overload (whose parameter the call names for sure) is converted to
-  // the parameter's type: Push(Left < Right), Take(True), Take(N * 2).
-  for (int32_t I = 1; I < Recorded; ++I) {
+    // An argument given to a value or const parameter of a routine that is
+    // no overload (whose parameter the call names for sure) is converted to
+    // the parameter's type: Push(Left < Right), Take(True), Take(N * 2).
     const TBaseExpression* X = RunExpression(G, I);
     if (X == nullptr || X->ContextKind != ecParam || X->ParamIndex < 0 || X->ObjBefore == nullptr ||
         !X->ObjBefore->IsSubprog())
