@@ -705,6 +705,25 @@ const TPascalProperty* DeclaredProperty(const TAbsElement* E) {
   return nullptr;
 }
 
+// The type of the values that the array property P gives (Items[I:
+// Integer]: TVec) reached through a value of type Through: where P is a
+// generic's and of one of its type parameters (TBox<T>.Items: T), the
+// argument that Through (TBox<TVec>, or a class that inherits from
+// TBox<TVec>) gives for it; nil where none does (the generic's own code).
+const TAbsBaseElement* IndexedPropertyType(const TPascalProperty& P, const TAbsBaseElement* Through) {
+  const TAbsBaseElement* Type = ArrayElementType(&P);
+  const TAbsBaseElement* Owner = P.Owner;
+  if (Type == nullptr || Owner == nullptr || (!Owner->IsGeneric() && !Owner->IsGenericInstance())) return Type;
+  const TPascalType* Generic = AsType(Owner->IsGenericInstance() ? Owner->BaseGenericType : Owner);
+  if (Generic == nullptr || Generic->GenericParams == nullptr || P.Globals == nullptr) return nullptr;
+  const TAnalysisGlobals::TConstrainedParam* Constraint = nullptr;
+  const size_t Index = TypeParamIndex(*P.Globals, *Generic, Type, Constraint);
+  if (Index >= Generic->GenericParams->size()) return Type->IsGeneric() ? nullptr : Type;
+  const std::vector<TPascalType*> Args =
+      ArgumentsSeenFrom(*P.Globals, *Generic, Owner->IsGenericInstance() ? Owner : BottomOrSelf(Through));
+  return Index < Args.size() ? Args[Index] : nullptr;
+}
+
 // The value of the operand of an expression that begins at I, where the
 // run knows its type: a literal, or one designator, names joined by dots of
 // which the last may be called (V, Rec.Field, Owner.Value(), Make(A, B)). I
@@ -721,11 +740,14 @@ TConverted OperandValue(const TExpression& E, int32_t& I) {
   // TBox<Integer>.Make(5)): the value is the member's.
   if (I + 2 < Count && Tok(I) == etType && Tok(I + 1) == etDot && E.RObjs[static_cast<size_t>(I)] != nullptr) I += 2;
   const TAbsElement* Last = nullptr;
-  const TPascalProperty* Indexed = nullptr;
+  const TAbsBaseElement* Indexed = nullptr;
   int Indexes = 0;
   while (I < Count) {
     const TExprToken K = Tok(I);
     if ((K != etVar && K != etConstSymbol && K != etSubCall) || E.RObjs[static_cast<size_t>(I)] == nullptr) return {};
+    // The value a name is reached through, where no index came after the
+    // name before it.
+    const TAbsBaseElement* Through = Last != nullptr && Indexes == 0 ? DesignatedType(Last) : nullptr;
     Last = E.RObjs[static_cast<size_t>(I)];
     Indexes = 0;
     ++I;
@@ -739,13 +761,12 @@ TConverted OperandValue(const TExpression& E, int32_t& I) {
     }
     // The first pair of brackets after an array property gives its
     // arguments (Marks.Items[0], Grid.Cells[Col, Row]): the value is of the
-    // property's type, which a generic's property (TList<T>.Items) is not
-    // followed to.
+    // property's type, a generic's (TBox<T>.Items) as the instance reached
+    // gives it.
     Indexed = nullptr;
     if (const TPascalProperty* P = DeclaredProperty(Last);
         P != nullptr && P->HasIndexParams && I < Count && Tok(I) == etLeftBracket) {
-      if (P->Owner == nullptr || P->Owner->IsGeneric() || P->Owner->IsGenericInstance()) return {};
-      Indexed = P;
+      if (P->Owner == nullptr || (Indexed = IndexedPropertyType(*P, Through)) == nullptr) return {};
       for (int Depth = 0; I < Count; ++I) {
         if (Tok(I) == etLeftBracket) ++Depth;
         else if (Tok(I) == etRightBracket && --Depth == 0) break;
@@ -769,8 +790,7 @@ TConverted OperandValue(const TExpression& E, int32_t& I) {
     if (I == Count || Tok(I) != etDot) break;
     ++I;
   }
-  const TAbsBaseElement* Type = Indexed != nullptr ? ArrayElementType(Indexed) : DesignatedType(Last);
-  if (Indexed != nullptr && Type == nullptr) return {};
+  const TAbsBaseElement* Type = Indexed != nullptr ? Indexed : DesignatedType(Last);
   // An array declared with the element (Roots: array[1..2] of TCplx, an open
   // array parameter) has no type of its own: its first index takes an
   // element of its own array.
@@ -781,7 +801,15 @@ TConverted OperandValue(const TExpression& E, int32_t& I) {
     Type = ArrayElementType(Own);
     N = 1;
   }
-  for (; N < Indexes && Type != nullptr; ++N) Type = ArrayElementType(AsTyped(BottomOrSelf(Type)));
+  // An index after a value of a class, an interface or a record with a
+  // default array property (List[I]) gives that property's value.
+  for (; N < Indexes && Type != nullptr; ++N) {
+    const TAbsTypedElement* Bottom = AsTyped(BottomOrSelf(Type));
+    const TPascalType* Held = Bottom != nullptr && !Bottom->IsArrayType() ? AsType(Bottom) : nullptr;
+    const TPascalProperty* Default = Held != nullptr ? DeclaredProperty(Held->DefaultProperty) : nullptr;
+    if (Default != nullptr && Default->HasIndexParams) Type = IndexedPropertyType(*Default, Held);
+    else Type = ArrayElementType(Bottom);
+  }
   if (Indexes > 0 && Type == nullptr) return {};
   return {Type, TLiteral::None};
 }
@@ -822,6 +850,117 @@ TConverted JoinedValue(const TConverted& A, const TConverted& B) {
   return {};
 }
 
+// How tightly a binary operator binds its operands, the tighter the lower:
+// 1 for * / div mod and shl shr, 2 for + - or xor, 3 for the comparisons;
+// 0 for any other token.
+int OperatorLevel(TExprToken K) {
+  switch (K) {
+    case etMultiply: case etDiv: case etIntegerDiv: case etModulus: case etAnd: case etShl: case etShr:
+      return 1;
+    case etPlus: case etMinus: case etOr: case etXor:
+      return 2;
+    case etEqual: case etNotEqual: case etLess: case etLessOrEqual: case etGreater: case etGreaterOrEqual:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+// The name of the class operator that a binary operator token calls, or
+// nullptr.
+const char* ClassOperatorName(TExprToken K) {
+  switch (K) {
+    case etPlus: return "add";
+    case etMinus: return "subtract";
+    case etMultiply: return "multiply";
+    case etDiv: return "divide";
+    case etEqual: return "equal";
+    case etNotEqual: return "notequal";
+    case etLess: return "lessthan";
+    case etLessOrEqual: return "lessthanorequal";
+    case etGreater: return "greaterthan";
+    case etGreaterOrEqual: return "greaterthanorequal";
+    default: return nullptr;
+  }
+}
+
+// Whether the operand Taking, of a number type, takes the number Given as
+// the language widens numbers: an integer where it takes a real (an
+// operator that takes a Double takes 1 without a conversion of the record's).
+bool TakesAsNumber(const TPascalParameter* Taking, const TConverted& Given) {
+  const TAbsTypedElement* T = AsTyped(BottomOrSelf(DeclaredTypeOf(Taking)));
+  if (T == nullptr) return false;
+  return TakesNumberAsIs(T->PasTypeKind, ValueKindOf(Given));
+}
+
+// The value a record's binary operator named Name gives of Left and Right
+// (W / 2, A + B): the result type of the operators of either record whose
+// operands take the two as they are. Nothing where none does, or where
+// those that do give types apart.
+TConverted OperatorResult(int32_t Name, const TConverted& Left, const TConverted& Right) {
+  const TAbsBaseElement* Result = nullptr;
+  const TPascalType* LeftRecord = AsType(BottomOrSelf(Left.Type));
+  const TPascalType* RightRecord = AsType(BottomOrSelf(Right.Type));
+  for (const TPascalType* T : {LeftRecord, RightRecord == LeftRecord ? nullptr : RightRecord}) {
+    if (T == nullptr || !T->IsRecordType()) continue;
+    for (const TAbsBaseElement* M : T->ClassMembers.Items) {
+      if (M == nullptr || !M->IsOperator() || M->NameId != Name) continue;
+      const TPascalFunction* Op = AsFunction(M);
+      const TPascalParameter* A = Op->ParamOrNil(0);
+      const TPascalParameter* B = Op->ParamOrNil(1);
+      if (A == nullptr || B == nullptr || Op->ParamOrNil(2) != nullptr || !Op->ResultVar) continue;
+      const auto Takes = [T](const TPascalParameter* P, const TConverted& Given) {
+        return TakesAsNumber(P, Given) || OperatorFit(P, DeclaredTypeOf(P), *T, Given, true) > 0;
+      };
+      if (!Takes(A, Left) || !Takes(B, Right)) continue;
+      const TAbsBaseElement* Gives = TypeSeenFrom(DeclaredTypeOf(Op->ResultVar.get()), *T);
+      if (Gives == nullptr || (Result != nullptr && BottomOrSelf(Result) != BottomOrSelf(Gives))) return {};
+      Result = Gives;
+    }
+  }
+  return {Result};
+}
+
+// The value that the arithmetic operator Op gives of Left and Right: two
+// numbers' or strings' joined value (the real of I / 2), else the result
+// of a record's operator that takes the two (W / 2, A + B).
+TConverted OperatorValue(const TConverted& Left, TExprToken Op, const TConverted& Right) {
+  TConverted Value = JoinedValue(Left, Right);
+  if (Op == etDiv && IsIntegerKind(ValueKindOf(Value))) return {nullptr, TLiteral::Real};
+  if (Value.Type != nullptr || Value.Literal != TLiteral::None) return Value;
+  const TAbsBaseElement* Typed = Left.Type != nullptr ? Left.Type : Right.Type;
+  const char* Name = ClassOperatorName(Op);
+  if (Typed == nullptr || Typed->Globals == nullptr || Name == nullptr) return {};
+  const int32_t NameId = Typed->Globals->LookupName(Name);
+  return NameId < 0 ? TConverted{} : OperatorResult(NameId, Left, Right);
+}
+
+// The value of operands joined by arithmetic operators from I (A + B * C,
+// Ratio * 2), as the operators bind: * and / before + and -. I goes past
+// the operands read; nothing where an operand or a join is not known.
+TConverted ChainValue(const TExpression& E, int32_t& I) {
+  const int32_t Count = E.RawCount();
+  const auto Tok = [&E](int32_t At) { return E.RToks[static_cast<size_t>(At)]; };
+  const auto Known = [](const TConverted& V) { return V.Type != nullptr || V.Literal != TLiteral::None; };
+  TConverted Sum, Term = OperandValue(E, I);
+  TExprToken SumOperator = etNone;
+  while (Known(Term) && I < Count && IsArithmeticOperator(Tok(I))) {
+    const TExprToken Operator = Tok(I);
+    if (++I == Count) return {};
+    const TConverted Next = OperandValue(E, I);
+    if (!Known(Next)) return {};
+    if (OperatorLevel(Operator) == 1) {
+      Term = OperatorValue(Term, Operator, Next);
+      continue;
+    }
+    Sum = SumOperator != etNone ? OperatorValue(Sum, SumOperator, Term) : Term;
+    SumOperator = Operator;
+    Term = Next;
+  }
+  if (!Known(Term)) return {};
+  return SumOperator != etNone ? OperatorValue(Sum, SumOperator, Term) : Term;
+}
+
 // The value the whole of an assignment's right side gives, where the run
 // knows its type: a literal (a sign before a number too), a cast of it all,
 // a designator (OperandValue), or such operands joined by arithmetic
@@ -845,13 +984,7 @@ TConverted AssignedValue(const TBaseExpression& X) {
   if (Compares) return Less && Greater ? TConverted{} : TConverted{nullptr, TLiteral::Boolean};
   int32_t I = Count > 1 && (Tok(0) == etMinus || Tok(0) == etPlus) ? 1 : 0;
   if (I >= Count) return {};
-  TConverted Value = OperandValue(*E, I);
-  while (I < Count && (Value.Type != nullptr || Value.Literal != TLiteral::None)) {
-    const TExprToken Operator = Tok(I);
-    if (!IsArithmeticOperator(Operator) || ++I == Count) return {};
-    Value = JoinedValue(Value, OperandValue(*E, I));
-    if (Operator == etDiv && IsIntegerKind(ValueKindOf(Value))) Value = {nullptr, TLiteral::Real};
-  }
+  const TConverted Value = ChainValue(*E, I);
   return I == Count ? Value : TConverted{};
 }
 
@@ -894,55 +1027,12 @@ void MarkStoredConversions(const TAnalysisGlobals& G, int32_t Implicit, const TA
   }
 }
 
-// How tightly a binary operator binds its operands, the tighter the lower:
-// 1 for * / div mod and shl shr, 2 for + - or xor, 3 for the comparisons;
-// 0 for any other token.
-int OperatorLevel(TExprToken K) {
-  switch (K) {
-    case etMultiply: case etDiv: case etIntegerDiv: case etModulus: case etAnd: case etShl: case etShr:
-      return 1;
-    case etPlus: case etMinus: case etOr: case etXor:
-      return 2;
-    case etEqual: case etNotEqual: case etLess: case etLessOrEqual: case etGreater: case etGreaterOrEqual:
-      return 3;
-    default:
-      return 0;
-  }
-}
-
-// The name of the class operator that a binary operator token calls, or
-// nullptr.
-const char* ClassOperatorName(TExprToken K) {
-  switch (K) {
-    case etPlus: return "add";
-    case etMinus: return "subtract";
-    case etMultiply: return "multiply";
-    case etDiv: return "divide";
-    case etEqual: return "equal";
-    case etNotEqual: return "notequal";
-    case etLess: return "lessthan";
-    case etLessOrEqual: return "lessthanorequal";
-    case etGreater: return "greaterthan";
-    case etGreaterOrEqual: return "greaterthanorequal";
-    default: return nullptr;
-  }
-}
-
 bool OpensOperand(TExprToken K) {
   return K == etLeftParen || K == etLeftSubParen || K == etKnownFuncLParen || K == etComma || K == etLeftBracket;
 }
 
 bool ClosesOperand(TExprToken K) {
   return K == etRightParen || K == etRightSubParen || K == etKnownFuncRParen || K == etComma || K == etRightBracket;
-}
-
-// Whether the operand Taking, of a number type, takes the number Given as
-// the language widens numbers: an integer where it takes a real (an
-// operator that takes a Double takes 1 without a conversion of the record's).
-bool TakesAsNumber(const TPascalParameter* Taking, const TConverted& Given) {
-  const TAbsTypedElement* T = AsTyped(BottomOrSelf(DeclaredTypeOf(Taking)));
-  if (T == nullptr) return false;
-  return TakesNumberAsIs(T->PasTypeKind, ValueKindOf(Given));
 }
 
 // The binary operators named Name of the record Record whose operand at
@@ -981,7 +1071,8 @@ bool MarkMixedOperator(const TAbsBaseElement* Record, int32_t Name, int32_t Impl
 // The binary operators of records that an expression applies where one
 // operand is a record and the other a value of another type (Span + Count,
 // Ratio = Span): the record's operator, on either side of the symbol, and
-// the Implicit operator that converts the other value into the record.
+// the Implicit operator that converts the other value into the record;
+// where both are of one record, its operator that takes the two.
 // Only operands that stand alone beside the symbol are weighed (not the B
 // of A * B + Span).
 void MarkMixedOperands(const TAnalysisGlobals& G, int32_t Implicit, const TExpression& E) {
@@ -1018,64 +1109,32 @@ void MarkMixedOperands(const TAnalysisGlobals& G, int32_t Implicit, const TExpre
     if (!LeftAlone || !RightAlone || NameId < 0) continue;
     const TAbsBaseElement* L = Left.Value.Type;
     const TAbsBaseElement* R = Right.Value.Type;
-    if (L != nullptr && R != nullptr && BottomOrSelf(L) == BottomOrSelf(R)) continue;
+    // Two operands of one record take its operator of two of them as they
+    // are (List[0] + Other[1]), through no conversion.
+    if (L != nullptr && R != nullptr && BottomOrSelf(L) == BottomOrSelf(R)) {
+      MarkMixedOperator(L, NameId, -1, 0, Right.Value);
+      continue;
+    }
     if (L != nullptr) MarkMixedOperator(L, NameId, Implicit, 0, Right.Value);
     if (R != nullptr) MarkMixedOperator(R, NameId, Implicit, 1, Left.Value);
   }
 }
 
-// The value a record's binary operator named Name gives of Left and Right
-// (W / 2, A + B): the result type of the operators of either record whose
-// operands take the two as they are. Nothing where none does, or where
-// those that do give types apart.
-TConverted OperatorResult(int32_t Name, const TConverted& Left, const TConverted& Right) {
-  const TAbsBaseElement* Result = nullptr;
-  const TPascalType* LeftRecord = AsType(BottomOrSelf(Left.Type));
-  const TPascalType* RightRecord = AsType(BottomOrSelf(Right.Type));
-  for (const TPascalType* T : {LeftRecord, RightRecord == LeftRecord ? nullptr : RightRecord}) {
-    if (T == nullptr || !T->IsRecordType()) continue;
-    for (const TAbsBaseElement* M : T->ClassMembers.Items) {
-      if (M == nullptr || !M->IsOperator() || M->NameId != Name) continue;
-      const TPascalFunction* Op = AsFunction(M);
-      const TPascalParameter* A = Op->ParamOrNil(0);
-      const TPascalParameter* B = Op->ParamOrNil(1);
-      if (A == nullptr || B == nullptr || Op->ParamOrNil(2) != nullptr || !Op->ResultVar) continue;
-      const auto Takes = [T](const TPascalParameter* P, const TConverted& Given) {
-        return TakesAsNumber(P, Given) || OperatorFit(P, DeclaredTypeOf(P), *T, Given, true) > 0;
-      };
-      if (!Takes(A, Left) || !Takes(B, Right)) continue;
-      const TAbsBaseElement* Gives = TypeSeenFrom(DeclaredTypeOf(Op->ResultVar.get()), *T);
-      if (Gives == nullptr || (Result != nullptr && BottomOrSelf(Result) != BottomOrSelf(Gives))) return {};
-      Result = Gives;
-    }
-  }
-  return {Result};
-}
-
 // A call's result cast to a type (Double(Scale(Z, K)), Integer(Z.Turned)),
-// or the result of a record's operator (Double(W / 2), Int64(A + B)): the
-// cast applies an Explicit operator between the two, else an Implicit one,
-// as a cast of a variable does.
-void MarkCastCallResults(const TAnalysisGlobals& G, int32_t Implicit, int32_t Explicit, const TExpression& E) {
+// or the result of records' operators (Double(W / 2), Int64(A + B * C)):
+// the cast applies an Explicit operator between the two, else an Implicit
+// one, as a cast of a variable does.
+void MarkCastCallResults(int32_t Implicit, int32_t Explicit, const TExpression& E) {
   const int32_t Count = E.RawCount();
   const auto Tok = [&E](int32_t At) { return E.RToks[static_cast<size_t>(At)]; };
   for (int32_t At = 0; At + 3 < Count; ++At) {
     const TAbsBaseElement* Cast = AsBase(E.RObjs[static_cast<size_t>(At)]);
     if (Tok(At) != etType || Cast == nullptr || Tok(At + 1) != etLeftParen) continue;
-    int32_t End = At + 2;
-    TConverted Value = OperandValue(E, End);
-    if (End > At + 2 && End + 1 < Count && OperatorLevel(Tok(End)) > 0) {
-      // One operator between two operands that stand alone in the cast.
-      const char* Name = ClassOperatorName(Tok(End));
-      const int32_t NameId = Name != nullptr ? G.LookupName(Name) : -1;
-      int32_t Next = End + 1;
-      const TConverted Right = OperandValue(E, Next);
-      if (NameId < 0 || Next == End + 1 || Next >= Count || Tok(Next) != etRightParen) continue;
-      Value = OperatorResult(NameId, Value, Right);
-      End = Next;
-    } else if (Tok(At + 2) != etSubCall && Tok(At + 2) != etVar) {
-      continue;
-    }
+    // A variable alone is weighed at its reference.
+    int32_t Single = At + 2, End = At + 2;
+    OperandValue(E, Single);
+    const TConverted Value = ChainValue(E, End);
+    if (End == At + 2 || (End == Single && Tok(At + 2) != etSubCall && Tok(At + 2) != etVar)) continue;
     if (Value.Type == nullptr || End >= Count || Tok(End) != etRightParen) continue;
     if (!(Explicit >= 0 && MarkConversion(Explicit, Value, Cast))) MarkConversion(Implicit, Value, Cast);
   }
@@ -1119,7 +1178,7 @@ void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
   for (int32_t I = 1; I < Recorded; ++I) {
     if (const TExpression* E = RunCompositeExpression(G, I)) {
       MarkMixedOperands(G, Implicit, *E);
-      MarkCastCallResults(G, Implicit, Explicit, *E);
+      MarkCastCallResults(Implicit, Explicit, *E);
     }
     // An argument given to a value or const parameter of a routine that is
     // no overload (whose parameter the call names for sure) is converted to
