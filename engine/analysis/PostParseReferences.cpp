@@ -961,6 +961,24 @@ TConverted ChainValue(const TExpression& E, int32_t& I) {
   return SumOperator != etNone ? OperatorValue(Sum, SumOperator, Term) : Term;
 }
 
+// The value of operands joined by operators from I, a comparison of two
+// such chains included (T = U, T < T + U): a comparison gives what the
+// records' comparison operator that takes the two gives. I goes past the
+// operands read; nothing where an operand or a join is not known.
+TConverted ComparedValue(const TExpression& E, int32_t& I) {
+  const int32_t Start = I;
+  const TConverted Left = ChainValue(E, I);
+  if (I == Start || I + 1 >= E.RawCount() || OperatorLevel(E.RToks[static_cast<size_t>(I)]) != 3) return Left;
+  const TExprToken Operator = E.RToks[static_cast<size_t>(I)];
+  int32_t Next = I + 1;
+  const TConverted Right = ChainValue(E, Next);
+  const TAbsBaseElement* Typed = Left.Type != nullptr ? Left.Type : Right.Type;
+  if (Next == I + 1 || Typed == nullptr || Typed->Globals == nullptr) return {};
+  I = Next;
+  const int32_t NameId = Typed->Globals->LookupName(ClassOperatorName(Operator));
+  return NameId < 0 ? TConverted{} : OperatorResult(NameId, Left, Right);
+}
+
 // The value the whole of an assignment's right side gives, where the run
 // knows its type: a literal (a sign before a number too), a cast of it all,
 // a designator (OperandValue), or such operands joined by arithmetic
@@ -1121,9 +1139,9 @@ void MarkMixedOperands(const TAnalysisGlobals& G, int32_t Implicit, const TExpre
 }
 
 // A call's result cast to a type (Double(Scale(Z, K)), Integer(Z.Turned)),
-// or the result of records' operators (Double(W / 2), Int64(A + B * C)):
-// the cast applies an Explicit operator between the two, else an Implicit
-// one, as a cast of a variable does.
+// or the result of records' operators (Double(W / 2), Int64(A + B * C),
+// Integer(T = U)): the cast applies an Explicit operator between the two,
+// else an Implicit one, as a cast of a variable does.
 void MarkCastCallResults(int32_t Implicit, int32_t Explicit, const TExpression& E) {
   const int32_t Count = E.RawCount();
   const auto Tok = [&E](int32_t At) { return E.RToks[static_cast<size_t>(At)]; };
@@ -1133,7 +1151,7 @@ void MarkCastCallResults(int32_t Implicit, int32_t Explicit, const TExpression& 
     // A variable alone is weighed at its reference.
     int32_t Single = At + 2, End = At + 2;
     OperandValue(E, Single);
-    const TConverted Value = ChainValue(E, End);
+    const TConverted Value = ComparedValue(E, End);
     if (End == At + 2 || (End == Single && Tok(At + 2) != etSubCall && Tok(At + 2) != etVar)) continue;
     if (Value.Type == nullptr || End >= Count || Tok(End) != etRightParen) continue;
     if (!(Explicit >= 0 && MarkConversion(Explicit, Value, Cast))) MarkConversion(Implicit, Value, Cast);
