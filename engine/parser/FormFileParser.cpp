@@ -9,6 +9,7 @@
 #include "model/Elements.h"
 #include "model/FormObjects.h"
 #include "model/ElementList.h"
+#include "model/ElementLookups.h"
 #include "parser/CodeParser.h"
 #include "parser/ParserContext.h"
 #include "parser/SymbolFinder.h"
@@ -167,7 +168,7 @@ void TDfmParser::ParseEntry(TDfmObject* Parent, bool Inherited) {
     if (Context->TokenKind != toSymbol) SyntaxError(seFormClassExpected);
   }
   ResolveClass(Object, Context->Text);
-  while (ParseProperty(Object)) {
+  while (ParseProperty(Object, Object->DfmType)) {
   }
 }
 
@@ -191,7 +192,7 @@ void TDfmParser::ResolveClass(TDfmObject* Object, std::string_view TypeName) {
   }
 }
 
-bool TDfmParser::ParseProperty(TDfmObject* Object) {
+bool TDfmParser::ParseProperty(TDfmObject* Object, const TPascalType* Class) {
   std::string Name;
   ReadDottedName(Name);
   // A text that ends inside an entry: the entry was never closed.
@@ -216,7 +217,7 @@ bool TDfmParser::ParseProperty(TDfmObject* Object) {
   }
   NextToken();
   if (Context->TokenKind != toEquals) return true;
-  const TAbsBaseElement* Property = MarkSetProperty(Object, Name);
+  const TAbsBaseElement* Property = MarkSetProperty(Class, Name);
   ReadValue(Object, Name, Property);
   return true;
 }
@@ -227,9 +228,9 @@ bool TDfmParser::ParseProperty(TDfmObject* Object) {
 // (Margins.Left) each part is a property of the class of the part before it.
 // A part that names no published property of a class the run reads marks
 // nothing after it. The property the whole name names is returned (nil
-// when there is none).
-const TAbsBaseElement* TDfmParser::MarkSetProperty(const TDfmObject* Object, std::string_view Name) {
-  const TPascalType* Class = Object->DfmType;
+// when there is none). Class is the component's, or an item's of a
+// collection.
+const TAbsBaseElement* TDfmParser::MarkSetProperty(const TPascalType* Class, std::string_view Name) {
   while (Class != nullptr && Class->IsDeclaredOrPredefined() && !Name.empty()) {
     const size_t Dot = Name.find('.');
     const std::string_view Part = Name.substr(0, Dot);
@@ -381,7 +382,7 @@ void TDfmParser::ReadValue(TDfmObject* Object, const std::string& NameText, cons
         SyntaxError(seFormValueOperator);
       case toLeftChevron:
         if (Target() == 0) SyntaxError(seFormValueOperator);
-        ReadCollection(Object);
+        ReadCollection(Object, CollectionItemClass(Property));
         return;
       default:
         return;
@@ -389,7 +390,28 @@ void TDfmParser::ReadValue(TDfmObject* Object, const std::string& NameText, cons
   }
 }
 
-void TDfmParser::ReadCollection(TDfmObject* Owner) {
+// The class of the items of a collection property (Columns = < item ...
+// end >): the class that the default array property of the property's
+// class gives (Items[Index: Integer]: TGridColumn default); every item is
+// of it or of a class derived from it. Nil where the property, its class,
+// its default property or that class is not one the run reads.
+const TPascalType* TDfmParser::CollectionItemClass(const TAbsBaseElement* Property) {
+  if (Property == nullptr || Property->PasType == nullptr) return nullptr;
+  auto ClassOf = [](const TAbsBaseElement* E) -> const TPascalType* {
+    if (E == nullptr) return nullptr;
+    const TAbsBaseElement* B = E->GetBottomType();
+    const TPascalType* T = AsType(B != nullptr ? B : E);
+    return T != nullptr && T->PasTypeKind == ktClass && T->IsDeclaredOrPredefined() ? T : nullptr;
+  };
+  const TPascalType* Collection = ClassOf(Property->PasType);
+  if (Collection == nullptr || Collection->DefaultProperty == nullptr || !Collection->DefaultProperty->IsProperty())
+    return nullptr;
+  const auto* Items = static_cast<const TPascalProperty*>(Collection->DefaultProperty);
+  if (!Items->HasIndexParams) return nullptr;
+  return ClassOf(ArrayElementType(Items));
+}
+
+void TDfmParser::ReadCollection(TDfmObject* Owner, const TPascalType* ItemClass) {
   for (;;) {
     NextToken();
     if (Context->TokenKind == toRightChevron) return;
@@ -401,7 +423,7 @@ void TDfmParser::ReadCollection(TDfmObject* Owner) {
     TDfmObject* Item = Globals().Pools.TakeDfmObject("", CurrentLoc());
     Item->Parent = Owner->Parent;
     Item->Level = Depth;
-    while (ParseProperty(Item)) {
+    while (ParseProperty(Item, ItemClass)) {
     }
   }
 }

@@ -41,11 +41,12 @@ class TDfmParser : public TAbstractParser {
 
  private:
   void ParseEntry(TDfmObject* Parent, bool Inherited);
-  bool ParseProperty(TDfmObject* Object);
-  const TAbsBaseElement* MarkSetProperty(const TDfmObject* Object, std::string_view Name);
+  bool ParseProperty(TDfmObject* Object, const TPascalType* Class);
+  const TAbsBaseElement* MarkSetProperty(const TPascalType* Class, std::string_view Name);
   void ReadValue(TDfmObject* Object, const std::string& NameText, const TAbsBaseElement* Property);
   void LinkEnumerationValue(const TAbsBaseElement* Property, std::string_view Word);
-  void ReadCollection(TDfmObject* Owner);
+  static const TPascalType* CollectionItemClass(const TAbsBaseElement* Property);
+  void ReadCollection(TDfmObject* Owner, const TPascalType* ItemClass);
   void ResolveClass(TDfmObject* Object, std::string_view TypeName);
   void LinkValue(std::string_view Value);
   void MarkUsedBy(const TAbsElement* Element);
