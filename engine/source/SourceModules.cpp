@@ -129,10 +129,7 @@ TSourceModule::TSourceModule(TSourceModuleList& Modules, uint8_t ADepth, IAllSou
       std::string Path = Modules.UnitPaths.Get(At);
       if (IsRelativePath(Path)) Path = CanonicalPath(this->BaseFolder, Path);
       this->GivenPath = Path;
-      if (!Path.empty()) {
-        const std::string Folder = ExcludeTrailingBackslash(ExtractFilePath(Path));
-        if (!Folder.empty()) Folders.Add(Folder);
-      }
+      FromUsesPath = true;
     }
   }
   InterfaceUseMarks.reserve(64);
@@ -267,7 +264,22 @@ bool TSourceModule::LocateModuleFile(std::string& Path, bool& Stop) {
   Stop = false;
   if (!GivenPath.empty()) {
     const bool IsPath = GivenPath.find_first_of(":\\/") != std::string::npos;
-    return LocateFile(Ctx, GivenPath, BaseFolder, Folders, SkippedFiles, false, IsPath, Path, Excluded);
+    if (LocateFile(Ctx, GivenPath, BaseFolder, Folders, SkippedFiles, false, IsPath, Path, Excluded)) {
+      // The folder of a file named in a uses clause is searched for its
+      // include and form files.
+      if (FromUsesPath) {
+        const std::string Folder = ExcludeTrailingBackslash(ExtractFilePath(GivenPath));
+        if (!Folder.empty()) Folders.Add(Folder);
+      }
+      return true;
+    }
+    // A file named in a uses clause that is not there (a project file
+    // left behind when its units moved): the unit is looked up by its name
+    // as if the clause named no file. A file that is there but refused (a
+    // not-loaded folder, a skipped file name) stays refused.
+    // LocateFile leaves Path at the last file it tried for GivenPath.
+    if (!FromUsesPath || Excluded || Ctx.Resolver->FileExists(GivenPath) || Ctx.Resolver->FileExists(Path))
+      return false;
   }
   std::vector<std::string> Candidates;
   // The name qualified by the current unit's namespace: not taken when it

@@ -175,6 +175,8 @@ class TSourceModule : public IRecordedModule {
   std::string ModuleName;
   std::string QualifiedName;
   std::string GivenPath;
+  // GivenPath is the file a uses clause names for the unit ("in").
+  bool FromUsesPath = false;
   bool IsPackage = false;
   bool IsProgram = false;
   uint8_t Depth = 0;

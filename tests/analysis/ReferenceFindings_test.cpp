@@ -83,4 +83,24 @@ INSTANTIATE_TEST_SUITE_P(Orders, UnitsOfOneNamespace, testing::Values("BaseFirst
                            return Name.substr(0, Name.find('.'));
                          });
 
+// Projects whose uses clauses name units at files that are not there (the
+// units moved to lib, the folder their option files search): the units are
+// found by their names, so Server's read of DefaultPort counts, the second
+// project's paths written against folders that do not exist.
+class UnitsAtMovedPaths : public testing::TestWithParam<const char*> {};
+
+TEST_P(UnitsAtMovedPaths, AreFoundByTheirNames) {
+  const kivtest::TFixtureFindings R = kivtest::CheckFixture("moved-units", GetParam(), {"REDU1"});
+  EXPECT_EQ(R.Error, "");
+  EXPECT_THAT(R.Found, testing::ElementsAreArray(R.Expected));
+  EXPECT_FALSE(R.Expected.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Projects, UnitsAtMovedPaths, testing::Values("Moved.dpr", "apps/Nested.dpr"),
+                         [](const testing::TestParamInfo<const char*>& Info) {
+                           const std::string Name = Info.param;
+                           const size_t Slash = Name.find('/') + 1;
+                           return Name.substr(Slash, Name.find('.') - Slash);
+                         });
+
 }  // namespace

@@ -474,6 +474,55 @@ TEST(SourceModule, TwoNamesOfOneFileGiveOneLoadedModule) {
   EXPECT_EQ(L.UsedUnits(0, false), (std::vector<kiv::TModIndex>{1, U1, U1}));
 }
 
+// A project that names a unit at a file that is not there (its units moved)
+// finds the unit by its name, as a unit named without a file: on the search
+// path or beside the project. A unit found nowhere stays unloaded; a file
+// that is there but lies in a not-loaded folder stays refused, though a file
+// of its name is on the search path; the folder of the missing file is
+// searched for nothing.
+TEST(SourceModule, UnitNamedAtAMissingFileIsLookedUpByItsName) {
+  TTempDir Dir("moved");
+  for (const char* Sub : {"old", "lib", "skip"}) fs::create_directories(Dir.Path / Sub);
+  const std::string Unit = "unit %;\ninterface\nimplementation\nend.\n";
+  auto UnitText = [&Unit](const std::string& Name) {
+    std::string Text = Unit;
+    Text.replace(Text.find('%'), 1, Name);
+    return Text;
+  };
+  Dir.Write("lib/Moved.pas", UnitText("Moved"));
+  Dir.Write("Beside.pas", UnitText("Beside"));
+  Dir.Write("skip/Kept.pas", UnitText("Kept"));
+  Dir.Write("lib/Kept.pas", UnitText("Kept"));
+  const std::string Main = Dir.Write(
+      "P.dpr",
+      "program P;\nuses\n  Moved in 'old\\Moved.pas',\n  Beside in '..\\..\\source\\BESIDE.PAS',\n"
+      "  Gone in 'old\\Gone.pas',\n  Kept in 'skip\\Kept.pas';\nbegin\nend.\n");
+  TModuleListSetup Run;
+  Run.Globals.Settings.SearchPath = (Dir.Path / "lib").string();
+  kiv::DelimitedTextToCheckedList((Dir.Path / "skip").string(), *Run.Globals.Settings.SkippedFolders, false);
+  kiv::TSourceModule& P = Run.Main(Main);
+  ASSERT_EQ(Run.LoadAndParse(P), "");
+  const kiv::TSourceModuleList& L = *Run.Modules;
+  const struct {
+    const char* Name;
+    std::string File;  // empty: not loaded
+  } Cases[] = {{"Moved", (Dir.Path / "lib/Moved.pas").string()},
+               {"Beside", (Dir.Path / "Beside.pas").string()},
+               {"Gone", ""},
+               {"Kept", ""}};
+  for (const auto& C : Cases) {
+    const int32_t At = L.IndexOf(C.Name);
+    ASSERT_GE(At, 0) << C.Name;
+    const kiv::TSourceModule& M = L.Module(At);
+    EXPECT_EQ(M.Loaded, !C.File.empty()) << C.Name;
+    if (M.Loaded && M.FileList.GetCount() > 0) {
+      EXPECT_EQ(plat::ToNativePath(M.FileList.Get(0)), C.File) << C.Name;
+    }
+    for (int32_t I = 0; I < M.Folders.GetCount(); ++I)
+      EXPECT_NE(plat::ToNativePath(M.Folders.Get(I)), (Dir.Path / "old").string()) << C.Name;
+  }
+}
+
 TEST(SourceModule, LongChainOfUnitsKeepsItsDepths) {
   // Each unit uses the next one: the walk goes 300 modules deep, and no
   // module deeper than 255 counts as the main module again.
