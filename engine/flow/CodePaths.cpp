@@ -22,6 +22,7 @@
 #include "model/Elements.h"
 #include "model/RoutineSlots.h"
 #include "model/RoutineQueries.h"
+#include "model/UsagePredicates.h"
 #include "foundation/TextRoutines.h"
 #include "model/ParserServices.h"
 #include "source/SourceModules.h"
@@ -1963,14 +1964,15 @@ bool TCodePathsHandler::CallNeverReturns(const TAbsSubprog& Called) const {
 
 // Calls of routines that never return end the path, finally parts included.
 // Such a call ends the paths a raise in its place would end: on the line of
-// a one-line if, not the path that skips the then part.
+// a one-line if, not the path that skips the then part. The routine named as
+// a value (Handler := Fail, @Fail) is not called there.
 void TCodePathsHandler::EndAtNoReturnCalls(TPathEnds& E) {
   for (TAbsSubprog* C : FSubprog->Calls) {
     if (C == nullptr || C->Refs == nullptr || !CallNeverReturns(*C)) continue;
     const TRefList& Refs = *C->Refs;
     for (int32_t R = 0; R < Refs.Count(); ++R) {
       const TLoc Loc = Refs[R].Loc;
-      if (!E.Body.Holds(Loc)) continue;
+      if (!E.Body.Holds(Loc) || NamesRoutineAsValue(*C, Refs[R])) continue;
       const bool AfterElse = Refs[R].IsInIfElse();
       for (size_t I = 0, Existing = FPaths.size(); I < Existing; ++I) {
         TCodePath* P = FPaths[I];

@@ -546,8 +546,11 @@ bool TParserContext::WithScopeOf(TAbsElement* Element, uint8_t& IsTypeScope, TAb
   // A class-reference variable opens the members of its declared type, as
   // an object variable does, whatever class it was last set as.
   const bool ClassReference = Typed != nullptr && Typed->PasTypeKind == ktClassRef && Element->IsPascalVariable();
-  if (RecordTyped || ClassReference || Element->IsClassOrObjectTypeDecl() || IsObjectTypedVariable(Element) ||
-      Element->IsProperty()) {
+  // An interface variable opens the methods and properties of its
+  // interface, as an object variable opens its class's members.
+  const bool InterfaceTyped = Typed != nullptr && Typed->PasTypeKind == ktInterface && Element->IsPascalVariable();
+  if (RecordTyped || ClassReference || InterfaceTyped || Element->IsClassOrObjectTypeDecl() ||
+      IsObjectTypedVariable(Element) || Element->IsProperty()) {
     if (ScopeType == nullptr)
       ScopeType = B->PasType;
     else
