@@ -18,6 +18,7 @@
 #include "flow/CodeStructures.h"
 #include "flow/UsageInRoutines.h"
 #include "model/AnalysisGlobals.h"
+#include "model/ElementLookups.h"
 #include "model/Elements.h"
 #include "model/ClassHierarchy.h"
 #include "model/RoutineQueries.h"
@@ -411,9 +412,48 @@ bool InlineTargetAndLocal(const TAbsElement& Element, const TCheckContext& Conte
          IsManagedForInline(Element) && E->IsLocalScope();
 }
 
+// Kinds whose finalization runs code of the program's own: an interface's
+// _Release (a destructor, the leave of a scope guard), a variant's clear.
+bool IsKindFinalizedByCode(uint8_t Kind) {
+  switch (Kind) {
+    case ktInterface:
+    case ktInterfaceUndefined:
+    case ktDispInterface:
+    case ktDispInterfaceUndefined:
+    case ktVariant:
+    case ktOleVariant:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Finalizing a value of E's type (E a type, a variable or a field) may run
+// code of the program's own: it is of such a kind, an array of such values,
+// or a record holding one or declaring Initialize or Finalize. Strings and
+// arrays of plain values only free memory.
+bool IsFinalizedByCode(const TAbsTypedElement* E, int Depth) {
+  constexpr int kMaxDepth = 16;
+  if (E == nullptr || Depth > kMaxDepth) return false;
+  if (IsKindFinalizedByCode(E->PasTypeKind)) return true;
+  if (E->IsArrayType())
+    return IsKindFinalizedByCode(E->BaseTypeKind) || IsFinalizedByCode(AsTyped(ArrayElementType(E)), Depth + 1);
+  if (!E->IsRecordType()) return false;
+  if (E->HasFinalizeOperator() || E->HasInitializeOperator()) return true;
+  const TPascalType* Type = AsType(BottomOrSelf(E->IsType() ? E : E->PasType));
+  if (Type == nullptr) return false;
+  for (const TAbsBaseElement* Member : Type->Members.Items)
+    if (Member != nullptr && Member->IsField() && IsFinalizedByCode(AsTyped(Member), Depth + 1)) return true;
+  return false;
+}
+
 bool CanBeDeclaredInline(const TAbsElement& Element, TCheckContext& Context) {
   if (!InlineTargetAndLocal(Element, Context)) return false;
   const TAbsTypedElement& E = *AsTyped(&Element);
+  // Declared in a nested block, it would be finalized at that block's end
+  // instead of the routine's: a local whose finalization runs code (a scope
+  // guard held until the routine ends) would run it earlier.
+  if (IsFinalizedByCode(&E, 0)) return false;
   const TCodeStructures* Structures = CodeStructuresOf(Context);
   const TRefList* Refs = E.Refs.get();
   if (E.IsInlineVar() || Structures == nullptr || Refs == nullptr || Refs->Count() == 0) return false;
