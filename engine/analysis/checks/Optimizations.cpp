@@ -431,19 +431,23 @@ bool IsKindFinalizedByCode(uint8_t Kind) {
 // Finalizing a value of E's type (E a type, a variable or a field) may run
 // code of the program's own: it is of such a kind, an array of such values,
 // or a record holding one or declaring Initialize or Finalize. Strings and
-// arrays of plain values only free memory.
-bool IsFinalizedByCode(const TAbsTypedElement* E, int Depth) {
-  constexpr int kMaxDepth = 16;
-  if (E == nullptr || Depth > kMaxDepth) return false;
+// arrays of plain values only free memory. Seen holds the record types
+// already looked into (a record may hold an array of itself).
+bool IsFinalizedByCode(const TAbsTypedElement* E, std::vector<const TPascalType*>& Seen) {
+  TChainGuard Guard;
+  while (E != nullptr && E->IsArrayType() && Guard.Next(E)) {
+    if (IsKindFinalizedByCode(E->BaseTypeKind)) return true;
+    E = AsTyped(ArrayElementType(E));
+  }
+  if (E == nullptr) return false;
   if (IsKindFinalizedByCode(E->PasTypeKind)) return true;
-  if (E->IsArrayType())
-    return IsKindFinalizedByCode(E->BaseTypeKind) || IsFinalizedByCode(AsTyped(ArrayElementType(E)), Depth + 1);
   if (!E->IsRecordType()) return false;
   if (E->HasFinalizeOperator() || E->HasInitializeOperator()) return true;
   const TPascalType* Type = AsType(BottomOrSelf(E->IsType() ? E : E->PasType));
-  if (Type == nullptr) return false;
+  if (Type == nullptr || std::find(Seen.begin(), Seen.end(), Type) != Seen.end()) return false;
+  Seen.push_back(Type);
   for (const TAbsBaseElement* Member : Type->Members.Items)
-    if (Member != nullptr && Member->IsField() && IsFinalizedByCode(AsTyped(Member), Depth + 1)) return true;
+    if (Member != nullptr && Member->IsField() && IsFinalizedByCode(AsTyped(Member), Seen)) return true;
   return false;
 }
 
@@ -453,7 +457,8 @@ bool CanBeDeclaredInline(const TAbsElement& Element, TCheckContext& Context) {
   // Declared in a nested block, it would be finalized at that block's end
   // instead of the routine's: a local whose finalization runs code (a scope
   // guard held until the routine ends) would run it earlier.
-  if (IsFinalizedByCode(&E, 0)) return false;
+  std::vector<const TPascalType*> Seen;
+  if (IsFinalizedByCode(&E, Seen)) return false;
   const TCodeStructures* Structures = CodeStructuresOf(Context);
   const TRefList* Refs = E.Refs.get();
   if (E.IsInlineVar() || Structures == nullptr || Refs == nullptr || Refs->Count() == 0) return false;
