@@ -17,7 +17,10 @@ TEST(OptimizationChecks, InlineVariableChecksNeedATargetAbove75) {
     Run.Globals().Settings.Target = static_cast<kiv::TCompilerTarget>(Target);
     Run.Check();
     const size_t Expected = Target > 75 ? 1 : 0;
-    EXPECT_EQ(Run.Of("OPTI10").size(), Expected) << Target;
+    // Note, Used, Pair, Tagged, Passed, Counts, Labels and Tree, and
+    // Tracked: before 10.4 its Finalize is no operator the compiler calls,
+    // so it is finalized like any record.
+    EXPECT_EQ(Run.Of("OPTI10").size(), Target > 75 ? 9u : 0u) << Target;
     EXPECT_EQ(Run.Of("OPTI11").size(), Expected) << Target;
     EXPECT_EQ(Run.Of("OPTI7").size(), 1u) << Target;
   }

@@ -43,11 +43,17 @@ bool IsVisibleMember(const TAbsElement& Element) {
   const int Visibility = ElementVisibility(&Element);
   return Visibility != efPrivate && Visibility != efStrictPrivate;
 }
+// An override keeps the name of the method it replaces, which is judged
+// itself where the run declares it (an object's method redeclared virtual
+// below a virtual one of its name is marked an override by the parser).
+bool IsNamedByAncestor(const TAbsElement& Element) { return Element.HasDirective(drOverride); }
 bool IsConventionConstructor(const TAbsElement& Element, const TCheckContext&) {
-  return Element.IsConstructor() && !Element.IsClassMethod() && IsVisibleMember(Element);
+  return Element.IsConstructor() && !Element.IsClassMethod() && IsVisibleMember(Element) &&
+         !IsNamedByAncestor(Element);
 }
 bool IsConventionDestructor(const TAbsElement& Element, const TCheckContext&) {
-  return Element.IsDestructor() && !Element.IsClassMethod() && IsVisibleMember(Element);
+  return Element.IsDestructor() && !Element.IsClassMethod() && IsVisibleMember(Element) &&
+         !IsNamedByAncestor(Element);
 }
 
 // An alias whose target is not resolved, or a type declared nowhere the run

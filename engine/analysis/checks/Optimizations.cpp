@@ -18,6 +18,7 @@
 #include "flow/CodeStructures.h"
 #include "flow/UsageInRoutines.h"
 #include "model/AnalysisGlobals.h"
+#include "model/ElementLookups.h"
 #include "model/Elements.h"
 #include "model/ClassHierarchy.h"
 #include "model/RoutineQueries.h"
@@ -411,12 +412,85 @@ bool InlineTargetAndLocal(const TAbsElement& Element, const TCheckContext& Conte
          IsManagedForInline(Element) && E->IsLocalScope();
 }
 
+// Kinds whose finalization may run code of the program's own: an
+// interface's _Release (a destructor, the leave of a scope guard), a
+// variant's clear (of an interface it holds).
+bool IsKindReleased(uint8_t Kind) {
+  switch (Kind) {
+    case ktInterface:
+    case ktInterfaceUndefined:
+    case ktDispInterface:
+    case ktDispInterfaceUndefined:
+    case ktVariant:
+    case ktOleVariant:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What finalizing a value of a local's type does, in the order of how
+// surely it runs code of the program's own.
+enum class TFinalization : uint8_t {
+  Memory,    // strings and arrays of plain values: memory is freed
+  Release,   // an interface or a variant is released, an array or a record of them
+  Operator,  // a record declaring Initialize or Finalize, or holding one
+};
+
+// How a value of E's type (E a type, a variable or a field) is finalized.
+// Seen holds the record types already looked into (a record may hold an
+// array of itself).
+TFinalization FinalizationOf(const TAbsTypedElement* E, std::vector<const TPascalType*>& Seen) {
+  TChainGuard Guard;
+  TFinalization Found = TFinalization::Memory;
+  while (E != nullptr && E->IsArrayType() && Guard.Next(E)) {
+    if (IsKindReleased(E->BaseTypeKind)) Found = TFinalization::Release;
+    E = AsTyped(ArrayElementType(E));
+  }
+  if (E == nullptr) return Found;
+  if (IsKindReleased(E->PasTypeKind)) return TFinalization::Release;
+  if (!E->IsRecordType()) return Found;
+  if (E->HasFinalizeOperator() || E->HasInitializeOperator()) return TFinalization::Operator;
+  const TPascalType* Type = AsType(BottomOrSelf(E->IsType() ? E : E->PasType));
+  if (Type == nullptr || std::find(Seen.begin(), Seen.end(), Type) != Seen.end()) return Found;
+  Seen.push_back(Type);
+  for (const TAbsBaseElement* Member : Type->Members.Items) {
+    if (Member == nullptr || !Member->IsField()) continue;
+    Found = std::max(Found, FinalizationOf(AsTyped(Member), Seen));
+    if (Found == TFinalization::Operator) break;
+  }
+  return Found;
+}
+
+// Whether the routine holds the local only for its lifetime: no use reads
+// a value it was given; it is only set, or handed to a var or out
+// parameter that fills it (Lock := Acquire, EnterLocal(Guard, ...)). A var
+// argument before any write hands in nothing but the initial nil; after
+// one, the routine called may read what was written.
+bool IsHeldForLifetime(const TRefList& Refs) {
+  bool Written = false;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    if (R.Has(TRefFlag::VarP) ? Written : R.IsRead() && !R.Has(TRefFlag::OutP)) return false;
+    Written = Written || R.IsSet() || R.Has(TRefFlag::VarP) || R.Has(TRefFlag::OutP);
+  }
+  return true;
+}
+
 bool CanBeDeclaredInline(const TAbsElement& Element, TCheckContext& Context) {
   if (!InlineTargetAndLocal(Element, Context)) return false;
   const TAbsTypedElement& E = *AsTyped(&Element);
   const TCodeStructures* Structures = CodeStructuresOf(Context);
   const TRefList* Refs = E.Refs.get();
   if (E.IsInlineVar() || Structures == nullptr || Refs == nullptr || Refs->Count() == 0) return false;
+  // Declared in a nested block, it would be finalized at that block's end
+  // instead of the routine's: a Finalize operator would run earlier, and so
+  // would the release of an interface the routine holds only to keep it
+  // alive until it ends (a scope guard).
+  std::vector<const TPascalType*> Seen;
+  const TFinalization Finalization = FinalizationOf(&E, Seen);
+  if (Finalization == TFinalization::Operator) return false;
+  if (Finalization == TFinalization::Release && IsHeldForLifetime(*Refs)) return false;
   bool InThen = false, Outside = false, OutsideLoop = false;
   const TStructure* Statement = nullptr;
   for (int32_t I = 0; I < Refs->Count(); ++I) {
