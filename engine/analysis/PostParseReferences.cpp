@@ -1025,10 +1025,22 @@ const TAbsBaseElement* CastType(const TRef& R) {
   return AsBase(R.Tag1());
 }
 
+// A whole value of a record stored into a place of the same record type
+// (B := A, FLast := Handle, var Copy := Handle) is copied by the record's
+// Assign operator.
+void MarkCopyOperators(int32_t Assign, const TConverted& From, const TAbsBaseElement* To) {
+  if (Assign < 0 || To == nullptr || From.Type == nullptr || BottomOrSelf(To) != BottomOrSelf(From.Type)) return;
+  const TPascalType* T = AsType(BottomOrSelf(To));
+  if (T == nullptr || !T->IsRecordType()) return;
+  for (TAbsBaseElement* M : T->ClassMembers.Items)
+    if (M != nullptr && M->IsOperator() && M->NameId == Assign) MarkOperatorUsed(M);
+}
+
 // Stores of a whole value into V (V := 42, Result := S, Obj.V := S) or into
 // an element of it (A[I] := 42): the value assigned is converted to V's
-// type, or to its element type.
-void MarkStoredConversions(const TAnalysisGlobals& G, int32_t Implicit, const TAbsTypedElement& V) {
+// type, or to its element type; a record copied whole is copied by its
+// Assign operator.
+void MarkStoredConversions(const TAnalysisGlobals& G, int32_t Implicit, int32_t Assign, const TAbsTypedElement& V) {
   if (!V.Refs) return;
   for (int32_t I = 0; I < V.Refs->Count(); ++I) {
     const TRef& R = (*V.Refs)[I];
@@ -1040,8 +1052,11 @@ void MarkStoredConversions(const TAnalysisGlobals& G, int32_t Implicit, const TA
     // first name of the chain that reaches a member.
     const int32_t Value = R.ValueExprIndex();
     const TBaseExpression* X = RunExpression(G, Value != 0 ? Value : R.ExprIndex1());
-    if (X != nullptr && X->ContextKind == ecAss)
-      MarkConversion(Implicit, AssignedValue(*X), R.IsElementFollows() ? ArrayElementType(&V) : DeclaredTypeOf(&V));
+    if (X == nullptr || X->ContextKind != ecAss) continue;
+    const TConverted From = AssignedValue(*X);
+    const TAbsBaseElement* To = R.IsElementFollows() ? ArrayElementType(&V) : DeclaredTypeOf(&V);
+    MarkConversion(Implicit, From, To);
+    MarkCopyOperators(Assign, From, To);
   }
 }
 
@@ -1163,9 +1178,10 @@ void MarkCastCallResults(int32_t Implicit, int32_t Explicit, const TExpression& 
 void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
   const int32_t Implicit = G.LookupName("implicit");
   const int32_t Explicit = G.LookupName("explicit");
+  const int32_t Assign = HasManagedRecords(G.Settings.Target) ? G.LookupName("assign") : -1;
   const std::vector<TLiteralArgument> Literals = std::exchange(G.Collected.LiteralArguments, {});
   const TIdList* Operators = ListOf(G, slOperators);
-  if ((Implicit < 0 && Explicit < 0) || Operators == nullptr || Operators->Count() == 0) return;
+  if ((Implicit < 0 && Explicit < 0 && Assign < 0) || Operators == nullptr || Operators->Count() == 0) return;
   for (const TLiteralArgument& A : Literals) MarkConversion(Implicit, {nullptr, LiteralOfValue(A.ValueKind)}, A.Type);
   for (const TSymbolList L :
        {slVariables, slParameters, slFields, slFieldInstances, slConstants, slProperties, slPropertyInstances}) {
@@ -1174,7 +1190,7 @@ void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
     for (const TAbsElement* E : List->Items) {
       const TAbsTypedElement* V = AsTyped(E);
       if (V == nullptr || !V->Refs) continue;
-      MarkStoredConversions(G, Implicit, *V);
+      MarkStoredConversions(G, Implicit, Assign, *V);
       const TAbsBaseElement* From = AsBase(V->PasType);
       if (From == nullptr) continue;
       for (int32_t I = 0; I < V->Refs->Count(); ++I) {
@@ -1190,7 +1206,7 @@ void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
     if (const TIdList* List = ListOf(G, L))
       for (const TAbsElement* E : List->Items)
         if (const TPascalFunction* F = AsFunction(E); F != nullptr && F->ResultVar)
-          MarkStoredConversions(G, Implicit, *F->ResultVar);
+          MarkStoredConversions(G, Implicit, Assign, *F->ResultVar);
   if (G.Expressions == nullptr) return;
   const int32_t Recorded = G.Expressions->Expressions().Count();
   for (int32_t I = 1; I < Recorded; ++I) {

@@ -1110,6 +1110,9 @@ class TPascalProperty : public TPascalField {
   const TPascalParameter* IndexParam(int32_t Position) const;
   // Hands a reference of this redeclaration on to the ancestor's property.
   void PassToRedeclared(const TLoc& Loc, TRefFlags Passed, TParserContextBase* Context);
+  // A use at Loc: from another unit than the property's (or, for a generic
+  // instance's copy, than the generic's own declaration's).
+  void NoteUseAt(const TLoc& Loc);
   void Clear() override;
   void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;
   void DebugDump(std::vector<std::string>& Lines, int Indent) const override;

@@ -1503,7 +1503,7 @@ void TPascalPropertyInstance::AddReference(const TLoc& Loc, TRefFlags RefFlags, 
     }
   }
   Prop->PassToRedeclared(Loc, P, Context);
-  if (Loc.ModIdx != Prop->GetModIdx()) Prop->UsedFromOtherUnit = true;
+  Prop->NoteUseAt(Loc);
 }
 
 // =============================================================================
@@ -1674,7 +1674,16 @@ void TPascalProperty::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserC
     }
   }
   PassToRedeclared(Loc, P, Context);
+  NoteUseAt(Loc);
+}
+
+void TPascalProperty::NoteUseAt(const TLoc& Loc) {
   if (Loc.ModIdx != GetModIdx()) UsedFromOtherUnit = true;
+  // A generic instance's copy of the property stands for the generic's own
+  // declaration, which another unit reaches through the copy wherever the
+  // instance was made.
+  if (TAbsBaseElement* Own = GenericMember(); Own != nullptr && Own->IsProperty() && Loc.ModIdx != Own->GetModIdx())
+    static_cast<TPascalProperty*>(Own)->UsedFromOtherUnit = true;
 }
 
 void TPascalProperty::PassToRedeclared(const TLoc& Loc, TRefFlags Passed, TParserContextBase* Context) {

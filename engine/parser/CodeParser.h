@@ -881,7 +881,7 @@ class TCodeParser : public TBaseCodeParser {
   void ChooseWaitingOperator(TExpressionState& S, const TAbsElement* Operand);
   void CallOperators(const std::vector<TAbsBaseElement*>& Called, const TLoc& Loc);
   bool IsSignAtOperand(const TExpressionState& S) const;
-  void NoteNegationCall(const TExpressionState& S);
+  void NoteUnaryCall(const TExpressionState& S, const char* Name);
   void ReadExpressionComma(TExpressionState& S);
   void NoteListValue(TExpressionState& S);
   TExpressionValue OperandValue(const TExpressionState& S) const;

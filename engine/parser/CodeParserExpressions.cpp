@@ -58,9 +58,10 @@ struct TCodeParser::TExpressionState {
   int CondDepth = 0;
   bool AfterDesignator = false;
   bool AfterIndex = false;  // the last token closed an index of what was designated
-  // A sign "-" opened the operand being read: its Negative operator is
-  // called when the operand is of a record type.
-  bool NegationPending = false;
+  // A sign "-" or a "not" opened the operand being read: the operator it
+  // names ("negative", "logicalnot") is called when the operand is of a
+  // record type.
+  const char* PendingUnary = nullptr;
   TAbsElement* LastDesignated = nullptr;
   // LastDesignated is only the part before a member that was not found.
   bool LastMemberMissing = false;
@@ -407,6 +408,11 @@ void TCodeParser::ReadExpressionCaret(TExpressionState& S, TFormatCallCollector&
 bool TCodeParser::ReadExpressionKeyword(TExpressionState& S) {
   TParserContext& C = *Context;
   switch (C.KeywordId) {
+    case kwNot:
+      // A "not" before a name opens that operand (not Flag, not Items[I]);
+      // before "(" it negates what the group computes.
+      if (C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == 0) S.PendingUnary = "logicalnot";
+      [[fallthrough]];
     case kwAnd:
     case kwAs:
     case kwDiv:
@@ -414,7 +420,6 @@ bool TCodeParser::ReadExpressionKeyword(TExpressionState& S) {
     case kwIn:
     case kwInherited:
     case kwMod:
-    case kwNot:
     case kwOr:
     case kwShl:
     case kwShr:
@@ -727,12 +732,12 @@ bool TCodeParser::IsSignAtOperand(const TExpressionState& S) const {
   return Prev == toAssignment || Prev == toLeftPar || Prev == toComma || Prev == toLeftBrack || IsOperatorToken(Prev);
 }
 
-// The operand after a sign "-" is of a record type: the record's Negative
-// operator is called.
-void TCodeParser::NoteNegationCall(const TExpressionState& S) {
+// The operand after a sign "-" or a "not" is of a record type: the
+// record's operator Name (Negative, LogicalNot) is called.
+void TCodeParser::NoteUnaryCall(const TExpressionState& S, const char* Name) {
   TPascalType* Record = RecordOfOperand(S.LastDesignated, Context->PrevKind == toRightBrack);
   if (Record == nullptr) return;
-  const int32_t NameId = Globals().LookupName("negative");
+  const int32_t NameId = Globals().LookupName(Name);
   if (NameId >= 0) CallOperators(OperatorsNamed(*Record, NameId), CurrentLoc());
 }
 
@@ -740,7 +745,7 @@ void TCodeParser::NoteNegationCall(const TExpressionState& S) {
 void TCodeParser::ReadExpressionNumberOrOperator(TExpressionState& S) {
   TParserContext& C = *Context;
   NoteOperatorCall(S);
-  S.NegationPending = IsSignAtOperand(S);
+  S.PendingUnary = IsSignAtOperand(S) ? "negative" : nullptr;
   // An operator after a literal or a ")", or a sign before the operand,
   // inside a cast (Byte(257 - N), Integer(-N)): the cast takes what is
   // computed, not the variable in it. One after a name is seen where the
@@ -824,7 +829,7 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
     if (Called == nullptr) Called = R;
     if (Called->IsFunctionOrOperator()) Called->SetCalledAsFunc(true);
   }
-  if (std::exchange(S.NegationPending, false)) NoteNegationCall(S);
+  if (const char* Unary = std::exchange(S.PendingUnary, nullptr)) NoteUnaryCall(S, Unary);
   if (S.Collect) {
     if (S.ArgIndex == 0)
       Format.AddFormatText(toSymbol, S.LastDesignated, {});

@@ -1265,13 +1265,18 @@ void TCodeParser::ParseForStatement() {
 
   // An inline variable of a for-in loop without a type takes the element
   // type of the collection: the type of its enumerator's Current, of an
-  // array, or of its type's default array property.
+  // array or a set, or of its type's default array property.
   if (InlineLoopVar && S->LoopWithIn && !TypeWritten && InlineLoopVar->PasType == nullptr)
     if (TAbsTypedElement* Collection = AsTyped(C.LastElement)) {
       if (Current != nullptr && Current->IsType()) {
         InlineLoopVar->SetPasType(Current);
       } else if (Collection->IsArrayType()) {
         InlineLoopVar->SetPasType(Collection->GetBaseType());
+      } else if (Collection->PasTypeKind == ktSet) {
+        // The set's type (set of TLevel) holds the element type; a set
+        // declared with its variable holds it itself.
+        const TAbsTypedElement* Set = Collection->PasType != nullptr ? AsTyped(Collection->PasType) : Collection;
+        if (Set != nullptr && Set->BaseType != nullptr) InlineLoopVar->SetPasType(Set->BaseType);
       } else if (TPascalType* T = AsType(Collection->PasType)) {
         if (TAbsTypedElement* Prop = AsTyped(T->DefaultProperty))
           if (Prop->PasTypeKind == ktArrayStat) InlineLoopVar->SetPasType(Prop->GetBaseType());
