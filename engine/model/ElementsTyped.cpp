@@ -1286,6 +1286,9 @@ void TAbsPascalVariable::PassToDefaultProperty(TAbsBaseElement* Default, const T
       Context->InAssignmentLeftSide() && RefFlags.Has(TRefFlag::Set) && IndexedElementIsStored(Context);
   P.Include(Written ? TRefFlag::Set : TRefFlag::Read);
   if (Context->InAssignmentRightSide()) P.Include(TRefFlag::AssignSource);
+  // A variable of an interface type indexed (Shelf[0]) reaches the default
+  // property through the interface, as Shelf.Slots[0] does.
+  if (PasTypeKind == ktInterface || PasTypeKind == ktDispInterface) P.Include(TRefFlag::ThroughInterface);
   TPascalPropertyInstance* Instance = FindPropertyInstanceByName(Default->NameId);
   if (Instance == nullptr && Default->IsProperty() && MayNestInstance(this)) {
     Instance = static_cast<TPascalProperty*>(Default)->GetInstance(this);

@@ -222,10 +222,58 @@ void TStatementBuf::Fill() {
   } else {
     FillFromTokenizer(W);
   }
+  if (FAssignmentMarker == 1) DropNamedArguments();
   FRemaining = FCount;
   if (FAssignmentMarker == 1) FindAssignment();
   FCurrent = -1;
   if (CheckDuplicates) RecordDuplicate();
+}
+
+// A named argument of a call through a Variant (Doc.SaveAs(FileName := Name,
+// Copies := 2)) names a parameter of a method that no declaration shows, not
+// a variable: its name and ":=" leave the window, and its value stands in the
+// argument's place. The "(" of a call follows a name or a ")" or "]"; one
+// after "=", ":" or "of" opens an enumeration ((Low := 1, High := 2) in Free
+// Pascal's modes), whose names stay.
+void TStatementBuf::DropNamedArguments() {
+  TWindow& W = *FW;
+  const auto NamedAt = [&](int32_t I) {
+    return I > 0 && I + 1 < FCount && W.Kinds[Idx(I)] == toSymbol && W.KeywordIds[Idx(I)] == kwNone &&
+           W.Kinds[Idx(I + 1)] == toAssignment &&
+           (W.Kinds[Idx(I - 1)] == toLeftPar || W.Kinds[Idx(I - 1)] == toComma);
+  };
+  bool Any = false;
+  for (int32_t I = 1; I + 1 < FCount && !Any; ++I) Any = NamedAt(I);
+  if (!Any) return;
+  FCallParens.clear();
+  int32_t Out = 0;
+  bool Assigns = false;
+  for (int32_t I = 0; I < FCount; ++I) {
+    const TToken K = W.Kinds[Idx(I)];
+    if (K == toLeftPar) {
+      const TToken Before = I > 0 ? W.Kinds[Idx(I - 1)] : toNone;
+      FCallParens.push_back((Before == toSymbol && W.KeywordIds[Idx(I - 1)] == kwNone) || Before == toRightPar ||
+                            Before == toRightBrack);
+    } else if (K == toRightPar) {
+      if (!FCallParens.empty()) FCallParens.pop_back();
+    } else if (!FCallParens.empty() && FCallParens.back() != 0 && NamedAt(I)) {
+      ++I;  // the name and its ":="
+      continue;
+    }
+    if (K == toAssignment) Assigns = true;
+    if (Out != I) {
+      const size_t From = Idx(I), To = Idx(Out);
+      W.Kinds[To] = W.Kinds[From];
+      W.KeywordIds[To] = W.KeywordIds[From];
+      W.Columns[To] = W.Columns[From];
+      W.Lines[To] = W.Lines[From];
+      W.Spans[To] = W.Spans[From];
+    }
+    ++Out;
+  }
+  FCount = Out;
+  W.Count = Out;
+  FAssignmentMarker = Assigns ? 1 : 2;
 }
 
 void TStatementBuf::FindAssignment() {

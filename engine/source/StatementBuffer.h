@@ -285,6 +285,7 @@ class TStatementBuf {
   void FillFromTokenizer(TWindow& W);
   void FillFromStream(TWindow& W);
   void FindAssignment();
+  void DropNamedArguments();
   void RecordDuplicate();
   bool RepeatsPrevious() const;
   // Window index of the nearest word at or before Current; -1 when none.
@@ -293,6 +294,9 @@ class TStatementBuf {
   TAnsiTokenizer* FTokenizer = nullptr;
   const TTokenStream* FStream = nullptr;
   int32_t FStreamPos = 0;  // the stream's next token
+  // Of each "(" open at a token of the window, whether it opens a call's
+  // arguments (kept between fills for its room).
+  std::vector<uint8_t> FCallParens;
   bool FErrorRaised = false;  // the stream's error was raised
   TStringTable& FNames;
   // The window and the previous statement's window (for duplicate detection);

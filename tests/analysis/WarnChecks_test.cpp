@@ -164,6 +164,46 @@ end;
 
 // Street is read by Main through the property of another class, which
 // makes it a member of that property's value: a use from outside all the same.
+// A named argument of a call through a Variant (Doc.SaveAs(Copies := 2))
+// names a parameter of the server's method: a local of that name is not set
+// there, and one set before is not set again. A variable given to such a call
+// goes by reference, so the server may set or read it (WARN4, WARN6, WARN8).
+TEST(WarnVariables, NamedArgumentsOfLateBoundCallsSetNoVariable) {
+  const TKeys Keys = ::Keys(RunWarnings(TParsedUnits::Unit(R"(
+unit U;
+interface
+procedure SaveLate(const Doc: OleVariant);
+procedure CloseLate(const App: OleVariant);
+procedure ShowLate(const Form: OleVariant);
+implementation
+procedure SaveLate(const Doc: OleVariant);
+var
+  Copies: Integer;
+begin
+  Doc.SaveAs('a.doc', Copies := 2);
+  Doc.Print(Copies);
+end;
+procedure CloseLate(const App: OleVariant);
+var
+  SaveChanges: Boolean;
+begin
+  App.Workbooks[1].Close(SaveChanges := False);
+  if SaveChanges then
+    App.Quit;
+end;
+procedure ShowLate(const Form: OleVariant);
+var
+  Visible: Boolean;
+begin
+  Visible := True;
+  Form.Show(Visible := False, Modal := Visible);
+end;
+end.
+)")), "WARN");
+  EXPECT_EQ(Keys, (TKeys{"WARN3 SaveChanges", "WARN4 Copies", "WARN6 Visible", "WARN7 SaveChanges", "WARN8 Copies",
+                         "WARN8 SaveChanges"}));
+}
+
 TEST(WarnVariables, InterfacedIdentifiersUsedOnlyInTheirUnit) {
   const kivtest::TUnitTexts Units{
       {"Main",

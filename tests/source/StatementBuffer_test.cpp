@@ -132,6 +132,30 @@ TEST_P(StatementBufTest, BareGroups) {
   }
 }
 
+// The name and ":=" of a named argument of a call through a Variant leave
+// the window; an enumeration's "(Lo := 1)" and a statement's own ":=" stay.
+TEST_P(StatementBufTest, NamedArgumentsLeaveTheWindow) {
+  const struct {
+    const char* Source;
+    const char* Window;
+    uint8_t Marker;
+  } Cases[] = {{"d.SaveAs(FileName := n, Copies := 2);", "d . SaveAs ( n , 2 ) ;", 2},
+               {"a := v.Close(Save := False);", "a := v . Close ( False ) ;", 1},
+               {"v.Items[1](Mode := f(k), 3);", "v . Items [ 1 ] ( f ( k ) , 3 ) ;", 2},
+               {"v.Open(x, Mode := (a + b));", "v . Open ( x , ( a + b ) ) ;", 2},
+               {"E = (Lo := 1, Hi := 2);", "E = ( Lo := 1 , Hi := 2 ) ;", 1},
+               {"(a) := b;", "( a ) := b ;", 1}};
+  for (const auto& C : Cases) {
+    Load(C.Source);
+    Buf->Fill();
+    std::string Window;
+    for (int32_t I = 0; I < Buf->GetCount() && Buf->KindAt(I) != toEndOfFile; ++I)
+      Window += (Window.empty() ? "" : " ") + std::string(Buf->TextAt(I));
+    EXPECT_EQ(Window, C.Window) << C.Source;
+    EXPECT_EQ(Buf->AssignmentMarker(), C.Marker) << C.Source;
+  }
+}
+
 TEST_P(StatementBufTest, StatementsStopAtSemicolonsAndKeywords) {
   Load("if x then y := 1; while a do begin b end else case c of asm");
   const std::vector<int32_t> Counts = {3, 4, 3, 1, 2, 1, 3, 1, 1};
