@@ -741,15 +741,17 @@ TConverted OperandValue(const TExpression& E, int32_t& I) {
   if (I + 2 < Count && Tok(I) == etType && Tok(I + 1) == etDot && E.RObjs[static_cast<size_t>(I)] != nullptr) I += 2;
   const TAbsElement* Last = nullptr;
   const TAbsBaseElement* Indexed = nullptr;
-  int Indexes = 0;
+  // The indexes in each pair of brackets after the last name (Grid[1][2]
+  // two pairs of one, Grid[1, 2] one pair of two).
+  std::vector<int> Indexes;
   while (I < Count) {
     const TExprToken K = Tok(I);
     if ((K != etVar && K != etConstSymbol && K != etSubCall) || E.RObjs[static_cast<size_t>(I)] == nullptr) return {};
     // The value a name is reached through, where no index came after the
     // name before it.
-    const TAbsBaseElement* Through = Last != nullptr && Indexes == 0 ? DesignatedType(Last) : nullptr;
+    const TAbsBaseElement* Through = Last != nullptr && Indexes.empty() ? DesignatedType(Last) : nullptr;
     Last = E.RObjs[static_cast<size_t>(I)];
-    Indexes = 0;
+    Indexes.clear();
     ++I;
     if (K == etSubCall && I < Count && Tok(I) == etLeftSubParen) {
       for (int Depth = 0; I < Count; ++I) {
@@ -774,43 +776,65 @@ TConverted OperandValue(const TExpression& E, int32_t& I) {
       if (I == Count) return {};
       ++I;
     }
-    // Each index of one value takes an element of the array before it
-    // (Items[0], Grid[Row][Col]); indexes of several values in one pair of
-    // brackets are not followed.
+    // Each index takes an element of one dimension of the array before it
+    // (Items[0], Grid[Row][Col], Grid[Row, Col]).
     while (I < Count && Tok(I) == etLeftBracket) {
+      int Values = 1;
       for (int Depth = 0; I < Count; ++I) {
         if (Tok(I) == etLeftBracket) ++Depth;
-        else if (Tok(I) == etComma && Depth == 1) return {};
+        else if (Tok(I) == etComma && Depth == 1) ++Values;
         else if (Tok(I) == etRightBracket && --Depth == 0) break;
       }
       if (I == Count) return {};
       ++I;
-      ++Indexes;
+      Indexes.push_back(Values);
     }
     if (I == Count || Tok(I) != etDot) break;
     ++I;
   }
   const TAbsBaseElement* Type = Indexed != nullptr ? Indexed : DesignatedType(Last);
+  // The indexes are taken in their order, Pair the pair of brackets the
+  // next one is in and Left how many of that pair are left.
+  size_t Pair = 0;
+  int Left = Indexes.empty() ? 0 : Indexes.front();
+  const auto Take = [&](int N) {
+    for (; N > 0 && Pair < Indexes.size(); --N)
+      if (--Left == 0 && ++Pair < Indexes.size()) Left = Indexes[Pair];
+    return N == 0;
+  };
+  // An array's element takes one index for each dimension the model keeps
+  // of it: those of an array declared with arrays of arrays as its element
+  // (array[0..3, 0..3] of TCell, array[0..3] of array[0..3] of TCell) are
+  // folded into its own, and its element is the innermost one.
+  const auto Element = [&](const TAbsTypedElement* Array) {
+    return Take(std::max(1, Array->LowArrayCount())) ? ArrayElementType(Array) : nullptr;
+  };
   // An array declared with the element (Roots: array[1..2] of TCplx, an open
-  // array parameter) has no type of its own: its first index takes an
-  // element of its own array.
-  int N = 0;
+  // array parameter) has no type of its own: its first indexes take an
+  // element of its own array. The field an instance stands for
+  // (Rows[1].Pins) keeps the dimensions of the field's array.
   if (const TAbsTypedElement* Own = AsTyped(Last);
-      Indexed == nullptr && Indexes > 0 && Own != nullptr && !Own->IsType() && !Own->IsProperty() &&
+      Indexed == nullptr && !Indexes.empty() && Own != nullptr && !Own->IsType() && !Own->IsProperty() &&
       AsFunction(Last) == nullptr && Own->IsArrayType() && AsBase(Own->PasType) == nullptr) {
-    Type = ArrayElementType(Own);
-    N = 1;
+    const TPascalField* Field =
+        Own->IsFieldInstance() ? static_cast<const TPascalFieldInstance*>(Own)->StrucField : nullptr;
+    Type = Element(Field != nullptr && Field->IsArrayType() ? Field : Own);
   }
   // An index after a value of a class, an interface or a record with a
-  // default array property (List[I]) gives that property's value.
-  for (; N < Indexes && Type != nullptr; ++N) {
+  // default array property (List[I], Cells[Col, Row]) gives that property's
+  // value, and takes what is left of its pair of brackets.
+  while (Pair < Indexes.size() && Type != nullptr) {
     const TAbsTypedElement* Bottom = AsTyped(BottomOrSelf(Type));
     const TPascalType* Held = Bottom != nullptr && !Bottom->IsArrayType() ? AsType(Bottom) : nullptr;
     const TPascalProperty* Default = Held != nullptr ? DeclaredProperty(Held->DefaultProperty) : nullptr;
-    if (Default != nullptr && Default->HasIndexParams) Type = IndexedPropertyType(*Default, Held);
-    else Type = ArrayElementType(Bottom);
+    if (Default != nullptr && Default->HasIndexParams) {
+      Type = IndexedPropertyType(*Default, Held);
+      Take(Left);
+    } else {
+      Type = Bottom != nullptr && Bottom->IsArrayType() ? Element(Bottom) : nullptr;
+    }
   }
-  if (Indexes > 0 && Type == nullptr) return {};
+  if (!Indexes.empty() && Type == nullptr) return {};
   return {Type, TLiteral::None};
 }
 
