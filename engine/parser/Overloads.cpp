@@ -1188,6 +1188,62 @@ void PreferLiteralsTakenAsTheyAre(TCandidates& C, const TCallArgs& Arg) {
   C.Pack();
 }
 
+// How a parameter takes a literal, for the choice against a Variant: 2 as a
+// value of its own kind (a string, a character, a number, a set or an
+// array), 1 as a Variant, 0 not at all (two characters to a Char), or
+// kLiteralFit where the run cannot weigh it (an untyped parameter, a type it
+// does not know, a record that takes it through an operator, an array whose
+// elements are not what the brackets list).
+int8_t LiteralFitBesideVariant(const TPascalParameter* P, const TOverloadCallParam& A) {
+  if (P->IsUntypedParam()) return kLiteralFit;
+  const int Kind = ParamTypeKind(P);
+  if (Kind == ktUnknown || TakesLiteralByOperator(P, Kind)) return kLiteralFit;
+  if (IsVariantKind(Kind)) return 1;
+  switch (A.ArgKind) {
+    case oakInteger:
+      return IsArrayKindOf(OwnKind(P)) ? kLiteralFit : 2;
+    case oakAnsiString:
+    case oakUnicodeString:
+      if (Kind == ktAnsiChar || Kind == ktWideChar) return A.OneChar ? 2 : 0;
+      return IsCharOrStringKind(Kind) ? 2 : kLiteralFit;
+    case oakSetConstructor:
+      if (ListsOtherElementType(P, A) || (ListsNoRecord(A) && IsArrayOfRecords(P))) return kLiteralFit;
+      return 2;
+    default:
+      return kLiteralFit;
+  }
+}
+
+// A literal goes to the overload that takes it as a value of its own kind
+// before one that takes it only as a Variant, wherever that one is declared
+// ('-' to Say(string) before Say(Variant), [1, 2] to an array of Integer,
+// 5 to a Double), where the candidates take the other arguments alike; an
+// overload that cannot take it at all leaves it to the Variant one. A real
+// literal is left to the rules for numbers.
+void PreferLiteralsTakenWithoutVariant(TCandidates& C, const TCallArgs& Arg) {
+  if (C.Alive() <= 1) return;
+  TFitTable Fit(C.Items.size(), std::vector<int8_t>(static_cast<size_t>(Arg.Count), kOtherFit));
+  bool ToVariant = false;
+  for (int32_t J = 0; J < Arg.Count; ++J) {
+    const TOverloadCallParam* A = Arg(J);
+    // Literals and arithmetic alone: an expression that goes on to a
+    // name (5 * Ratio, '-' + S) is of a type its operands give.
+    const bool Literal = A != nullptr && (A->ArgKind == oakInteger || A->ArgKind == oakAnsiString ||
+                                          A->ArgKind == oakUnicodeString) && A->LiteralValue == A->ArgKind;
+    if (!Literal && (A == nullptr || A->ArgKind != oakSetConstructor)) continue;
+    for (size_t I = 0; I < C.Items.size(); ++I) {
+      const TPascalParameter* P = ParamOfCandidate(C.Items[I], J);
+      if (P == nullptr) continue;
+      const int8_t F = LiteralFitBesideVariant(P, *A);
+      Fit[I][static_cast<size_t>(J)] = F;
+      ToVariant = ToVariant || F == 1;
+    }
+  }
+  if (!ToVariant) return;
+  DropDominated(C, Arg, Fit);
+  C.Pack();
+}
+
 // A number goes to the overload whose parameter's range holds all of the
 // argument's type, as Delphi's choice does: an integer to a parameter of an
 // integer type that holds it (a Cardinal to an Int64 before an Integer, a
@@ -1388,6 +1444,7 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
   DropByVarParams(C, Arg);
   DropByLiterals(C, Arg);
   PreferLiteralsTakenAsTheyAre(C, Arg);
+  PreferLiteralsTakenWithoutVariant(C, Arg);
   PreferArrayOfListedType(C, Arg);
   DropByAnonymousMethods(C, Arg);
   PreferLiteralsOwnIntegerType(C, Arg);

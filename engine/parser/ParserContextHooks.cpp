@@ -408,6 +408,17 @@ void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
   const TToken Next = PeekTokenKind();
   if (Next == toSemicolon || Next == toRightBrack || TokenKind == toComma || TokenKind == toEquals) return;
 
+  // A value of an enumeration is of that enumeration: a name after "." is
+  // a member of a helper of it (lvHigh.Name, TLevel.lvLow.Name). Named
+  // through its type, the value is resolved while its own word is the token.
+  const bool DotAfter = TokenKind == toDot || (TokenKind == toSymbol && Next == toDot);
+  if (const TAbsBaseElement* Value = AsBase(Element);
+      DotAfter && Value != nullptr && Value->IsEnumerated() && Value->IsConstant() &&
+      TypeKindOf(Value->Owner) == ktEnum) {
+    PushSteeringType(Value->Owner, stkIdentifier);
+    return;
+  }
+
   if (const TAbsTypedElement* Typed = AsTyped(Element)) {
     if (Typed->PasType != nullptr && Typed->PasType->IsGeneric()) {
       // Named with the parameters of the generic it belongs to: their
