@@ -1098,7 +1098,10 @@ class TCodeParser : public TBaseCodeParser {
   // Pops the top pending call and chooses its routine; nil when none fits.
   // ResolvedCallType is then the type of the call's value where its
   // arguments give it (Copy of an AnsiString), else nil.
-  TAbsSubprog* ResolveOverloadedCall();
+  // ValueOf: the signature of the procedural value taken where the name
+  // stands without an argument list (the parameter it is handed to, the
+  // target it is assigned to); nil elsewhere.
+  TAbsSubprog* ResolveOverloadedCall(const TAbsSubprog* ValueOf = nullptr);
   TAbsTypedElement* ResolvedCallType = nullptr;
   // The top pending call when the innermost open argument list is its own;
   // nil inside the arguments of a call nested in it (those are the nested

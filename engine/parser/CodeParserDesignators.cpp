@@ -1498,6 +1498,21 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   const bool HandedOn =
       !Signature && Routine != nullptr && WholeArgument && C.CurrentArgIndex() >= 0 &&
       (Routine->IsProcedure() || Routine->IsStrucProcedure() || C.ArgumentTakesRoutineValues());
+  // The procedural value an overloaded routine's bare name may stand for:
+  // the type of the parameter it is a whole argument of, or of the target
+  // it is assigned to outside any argument list.
+  const TAbsSubprog* ValueOf = nullptr;
+  if (!Signature && Routine != nullptr && Routine->IsOverload()) {
+    const TAbsTypedElement* Taker = nullptr;
+    if (WholeArgument && C.CurrentArgIndex() >= 0) {
+      const TAbsSubprog* Callee = C.CalleeStack.IsNotEmpty() ? C.CalleeStack.Peek() : nullptr;
+      if (Callee != nullptr && !Callee->IsOverload()) Taker = Callee->ParamOrNil(C.CurrentArgIndex());
+    } else if (C.InAssignmentRightSide() && C.OpenSubprogCount() <= C.TargetCallees) {
+      Taker = AsTyped(C.TargetElement);
+    }
+    if (Taker != nullptr)
+      ValueOf = Taker->ProcTypeSub != nullptr ? Taker->ProcTypeSub : SignatureOfType(AsTyped(Taker->PasType));
+  }
   // Every cast open here takes the call's result (TSet(Word(F(P)))): none of
   // them reaches into the arguments, which are values of their own.
   while (C.Typecasts.IsNotEmpty()) C.EndTypecast();
@@ -1593,6 +1608,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
         const size_t CalledBefore = CalledTypeArgs.size();
         TypeArgsWritten = CalledBefore > 0 && CalledTypeArgs.back().Generic == Routine;
         ParseArgumentList(Routine, &Values);
+        ValueOf = nullptr;
         if (CalledTypeArgs.size() > CalledBefore) CalledTypeArgs.resize(CalledBefore);
         C.AdvanceAfterHandler = true;
         Done = true;
@@ -1608,7 +1624,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   TAbsSubprog* Resolved = nullptr;
   TAbsTypedElement* ResolvedType = nullptr;
   if (Stop != 2 && Routine != nullptr && Routine->IsOverload() && OverloadCallPending()) {
-    Routine = Resolved = ResolveOverloadedCall();
+    Routine = Resolved = ResolveOverloadedCall(ValueOf);
     ResolvedType = ResolvedCallType;
   }
   // A generic function called without type arguments takes them from its

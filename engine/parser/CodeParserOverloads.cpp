@@ -580,13 +580,43 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
     Param.ArgType = nullptr;
 }
 
-TAbsSubprog* TCodeParser::ResolveOverloadedCall() {
+namespace {
+
+// The overload of the routine a call names whose parameters are those of
+// the procedural type Wanted signs: the routine named bare as a value of
+// that type (Edit.OnChange := Changed, Listen(View.Shown)). Nil when none or
+// several fit.
+TAbsSubprog* OverloadTakenAsValue(const TOverloadCall& Call, const TAbsSubprog& Wanted, TCallCandidateCache& Cache) {
+  TAbsSubprog* Named = AsSubprog(Call.Element);
+  if (Named == nullptr) return nullptr;
+  const int32_t Generic = Named->IsGenericInstance() ? Named->GenericArgCount() : Named->NumGenericParams;
+  std::vector<TAbsSubprog*> Items = Cache.Collect(Named, Generic, Wanted.ParamCount(), Call.ModIdx);
+  if (std::find(Items.begin(), Items.end(), Named) == Items.end()) Items.push_back(Named);
+  TAbsSubprog* Fit = nullptr;
+  for (TAbsSubprog* S : Items) {
+    if (S == nullptr || S->ParamCount() != Wanted.ParamCount() || !SameParamLists(S, &Wanted, false)) continue;
+    if (Fit != nullptr && Fit != S) return nullptr;
+    Fit = S;
+  }
+  return Fit;
+}
+
+}  // namespace
+
+TAbsSubprog* TCodeParser::ResolveOverloadedCall(const TAbsSubprog* ValueOf) {
   ResolvedCallType = nullptr;
   std::unique_ptr<TOverloadCall> Call = OverloadCalls ? OverloadCalls->Pop() : nullptr;
   if (!Call) return nullptr;
   bool Decided = false;
   std::vector<TAbsSubprog*> Undecided;
   TAbsSubprog* Chosen = ChooseOverload(*Call, Target(), Decided, &OverloadCalls->Candidates, &Undecided);
+  // No overload is called without arguments: the bare name is the routine
+  // itself, the one of the value's signature.
+  if (Chosen == nullptr && ValueOf != nullptr && Call->ParamCount() == 0)
+    if (TAbsSubprog* Value = OverloadTakenAsValue(*Call, *ValueOf, OverloadCalls->Candidates)) {
+      BindOverloadedCall(*Call, Value, Value);
+      return Value;
+    }
   if (Chosen == nullptr) {
     BindUndecidedCall(*Call, Undecided);
     return nullptr;
