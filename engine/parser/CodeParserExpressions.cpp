@@ -444,6 +444,9 @@ bool TCodeParser::ReadExpressionKeyword(TExpressionState& S) {
     case kwTo:
       if (C.KeywordId == kwDo) WithObjectIndex = 0;
       EndAtOperand(S);
+      // The start value of a for loop's inline variable gives its type.
+      if (C.KeywordId == kwTo || C.KeywordId == kwDownto)
+        if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, S);
       S.End = true;
       break;
     case kwElse:
@@ -801,7 +804,10 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
       ParseDesignator(NoFilter, nullptr, S.Collect && S.ArgIndex == 1, S.ArgIndex, S.Routine, InConstructor);
   S.LastMemberMissing = DesignatorMemberMissing;
   S.LastReachedThrough = DesignatorReachedThrough;
-  S.WholeDesignator = AfterAssignment && EndsStatement() && C.PrevKind != toInteger;
+  // The name is the whole value assigned: the statement ends after it, or
+  // a for loop's start value does (for var K := kFirst to ...).
+  const bool EndsForStart = C.TokenKind == toSymbol && (C.KeywordId == kwTo || C.KeywordId == kwDownto);
+  S.WholeDesignator = AfterAssignment && (EndsStatement() || EndsForStart) && C.PrevKind != toInteger;
   EndUnknownKindArguments(ArgumentsBefore, S.LastMemberMissing && C.TokenKind == toLeftPar);
   EndAtOperand(S);
   // A name at the index's top level is a value the index hands on (Items[N],
@@ -855,7 +861,8 @@ TAbsPascalVariable* TCodeParser::InlineVarTarget() const {
   if (PendingTypedVar != nullptr) return PendingTypedVar;
   const TParserContext& C = *Context;
   TAbsPascalVariable* V = AsVariable(C.TargetElement);
-  if (V == nullptr || !V->IsInlineVar() || V->PasType != nullptr || !C.InStatementKind(skInlineVar)) return nullptr;
+  if (V == nullptr || !V->IsInlineVar() || V->PasType != nullptr) return nullptr;
+  if (!C.InStatementKind(skInlineVar) && !C.InStatementKind(skForVariable)) return nullptr;
   return V;
 }
 
@@ -891,8 +898,11 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionSta
   const bool TypeWritten = V == PendingTypedVar;
   if (TypeWritten && (LastDesignated == nullptr || !LastDesignated->IsConstructor())) return;
   if (LastDesignated == nullptr) {
+    // A for loop counts through an ordinal: a text that starts it is a
+    // character ('a' to 'z').
+    const bool ForStart = C.InStatementKind(skForVariable);
     if (C.PrevKind == toAnsiString || C.PrevKind == toUnicodeString)
-      V->SetPasType(Globals().PredefinedTypeRegister.Find(Globals().Names->IndexOf("unicodestring")));
+      V->SetPasType(PredefinedType(Globals(), ForStart ? "char" : "unicodestring"));
     else if (S.LiteralsBeforeToken && !S.List && !TypeWritten && S.LiteralKind == toInteger)
       V->SetPasType(PredefinedType(Globals(), S.WideLiteral ? "int64" : "integer"));
     else if (S.LiteralsBeforeToken && !S.List && !TypeWritten && S.LiteralKind == toFloat)

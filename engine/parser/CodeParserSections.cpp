@@ -870,6 +870,20 @@ void TCodeParser::ScanConstParts(TConstValueScan& S, bool StopAtColon, bool Stop
   }
 }
 
+namespace {
+
+// The type a constant named alone carries: an enumeration value's
+// enumeration, the type of a constant that has one (written, or carried from
+// the value it names); nil for any other.
+TAbsBaseElement* NamedValueType(const TAbsElement* Named) {
+  if (Named == nullptr || !Named->IsConstant()) return nullptr;
+  const auto* Value = static_cast<const TAbsBaseElement*>(Named);
+  if (Value->IsEnumerated()) return Value->Owner != nullptr && Value->Owner->IsType() ? Value->Owner : nullptr;
+  return Value->PasType;
+}
+
+}  // namespace
+
 void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* ExpectedType, bool Hints,
                                  bool StopAtColon, bool StopAtComma, uint8_t Stops) {
   TPascalConstant* Constant = Element != nullptr && Element->IsConstant() ? static_cast<TPascalConstant*>(Element)
@@ -903,6 +917,11 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
   // A constant or an intrinsic call alone gives its kind with its value
   // (Limit = MaxInt, Top = High(Integer)), a cast its type also without one
   // (UInt64(-1)).
+  // A constant that names one enumeration value or one constant of a type
+  // (Default = lvHigh, Start = Default) is of that value's type; one of a
+  // number or a string stays untyped.
+  if (S.Parts == 1 && S.TakesKindOfValue() && Constant != nullptr && !Constant->IsEnumerated())
+    if (TAbsBaseElement* Type = NamedValueType(S.Named)) Element->SetPasType(Type);
   if (S.Parts == 1 && S.TakesKindOfValue() && S.NamedKind != ktUnknown)
     Element->SetPasTypeKind(S.NamedKind);
   if (Constant != nullptr) Constant->ValueKey = S.Known ? Globals().Values->Add(S.Text) : -1;
