@@ -1106,9 +1106,12 @@ void MarkStoredConversions(const TAnalysisGlobals& G, int32_t Implicit, int32_t 
     const TBaseExpression* X = RunExpression(G, Value != 0 ? Value : R.ExprIndex1());
     if (X == nullptr || X->ContextKind != ecAss) continue;
     const TConverted From = AssignedValue(*X);
-    const TAbsBaseElement* To = R.IsElementFollows()
-                                    ? ReachedElementType(AsBase(V.PasType), &V, {StoredIndexCount(G, R, Value)})
-                                    : DeclaredTypeOf(&V);
+    // The indexes of an array property are its arguments (Values[Name] :=
+    // V): the element is the property's value.
+    const TAbsBaseElement* To =
+        !R.IsElementFollows()            ? DeclaredTypeOf(&V)
+        : DeclaredProperty(&V) != nullptr ? ArrayElementType(&V)
+                                          : ReachedElementType(AsBase(V.PasType), &V, {StoredIndexCount(G, R, Value)});
     MarkConversion(Implicit, From, To);
     MarkCopyOperators(Assign, From, To);
   }
