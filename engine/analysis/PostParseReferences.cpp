@@ -744,10 +744,11 @@ const TAbsBaseElement* ReachedElementType(const TAbsBaseElement* Type, const TAb
   };
   // An array's element takes one index for each dimension the model keeps
   // of it: those of an array declared with arrays of arrays as its element
-  // (array[0..3, 0..3] of TCell, array[0..3] of array[0..3] of TCell) are
-  // folded into its own, and its element is the innermost one.
+  // (array[0..3, 0..3] of TCell, array[0..3] of array of TCell) are folded
+  // into its own, and its element is the innermost one; fewer indexes give
+  // one of its inner arrays, which has no type of its own.
   const auto Element = [&](const TAbsTypedElement* Array) {
-    return Take(std::max(1, Array->LowArrayCount())) ? ArrayElementType(Array) : nullptr;
+    return Take(std::max(1, Array->DimensionCount())) ? ArrayElementType(Array) : nullptr;
   };
   // An array declared with the element (Roots: array[1..2] of TCplx, an open
   // array parameter) has no type of its own: its first indexes take an
