@@ -724,6 +724,58 @@ const TAbsBaseElement* IndexedPropertyType(const TPascalProperty& P, const TAbsB
   return Index < Args.size() ? Args[Index] : nullptr;
 }
 
+// The type of the element that the indexes after a designator reach, in
+// pairs of brackets of Indexes values each (Grid[1][2] two pairs of one,
+// Grid[1, 2] one pair of two): Type is the value the designator gives, Own
+// the element it names where one may be declared with its array (nil for a
+// call or a property's element). Type itself without indexes; nil where the
+// element is not known.
+const TAbsBaseElement* ReachedElementType(const TAbsBaseElement* Type, const TAbsTypedElement* Own,
+                                          const std::vector<int>& Indexes) {
+  if (Indexes.empty()) return Type;
+  // The indexes are taken in their order, Pair the pair of brackets the
+  // next one is in and Left how many of that pair are left.
+  size_t Pair = 0;
+  int Left = Indexes.front();
+  const auto Take = [&](int N) {
+    for (; N > 0 && Pair < Indexes.size(); --N)
+      if (--Left == 0 && ++Pair < Indexes.size()) Left = Indexes[Pair];
+    return N == 0;
+  };
+  // An array's element takes one index for each dimension the model keeps
+  // of it: those of an array declared with arrays of arrays as its element
+  // (array[0..3, 0..3] of TCell, array[0..3] of array of TCell) are folded
+  // into its own, and its element is the innermost one; fewer indexes give
+  // one of its inner arrays, which has no type of its own.
+  const auto Element = [&](const TAbsTypedElement* Array) {
+    return Take(std::max(1, Array->DimensionCount())) ? ArrayElementType(Array) : nullptr;
+  };
+  // An array declared with the element (Roots: array[1..2] of TCplx, an open
+  // array parameter) has no type of its own: its first indexes take an
+  // element of its own array. The field an instance stands for
+  // (Rows[1].Pins) keeps the dimensions of the field's array.
+  if (Own != nullptr && !Own->IsType() && !Own->IsProperty() && Own->IsArrayType() && AsBase(Own->PasType) == nullptr) {
+    const TPascalField* Field =
+        Own->IsFieldInstance() ? static_cast<const TPascalFieldInstance*>(Own)->StrucField : nullptr;
+    Type = Element(Field != nullptr && Field->IsArrayType() ? Field : Own);
+  }
+  // An index after a value of a class, an interface or a record with a
+  // default array property (List[I], Cells[Col, Row]) gives that property's
+  // value, and takes what is left of its pair of brackets.
+  while (Pair < Indexes.size() && Type != nullptr) {
+    const TAbsTypedElement* Bottom = AsTyped(BottomOrSelf(Type));
+    const TPascalType* Held = Bottom != nullptr && !Bottom->IsArrayType() ? AsType(Bottom) : nullptr;
+    const TPascalProperty* Default = Held != nullptr ? DeclaredProperty(Held->DefaultProperty) : nullptr;
+    if (Default != nullptr && Default->HasIndexParams) {
+      Type = IndexedPropertyType(*Default, Held);
+      Take(Left);
+    } else {
+      Type = Bottom != nullptr && Bottom->IsArrayType() ? Element(Bottom) : nullptr;
+    }
+  }
+  return Type;
+}
+
 // The value of the operand of an expression that begins at I, where the
 // run knows its type: a literal, or one designator, names joined by dots of
 // which the last may be called (V, Rec.Field, Owner.Value(), Make(A, B)). I
@@ -792,48 +844,9 @@ TConverted OperandValue(const TExpression& E, int32_t& I) {
     if (I == Count || Tok(I) != etDot) break;
     ++I;
   }
-  const TAbsBaseElement* Type = Indexed != nullptr ? Indexed : DesignatedType(Last);
-  // The indexes are taken in their order, Pair the pair of brackets the
-  // next one is in and Left how many of that pair are left.
-  size_t Pair = 0;
-  int Left = Indexes.empty() ? 0 : Indexes.front();
-  const auto Take = [&](int N) {
-    for (; N > 0 && Pair < Indexes.size(); --N)
-      if (--Left == 0 && ++Pair < Indexes.size()) Left = Indexes[Pair];
-    return N == 0;
-  };
-  // An array's element takes one index for each dimension the model keeps
-  // of it: those of an array declared with arrays of arrays as its element
-  // (array[0..3, 0..3] of TCell, array[0..3] of array[0..3] of TCell) are
-  // folded into its own, and its element is the innermost one.
-  const auto Element = [&](const TAbsTypedElement* Array) {
-    return Take(std::max(1, Array->LowArrayCount())) ? ArrayElementType(Array) : nullptr;
-  };
-  // An array declared with the element (Roots: array[1..2] of TCplx, an open
-  // array parameter) has no type of its own: its first indexes take an
-  // element of its own array. The field an instance stands for
-  // (Rows[1].Pins) keeps the dimensions of the field's array.
-  if (const TAbsTypedElement* Own = AsTyped(Last);
-      Indexed == nullptr && !Indexes.empty() && Own != nullptr && !Own->IsType() && !Own->IsProperty() &&
-      AsFunction(Last) == nullptr && Own->IsArrayType() && AsBase(Own->PasType) == nullptr) {
-    const TPascalField* Field =
-        Own->IsFieldInstance() ? static_cast<const TPascalFieldInstance*>(Own)->StrucField : nullptr;
-    Type = Element(Field != nullptr && Field->IsArrayType() ? Field : Own);
-  }
-  // An index after a value of a class, an interface or a record with a
-  // default array property (List[I], Cells[Col, Row]) gives that property's
-  // value, and takes what is left of its pair of brackets.
-  while (Pair < Indexes.size() && Type != nullptr) {
-    const TAbsTypedElement* Bottom = AsTyped(BottomOrSelf(Type));
-    const TPascalType* Held = Bottom != nullptr && !Bottom->IsArrayType() ? AsType(Bottom) : nullptr;
-    const TPascalProperty* Default = Held != nullptr ? DeclaredProperty(Held->DefaultProperty) : nullptr;
-    if (Default != nullptr && Default->HasIndexParams) {
-      Type = IndexedPropertyType(*Default, Held);
-      Take(Left);
-    } else {
-      Type = Bottom != nullptr && Bottom->IsArrayType() ? Element(Bottom) : nullptr;
-    }
-  }
+  const TAbsTypedElement* Own = Indexed == nullptr && AsFunction(Last) == nullptr ? AsTyped(Last) : nullptr;
+  const TAbsBaseElement* Type =
+      ReachedElementType(Indexed != nullptr ? Indexed : DesignatedType(Last), Own, Indexes);
   if (!Indexes.empty() && Type == nullptr) return {};
   return {Type, TLiteral::None};
 }
@@ -1060,6 +1073,22 @@ void MarkCopyOperators(int32_t Assign, const TConverted& From, const TAbsBaseEle
     if (M != nullptr && M->IsOperator() && M->NameId == Assign) MarkOperatorUsed(M);
 }
 
+// How many indexes the element store at R, whose value is the expression
+// Value, is written through (A[I] := V one, Grid[1, 2] := V and
+// Grid[1][2] := V two): each is recorded on its own, from the store's first
+// index up to its value; one where they are not.
+int StoredIndexCount(const TAnalysisGlobals& G, const TRef& R, int32_t Value) {
+  const int32_t First = R.ExprIndex1();
+  if (First <= 0 || First >= Value) return 1;
+  int Count = 0;
+  for (int32_t At = First; At < Value; ++At) {
+    const TBaseExpression* X = RunExpression(G, At);
+    if (X == nullptr || X->ContextKind != ecIdx) break;
+    ++Count;
+  }
+  return std::max(1, Count);
+}
+
 // Stores of a whole value into V (V := 42, Result := S, Obj.V := S) or into
 // an element of it (A[I] := 42): the value assigned is converted to V's
 // type, or to its element type; a record copied whole is copied by its
@@ -1078,7 +1107,12 @@ void MarkStoredConversions(const TAnalysisGlobals& G, int32_t Implicit, int32_t 
     const TBaseExpression* X = RunExpression(G, Value != 0 ? Value : R.ExprIndex1());
     if (X == nullptr || X->ContextKind != ecAss) continue;
     const TConverted From = AssignedValue(*X);
-    const TAbsBaseElement* To = R.IsElementFollows() ? ArrayElementType(&V) : DeclaredTypeOf(&V);
+    // The indexes of an array property are its arguments (Values[Name] :=
+    // V): the element is the property's value.
+    const TAbsBaseElement* To =
+        !R.IsElementFollows()            ? DeclaredTypeOf(&V)
+        : DeclaredProperty(&V) != nullptr ? ArrayElementType(&V)
+                                          : ReachedElementType(AsBase(V.PasType), &V, {StoredIndexCount(G, R, Value)});
     MarkConversion(Implicit, From, To);
     MarkCopyOperators(Assign, From, To);
   }

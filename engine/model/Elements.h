@@ -696,6 +696,10 @@ class TAbsTypedElement : public TAbsBaseElement {
   // The one-byte members first: they fill the tail of the base class.
   uint8_t BaseTypeKind = ktUnknown;
   uint8_t PasTypeKind = ktUnknown;
+  // The dynamic arrays an array's declaration writes, its own and those of
+  // its element type after it (array of array of T two, array[0..1] of
+  // array of T one): each is a dimension that has no bounds.
+  uint8_t DynamicLayers = 0;
   TAbsBaseElement* BaseType = nullptr;
   TAbsBaseElement* NestedOuter = nullptr;
   TAbsSubprog* ProcTypeSub = nullptr;
@@ -724,6 +728,10 @@ class TAbsTypedElement : public TAbsBaseElement {
   TTypedExpressions& EditExpressions();
   // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   int LowArrayCount() const { return static_cast<int>(LowArray().size()); }
+  // The dimensions of an array that an index takes one each of: those with
+  // bounds and the dynamic ones its declaration writes (array[0..3] of
+  // array of T two).
+  int DimensionCount() const { return LowArrayCount() + DynamicLayers; }
   int ExpressionCount() const { return static_cast<int>(Expressions().size()); }
   bool SameParameterAs(const TAbsTypedElement* Other) const;
   // The same passing kind and type, whatever the names.

@@ -184,6 +184,7 @@ void TAbsTypedElement::Clear() {
   BaseTypeKind = ktUnknown;
   NestedOuter = nullptr;
   PasTypeKind = ktUnknown;
+  DynamicLayers = 0;
   ProcTypeSub = nullptr;
   FExpressions.reset();
 }
@@ -232,6 +233,7 @@ void TAbsTypedElement::Assign(TAbsElement* Source, IObjectHandler* Handler, cons
     EditExpressions() = std::move(Next);
   NestedOuter = Src->NestedOuter;
   PasTypeKind = Src->PasTypeKind;
+  DynamicLayers = Src->DynamicLayers;
   ProcTypeSub = Src->ProcTypeSub;
 }
 

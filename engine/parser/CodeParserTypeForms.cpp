@@ -91,7 +91,15 @@ void TCodeParser::ParseArrayType(bool InParameter) {
     switch (Context->TokenKind) {
       case toSymbol:
         if (Context->KeywordId == kwOf) {
-          if (!BoundsSeen) SetKindOfDeclared(ktArrayDyn);
+          if (!BoundsSeen) {
+            SetKindOfDeclared(ktArrayDyn);
+            // A dynamic array is a dimension of the arrays declared, as a
+            // range of bounds is.
+            for (TAbsElement* Declared : Context->DeclaredConstants) {
+              TAbsTypedElement* E = AsTyped(Declared);
+              if (E != nullptr && E->IsArrayType() && E->DynamicLayers < UINT8_MAX) ++E->DynamicLayers;
+            }
+          }
           ParseType(nullptr, false, false);
           return;
         }

@@ -46,6 +46,36 @@ TEST(TypeForms, KindsAndElementTypes) {
   EXPECT_EQ(R.Type("TArr")->BaseTypeKind, ktInt32);
 }
 
+// Each array written in a type's declaration is a dimension of it, a
+// dynamic one as one with bounds, and its element is the innermost one.
+TEST(TypeForms, EveryArrayOfADeclarationIsADimension) {
+  TParsedUnits R(TParsedUnits::Unit(
+      "type\r\n"
+      "  TArr = array[0..9] of Integer;\r\n"
+      "  TDyn = array of Byte;\r\n"
+      "  TMat = array[0..1, 0..2] of Char;\r\n"
+      "  TNest = array of array of Word;\r\n"
+      "  TRows = array[0..1] of array of Word;\r\n"
+      "  TCols = array of array[0..1] of Word;\r\n"
+      "  TCube = array[0..1, 0..2] of array of array[0..3] of Word;\r\n"
+      "  TNamed = array of TDyn;"));
+  ASSERT_EQ(R.Error, "");
+  const struct {
+    const char* Name;
+    int Dimensions;
+  } Types[] = {{"TArr", 1}, {"TDyn", 1}, {"TMat", 2}, {"TNest", 2},
+               {"TRows", 2}, {"TCols", 2}, {"TCube", 4}, {"TNamed", 1}};
+  for (const auto& T : Types) {
+    TPascalType* Type = R.Type(T.Name);
+    ASSERT_NE(Type, nullptr) << T.Name;
+    EXPECT_EQ(Type->DimensionCount(), T.Dimensions) << T.Name;
+  }
+  for (const char* Name : {"TNest", "TRows", "TCols", "TCube"}) {
+    ASSERT_NE(R.Type(Name)->BaseType, nullptr) << Name;
+    EXPECT_EQ(R.Type(Name)->BaseType->GetDisplayName(), "Word") << Name;
+  }
+}
+
 // A value of a scoped enumeration, and a constant or type nested in a
 // class or record, is declared in its type's scope; a value of an
 // enumeration declared outside {$SCOPEDENUMS ON} is not.
