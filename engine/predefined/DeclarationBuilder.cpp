@@ -113,7 +113,11 @@ void TPredefinedBuilder::MarkPredefined(TAbsElement* Element, bool Intrinsic) {
     Element->SetPredefined(true);
 }
 
-void TPredefinedBuilder::SetTypeOf(TAbsTypedElement* Element, std::string_view TypeName) {
+// The tables write a few System types under internal alias names (_AnsiStr,
+// _ShortStr ...) wherever they appear: fields, parameters, results and
+// variables all mean the type the alias stands for.
+void TPredefinedBuilder::SetTypeOf(TAbsTypedElement* Element, std::string_view WrittenName) {
+  const std::string_view TypeName = ResolveInternalTypeAlias(WrittenName);
   TPascalType* Type = nullptr;
   uint8_t Kind = ktUnknown;
   if (!ResolvePredefinedTypeName(TypeName, Type, Kind)) {
@@ -232,7 +236,7 @@ TPascalField* TPredefinedBuilder::DeclarePredefinedField(std::string_view Name, 
                                                          const TDirectives& Directives) {
   TPascalField* F = FGlobals.Pools.TakePascalField(Name, kPredefinedLoc, efSystem_Scope, Visibility, false);
   F->SetPredefined(true);
-  SetTypeOf(F, ResolveInternalTypeAlias(TypeName));
+  SetTypeOf(F, TypeName);
   F->Directives = Directives;
   F->SetOwner(Owner);
   if (Owner != nullptr) Owner->SetHasField(true);
@@ -465,11 +469,12 @@ bool TPredefinedBuilder::ResolvePredefinedTypeName(std::string_view Name, TPasca
   CatchUpTypeIndex(Types);
   const int32_t Atom = FGlobals.LookupName(Name);
   const auto It = Atom >= 0 ? FTypeIndex.find(Atom) : FTypeIndex.end();
-  // A name no type bears takes the type declared last (forward references
-  // of the tables resolve so).
-  TypeElement = It != FTypeIndex.end() ? It->second : AsType(Types[Types.Count() - 1]);
+  // A name no type bears yet gets no type: the caller keeps it as a forward
+  // reference, resolved once its type is declared, and untyped otherwise.
+  if (It == FTypeIndex.end()) return false;
+  TypeElement = It->second;
   Kind = TypeElement != nullptr ? TypeElement->PasTypeKind : static_cast<uint8_t>(ktUnknown);
-  return It != FTypeIndex.end();
+  return true;
 }
 
 // --- Tables ------------------------------------------------------------------------

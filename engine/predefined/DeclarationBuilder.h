@@ -44,7 +44,7 @@ class EPredefinedTypeMissing : public EKivError {
   explicit EPredefinedTypeMissing(std::string_view Name);
 };
 
-// Maps the internal field type names of the tables ("_WideStr" ...) to the
+// Maps the internal type names of the tables ("_WideStr" ...) to the
 // names they stand for; any other name comes back unchanged. Letter case is
 // ignored; only names beginning with "_" are compared.
 std::string_view ResolveInternalTypeAlias(std::string_view Name);
@@ -138,13 +138,13 @@ class TPredefinedBuilder {
   // nil and ktUnknown for no name; a kind without element for "string",
   // "file", "array", "set", "object"; the basic type Pointer for "pointer";
   // else the first type of the types list whose display name equals Name
-  // (ASCII letter case ignored), else the type declared last, which stands
-  // in for it: false then. Raises EPredefinedTypeMissing when the types
-  // list is empty.
+  // (ASCII letter case ignored); false, nil and ktUnknown for a name no
+  // type bears yet. Raises EPredefinedTypeMissing when the types list is
+  // empty.
   bool ResolvePredefinedTypeName(std::string_view Name, TPascalType*& TypeElement, uint8_t& Kind);
   // Gives each element typed by a stand-in the type its name stands for,
   // where a row after its own declared that type (TObject.ClassType's
-  // TClass); an element whose type no row declared keeps its stand-in.
+  // TClass); an element whose type no row declared stays untyped.
   void ResolveForwardTypeNames();
 
  private:

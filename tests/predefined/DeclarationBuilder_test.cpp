@@ -75,7 +75,7 @@ TEST(PredefinedTypeNames, SpecialWordsGiveKindsWithoutSearch) {
   EXPECT_EQ(Kind, ktPointer);
 }
 
-TEST(PredefinedTypeNames, FirstEqualDisplayNameElseTheTypeDeclaredLast) {
+TEST(PredefinedTypeNames, FirstEqualDisplayNameElseNoType) {
   TBuilderRun R;
   try {
     R.Resolve("TObject");
@@ -91,7 +91,8 @@ TEST(PredefinedTypeNames, FirstEqualDisplayNameElseTheTypeDeclaredLast) {
   EXPECT_EQ(R.Indexed("integer"), Second);  // while the index holds the last
 
   TPascalType* Last = R.B->DeclarePredefinedType("TLast", ktClass, false, 0, nullptr, nullptr, 0);
-  EXPECT_EQ(R.Resolve("TNowhere"), std::make_pair(Last, uint8_t{ktClass}));
+  // A name no type bears takes no other type, the one declared last least.
+  EXPECT_EQ(R.Resolve("TNowhere"), std::make_pair(static_cast<TPascalType*>(nullptr), uint8_t{ktUnknown}));
   // A type filed by someone else is searched as well.
   TPascalType* Foreign = R.G.Pools.TakePascalType("TForeign", TLoc{0, 1}, efInterfaced_Scope, ktEnum, 0);
   R.G.List(slTypes).Add(Foreign);
@@ -99,7 +100,7 @@ TEST(PredefinedTypeNames, FirstEqualDisplayNameElseTheTypeDeclaredLast) {
   EXPECT_EQ(R.Resolve("TLast").first, Last);
 }
 
-TEST(PredefinedTypeNames, InternalAliasesAreMappedForFieldsOnly) {
+TEST(PredefinedTypeNames, InternalAliasesAreMappedWherever) {
   EXPECT_EQ(ResolveInternalTypeAlias("_WideStr"), "WideString");
   EXPECT_EQ(ResolveInternalTypeAlias("_pansichr"), "PAnsiChar");
   EXPECT_EQ(ResolveInternalTypeAlias("_PContext"), "Pointer");
@@ -121,10 +122,24 @@ TEST(PredefinedTypeNames, InternalAliasesAreMappedForFieldsOnly) {
   EXPECT_FALSE(F->HasFlag(efIntrinsic));
   EXPECT_EQ(R.G.List(slFields).Count(), 0);  // fields are filed nowhere
 
-  const TPredefinedParam P[] = {{"S", efConstParam, "_WideStr", false}};
+  // Parameters and results mean the aliased type as fields do, not the
+  // type declared last.
+  TPascalType* Short = R.B->DeclarePredefinedBasicType("ShortString", ktShortString, nullptr, 0);
+  TPascalType* Raw = R.B->DeclarePredefinedBasicType("RawByteString", ktAnsiString, nullptr, 0);
+  R.B->DeclarePredefinedType("TLast", ktRecord, false, 0, nullptr, nullptr, 0);
+  const TPredefinedParam P[] = {{"S", efConstParam, "_WideStr", false}, {"Name", efVarParam, "_shortstr", false}};
   TPascalProcedure* Proc = R.B->DeclarePredefinedProcedure("UseIt", P, TDirectives(), false);
-  EXPECT_EQ(Proc->Params[0]->PasType, Rec);  // not mapped: the type declared last
-  EXPECT_EQ(Proc->Params[0]->PasTypeKind, ktRecord);
+  EXPECT_EQ(Proc->Params[0]->PasType, PredefinedType(R.G, "widestring"));
+  EXPECT_EQ(Proc->Params[0]->PasTypeKind, ktWideString);
+  EXPECT_EQ(Proc->Params[1]->PasType, Short);
+  EXPECT_FALSE(Proc->Params[1]->HasStandInType());
+  TPascalFunction* Fn = R.B->DeclarePredefinedFunction("Encode", {}, "_RawByteStr", TDirectives(), false);
+  EXPECT_EQ(Fn->ResultVar->PasType, Raw);
+  // A name outside the map that no type bears stays untyped.
+  TPascalFunction* Odd = R.B->DeclarePredefinedFunction("Odd", {}, "_PPAnsiChr", TDirectives(), false);
+  EXPECT_EQ(Odd->ResultVar->PasType, nullptr);
+  EXPECT_EQ(Odd->ResultVar->PasTypeKind, ktUnknown);
+  EXPECT_TRUE(Odd->ResultVar->HasStandInType());
 }
 
 TEST(PredefinedBuilders, ElementsArePlacedMarkedFiledAndIndexed) {
@@ -199,15 +214,15 @@ TEST(PredefinedBuilders, TypesGenericsPlaceholderAndBaseTypes) {
   EXPECT_EQ(R.Indexed("ienumerator"), Plain);
   EXPECT_EQ(R.Indexed("ienumerator<1>"), Generic);
   // Both answer to the plain name, the first declared wins; a name with a
-  // count or with arguments is nobody's and takes the type declared last.
+  // count or with arguments is nobody's and takes no type.
   EXPECT_EQ(R.Resolve("IENUMERATOR").first, Plain);
-  EXPECT_EQ(R.Resolve("IEnumerator<1>").first, Generic);  // declared last
-  TPascalType* After = R.B->DeclarePredefinedType("TAfter", ktRecord, false, 0, nullptr, nullptr, 0);
-  EXPECT_EQ(R.Resolve("IEnumerator<1>"), std::make_pair(After, uint8_t{ktRecord}));
-  EXPECT_EQ(R.Resolve("IEnumerator<TAfter>").first, After);
+  EXPECT_EQ(R.Resolve("IEnumerator<1>").first, nullptr);
+  R.B->DeclarePredefinedType("TAfter", ktRecord, false, 0, nullptr, nullptr, 0);
+  EXPECT_EQ(R.Resolve("IEnumerator<1>"), std::make_pair(static_cast<TPascalType*>(nullptr), uint8_t{ktUnknown}));
+  EXPECT_EQ(R.Resolve("IEnumerator<TAfter>").first, nullptr);
   R.G.ShowGenericParamNames = true;
   EXPECT_EQ(Generic->GetName(), "IEnumerator");
-  EXPECT_EQ(R.Resolve("IEnumerator<T>").first, After);
+  EXPECT_EQ(R.Resolve("IEnumerator<T>").first, nullptr);
   EXPECT_EQ(R.Resolve("ienumerator").first, Plain);
   R.G.ShowGenericParamNames = false;
   // A generic declared with no plain namesake before it answers to its plain name.

@@ -64,9 +64,9 @@ TEST(Predefinition, EveryTargetRunsAndTargetsWithoutTablesStopAtTObject) {
       EXPECT_EQ(Self->PasType, R.G.PredefinedTypeRegister.RootClass);
       EXPECT_EQ(Self->PasTypeKind, ktClass);
     } else {
-      // No System unit (yet): the type declared last, the last basic type.
-      EXPECT_EQ(Self->PasType, PredefinedType(R.G, "pwidechar"));
-      EXPECT_EQ(Self->PasTypeKind, ktPWideChar);
+      // No System unit (yet): no TObject, and no other type in its place.
+      EXPECT_EQ(Self->PasType, nullptr);
+      EXPECT_EQ(Self->PasTypeKind, ktUnknown);
       EXPECT_EQ(R.G.PredefinedTypeRegister.RootClass, nullptr);
     }
     EXPECT_EQ(R.Stats().HasSystemUnit, HasSystemUnitTable(t));
@@ -259,25 +259,30 @@ TEST(Predefinition, TypeNamesResolveInTableOrder) {
     EXPECT_EQ(PlainEnumerable->Ancestor(), IInterface);
     EXPECT_EQ(GenericComparable->Ancestor(), IInterface);
     EXPECT_EQ(TypeOf(R.Member(PlainEnumerable, "GetEnumerator")), PlainEnumerator);
-    // T is in no list: the result takes the type declared last, the owner.
-    EXPECT_EQ(TypeOf(R.Member(GenericEnumerator, "GetCurrent")), GenericEnumerator);
-    // "IEnumerator<1>" is no type's name: the owner, declared last, is taken.
-    EXPECT_EQ(TypeOf(R.Member(GenericEnumerable, "GetEnumerator")), GenericEnumerable);
-    EXPECT_EQ(KindOf(R.Member(GenericEnumerable, "GetEnumerator")), ktInterface);
-    EXPECT_EQ(AsSubprog(R.Member(GenericComparable, "CompareTo"))->Params[0]->PasType, GenericComparable);
-    EXPECT_EQ(AsSubprog(R.Member(Equatable, "Equals"))->Params[0]->PasType, Equatable);
+    // Names no type bears take no type (least of all the one declared last,
+    // the owner): T is in no list, "IEnumerator<1>", "TArray<Byte>" and
+    // "TArray<1>" name no type.
+    const TPascalType* None = nullptr;
+    EXPECT_EQ(TypeOf(R.Member(GenericEnumerator, "GetCurrent")), None);
+    EXPECT_EQ(TypeOf(R.Member(GenericEnumerable, "GetEnumerator")), None);
+    EXPECT_EQ(KindOf(R.Member(GenericEnumerable, "GetEnumerator")), ktUnknown);
+    EXPECT_EQ(AsSubprog(R.Member(GenericComparable, "CompareTo"))->Params[0]->PasType, None);
+    EXPECT_EQ(AsSubprog(R.Member(Equatable, "Equals"))->Params[0]->PasType, None);
 
     const TPascalType* Marshal = R.TypeNamed("TMarshal");
     ASSERT_NE(Marshal, nullptr);
-    EXPECT_EQ(TypeOf(R.Member(Marshal, "AsAnsi", 1)), Marshal);  // "_AnsiStr" is not mapped for results
-    EXPECT_EQ(TypeOf(R.Member(Marshal, "AsAnsi", 2)), Marshal);
+    // "_AnsiStr" stands for AnsiString in results as in fields; a target
+    // without that type leaves the results untyped.
+    const TPascalType* Ansi = R.TypeNamed("AnsiString");
+    EXPECT_EQ(TypeOf(R.Member(Marshal, "AsAnsi", 1)), Ansi);
+    EXPECT_EQ(TypeOf(R.Member(Marshal, "AsAnsi", 2)), Ansi);
     const TAbsSubprog* Copy = AsSubprog(R.Member(Marshal, "Copy"));
-    EXPECT_EQ(Copy->Params[0]->PasType, Marshal);  // "TArray<Byte>" names no type
-    EXPECT_EQ(Copy->Params[0]->PasTypeKind, ktClass);
+    EXPECT_EQ(Copy->Params[0]->PasType, None);
+    EXPECT_EQ(Copy->Params[0]->PasTypeKind, ktUnknown);
     const TAbsSubprog* FixArray = AsSubprog(R.Member(Marshal, "FixArray<1>"));
     ASSERT_NE(FixArray, nullptr);
-    EXPECT_EQ(FixArray->Params[0]->PasType, Marshal);  // nor does "TArray<1>"
-    EXPECT_EQ(FixArray->Params[0]->PasTypeKind, ktClass);
+    EXPECT_EQ(FixArray->Params[0]->PasType, None);
+    EXPECT_EQ(FixArray->Params[0]->PasTypeKind, ktUnknown);
     EXPECT_EQ(FixArray->NumGenericParams, 0);
     // The generic TArray keeps its plain name.
     const TPascalType* Array = R.TypeNamed("TArray");

@@ -1,7 +1,7 @@
 // The System units of every target from Delphi 2007 to 12 after a whole
 // predefinition step, one table of cases over the targets: what their type
 // names resolve to (forward names, names declared twice, letter case,
-// internal aliases inside and outside fields, basic types a target lacks), the
+// internal aliases in fields and routines, basic types a target lacks), the
 // value texts their constants keep, the names a target does not declare and
 // the members its types own.
 #include <gtest/gtest.h>
@@ -26,16 +26,17 @@ TEST(SystemUnitResolutionByTarget, TypeNamesBindAsTheTablesOrderMakesThem) {
       {kEveryFamily, "TObject.ClassType/result", "TClass", ktClassRef},
       {kEveryFamily, "TObject.InheritsFrom/AClass", "TClass", ktClassRef},
       {{47, 35, 54}, "TObject.GetInterface/IID", "TGUID", ktRecord},
-      {{31}, "TObject.FieldAddress#1/Name", "TObject", ktClass},  // "_ShortStr": no alias outside fields
+      {{31}, "TObject.FieldAddress#1/Name", "ShortString", ktShortString},  // "_ShortStr" in a parameter
       {{47, 54}, "TObject.ToString/result", "-", ktUnicodeString},
       {{13}, "TObject.ClassName/result", "ShortString", ktShortString},
-      // The same alias name: the last type declared in a parameter, the real
-      // type in a field.
-      {{47}, "UnloadDelayLoadedDLL2/szDll", "TDelayedLoadHook", ktProceduralType},
+      // The same alias name means the real type in a parameter as in a field;
+      // on a target without that type, no type (never the one declared last).
+      {{47}, "UnloadDelayLoadedDLL2/szDll", "PAnsiChar", ktPAnsiChar},
       {{47, 41, 43}, "TVarRec.VPChar", "PAnsiChar", ktPAnsiChar},
       {{41, 43}, "TFileRec.BufPtr", "PAnsiChar", ktPAnsiChar},
-      {{44, 45, 46}, "TFileRec.BufPtr", "TFileRec", ktRecord},
-      {{35, 36, 37, 38, 39, 40}, "UpCase#1/Ch", "TFileIOFunc", ktProceduralType},
+      {{44, 45, 46}, "TFileRec.BufPtr", "-", ktUnknown},
+      {{35, 36, 37}, "UpCase#1/Ch", "AnsiChar", ktAnsiChar},
+      {{38, 39, 40}, "UpCase#1/Ch", "-", ktUnknown},
       // Names declared twice: the first declaration is found.
       {{47, 54}, "TLibModule.Instance", "HINST", ktUnknown},
       {{47}, "FindHInstance/result", "HINST", ktUnknown},
@@ -46,11 +47,11 @@ TEST(SystemUnitResolutionByTarget, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{55}, "TInitContext.OuterContext", "PInitContext", ktUnknown},
       {{54}, "TInitContext.OuterContext", "PInitContext", ktPointer},
       {{55}, "TInitContext.InitTable", "PackageInfo", ktUnknown},
-      {{55}, "TInitContext.ExitDllJmpBuf", "TInitContext", ktRecord},
-      {{36}, "TInitContext.ExitDllJmpBuf", "TInitContext", ktRecord},
-      // The generic interfaces and their plain namesakes.
-      {{35}, "IEnumerator#2.GetCurrent/result", "IEnumerator#2", ktInterface},
-      {{35}, "IEnumerable#2.GetEnumerator/result", "IEnumerable#2", ktInterface},
+      {{55, 36}, "TInitContext.ExitDllJmpBuf", "-", ktUnknown},  // "__TExitDllJumpBuf" names no type
+      // The generic interfaces and their plain namesakes: "T" and
+      // "IEnumerator<1>" name no type.
+      {{35}, "IEnumerator#2.GetCurrent/result", "-", ktUnknown},
+      {{35}, "IEnumerable#2.GetEnumerator/result", "-", ktUnknown},
       // Basic types, special words and names without a type.
       {{47, 54}, "HInstance", "-", ktUnknown},
       {{47}, "CoverageLibraryName", "-", ktArrayDyn},
@@ -84,9 +85,9 @@ TEST(SystemUnitResolutionByTarget, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{114}, "pthread_attr_t.stack_size", "TSize_T", ktUInt32},
       {{114}, "TFileRec.Handle", "THandle", ktUInt32},
       {{114}, "UTF8CompareLocale/result", "MarshaledAString", ktPAnsiChar},
-      {{114}, "Pos#1/SubStr", "OpenString", ktUnknown},
-      {{114}, "StringOfChar#2/result", "OpenString", ktUnknown},
-      {{114}, "UniqueString#3/Str", "TGetExceptionObject", ktProceduralType},
+      {{114}, "Pos#1/SubStr", "-", ktUnknown},  // no ShortString on this target
+      {{114}, "StringOfChar#2/result", "-", ktUnknown},
+      {{114}, "UniqueString#3/Str", "-", ktUnknown},
       {{115}, "VclInit/hInst", "HINST", ktUnknown},
       {{115}, "TLibModule.Instance", "HINST", ktUnknown},
       {{115}, "pthread_attr_t.__stacksize", "TSize_T", ktUInt32},
@@ -94,44 +95,44 @@ TEST(SystemUnitResolutionByTarget, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{107}, "TInitContext.OuterContext", "PInitContext", ktPointer},
       {{107}, "TInitContext.InitTable", "PackageInfo", ktUnknown},
       // Delphi 11 Win32 and Win64.
-      {{96}, "UnloadDelayLoadedDLL2/szDll", "TDelayedLoadHook", ktProceduralType},
+      {{96}, "UnloadDelayLoadedDLL2/szDll", "PAnsiChar", ktPAnsiChar},
       {{96}, "TCVModInfo.ModName", "PAnsiChar", ktPAnsiChar},
       {{96}, "TLibModule.Instance", "HINST", ktUnknown},
       {{96}, "TObject.ToString/result", "-", ktUnicodeString},
       {{96}, "TGUID.D4", "-", ktArrayDyn},
-      {{96}, "IEnumerator#2.GetCurrent/result", "IEnumerator#2", ktInterface},
-      {{96}, "IEnumerable#2.GetEnumerator/result", "IEnumerable#2", ktInterface},
+      {{96}, "IEnumerator#2.GetCurrent/result", "-", ktUnknown},
+      {{96}, "IEnumerable#2.GetEnumerator/result", "-", ktUnknown},
       {{96}, "IEnumerable#1.GetEnumerator/result", "IEnumerator", ktInterface},
-      {{96}, "TMarshal.AsAnsi/result", "TMarshal", ktClass},
+      {{96}, "TMarshal.AsAnsi/result", "AnsiString", ktAnsiString},
       {{96}, "TVarRec.VChar", "AnsiChar", ktAnsiChar},
       {{96}, "TVarRec.VString", "PShortString", ktPointer},
-      {{96}, "LocaleCharsFromUnicode/LocaleStr", "PLongBool", ktPointer},
-      {{96}, "UpCase#1/Ch", "TFileIOFunc", ktProceduralType},
-      {{96}, "Pos#1/SubStr", "TRaiseExceptObjProc", ktProceduralType},
+      {{96}, "LocaleCharsFromUnicode/LocaleStr", "PAnsiChar", ktPAnsiChar},
+      {{96}, "UpCase#1/Ch", "AnsiChar", ktAnsiChar},
+      {{96}, "Pos#1/SubStr", "ShortString", ktShortString},
       {{97}, "VclInit/hInst", "HINST", ktUnknown},
       {{97}, "TLibModule.Instance", "HINST", ktUnknown},
       {{97}, "MainInstance", "THandle", ktUInt64},
       {{97}, "TInitContext.OuterContext", "PInitContext", ktUnknown},
-      {{97}, "TInitContext.ExitDllJmpBuf", "TInitContext", ktRecord},
+      {{97}, "TInitContext.ExitDllJmpBuf", "-", ktUnknown},
       {{97}, "TExceptionPointers.ContextRecord", "Pointer", ktPointer},
       {{97}, "TInterfaceEntry._Filler", "UInt32", ktUInt32},
       {{97}, "RaiseExceptionProc", "TRaiseExceptionProc", ktProceduralType},
-      {{97}, "Pos#1/SubStr", "TExceptionPointers", ktRecord},
+      {{97}, "Pos#1/SubStr", "ShortString", ktShortString},
       // Delphi 11 Apple, Android and Linux targets.
       {{105}, "TMachEHData.Get/task", "uint32", ktUnknown},
       {{105}, "TInterfaceEntry._Filler", "uint32", ktUnknown},
       {{105}, "TLibModule.Instance", "HINST", ktUInt32},
-      {{105}, "ArgValues", "TRaiseExceptionProc", ktProceduralType},
-      {{105}, "TUnwindException.exception_cleanup", "TUnwindException", ktRecord},
+      {{105}, "ArgValues", "-", ktUnknown},  // "_PPAnsiChr" is no alias
+      {{105}, "TUnwindException.exception_cleanup", "-", ktUnknown},
       {{105}, "GetThisModuleHandle/result", "-", ktUnknown},
       {{105}, "TVarRec.VChar", "AnsiChar", ktAnsiChar},
       {{106}, "VclInit/hInst", "HINST", ktUnknown},
       {{106}, "DefaultFPSCR", "uint32", ktUnknown},
       {{106}, "TPackageTypeInfo.UnitNames", "PShortString", ktPointer},
       {{100}, "TResStringRec.Key", "MarshaledAString", ktPAnsiChar},
-      {{100}, "TVarRec.VChar", "TVarRec", ktRecord},
+      {{100}, "TVarRec.VChar", "-", ktUnknown},  // no AnsiChar on this target
       {{101}, "TVarRec.VChar", "AnsiChar", ktAnsiChar},
-      {{100}, "TFileRec.BufPtr", "TFileRec", ktRecord},
+      {{100}, "TFileRec.BufPtr", "-", ktUnknown},
       {{100}, "TVarRec.VObject", "Pointer", ktPointer},
       {{102}, "pthread_attr_t.flags", "UInt32", ktUInt32},
       {{102}, "VclInit/hInst", "HINST", ktUnknown},
@@ -147,8 +148,8 @@ TEST(SystemUnitResolutionByTarget, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{90}, "VclInit/hInst", "HINST", ktUnknown},
       {{90}, "SetFPSCR/NewFlag", "uint32", ktUnknown},
       {{94}, "MainThreadID", "TThreadID", ktUInt64},
-      {{94}, "TUnwindException.exception_cleanup", "TUnwindException", ktRecord},
-      {{92}, "TVarRec.VChar", "TVarRec", ktRecord},
+      {{94}, "TUnwindException.exception_cleanup", "-", ktUnknown},
+      {{92}, "TVarRec.VChar", "-", ktUnknown},
       {{92}, "TVarRec.VObject", "Pointer", ktPointer},
       {{92}, "pthread_attr_t.sched_priority", "Int32", ktInt32},
       // Delphi 10.3.
@@ -158,7 +159,7 @@ TEST(SystemUnitResolutionByTarget, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{78}, "TVarData.VUInt32", "uint32", ktUnknown},
       {{78}, "TLibModule.Instance", "HINST", ktUInt32},
       {{78}, "TInitContext.OuterContext", "PInitContext", ktUnknown},
-      {{78}, "ArgValues", "TRaiseExceptionProc", ktProceduralType},
+      {{78}, "ArgValues", "-", ktUnknown},
       {{78}, "GetThisModuleHandle/result", "-", ktUnknown},
       {{79}, "VclInit/hInst", "HINST", ktUnknown},
       {{79}, "TLibModule.Instance", "HINST", ktUnknown},

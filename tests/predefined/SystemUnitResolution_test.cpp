@@ -1,7 +1,7 @@
 // The System unit of the Delphi 13 targets after a whole predefinition step:
 // the types its type names resolve to, row by row in table order (forward
 // names, names declared twice, letter case, generic names, internal aliases
-// outside fields), the entries left in PredefinedElements and the elements
+// in routines), the entries left in PredefinedElements and the elements
 // kept in the routine slots.
 #include <gtest/gtest.h>
 
@@ -30,7 +30,10 @@ TEST(SystemUnitResolution, TypeNamesBindAsTheTablesOrderMakesThem) {
       {kAll, "TObject.InheritsFrom/AClass", "TClass", ktClassRef},
       {kAll, "TObject.SafeCallException/result", "HRESULT", ktInt32},
       {kAll, "TObject.GetInterface/IID", "TGUID", ktRecord},
-      {kAll, "TObject.FieldAddress#1/Name", "TObject", ktClass},  // "_ShortStr": no alias outside fields
+      // "_ShortStr" in a parameter means ShortString; the targets without it
+      // leave the parameter untyped.
+      {{118, 119, 124, 125, 126, 127}, "TObject.FieldAddress#1/Name", "ShortString", ktShortString},
+      {{120, 121, 122, 123}, "TObject.FieldAddress#1/Name", "-", ktUnknown},
       {kAll, "TObject.FieldAddress#2/Name", "UnicodeString", ktUnicodeString},
       {kAll, "TObject.ToString/result", "-", ktUnicodeString},
       {kAll, "TGUID.Equal/Left", "TGUID", ktRecord},
@@ -61,8 +64,9 @@ TEST(SystemUnitResolution, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{124}, "TLibModule.Instance", "HINST", ktUnknown},
       {kNonWindows, "TInitContext.OuterContext", "PInitContext", ktUnknown},
       {kNonWindows, "TInitContext.InitTable", "PackageInfo", ktUnknown},
-      {{124, 126}, "TInitContext.ExitDllJmpBuf", "TInitContext", ktRecord},
-      {{120, 122, 123, 124, 126}, "TUnwindException.exception_cleanup", "TUnwindException", ktRecord},
+      // Names no type bears take none.
+      {{124, 126}, "TInitContext.ExitDllJmpBuf", "-", ktUnknown},
+      {{120, 122, 123, 124, 126}, "TUnwindException.exception_cleanup", "-", ktUnknown},
       // Special words and basic types.
       {kNonWindows, "TVarData.VType", "TVarType", ktUInt16},
       {kNonWindows, "TVarData.VError", "HRESULT", ktInt32},
@@ -79,28 +83,35 @@ TEST(SystemUnitResolution, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{124, 126}, "TVarRec.VObject", "TObject", ktClass},
       {{120, 121, 122, 123}, "TVarRec.VObject", "Pointer", ktPointer},
       {{121, 123, 124, 126}, "TVarRec.VChar", "AnsiChar", ktAnsiChar},
-      {{120, 122}, "TVarRec.VChar", "TVarRec", ktRecord},
+      {{120, 122}, "TVarRec.VChar", "-", ktUnknown},
       {{121, 123, 124, 126}, "TVarRec.VPChar", "PAnsiChar", ktPAnsiChar},
-      {{120, 122}, "TVarRec.VPChar", "TVarRec", ktRecord},
+      {{120, 122}, "TVarRec.VPChar", "-", ktUnknown},
       {{123, 124, 126}, "TPackageTypeInfo.UnitNames", "PShortString", ktPointer},
-      {{120, 121, 122}, "TPackageTypeInfo.UnitNames", "TPackageTypeInfo", ktRecord},
+      {{120, 121, 122}, "TPackageTypeInfo.UnitNames", "-", ktUnknown},
       {{121, 123, 124, 126}, "TFileRec.BufPtr", "PAnsiChar", ktPAnsiChar},
-      {{120, 122}, "TFileRec.BufPtr", "TFileRec", ktRecord},
+      {{120, 122}, "TFileRec.BufPtr", "-", ktUnknown},
       {{120, 122, 123, 124, 126}, "TResStringRec.Key", "MarshaledAString", ktPAnsiChar},
       {{121}, "TResStringRec.Module", "-", ktUnknown},
-      {kNonWindows, "ArgValues", "TRaiseExceptionProc", ktProceduralType},
-      {kNonWindows, "UpCase#1/Ch", "TFileIOFunc", ktProceduralType},
-      {kNonWindows, "UpCase#1/result", "TFileIOFunc", ktProceduralType},
+      {kNonWindows, "ArgValues", "-", ktUnknown},  // "_PPAnsiChr" is no alias
+      // Internal aliases in routines mean the types they stand for, where
+      // the target has them.
+      {{121, 123, 124, 126}, "UpCase#1/Ch", "AnsiChar", ktAnsiChar},
+      {{121, 123, 124, 126}, "UpCase#1/result", "AnsiChar", ktAnsiChar},
+      {{120, 122}, "UpCase#1/Ch", "-", ktUnknown},
+      {{120, 122}, "UpCase#1/result", "-", ktUnknown},
       {kNonWindows, "UpCase#2/Ch", "WideChar", ktWideChar},
-      {kNonWindows, "UTF8Encode#2/result", "TRandomizeProc", ktProceduralType},
-      {kNonWindows, "UTF8ToWideString/S", "TRandomizeProc", ktProceduralType},
-      {{120, 122, 123, 124, 126}, "StringElementSize#2/S", "TGetExceptionObject", ktProceduralType},
-      {{121}, "StringElementSize#2/S", "TExceptionRecord", ktRecord},
-      {{123}, "Pos#1/SubStr", "OpenString", ktUnknown},
-      {{123}, "StringOfChar#2/result", "OpenString", ktUnknown},
-      {{122}, "Pos#1/SubStr", "TGetExceptionObject", ktProceduralType},
-      {kNonWindows, "LocaleCharsFromUnicode#1/LocaleStr", "PLongBool", ktPointer},
-      {kNonWindows, "LocaleCharsFromUnicode#2/LocaleName", "PLongBool", ktPointer},
+      {{124, 126}, "UTF8Encode#2/result", "RawByteString", ktAnsiString},
+      {{124, 126}, "UTF8ToWideString/S", "RawByteString", ktAnsiString},
+      {{124, 126}, "StringElementSize#2/S", "RawByteString", ktAnsiString},
+      {{120, 121, 122, 123}, "UTF8Encode#2/result", "RawByteString", ktUnknown},
+      {{120, 121, 122, 123}, "UTF8ToWideString/S", "RawByteString", ktUnknown},
+      {{120, 121, 122, 123}, "StringElementSize#2/S", "RawByteString", ktUnknown},
+      {{122, 123}, "Pos#1/SubStr", "-", ktUnknown},
+      {{123}, "StringOfChar#2/result", "-", ktUnknown},
+      {{121, 123, 124, 126}, "LocaleCharsFromUnicode#1/LocaleStr", "PAnsiChar", ktPAnsiChar},
+      {{120, 122}, "LocaleCharsFromUnicode#1/LocaleStr", "-", ktUnknown},
+      {{124, 126}, "LocaleCharsFromUnicode#2/LocaleName", "AnsiString", ktAnsiString},
+      {{120, 121, 122, 123}, "LocaleCharsFromUnicode#2/LocaleName", "-", ktUnknown},
       {{125}, "GetThisModuleHandle/result", "-", ktUnknown},
   };
   for (const TResolutionCase& C : Cases) ExpectResolution(RunOf, C);

@@ -96,10 +96,11 @@ TEST(KivdevPredef, DumpListsEveryDeclarationInOrder) {
       if (L == Line) return true;
     return false;
   };
-  EXPECT_TRUE(Has("system method GetCurrent owner=IEnumerator<1> type=T => IEnumerator<1> ktInterface params=() "
-                  "dirs=- slot=-"));
+  EXPECT_TRUE(Has("system method GetCurrent owner=IEnumerator<1> type=T => - ktUnknown params=() dirs=- slot=-"));
   EXPECT_TRUE(Has("system method FixArray<1> owner=TMarshal type=TPtrWrapper => TPtrWrapper ktRecord "
-                  "params=(Arr const TArray<1> => TMarshal ktClass) dirs=37 slot=-"));
+                  "params=(Arr const TArray<1> => - ktUnknown) dirs=37 slot=-"));
+  EXPECT_TRUE(Has("system method MethodAddress owner=TObject type=Pointer => Pointer ktPointer params=(Name const "
+                  "_ShortStr => ShortString ktShortString) dirs=37 slot=-"));
   EXPECT_TRUE(Has("intrinsic iproc BlockRead owner=- type=- => - - params=(F var file => - ktFileUntyped; Buf uvar - "
                   "=> - ktUnknown; Count val Integer => Integer ktInt32; AmtTransferred var Integer => Integer ktInt32 "
                   "default) dirs=- slot=PredefBlockRead"));
