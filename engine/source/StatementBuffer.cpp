@@ -129,6 +129,8 @@ void TStatementBuf::Reset() {
   FW->Count = 0;
   FStreamPos = 0;
   FErrorRaised = false;
+  FSplit = false;
+  FCallParens.clear();
 }
 
 void TStatementBuf::Attach(const TTokenStream& Stream) {
@@ -173,7 +175,11 @@ void TStatementBuf::FillFromTokenizer(TWindow& W) {
     W.Spans[I] = TTextSpan{static_cast<uint32_t>(Used), static_cast<uint32_t>(N)};
     Used += N;
     W.Count = ++FCount;
-    if (EndsStatement(Kind, KeywordId, Paren) || FCount == kWindowSize) break;
+    if (EndsStatement(Kind, KeywordId, Paren)) break;
+    if (FCount == kWindowSize) {
+      FSplit = true;
+      break;
+    }
   }
   W.Base = W.Arena.data();
 }
@@ -202,7 +208,11 @@ void TStatementBuf::FillFromStream(TWindow& W) {
     W.Count = ++FCount;
     // The end of the input stays: every further fill delivers it again.
     if (Kind != toEndOfFile) ++FStreamPos;
-    if (EndsStatement(Kind, KeywordId, Paren) || FCount == kWindowSize) break;
+    if (EndsStatement(Kind, KeywordId, Paren)) break;
+    if (FCount == kWindowSize) {
+      FSplit = true;
+      break;
+    }
   }
 }
 
@@ -217,12 +227,17 @@ void TStatementBuf::Fill() {
   FRightSideNames.SetCount(0);
   FAssignmentMarker = 2;
   W.Count = 0;
+  // A statement longer than a window goes on in the next one: the parentheses
+  // it left open there stay open.
+  const bool Continues = FSplit;
+  FSplit = false;
+  if (!Continues) FCallParens.clear();
   if (FStream != nullptr) {
     FillFromStream(W);
   } else {
     FillFromTokenizer(W);
   }
-  if (FAssignmentMarker == 1) DropNamedArguments();
+  if (FAssignmentMarker == 1 || FSplit) DropNamedArguments(Continues);
   FRemaining = FCount;
   if (FAssignmentMarker == 1) FindAssignment();
   FCurrent = -1;
@@ -235,45 +250,64 @@ void TStatementBuf::Fill() {
 // argument's place. The "(" of a call follows a name or a ")" or "]"; one
 // after "=", ":" or "of" opens an enumeration ((Low := 1, High := 2) in Free
 // Pascal's modes), whose names stay.
-void TStatementBuf::DropNamedArguments() {
+void TStatementBuf::DropNamedArguments(bool Continues) {
   TWindow& W = *FW;
-  const auto NamedAt = [&](int32_t I) {
-    return I > 0 && I + 1 < FCount && W.Kinds[Idx(I)] == toSymbol && W.KeywordIds[Idx(I)] == kwNone &&
-           W.Kinds[Idx(I + 1)] == toAssignment &&
-           (W.Kinds[Idx(I - 1)] == toLeftPar || W.Kinds[Idx(I - 1)] == toComma);
+  // The token before the window's first is the previous window's last where
+  // the statement goes on from there.
+  const auto KindBefore = [&](int32_t I, uint8_t& KeywordId) {
+    if (I > 0) {
+      KeywordId = W.KeywordIds[Idx(I - 1)];
+      return W.Kinds[Idx(I - 1)];
+    }
+    KeywordId = Continues ? FLastKeywordId : static_cast<uint8_t>(kwNone);
+    return Continues ? FLastKind : toNone;
   };
+  const auto NamedAt = [&](int32_t I) {
+    uint8_t KeywordId;
+    const TToken Before = KindBefore(I, KeywordId);
+    return I + 1 < FCount && W.Kinds[Idx(I)] == toSymbol && W.KeywordIds[Idx(I)] == kwNone &&
+           W.Kinds[Idx(I + 1)] == toAssignment && (Before == toLeftPar || Before == toComma);
+  };
+  const bool Splits = FSplit;
   bool Any = false;
-  for (int32_t I = 1; I + 1 < FCount && !Any; ++I) Any = NamedAt(I);
-  if (!Any) return;
-  FCallParens.clear();
-  int32_t Out = 0;
-  bool Assigns = false;
-  for (int32_t I = 0; I < FCount; ++I) {
-    const TToken K = W.Kinds[Idx(I)];
-    if (K == toLeftPar) {
-      const TToken Before = I > 0 ? W.Kinds[Idx(I - 1)] : toNone;
-      FCallParens.push_back((Before == toSymbol && W.KeywordIds[Idx(I - 1)] == kwNone) || Before == toRightPar ||
-                            Before == toRightBrack);
-    } else if (K == toRightPar) {
-      if (!FCallParens.empty()) FCallParens.pop_back();
-    } else if (!FCallParens.empty() && FCallParens.back() != 0 && NamedAt(I)) {
-      ++I;  // the name and its ":="
-      continue;
+  for (int32_t I = 0; I + 1 < FCount && !Any && FAssignmentMarker == 1; ++I) Any = NamedAt(I);
+  if (Any || Splits) {
+    int32_t Out = 0;
+    bool Assigns = false;
+    for (int32_t I = 0; I < FCount; ++I) {
+      const TToken K = W.Kinds[Idx(I)];
+      if (K == toLeftPar) {
+        uint8_t KeywordId;
+        const TToken Before = KindBefore(I, KeywordId);
+        FCallParens.push_back((Before == toSymbol && KeywordId == kwNone) || Before == toRightPar ||
+                              Before == toRightBrack);
+      } else if (K == toRightPar) {
+        if (!FCallParens.empty()) FCallParens.pop_back();
+      } else if (Any && !FCallParens.empty() && FCallParens.back() != 0 && NamedAt(I)) {
+        ++I;  // the name and its ":="
+        continue;
+      }
+      if (K == toAssignment) Assigns = true;
+      if (Out != I) {
+        const size_t From = Idx(I), To = Idx(Out);
+        W.Kinds[To] = W.Kinds[From];
+        W.KeywordIds[To] = W.KeywordIds[From];
+        W.Columns[To] = W.Columns[From];
+        W.Lines[To] = W.Lines[From];
+        W.Spans[To] = W.Spans[From];
+      }
+      ++Out;
     }
-    if (K == toAssignment) Assigns = true;
-    if (Out != I) {
-      const size_t From = Idx(I), To = Idx(Out);
-      W.Kinds[To] = W.Kinds[From];
-      W.KeywordIds[To] = W.KeywordIds[From];
-      W.Columns[To] = W.Columns[From];
-      W.Lines[To] = W.Lines[From];
-      W.Spans[To] = W.Spans[From];
+    if (Any) {
+      FCount = Out;
+      W.Count = Out;
+      FAssignmentMarker = Assigns ? 1 : 2;
     }
-    ++Out;
   }
-  FCount = Out;
-  W.Count = Out;
-  FAssignmentMarker = Assigns ? 1 : 2;
+  if (Splits && FCount > 0) {
+    FLastKind = W.Kinds[Idx(FCount - 1)];
+    FLastKeywordId = W.KeywordIds[Idx(FCount - 1)];
+  }
 }
 
 void TStatementBuf::FindAssignment() {

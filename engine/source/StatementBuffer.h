@@ -285,7 +285,7 @@ class TStatementBuf {
   void FillFromTokenizer(TWindow& W);
   void FillFromStream(TWindow& W);
   void FindAssignment();
-  void DropNamedArguments();
+  void DropNamedArguments(bool Continues);
   void RecordDuplicate();
   bool RepeatsPrevious() const;
   // Window index of the nearest word at or before Current; -1 when none.
@@ -297,6 +297,11 @@ class TStatementBuf {
   // Of each "(" open at a token of the window, whether it opens a call's
   // arguments (kept between fills for its room).
   std::vector<uint8_t> FCallParens;
+  // The fill ended at the window's size inside a statement, whose last token
+  // was of these kinds.
+  bool FSplit = false;
+  TToken FLastKind = toNone;
+  uint8_t FLastKeywordId = 0;
   bool FErrorRaised = false;  // the stream's error was raised
   TStringTable& FNames;
   // The window and the previous statement's window (for duplicate detection);

@@ -204,6 +204,21 @@ end.
                          "WARN8 SaveChanges"}));
 }
 
+// The same holds where the call's arguments run past a long first argument
+// (a query text of thousands of parts): Copies named after it is set by
+// nothing, FileName neither, and Name is still read.
+TEST(WarnVariables, NamedArgumentsAfterALongArgumentSetNoVariable) {
+  std::string Query = "'select'";
+  for (int I = 0; I < 2100; ++I) Query += " +\r\n    'x'";
+  const TKeys Keys = ::Keys(RunWarnings(TParsedUnits::Unit(
+      "unit U;\r\ninterface\r\nprocedure PrintLate(const Doc: OleVariant);\r\nimplementation\r\n"
+      "procedure PrintLate(const Doc: OleVariant);\r\nvar\r\n  Copies: Integer;\r\n  FileName, Name: string;\r\n"
+      "begin\r\n  Name := 'n';\r\n  Doc.Exec(Sql := " +
+      Query + ",\r\n    Copies := 2, FileName := Name);\r\nend;\r\nend.\r\n")),
+                              "WARN");
+  EXPECT_EQ(Keys, (TKeys{"WARN6 Name"}));
+}
+
 TEST(WarnVariables, InterfacedIdentifiersUsedOnlyInTheirUnit) {
   const kivtest::TUnitTexts Units{
       {"Main",

@@ -156,6 +156,35 @@ TEST_P(StatementBufTest, NamedArgumentsLeaveTheWindow) {
   }
 }
 
+// A statement longer than a window goes on in the next: a named argument
+// there, of a call opened in the window before (v.Exec(q := 'a' + ...,
+// Copies := 2)) or of one opened in the same window after a nested call that
+// filled the first (v.Run(f(1, ...), Mode := 3)), leaves the window too.
+TEST_P(StatementBufTest, NamedArgumentsPastAWindowLeaveIt) {
+  const struct {
+    std::string Head;
+    const char* Tail;
+    const char* Window;
+  } Cases[] = {{"v.Exec(q := 'a'", ", Copies := 2, Name := n);", ", 2 , n ) ;"},
+               {"v.Run(f(1", "), Mode := 3);", ") , 3 ) ;"}};
+  for (const auto& C : Cases) {
+    std::string Text = C.Head;
+    for (int32_t I = 0; I < TStatementBuf::kWindowSize / 2 + 8; ++I) Text += " + 1";
+    Load(Text + C.Tail);
+    // The statement takes two windows.
+    Buf->Fill();
+    ASSERT_NE(Buf->KindAt(Buf->GetCount() - 1), toSemicolon) << C.Tail;
+    Buf->Fill();
+    std::string Window;
+    const int32_t From = std::max(0, Buf->GetCount() - 8);
+    for (int32_t I = From; I < Buf->GetCount() && Buf->KindAt(I) != toEndOfFile; ++I)
+      if (Window.size() > 0 || Buf->KindAt(I) == toComma || Buf->KindAt(I) == toRightPar)
+        Window += (Window.empty() ? "" : " ") + std::string(Buf->TextAt(I));
+    EXPECT_EQ(Window, C.Window) << C.Tail;
+    EXPECT_EQ(Buf->AssignmentMarker(), 2) << C.Tail;
+  }
+}
+
 TEST_P(StatementBufTest, StatementsStopAtSemicolonsAndKeywords) {
   Load("if x then y := 1; while a do begin b end else case c of asm");
   const std::vector<int32_t> Counts = {3, 4, 3, 1, 2, 1, 3, 1, 1};
