@@ -1103,6 +1103,10 @@ class TCodeParser : public TBaseCodeParser {
   // target it is assigned to); nil elsewhere.
   TAbsSubprog* ResolveOverloadedCall(const TAbsSubprog* ValueOf = nullptr);
   TAbsTypedElement* ResolvedCallType = nullptr;
+  // The type of the value of the call ParseCallTail read last where its
+  // argument gives it (OrdinalCallType), else nil.
+  TAbsBaseElement* LastCallValueType = nullptr;
+  TAbsBaseElement* OrdinalCallType(const TAbsSubprog* Routine, const std::vector<TExpressionValue>& Values) const;
   // The top pending call when the innermost open argument list is its own;
   // nil inside the arguments of a call nested in it (those are the nested
   // routine's, and only its result is the pending call's argument).

@@ -1631,6 +1631,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   // arguments.
   if (const TPascalFunction* F = AsFunction(Routine); F != nullptr && !TypeArgsWritten && !Values.empty())
     NoteInferredTypeArgs(*F, Values);
+  LastCallValueType = OrdinalCallType(Routine, Values);
   if (IntrinsicKind != 0) C.PopStatementKind(IntrinsicKind);
   if (AssignedTest) C.PopStatementKind(skAssignedArgs);
   if (CallingSafeRead) C.PopStatementKind(skCallingSafeReadArgs);
@@ -1704,6 +1705,28 @@ TAbsBaseElement* PointedObjectType(const TAbsElement* Pointer) {
 }
 
 }  // namespace
+
+// Low, High, Succ and Pred of an ordinal type or value give a value of
+// that type (Low(TKind), Succ(kA), Pred(Count)); Low and High of a dynamic
+// array or a string an Integer. Nil for any other call, for an argument
+// that is no one name, and for a static array (its index type is not kept).
+TAbsBaseElement* TCodeParser::OrdinalCallType(const TAbsSubprog* Routine,
+                                              const std::vector<TExpressionValue>& Values) const {
+  if (Values.size() != 1 || Values.front().Listed || !IsOrdinalTypedIntrinsic(Routine)) return nullptr;
+  TAbsBaseElement* Named = AsBase(Values.front().Named);
+  if (Named == nullptr) return nullptr;
+  TAbsBaseElement* Type = Named->IsType() ? Named : Named->PasType;
+  if (Type == nullptr && Named->IsConstant() && Named->IsEnumerated() && Named->Owner != nullptr &&
+      Named->Owner->IsType())
+    Type = AsBase(Named->Owner);
+  if (Type == nullptr) return nullptr;
+  const uint8_t Kind = TypeKindOf(Type);
+  const bool Bounds = IsRoutineSlot(Globals(), Routine, rsHigh) || IsRoutineSlot(Globals(), Routine, rsLow);
+  if (Bounds && (Kind == ktArrayDyn || IsStringKind(Kind))) return PredefinedType(Globals(), "integer");
+  if (Kind == ktEnum || Kind == ktSubrange || HasIntegerKind(Type) || HasCharKind(Type) || Kind == ktBoolean)
+    return Type;
+  return nullptr;
+}
 
 // ArgumentList = "(" [Expression {"," Expression}] ")"
 void TCodeParser::ParseArgumentList(TAbsSubprog* Routine, std::vector<TExpressionValue>* Values) {

@@ -69,6 +69,9 @@ struct TCodeParser::TExpressionState {
   // (the designator rule also takes an operator and a number after a name:
   // then it is not).
   bool WholeDesignator = false;
+  // The type of the value of the call LastDesignated is, where its
+  // argument gives it (Low(TKind) a TKind), else nil.
+  TAbsBaseElement* LastCallValueType = nullptr;
   // What LastDesignated was reached through (DesignatorReachedThrough).
   const TAbsBaseElement* LastReachedThrough = nullptr;
   // The operands read: names, literals, and the indexes and "^" that take
@@ -800,6 +803,7 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
   // open array; an index's are read one expression down.
   const bool InConstructor = S.ArgIndex >= 0 && S.BracketDepth > 0;
   const size_t ArgumentsBefore = UnknownKindArguments.size();
+  S.LastCallValueType = nullptr;
   S.LastDesignated =
       ParseDesignator(NoFilter, nullptr, S.Collect && S.ArgIndex == 1, S.ArgIndex, S.Routine, InConstructor);
   S.LastMemberMissing = DesignatorMemberMissing;
@@ -832,6 +836,14 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
     const bool AddressOfRoutine = AfterAt && C.TokenKind != toLeftPar;
     TAbsSubprog* Called = AddressOfRoutine ? R : ParseCallTail(R);
     if (!AddressOfRoutine) S.LastDesignated = Called;
+    // Kept where the call is the whole value assigned (var K := Low(TKind);
+    // for var K := Low(TKind) to ...), not an operand of an operator.
+    TAbsBaseElement* CallType = std::exchange(LastCallValueType, nullptr);
+    // The tail stops on its ")": the token after it ends the value.
+    const bool EndsValue = C.TokenKind == toRightPar &&
+                           (NextEndsStatement() || (C.PeekTokenKind() == toSymbol &&
+                                                    (C.PeekKeywordId() == kwTo || C.PeekKeywordId() == kwDownto)));
+    S.LastCallValueType = !AddressOfRoutine && AfterAssignment && EndsValue ? CallType : nullptr;
     if (Called == nullptr) Called = R;
     if (Called->IsFunctionOrOperator()) Called->SetCalledAsFunc(true);
   }
@@ -924,6 +936,11 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionSta
       R.SetTag2(Ctor);
       V->ReplaceLastRef(R);
     }
+    return;
+  }
+  // A call whose argument gives the type of its value (Low(TKind)).
+  if (S.LastCallValueType != nullptr && !TypeWritten) {
+    V->SetPasType(S.LastCallValueType);
     return;
   }
   if (TPascalFunction* F = AsFunction(LastDesignated)) {

@@ -111,6 +111,12 @@ bool IsArgumentTypedIntrinsic(const TAbsElement* Element) {
          SameText(Element->GetName(), "Copy");
 }
 
+bool IsOrdinalTypedIntrinsic(const TAbsElement* Element) {
+  if (InSlots(Element, {rsHigh, rsLow})) return true;
+  return Element != nullptr && Element->HasFlag(efIntrinsic) && Element->IsFunctionOrDescendant() &&
+         (SameText(Element->GetName(), "Succ") || SameText(Element->GetName(), "Pred"));
+}
+
 bool GetIntrinsicArgumentAccess(const TAbsElement* Routine, int Index, uint16_t& Access) {
   Access = 0;
   switch (Index) {

@@ -50,6 +50,9 @@ bool IsIntegerResultIntrinsic(const TAbsElement* Element);
 // declaration gives. Known by being the compiler's own (a unit may declare
 // its own Copy).
 bool IsArgumentTypedIntrinsic(const TAbsElement* Element);
+// Low, High, Succ and Pred: the value of a call is of the ordinal type of
+// its argument (Low(TKind), Succ(Kind) a TKind).
+bool IsOrdinalTypedIntrinsic(const TAbsElement* Element);
 
 // The bits of an intrinsic argument access.
 inline constexpr uint16_t kIntrinsicArgReadWrite = 0x0C40;  // read and written: must be a variable
