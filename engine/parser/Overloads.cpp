@@ -968,7 +968,8 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
         }
       }
     }
-    if ((A->ArgType != nullptr && (A->ArgType == P->PasType || IsSameUnseenType(A->ArgType, P->PasType))) ||
+    if ((A->ArgType != nullptr && (A->ArgType == P->PasType || IsSameUnseenType(A->ArgType, P->PasType) ||
+                                   IsSameTypeIdentity(A->ArgType, P->PasType))) ||
         ArrayMatch > 0 || ReferencesClassOf(P, *A))
       continue;
     if (ClassStepsUp(P, *A) > 0) {
