@@ -347,6 +347,16 @@ bool IsTypeNotSeen(const TAbsBaseElement* Type) {
   return Identity == nullptr || Identity->StandsForTypeNotFound();
 }
 
+// Type and Wanted name one type declared in the sources through aliases
+// (TPointD = TFloatPoint given where a TFloatPoint is taken). A predefined
+// type is left out: its aliases (Int32, Integer) are told apart by their
+// sizes and signs.
+bool NamesSameDeclaredType(const TAbsBaseElement* Type, const TAbsBaseElement* Wanted) {
+  const TAbsBaseElement* Identity = TypeIdentityOf(Type);
+  const TAbsTypedElement* T = AsTyped(Identity);
+  return Identity != nullptr && Identity == TypeIdentityOf(Wanted) && T != nullptr && !T->IsPredefined();
+}
+
 // An argument of a type the run does not know.
 bool OfTypeNotSeen(const TOverloadCallParam& A, const TAbsBaseElement* Last) {
   if (A.ArgType != nullptr) return IsTypeNotSeen(A.ArgType);
@@ -968,7 +978,8 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
         }
       }
     }
-    if ((A->ArgType != nullptr && (A->ArgType == P->PasType || IsSameUnseenType(A->ArgType, P->PasType))) ||
+    if ((A->ArgType != nullptr && (A->ArgType == P->PasType || IsSameUnseenType(A->ArgType, P->PasType) ||
+                                   NamesSameDeclaredType(A->ArgType, P->PasType))) ||
         ArrayMatch > 0 || ReferencesClassOf(P, *A))
       continue;
     if (ClassStepsUp(P, *A) > 0) {
