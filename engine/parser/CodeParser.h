@@ -1081,14 +1081,17 @@ class TCodeParser : public TBaseCodeParser {
   TAbsElement* RebindIndexedProperty(TAbsElement* Found, TPascalProperty* Chosen, const TLoc& Loc);
   // Owner[...] through Default, its type's default array property: of the
   // default properties of that name, the one the index takes gets the
-  // reference Owner passed on at Loc.
-  void ChooseDefaultIndexedProperty(TAbsPascalVariable& Owner, TPascalProperty* Default, TToken IndexStart,
-                                    size_t MetBefore, const TLoc& Loc);
+  // reference Owner passed on at Loc. Returns the instance that holds it,
+  // nil when none took it.
+  TAbsElement* ChooseDefaultIndexedProperty(TAbsPascalVariable& Owner, TPascalProperty* Default, TToken IndexStart,
+                                            size_t MetBefore, const TLoc& Loc);
   // Self, or what a function gives, indexed through its type's default
   // array property: the property is read (written) there, then the index
-  // picks among the default properties of its name.
+  // picks among the default properties of its name (the one that holds the
+  // reference is returned, nil when none does).
   void ReadDefaultPropertyOfValue(TPascalProperty& Default, const TLoc& Loc);
-  void ChooseDefaultPropertyOfValue(TPascalProperty& Default, TToken IndexStart, size_t MetBefore, const TLoc& Loc);
+  TAbsElement* ChooseDefaultPropertyOfValue(TPascalProperty& Default, TToken IndexStart, size_t MetBefore,
+                                            const TLoc& Loc);
   // Of the overloads of an array property's accessor, the one whose
   // parameters are of the index parameters' types (a setter's one more);
   // Accessor itself when none or several are. The reference the name took

@@ -600,10 +600,21 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
           if (RecordArray == Named) RecordArray = AsVariable(Holder);
           if (ElementArray == Named) ElementArray = AsVariable(Holder);
         }
-    if (DefaultOwner != nullptr)
-      ChooseDefaultIndexedProperty(*DefaultOwner, static_cast<TPascalProperty*>(Indexed), IndexStart, MetBefore,
-                                   ArrayLoc);
-    if (DefaultOfValue != nullptr) ChooseDefaultPropertyOfValue(*DefaultOfValue, IndexStart, MetBefore, ValueLoc);
+    // The default property that took the store of the element it gives
+    // (Shelf[0] := V is Shelf.Pegs[0] := V, Self[0] := V, Rows[0][1] := V):
+    // it is the statement's target, as where it is named, not the object it
+    // is reached through.
+    TAbsElement* Stored = nullptr;
+    if (DefaultOwner != nullptr) {
+      Stored = ChooseDefaultIndexedProperty(*DefaultOwner, static_cast<TPascalProperty*>(Indexed), IndexStart,
+                                            MetBefore, ArrayLoc);
+      if (C.TargetElement != DefaultOwner) Stored = nullptr;
+    }
+    if (DefaultOfValue != nullptr)
+      Stored = ChooseDefaultPropertyOfValue(*DefaultOfValue, IndexStart, MetBefore, ValueLoc);
+    if (const TAbsBaseElement* B = AsBase(Stored);
+        B != nullptr && C.InAssignmentLeftSide() && HasRefs(B) && B->GetLastRef().IsElementWrite())
+      C.TargetElement = Stored;
     // The array property the index is read through: the one named, or the
     // default one of the object indexed, as the index chose among those of
     // its name.
