@@ -174,6 +174,10 @@ class TCodeParser : public TBaseCodeParser {
   // The designator read last went on from a function's result with a "^"
   // or an index (Loc^ := 0, Items()[0] := 1): the result is used.
   bool DesignatorResultTaken = false;
+  // The indexes the designator read last took after its last name, in one
+  // pair of brackets or in a pair each (Grid[1, 2], Grid[1][2] two); none
+  // where it ends in no index.
+  int DesignatorIndexes = 0;
   // The operators and integer literals the designator read last took in
   // after its name (A + 1 gives "+" and "1"), as written: what that name
   // stands for in a value is only the start of the value.
