@@ -174,6 +174,10 @@ class TCodeParser : public TBaseCodeParser {
   // The designator read last went on from a function's result with a "^"
   // or an index (Loc^ := 0, Items()[0] := 1): the result is used.
   bool DesignatorResultTaken = false;
+  // The indexes the designator read last took after its last name, in one
+  // pair of brackets or in a pair each (Grid[1, 2], Grid[1][2] two); none
+  // where it ends in no index.
+  int DesignatorIndexes = 0;
   // The operators and integer literals the designator read last took in
   // after its name (A + 1 gives "+" and "1"), as written: what that name
   // stands for in a value is only the start of the value.
@@ -1081,14 +1085,17 @@ class TCodeParser : public TBaseCodeParser {
   TAbsElement* RebindIndexedProperty(TAbsElement* Found, TPascalProperty* Chosen, const TLoc& Loc);
   // Owner[...] through Default, its type's default array property: of the
   // default properties of that name, the one the index takes gets the
-  // reference Owner passed on at Loc.
-  void ChooseDefaultIndexedProperty(TAbsPascalVariable& Owner, TPascalProperty* Default, TToken IndexStart,
-                                    size_t MetBefore, const TLoc& Loc);
+  // reference Owner passed on at Loc. Returns the instance that holds it,
+  // nil when none took it.
+  TAbsElement* ChooseDefaultIndexedProperty(TAbsPascalVariable& Owner, TPascalProperty* Default, TToken IndexStart,
+                                            size_t MetBefore, const TLoc& Loc);
   // Self, or what a function gives, indexed through its type's default
   // array property: the property is read (written) there, then the index
-  // picks among the default properties of its name.
+  // picks among the default properties of its name (the one that holds the
+  // reference is returned, nil when none does).
   void ReadDefaultPropertyOfValue(TPascalProperty& Default, const TLoc& Loc);
-  void ChooseDefaultPropertyOfValue(TPascalProperty& Default, TToken IndexStart, size_t MetBefore, const TLoc& Loc);
+  TAbsElement* ChooseDefaultPropertyOfValue(TPascalProperty& Default, TToken IndexStart, size_t MetBefore,
+                                            const TLoc& Loc);
   // Of the overloads of an array property's accessor, the one whose
   // parameters are of the index parameters' types (a setter's one more);
   // Accessor itself when none or several are. The reference the name took

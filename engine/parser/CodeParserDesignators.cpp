@@ -88,6 +88,7 @@ struct TCodeParser::TDesignatorState {
   bool MemberMissing = false;        // the member named after the last "." was not found
   const TAbsBaseElement* ReachedThrough = nullptr;  // what the name read last was reached through
   bool ResultTaken = false;          // a function's result was dereferenced or indexed
+  int Indexes = 0;                   // the indexes read since the last name, "^" or call
   std::vector<std::string> TakenOperands;  // operators and integers read after the name (A + 1)
   TAbsBaseElement* AsCastObject = nullptr;  // the object of the "as" cast whose ")" and "." come before the name
   bool MemberOfUnseen = false;       // the first name follows ")." or "]." of nothing whose type is known
@@ -251,14 +252,17 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
     std::vector<std::string>& Taken;
     const TAbsBaseElement*& Through;
     bool& ResultTaken;
+    int& Indexes;
     TDesignatorState& S;
     ~TEndNote() {
       Missing = S.MemberMissing;
       Taken = std::move(S.TakenOperands);
       Through = S.ReachedThrough;
       ResultTaken = S.ResultTaken;
+      Indexes = S.Indexes;
     }
-  } EndNote{DesignatorMemberMissing, DesignatorTakenOperands, DesignatorReachedThrough, DesignatorResultTaken, S};
+  } EndNote{DesignatorMemberMissing, DesignatorTakenOperands, DesignatorReachedThrough, DesignatorResultTaken,
+            DesignatorIndexes, S};
 
   S.SteerDepthAtStart = C.SteeringTypes.Count();
   if (AsType(StartType) != nullptr && !C.InStatementKind(skWithBody)) C.PushSteeringType(StartType, stkIdentifier);
@@ -287,6 +291,9 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
     S.AfterDot = false;
     TAbsElement* const MemberBefore = S.Member;
     S.Member = nullptr;
+    // A member, "^" or call after an index goes on from what the element
+    // gives.
+    if (C.TokenKind == toDot || C.TokenKind == toCaret || C.TokenKind == toLeftPar) S.Indexes = 0;
     switch (C.TokenKind) {
       case toEndOfFile:
         return EndHere();
@@ -592,6 +599,7 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
     OpenIndexList = &Given;
     ParseExpression(2);
     C.EndIndexSteering(SteerDepth);
+    S.Indexes += Given.Position + 1;
     NoteElementOfCallAsWithObject(S.Result);
     if (Overloaded != nullptr)
       if (TPascalProperty* Chosen = ChooseIndexedProperty(Overloaded, IndexStart, MetBefore); Chosen != Overloaded)
@@ -600,10 +608,21 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
           if (RecordArray == Named) RecordArray = AsVariable(Holder);
           if (ElementArray == Named) ElementArray = AsVariable(Holder);
         }
-    if (DefaultOwner != nullptr)
-      ChooseDefaultIndexedProperty(*DefaultOwner, static_cast<TPascalProperty*>(Indexed), IndexStart, MetBefore,
-                                   ArrayLoc);
-    if (DefaultOfValue != nullptr) ChooseDefaultPropertyOfValue(*DefaultOfValue, IndexStart, MetBefore, ValueLoc);
+    // The default property that took the store of the element it gives
+    // (Shelf[0] := V is Shelf.Pegs[0] := V, Self[0] := V, Rows[0][1] := V):
+    // it is the statement's target, as where it is named, not the object it
+    // is reached through.
+    TAbsElement* Stored = nullptr;
+    if (DefaultOwner != nullptr) {
+      Stored = ChooseDefaultIndexedProperty(*DefaultOwner, static_cast<TPascalProperty*>(Indexed), IndexStart,
+                                            MetBefore, ArrayLoc);
+      if (C.TargetElement != DefaultOwner) Stored = nullptr;
+    }
+    if (DefaultOfValue != nullptr)
+      Stored = ChooseDefaultPropertyOfValue(*DefaultOfValue, IndexStart, MetBefore, ValueLoc);
+    if (const TAbsBaseElement* B = AsBase(Stored);
+        B != nullptr && C.InAssignmentLeftSide() && HasRefs(B) && B->GetLastRef().IsElementWrite())
+      C.TargetElement = Stored;
     // The array property the index is read through: the one named, or the
     // default one of the object indexed, as the index chose among those of
     // its name.

@@ -74,6 +74,9 @@ struct TCodeParser::TExpressionState {
   TAbsBaseElement* LastCallValueType = nullptr;
   // What LastDesignated was reached through (DesignatorReachedThrough).
   const TAbsBaseElement* LastReachedThrough = nullptr;
+  // The indexes LastDesignated took after its name (DesignatorIndexes, and
+  // those read after the designator); 0 where they are not known.
+  int LastIndexes = 0;
   // The operands read: names, literals, and the indexes and "^" that take
   // a value out of what was named.
   int Operands = 0;
@@ -356,6 +359,8 @@ void TCodeParser::ReadExpressionBracket(TExpressionState& S, TFormatCallCollecto
       NoteElementOfCallAsWithObject(S.LastDesignated);
       S.AfterDesignator = false;
       S.AfterIndex = true;
+      // Of what a call gives or a pointer points at: not counted.
+      S.LastIndexes = 0;
     } else {
       if (S.BracketDepth == 0) S.ValueSteerDepth = C.SteeringTypeCount();
       ++S.BracketDepth;
@@ -636,14 +641,20 @@ namespace {
 
 // The record type of an operand (a function's value is its result's; an
 // array's element when the operand ends with its index), or nullptr.
-TPascalType* RecordOfOperand(const TAbsElement* Designated, bool Indexed = false) {
+// Indexes, when known, are those the operand took: fewer than the array's
+// dimensions give one of its inner arrays (Twigs[1] of an array of arrays),
+// no element.
+TPascalType* RecordOfOperand(const TAbsElement* Designated, bool Indexed = false, int Indexes = 0) {
   const TAbsBaseElement* Operand = AsBase(Designated);
   if (const TPascalFunction* F = AsFunction(Designated); F != nullptr && F->ResultVar) Operand = F->ResultVar.get();
   TAbsBaseElement* Type = Operand != nullptr ? Operand->PasType : nullptr;
   // An array whose type is written in its declaration holds its element
   // type itself.
   if (const uint8_t Kind = TypeKindOf(Operand); Indexed && (Kind == ktArrayDyn || Kind == ktArrayStat))
-    if (const TAbsTypedElement* Array = AsTyped(Type != nullptr ? Type : Operand)) Type = Array->BaseType;
+    if (const TAbsTypedElement* Array = AsTyped(Type != nullptr ? Type : Operand)) {
+      if (Indexes > 0 && Indexes < Array->DimensionCount()) return nullptr;
+      Type = Array->BaseType;
+    }
   TPascalType* Record = AsType(Type);
   return Record != nullptr && Record->IsRecordType() ? Record : nullptr;
 }
@@ -669,7 +680,7 @@ std::vector<TAbsBaseElement*> OperatorsNamed(const TPascalType& Record, int32_t 
 void TCodeParser::NoteOperatorCall(TExpressionState& S) {
   TParserContext& C = *Context;
   if (!S.AfterDesignator || S.LastDesignated == nullptr) return;
-  TPascalType* Record = RecordOfOperand(S.LastDesignated, C.PrevKind == toRightBrack);
+  TPascalType* Record = RecordOfOperand(S.LastDesignated, C.PrevKind == toRightBrack, S.LastIndexes);
   if (Record == nullptr) return;
   const char* Name = OperatorNameAt(C);
   if (Name == nullptr) return;
@@ -741,7 +752,7 @@ bool TCodeParser::IsSignAtOperand(const TExpressionState& S) const {
 // The operand after a sign "-" or a "not" is of a record type: the
 // record's operator Name (Negative, LogicalNot) is called.
 void TCodeParser::NoteUnaryCall(const TExpressionState& S, const char* Name) {
-  TPascalType* Record = RecordOfOperand(S.LastDesignated, Context->PrevKind == toRightBrack);
+  TPascalType* Record = RecordOfOperand(S.LastDesignated, Context->PrevKind == toRightBrack, S.LastIndexes);
   if (Record == nullptr) return;
   const int32_t NameId = Globals().LookupName(Name);
   if (NameId >= 0) CallOperators(OperatorsNamed(*Record, NameId), CurrentLoc());
@@ -808,6 +819,7 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
       ParseDesignator(NoFilter, nullptr, S.Collect && S.ArgIndex == 1, S.ArgIndex, S.Routine, InConstructor);
   S.LastMemberMissing = DesignatorMemberMissing;
   S.LastReachedThrough = DesignatorReachedThrough;
+  S.LastIndexes = DesignatorIndexes;
   // The name is the whole value assigned: the statement ends after it, or
   // a for loop's start value does (for var K := kFirst to ...).
   const bool EndsForStart = C.TokenKind == toSymbol && (C.KeywordId == kwTo || C.KeywordId == kwDownto);
@@ -835,7 +847,10 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
     // (@Find(Info).Props), and the arguments go to its parameters.
     const bool AddressOfRoutine = AfterAt && C.TokenKind != toLeftPar;
     TAbsSubprog* Called = AddressOfRoutine ? R : ParseCallTail(R);
-    if (!AddressOfRoutine) S.LastDesignated = Called;
+    if (!AddressOfRoutine) {
+      S.LastDesignated = Called;
+      S.LastIndexes = 0;
+    }
     // Kept where the call is the whole value assigned (var K := Low(TKind);
     // for var K := Low(TKind) to ...), not an operand of an operator.
     TAbsBaseElement* CallType = std::exchange(LastCallValueType, nullptr);

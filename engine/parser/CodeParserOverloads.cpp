@@ -425,18 +425,19 @@ TAbsElement* TCodeParser::RebindIndexedProperty(TAbsElement* Found, TPascalPrope
   return Target;
 }
 
-void TCodeParser::ChooseDefaultIndexedProperty(TAbsPascalVariable& Owner, TPascalProperty* Default, TToken IndexStart,
-                                               size_t MetBefore, const TLoc& Loc) {
+TAbsElement* TCodeParser::ChooseDefaultIndexedProperty(TAbsPascalVariable& Owner, TPascalProperty* Default,
+                                                       TToken IndexStart, size_t MetBefore, const TLoc& Loc) {
   // The instance under Owner that took the reference: the default
   // property's, or one of its name that an earlier index chose.
   TPascalPropertyInstance* Holder = nullptr;
   for (TPascalPropertyInstance* I : Owner.PropertyInstances)
     if (I != nullptr && I->NameId == Default->NameId && I->Prop != nullptr && HasRefs(I) && I->GetLastRef().Loc == Loc)
       Holder = I;
-  if (Holder == nullptr) return;
+  if (Holder == nullptr) return nullptr;
   // An index that does not tell them apart keeps to the default property.
   TPascalProperty* Chosen = ChooseIndexedProperty(Default, IndexStart, MetBefore);
-  if (Chosen != Holder->Prop) RebindIndexedProperty(Holder, Chosen, Loc);
+  if (Chosen == Holder->Prop) return Holder;
+  return RebindIndexedProperty(Holder, Chosen, Loc);
 }
 
 void TCodeParser::ReadDefaultPropertyOfValue(TPascalProperty& Default, const TLoc& Loc) {
@@ -451,11 +452,12 @@ void TCodeParser::ReadDefaultPropertyOfValue(TPascalProperty& Default, const TLo
   Default.AddReference(Loc, Flags, Context.get());
 }
 
-void TCodeParser::ChooseDefaultPropertyOfValue(TPascalProperty& Default, TToken IndexStart, size_t MetBefore,
-                                               const TLoc& Loc) {
+TAbsElement* TCodeParser::ChooseDefaultPropertyOfValue(TPascalProperty& Default, TToken IndexStart, size_t MetBefore,
+                                                       const TLoc& Loc) {
   // An index that does not tell them apart keeps to the default property.
   if (TPascalProperty* Chosen = ChooseIndexedProperty(&Default, IndexStart, MetBefore); Chosen != &Default)
-    RebindIndexedProperty(&Default, Chosen, Loc);
+    return RebindIndexedProperty(&Default, Chosen, Loc);
+  return HasRefs(&Default) && Default.GetLastRef().Loc == Loc ? &Default : nullptr;
 }
 
 // Self names the type of the method it stands in, and is a value of it: an
