@@ -55,6 +55,19 @@ bool MayBeSameOrAncestor(const TAbsElement* Candidate, const TAbsElement* Type) 
   return StepsToAncestor(Type, [](const TAbsBaseElement& E) { return IsUndeclaredType(&E); }) >= 0;
 }
 
+bool IsInPublishedSection(const TAbsElement* Member) {
+  const int Visibility = ElementVisibility(Member);
+  if (Visibility == efPublished) return true;
+  if (Visibility != efPublicPublished || Member == nullptr) return false;
+  const TAbsElement* Type = OwnerOf(Member);
+  if (TypeKindOf(Type) != ktClass) return false;
+  // An ancestor named through an alias of such a class (TBase =
+  // TCustomControl) is a type of no known kind.
+  return StepsToAncestor(Type, [](const TAbsBaseElement& E) {
+           return IsUndeclaredType(&E) || (AsType(&E) != nullptr && TypeKindOf(&E) == ktUnknown);
+         }) >= 0;
+}
+
 bool InheritsFromNameId(int32_t NameId, const TAbsElement* Type) {
   TChainGuard guard;
   for (const TAbsElement* e = OwnerOf(Type); e != nullptr && guard.Next(e); e = OwnerOf(e))

@@ -45,6 +45,14 @@ bool IsSameOrAncestor(const TAbsElement* Candidate, const TAbsElement* Type);
 // the run has no declaration of (of a unit without source) and Type's
 // ancestry runs into such a class, above which the run cannot see.
 bool MayBeSameOrAncestor(const TAbsElement* Candidate, const TAbsElement* Type);
+// The member stands in a published section of its class: one marked so,
+// or the first section, before any visibility word, where the class may
+// have run-time type information. That section is published in a class
+// that has it (every descendant of TPersistent), public in one that has
+// not; the run takes a class to have it where its ancestry runs into a
+// class the run has no declaration of (a control's TCustomControl, also
+// named through an alias).
+bool IsInPublishedSection(const TAbsElement* Member);
 // Kept without a caller yet: one of this unit's routines, kept with the unit whole.
 inline bool IsSameOrAncestorOf(const TAbsElement* Ancestor, const TAbsElement* Type) {
   return IsSameOrAncestor(Ancestor, Type);

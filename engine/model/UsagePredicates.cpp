@@ -156,7 +156,7 @@ bool IsPropertyAccessor(const TAbsElement& Accessor, bool PublishedOnly) {
   for (const TAbsElement* E : Found->second) {
     const TPascalProperty* P = static_cast<const TPascalProperty*>(E);
     if ((P->ReadObj == &Accessor || P->WriteObj == &Accessor) &&
-        (!PublishedOnly || ElementVisibility(P) == efPublished || P->IsPublishedBelow))
+        (!PublishedOnly || IsInPublishedSection(P) || P->IsPublishedBelow))
       return true;
   }
   return false;

@@ -77,8 +77,8 @@ TPascalProperty* TCodeParser::ParseProperty(uint8_t OwnerKind, TPascalType* Owne
     if (TPascalProperty* Redeclared = Prop->RedeclaredProperty()) Redeclared->IsRedeclaredBelow = true;
     // Published here, the property is streamed through the accessors of the
     // ancestors' declarations it stands for (a protected property of a
-    // TCustomX that TX publishes).
-    if (ElementVisibility(Prop) == efPublished) {
+    // TCustomX that TX publishes, also in TX's first section).
+    if (IsInPublishedSection(Prop)) {
       const TPascalProperty* Below = Prop;
       for (int Steps = 0; Below->IsRedeclaration && Steps < 64; ++Steps) {
         TPascalProperty* Above = Below->RedeclaredProperty();
