@@ -33,7 +33,10 @@
 //   set X to a sum of thirty terms reading X, the item a statement) and
 //   BM_HandedAddresses (one routine of assignments and tests of locals,
 //   some statements handing a local's address to a routine, the item a
-//   statement).
+//   statement) and BM_ComparisonChains (one routine testing a local of
+//   known value in an if of an "or" chain of comparisons, another of an
+//   "and" chain, and setting one to a sum of as many terms, the item a
+//   term of each).
 // Corpus folder: $KIV_CORPUS, else ../shared/corpus beside the sources.
 // $KIV_SCALE_KEEP names a folder where the made code is kept.
 #include <benchmark/benchmark.h>
@@ -707,6 +710,27 @@ std::string MakeHandedAddresses(const fs::path& Dir, int64_t N) {
   return WriteProgram(Dir, "Handed", Text);
 }
 
+// The N terms joined by Op, eight to a line.
+std::string JoinTerms(int64_t N, const std::string& Op, std::string (*Term)(int64_t)) {
+  std::string Text;
+  for (int64_t I = 0; I < N; ++I) {
+    if (I > 0) Text += I % 8 == 0 ? "\n    " + Op + " " : " " + Op + " ";
+    Text += Term(I);
+  }
+  return Text;
+}
+
+std::string MakeComparisonChains(const fs::path& Dir, int64_t N) {
+  const auto Equal = [](int64_t I) { return "(A = " + std::to_string(I) + ")"; };
+  const auto Other = [](int64_t I) { return "(A <> " + std::to_string(I) + ")"; };
+  const auto Term = [](int64_t I) { return std::string(I % 2 == 0 ? "A" : "B"); };
+  const std::string Text = "program Chains;\n\nprocedure Run;\nvar\n  A, B, C: Integer;\nbegin\n  A := 1;\n  B := 2;\n"
+                           "  if " + JoinTerms(N, "or", Equal) + " then\n    B := 0;\n"
+                           "  if " + JoinTerms(N, "and", Other) + " then\n    B := 3;\n"
+                           "  C := " + JoinTerms(N, "+", Term) + ";\n  WriteLn(A + B + C);\nend;\n\nbegin\n  Run;\nend.\n";
+  return WriteProgram(Dir, "Chains", Text);
+}
+
 using TShapeMaker = std::string (*)(const fs::path&, int64_t);
 
 // One run with every check over the shape made at size State.range(0).
@@ -742,6 +766,7 @@ void BM_QuoteRunLine(benchmark::State& State) { ShapeRun(State, "quotes", MakeQu
 void BM_ManyComponents(benchmark::State& State) { ShapeRun(State, "components", MakeManyComponents); }
 void BM_RepeatedSums(benchmark::State& State) { ShapeRun(State, "sums", MakeRepeatedSums); }
 void BM_HandedAddresses(benchmark::State& State) { ShapeRun(State, "handed", MakeHandedAddresses); }
+void BM_ComparisonChains(benchmark::State& State) { ShapeRun(State, "chains", MakeComparisonChains); }
 
 BENCHMARK(BM_StraightLineRoutine)->ArgName("lines")->Arg(10000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_OverrideChain)->ArgName("classes")->Arg(1000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
@@ -766,6 +791,7 @@ BENCHMARK(BM_QuoteRunLine)->ArgName("quotes")->Arg(20000)->Arg(200000)->Unit(ben
 BENCHMARK(BM_ManyComponents)->ArgName("components")->Arg(4000)->Arg(40000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_RepeatedSums)->ArgName("statements")->Arg(1000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_HandedAddresses)->ArgName("statements")->Arg(6000)->Arg(60000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_ComparisonChains)->ArgName("terms")->Arg(10000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "foundation/TextRoutines.h"
 #include "flow/BufferRoutines.h"
@@ -1345,28 +1348,51 @@ const TBaseExpression* RecordedValue(const TAnalysisGlobals& G, int32_t Index) {
   return G.ExprManager->Expression(Index);
 }
 
+// What PruneByConstantCondition has found in one list: the outcome of each
+// condition with each value of the element put in (1 true, 0 false, -1 not
+// constant), and the structures whose other branch it has blanked for each
+// outcome. A condition names the element once per operand, and each of its
+// references asks the same; a long chain of tests (A = 1) or (A = 2) ... is
+// evaluated once, not once per operand.
+struct TConstantConditions {
+  std::map<std::pair<const TBaseExpression*, const TExpression*>, int> Outcomes;
+  std::set<std::pair<const TCondStructure*, bool>> Blanked;
+};
+
+// The condition C with the value V of Element put in: 1 or 0 when it is a
+// constant Boolean, else -1.
+int ConstantOutcome(const TExpression& C, const TAbsElement* Element, const TBaseExpression& V) {
+  bool Bound = false;
+  for (const TAbsElement* Obj : C.RObjs) Bound = Bound || Obj == Element;
+  if (!Bound) return -1;
+  std::unique_ptr<TExpression> Copy = TExpression::CreateCopy(C);
+  Copy->SubstituteValue(Element, V);
+  if (Copy->HasFlag(efHasIntrinsic)) Copy->FoldKnownFunctions();
+  if (!Copy->Evaluate() || Copy->ValueKind() != vkBoolean) return -1;
+  return Copy->ExprValue.Value.AsBoolean ? 1 : 0;
+}
+
 // The condition at entry At of L, with the element's last value before it
 // put in, is constant: the references that the other branch holds are
 // blanked (module -1), as are those after the structure when the branch
 // taken leaves the routine.
 void PruneByConstantCondition(TRefList& L, int32_t At, const TAbsElement* Element, const TAnalysisGlobals& G,
-                              const TCodeStructures& Rec) {
+                              const TCodeStructures& Rec, TConstantConditions& Found) {
   const int32_t W = L.FindPrevSetIndex(At);
   if (W < 0) return;
   const TBaseExpression* V = RecordedValue(G, L[W].ExprIndex1());
   if (V == nullptr || V->ValueKind() == vkUnknown) return;
   const TExpression* C = RecordedExpression(G, L[At].ExprIndex1());
   if (C == nullptr || C->ValueKind() != vkUnknown) return;
-  bool Bound = false;
-  for (const TAbsElement* Obj : C->RObjs) Bound = Bound || Obj == Element;
-  if (!Bound) return;
-  std::unique_ptr<TExpression> Copy = TExpression::CreateCopy(*C);
-  Copy->SubstituteValue(Element, *V);
-  if (Copy->HasFlag(efHasIntrinsic)) Copy->FoldKnownFunctions();
-  if (!Copy->Evaluate() || Copy->ValueKind() != vkBoolean) return;
-  const bool B = Copy->ExprValue.Value.AsBoolean;
+  const auto [Known, New] = Found.Outcomes.try_emplace({V, C}, 0);
+  if (New) Known->second = ConstantOutcome(*C, Element, *V);
+  if (Known->second < 0) return;
+  const bool B = Known->second == 1;
   TCondStructure* S = nullptr;
   if (!FindConditionalStructureAt(Rec, L[At].Loc, S) || S == nullptr) return;
+  // An earlier entry blanked the same entries after it, and so every one
+  // after this one.
+  if (!Found.Blanked.emplace(S, B).second) return;
   TLoc ExitLoc;
   const bool LeavesRoutine =
       B ? FindExitRefBetween(G, S->MainBlock->StartLoc, S->MainBlock->StopLoc, ExitLoc)
@@ -1509,9 +1535,10 @@ void TUsageInSubAnalyzer::ProcessIfConditions(TRefList& L, TAbsElement* Element,
   const TCodeStructures* Rec = G != nullptr ? RunCodeStructures(*G) : nullptr;
   if (Rec == nullptr || G->ExprManager == nullptr) return;
   bool Any = false;
+  TConstantConditions Found;
   for (int32_t I = 0; I < L.Count(); ++I)
     if (L[I].Has(TRefFlag::InIfCond) && L[I].Loc.ModIdx != kNoModule) {
-      PruneByConstantCondition(L, I, Element, *G, *Rec);
+      PruneByConstantCondition(L, I, Element, *G, *Rec, Found);
       Any = true;
     }
   if (Any) L.Pack();

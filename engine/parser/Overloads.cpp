@@ -1175,28 +1175,41 @@ void DropDominated(TCandidates& C, const TCallArgs& Arg, const TFitTable& Fit) {
     if (Dominated[I]) C.DropGuarded(I);
 }
 
+// Weighs the arguments Weighed picks by the fit FitOf gives each
+// candidate's parameter for them (2 the plain way, 1 the lesser one,
+// kLiteralFit where either serves) and, once some parameter takes one of
+// them the lesser way, drops every candidate another dominates.
+void DropLesserLiteralFits(TCandidates& C, const TCallArgs& Arg, bool (*Weighed)(const TOverloadCallParam& A),
+                           int8_t (*FitOf)(const TPascalParameter* P, const TOverloadCallParam& A)) {
+  if (C.Alive() <= 1) return;
+  TFitTable Fit(C.Items.size(), std::vector<int8_t>(static_cast<size_t>(Arg.Count), kOtherFit));
+  bool Lesser = false;
+  for (int32_t J = 0; J < Arg.Count; ++J) {
+    const TOverloadCallParam* A = Arg(J);
+    if (A == nullptr || !Weighed(*A)) continue;
+    for (size_t I = 0; I < C.Items.size(); ++I) {
+      const TPascalParameter* P = ParamOfCandidate(C.Items[I], J);
+      if (P == nullptr) continue;
+      const int8_t F = FitOf(P, *A);
+      Fit[I][static_cast<size_t>(J)] = F;
+      Lesser = Lesser || F == 1;
+    }
+  }
+  if (!Lesser) return;
+  DropDominated(C, Arg, Fit);
+  C.Pack();
+}
+
 // A literal goes to the overload that takes it as it is before one that
 // takes it through an operator of a record, where the candidates take the
 // other arguments alike ('Name' to Put(string, TValue) before Put(TValue,
 // TValue)).
 void PreferLiteralsTakenAsTheyAre(TCandidates& C, const TCallArgs& Arg) {
-  if (C.Alive() <= 1) return;
-  TFitTable Fit(C.Items.size(), std::vector<int8_t>(static_cast<size_t>(Arg.Count), kOtherFit));
-  bool ByOperator = false;
-  for (int32_t J = 0; J < Arg.Count; ++J) {
-    const TOverloadCallParam* A = Arg(J);
-    if (A == nullptr || !IsNumberOrStringLiteral(A->ArgKind)) continue;
-    for (size_t I = 0; I < C.Items.size(); ++I) {
-      const TPascalParameter* P = ParamOfCandidate(C.Items[I], J);
-      if (P == nullptr) continue;
-      const bool Converted = TakesLiteralByOperator(P, ParamTypeKind(P));
-      Fit[I][static_cast<size_t>(J)] = Converted ? 1 : 2;
-      ByOperator = ByOperator || Converted;
-    }
-  }
-  if (!ByOperator) return;
-  DropDominated(C, Arg, Fit);
-  C.Pack();
+  DropLesserLiteralFits(
+      C, Arg, [](const TOverloadCallParam& A) { return IsNumberOrStringLiteral(A.ArgKind); },
+      [](const TPascalParameter* P, const TOverloadCallParam&) -> int8_t {
+        return TakesLiteralByOperator(P, ParamTypeKind(P)) ? 1 : 2;
+      });
 }
 
 // How a parameter takes a literal, for the choice against a Variant: 2 as a
@@ -1232,27 +1245,16 @@ int8_t LiteralFitBesideVariant(const TPascalParameter* P, const TOverloadCallPar
 // overload that cannot take it at all leaves it to the Variant one. A real
 // literal is left to the rules for numbers.
 void PreferLiteralsTakenWithoutVariant(TCandidates& C, const TCallArgs& Arg) {
-  if (C.Alive() <= 1) return;
-  TFitTable Fit(C.Items.size(), std::vector<int8_t>(static_cast<size_t>(Arg.Count), kOtherFit));
-  bool ToVariant = false;
-  for (int32_t J = 0; J < Arg.Count; ++J) {
-    const TOverloadCallParam* A = Arg(J);
-    // Literals and arithmetic alone: an expression that goes on to a
-    // name (5 * Ratio, '-' + S) is of a type its operands give.
-    const bool Literal = A != nullptr && (A->ArgKind == oakInteger || A->ArgKind == oakAnsiString ||
-                                          A->ArgKind == oakUnicodeString) && A->LiteralValue == A->ArgKind;
-    if (!Literal && (A == nullptr || A->ArgKind != oakSetConstructor)) continue;
-    for (size_t I = 0; I < C.Items.size(); ++I) {
-      const TPascalParameter* P = ParamOfCandidate(C.Items[I], J);
-      if (P == nullptr) continue;
-      const int8_t F = LiteralFitBesideVariant(P, *A);
-      Fit[I][static_cast<size_t>(J)] = F;
-      ToVariant = ToVariant || F == 1;
-    }
-  }
-  if (!ToVariant) return;
-  DropDominated(C, Arg, Fit);
-  C.Pack();
+  // Literals and arithmetic alone: an expression that goes on to a name
+  // (5 * Ratio, '-' + S) is of a type its operands give.
+  DropLesserLiteralFits(
+      C, Arg,
+      [](const TOverloadCallParam& A) {
+        const bool Literal = (A.ArgKind == oakInteger || A.ArgKind == oakAnsiString ||
+                              A.ArgKind == oakUnicodeString) && A.LiteralValue == A.ArgKind;
+        return Literal || A.ArgKind == oakSetConstructor;
+      },
+      LiteralFitBesideVariant);
 }
 
 // A number goes to the overload whose parameter's range holds all of the

@@ -2,6 +2,8 @@
 // read once, a local set twice with no use in between, a class field the
 // constructor sets to zero, a local long string set to the empty string.
 #include <algorithm>
+#include <set>
+#include <utility>
 #include "analysis/checks/CheckConditions.h"
 #include "analysis/checks/Reductions.h"
 #include "analysis/checks/StrongWarnings.h"
@@ -368,11 +370,14 @@ bool IsSourceChangedBeforeUse(const TAbsElement& Element, const TRef& Set, const
     return Set.Tag4() != nullptr &&
            (ChangedBetween(Set.Tag4(), Set, Use) || IsOwnMemberChangedByCall(Element, Set.Tag4(), Set, Use));
   const TAbsElement* Self = Element.Globals->PredefinedTypeRegister.Self;
+  // A name the value reads again (A + B + A + ...) is asked about once.
+  std::set<std::pair<const TAbsElement*, bool>> Asked;
   for (size_t I = 0; I < E->RObjs.size(); ++I) {
     const TAbsElement* Source = E->RObjs[I];
     if (Source == nullptr || Source == &Element) continue;
-    if (Source == Self ? SelfChangedBetween(Element, Set, Use) : ChangedBetween(Source, Set, Use)) return true;
     const bool Qualified = I > 0 && I - 1 < E->RToks.size() && E->RToks[I - 1] == etDot;
+    if (!Asked.emplace(Source, Qualified).second) continue;
+    if (Source == Self ? SelfChangedBetween(Element, Set, Use) : ChangedBetween(Source, Set, Use)) return true;
     if (!Qualified && IsOwnMemberChangedByCall(Element, Source, Set, Use)) return true;
   }
   return false;
@@ -959,13 +964,14 @@ bool ReadsValueBeforeInStatement(const TAbsElement& Element, const TRefList& L, 
   return false;
 }
 
-// An anonymous method made before entry I reads the variable: it captures
-// it, and any call between the two writes may run it and read the first
-// value (P := procedure begin Use(X) end; X := 1; P(); X := 2; P()).
-bool IsReadByEarlierClosure(const TRefList& L, int32_t I) {
-  for (int32_t J = 0; J < I; ++J)
-    if (L[J].Has(TRefFlag::InAnonMethod) && (L[J].IsRead() || L[J].IsUnkP())) return true;
-  return false;
+// The first entry of L in an anonymous method that reads the variable, or
+// L.Count(): a closure made before a write captures the variable, and any
+// call between two writes may run it and read the first value
+// (P := procedure begin Use(X) end; X := 1; P(); X := 2; P()).
+int32_t FirstReadByClosure(const TRefList& L) {
+  for (int32_t J = 0; J < L.Count(); ++J)
+    if (L[J].Has(TRefFlag::InAnonMethod) && (L[J].IsRead() || L[J].IsUnkP())) return J;
+  return L.Count();
 }
 
 // Entry I of the path writes a value that the next entry replaces before
@@ -973,9 +979,10 @@ bool IsReadByEarlierClosure(const TRefList& L, int32_t I) {
 // value handed back through a var or out argument comes with a call that
 // runs for its own sake (a dummy that only takes the index of repeated
 // lookups), so only an assignment or an initialized declaration counts.
+// ClosureRead is FirstReadByClosure(L).
 bool IsOverwrittenNext(TCheckContext& Context, const TAbsBaseElement& Element, const TRefList& L, int32_t I,
-                       const TCodeStructures* Structures) {
-  if (I + 1 >= L.Count() || IsInAnonMethodPair(L, I) || IsReadByEarlierClosure(L, I)) return false;
+                       int32_t ClosureRead, const TCodeStructures* Structures) {
+  if (I + 1 >= L.Count() || IsInAnonMethodPair(L, I) || ClosureRead < I) return false;
   const TRef& Write = L[I];
   const TRef& Next = L[I + 1];
   // A copy into a pointer that is written through later (P := Pointer(S);
@@ -1161,9 +1168,10 @@ bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, b
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* L = Lists->Items(P);
     if (L == nullptr) continue;
+    const int32_t ClosureRead = Possibly ? L->Count() : FirstReadByClosure(*L);
     for (int32_t I = 0; I + 1 < L->Count(); ++I) {
       if (Possibly ? IsPassedTwiceInRow(*E, *L, I, Structures)
-                   : IsOverwrittenNext(Context, *E, *L, I, Structures) &&
+                   : IsOverwrittenNext(Context, *E, *L, I, ClosureRead, Structures) &&
                          !IsReadOnSomePath(Context, *E, *Lists, (*L)[I]) &&
                          !IsReadInSkippedLoop(*Lists, (*L)[I], (*L)[I + 1], Structures) &&
                          !IsKeptWhenNotRaising(*E, *Lists, (*L)[I], (*L)[I + 1], Structures) &&
