@@ -116,6 +116,25 @@ bool SameParamLists(const TAbsElement* A, const TAbsElement* B, bool CompareName
   return true;
 }
 
+const TAbsSubprog* ProceduralSignatureOf(const TAbsElement* Element) {
+  const TAbsTypedElement* Typed = AsTyped(Element);
+  if (Typed == nullptr) return nullptr;
+  if (Typed->ProcTypeSub != nullptr) return Typed->ProcTypeSub;
+  if (Typed->IsArrayType() && Typed->BaseTypeKind == ktProceduralType)
+    if (const TAbsTypedElement* Item = AsTyped(Typed->BaseType)) Typed = Item;
+  if (Typed->ProcTypeSub != nullptr) return Typed->ProcTypeSub;
+  const TAbsTypedElement* Type = AsTyped(Typed->PasType);
+  if (Type == nullptr) return nullptr;
+  if (Type->ProcTypeSub != nullptr) return Type->ProcTypeSub;
+  const TAbsTypedElement* Bottom = AsTyped(Type->GetBottomType());
+  return Bottom != nullptr ? Bottom->ProcTypeSub : nullptr;
+}
+
+bool MayBeProceduralValueOf(const TAbsSubprog& Routine, const TAbsSubprog& Signature) {
+  return Routine.IsFunctionOrOperator() == Signature.IsFunctionOrOperator() &&
+         Routine.ParamCount() == Signature.ParamCount();
+}
+
 bool HasJumpLabels(const TAbsSubprog* Subprog) {
   const TIdList* labels = SymbolList(Subprog, slLabels);
   if (labels == nullptr) return false;

@@ -49,6 +49,16 @@ bool AcceptsArgCount(const TAbsSubprog* Subprog, int N);
 // Same ParamCount; pairwise the same PasType, the same passing kind and,
 // with CompareNames, the same NameId.
 bool SameParamLists(const TAbsElement* A, const TAbsElement* B, bool CompareNames);
+// The signature of what a variable, field, parameter, property or type of a
+// procedural type (or an alias of one) calls, or of the element type of an
+// array of such values; nil for another kind or where it is not known.
+const TAbsSubprog* ProceduralSignatureOf(const TAbsElement* Element);
+// Routine itself may be a value of that signature: a function for a
+// function's signature, a procedure for a procedure's, with as many
+// parameters. One that cannot (a function that gives a procedural value) is
+// called where it is assigned to such a value. The parameters' types are not
+// compared: those of a generic procedural type are its type parameters.
+bool MayBeProceduralValueOf(const TAbsSubprog& Routine, const TAbsSubprog& Signature);
 // Some goto label of the run has the routine as SubprogOwner.
 bool HasJumpLabels(const TAbsSubprog* Subprog);
 // A source function named Supports declared in SysUtils or System.SysUtils.

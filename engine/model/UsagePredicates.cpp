@@ -501,13 +501,19 @@ namespace {
 
 // Without "@": a routine without a result in any argument or assignment; a
 // function assigned to a procedural variable or to an entry of an array of
-// them, or given to a procedural parameter.
+// them, or given to a procedural parameter. A function that cannot be a
+// value of the target's type (one that gives such a value: P := Pick(1),
+// P := Chosen) is called there.
 bool IsGivenAsValue(const TAbsElement& Routine, const TRef& R) {
   if (!Routine.IsFunctionOrOperator() && (IsArgRefFlags(R.Flags) || R.IsAssignSource())) return true;
   if (R.IsAssignSource()) {
     const TAbsTypedElement* Target = AsTyped(R.Tag4());
-    return Target != nullptr && (Target->PasTypeKind == ktProceduralType ||
-                                 (Target->IsArrayType() && Target->BaseTypeKind == ktProceduralType));
+    if (Target == nullptr || (Target->PasTypeKind != ktProceduralType &&
+                              !(Target->IsArrayType() && Target->BaseTypeKind == ktProceduralType)))
+      return false;
+    const TAbsSubprog* Signature = ProceduralSignatureOf(Target);
+    const TAbsSubprog* Subprog = AsSubprog(&Routine);
+    return Signature == nullptr || Subprog == nullptr || MayBeProceduralValueOf(*Subprog, *Signature);
   }
   // Given by value to no parameter known, where it needs arguments: no
   // call, the routine itself.

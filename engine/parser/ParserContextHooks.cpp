@@ -8,6 +8,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/ReferenceRecording.h"
+#include "model/RoutineQueries.h"
 #include "model/RoutineSlots.h"
 #include "model/ClassHierarchy.h"
 #include "model/GenericArguments.h"
@@ -461,6 +462,16 @@ void TParserContext::NoteClassReferenceSet(TAbsElement* Target, TAbsElement* Val
 
 namespace {
 
+// The routine assigned to the procedural variable is what the variable
+// holds then, unless it cannot be a value of the variable's type: a
+// function that gives such a value (P := Pick(1)) is called, and the
+// variable holds its result. An overload may be another one than the name
+// found first, and a type not known says nothing.
+bool HoldsRoutineAssigned(const TAbsSubprog& Routine, const TAbsPascalVariable& V) {
+  const TAbsSubprog* Signature = ProceduralSignatureOf(&V);
+  return Signature == nullptr || Routine.IsOverload() || MayBeProceduralValueOf(Routine, *Signature);
+}
+
 void NoteAssigned(TParserContext& C, TAbsElement* Element, TAbsBaseElement* Steering) {
   if (!C.InRoutineBody() || C.InStatementKind(skInheritedCall) || Element == nullptr ||
       C.TargetElement == nullptr)
@@ -488,7 +499,7 @@ void NoteAssigned(TParserContext& C, TAbsElement* Element, TAbsBaseElement* Stee
   if (Element->IsClassOrObjectTypeDecl() && V->PasTypeKind == ktClassRef && !InRaise)
     V->LastSetAs = AsBase(Element);
   else if (Element->IsSubprog() && V->PasTypeKind == ktProceduralType)
-    V->LastSetAs = AsBase(Element);
+    V->LastSetAs = HoldsRoutineAssigned(*static_cast<TAbsSubprog*>(Element), *V) ? AsBase(Element) : nullptr;
 }
 
 // Release frees the object only when it is a form (the class library's

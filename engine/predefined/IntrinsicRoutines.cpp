@@ -58,6 +58,12 @@ bool InSlots(const TAbsElement* Element, std::initializer_list<TRoutineSlot> Slo
   return std::any_of(Slots.begin(), Slots.end(), [&](TRoutineSlot S) { return IsRoutineSlot(G, Element, S); });
 }
 
+// True when Element is the intrinsic routine of that name (one the table
+// declares without a slot).
+bool IsIntrinsicNamed(const TAbsElement* Element, std::string_view Name) {
+  return Element != nullptr && Element->HasFlag(efIntrinsic) && SameText(Element->GetName(), Name);
+}
+
 }  // namespace
 
 // Kept without a caller in the product: a slot's table name; the tests name slots with it in their messages.
@@ -125,11 +131,13 @@ bool GetIntrinsicArgumentAccess(const TAbsElement* Routine, int Index, uint16_t&
       // reads the string before it writes it back. The atomic routines
       // read their target (AtomicCmpExchange compares it) before they may
       // write it. Dispose, as FreeMem, reads the pointer to free what it
-      // points to and leaves the pointer as it was.
+      // points to and leaves the pointer as it was. VarArrayRedim resizes
+      // the variant array it is given and keeps its elements.
       if (InSlots(Routine, {rsAtomicCmpExchange1, rsAtomicCmpExchange2, rsAtomicCmpExchange3, rsAtomicCmpExchange4,
                             rsAtomicCmpExchange5, rsAtomicCmpExchange6, rsAtomicDecrement1, rsAtomicDecrement2,
                             rsAtomicExchange1, rsAtomicExchange2, rsAtomicExchange3, rsAtomicIncrement1,
-                            rsAtomicIncrement2, rsDec, rsDelete, rsExclude, rsInc, rsInclude, rsReallocMem}))
+                            rsAtomicIncrement2, rsDec, rsDelete, rsExclude, rsInc, rsInclude, rsReallocMem}) ||
+          IsIntrinsicNamed(Routine, "VarArrayRedim"))
         Access = kIntrinsicArgReadWrite;
       else if (InSlots(Routine, {rsAppend, rsAssigned, rsBlockRead, rsBlockWrite, rsClose, rsCloseFile, rsDispose,
                                  rsEof1, rsEof2, rsEoln, rsErase, rsFilePos1, rsFilePos2, rsFileSize, rsFlush,
