@@ -687,6 +687,10 @@ TAbsElement* TSymbolFinder::ReachMember(TAbsBaseElement* M, TAbsBaseElement* InT
                                 : CreatePropertyInstance(static_cast<TPascalProperty*>(M), Var);
           return M;
         }
+        // A member of another type, reached through what a name of the
+        // object gives (with TLink.Create do Side.Level := 3, a function's
+        // result or a cast of it): the member the type at hand holds.
+        Result = M;
       }
     }
     return Result;
