@@ -20,6 +20,15 @@ namespace {
 
 // --- Text helpers (ASCII case folding; conditions are upper-cased ASCII) ---
 
+// How the module's reader keeps a constant declared as SizeOf of a type.
+constexpr std::string_view kMeasurePrefix = "SIZEOF(";
+
+// The type a kept "SIZEOF(Name)" measures; empty for any other text.
+std::string_view MeasuredTypeName(std::string_view Alias) {
+  if (!Alias.starts_with(kMeasurePrefix) || !Alias.ends_with(')')) return {};
+  return Alias.substr(kMeasurePrefix.size(), Alias.size() - kMeasurePrefix.size() - 1);
+}
+
 char FoldAscii(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; }
 
 bool EqualAt(std::string_view S, size_t Pos, std::string_view Sub, bool IgnoreCase) {
@@ -1277,8 +1286,16 @@ bool TDirectiveHandler::ConstantValue(std::string_view Name, int64_t& Value, int
   const bool Qualified = Name.find('.') != std::string_view::npos;
   if (!DropSystemQualifier(Name)) return false;
   if (!Qualified) {
-    if (const std::string Alias = FModuleNames.AliasOf(Name); !Alias.empty())
+    if (const std::string Alias = FModuleNames.AliasOf(Name); !Alias.empty()) {
+      // A constant declared as the size of a type has that size.
+      if (const std::string_view Measured = MeasuredTypeName(Alias); !Measured.empty()) {
+        const int32_t Size = SizeOfType(Measured, Depth + 1);
+        if (Size <= 0) return false;
+        Value = Size;
+        return true;
+      }
       return ReadIntegerText(Alias, Value) || ConstantValue(Alias, Value, Depth + 1);
+    }
     if (FModuleNames.Declares(Name)) return false;
   }
   // The versions compare by the target's numbers, as their own step does.
@@ -1595,12 +1612,21 @@ void TDeclaredNames::Take(std::string_view T, bool Word) {
   // alias; it is kept under its last part (the unit only picks the type).
   // An integer literal, perhaps negated, then ";" are a plain constant's
   // value, kept the same way; a string literal then ";" too, kept whole.
+  // SizeOf of one name, perhaps qualified, then ";" measure a type: the
+  // constant is kept as "SIZEOF(Name)".
   if (!FAliasName.empty()) {
     const bool Dotted = !FAliasText.empty() && FAliasText.back() == '.';
     const bool Number = !Word && IsIntegerText(T);
-    if (Word && (FAliasText.empty() || Dotted)) {
+    const bool Measure = FAliasText.starts_with(kMeasurePrefix);
+    const bool MeasureOpen = Measure && FAliasText.back() != ')';
+    if (Word && (FAliasText.empty() || Dotted || (Measure && FAliasText.back() == '('))) {
       FAliasText += T;
-    } else if (T == "." && !FAliasText.empty() && !Dotted && IsNameStart(FAliasText[0])) {
+    } else if (T == "(" && FAliasText == "SIZEOF") {
+      FAliasText += '(';
+    } else if (T == ")" && MeasureOpen && !Dotted && FAliasText.back() != '(') {
+      FAliasText += ')';
+    } else if (T == "." && !FAliasText.empty() && !Dotted && IsNameStart(FAliasText[0]) &&
+               (!Measure || (MeasureOpen && FAliasText.back() != '('))) {
       FAliasText += '.';
     } else if ((T == "-" && FAliasText.empty()) || (Number && (FAliasText.empty() || FAliasText == "-"))) {
       FAliasText += T;
@@ -1609,6 +1635,8 @@ void TDeclaredNames::Take(std::string_view T, bool Word) {
     } else {
       if (T == ";" && FAliasText.size() > 1 && FAliasText[0] == '\'') {
         SetAlias(FAliasName, FAliasText);
+      } else if (T == ";" && Measure) {
+        if (!MeasureOpen) SetAlias(FAliasName, FAliasText);
       } else if (T == ";" && !FAliasText.empty() && !Dotted && FAliasText != "-") {
         const size_t Dot = FAliasText.rfind('.');
         SetAlias(FAliasName, Dot == std::string::npos ? FAliasText : FAliasText.substr(Dot + 1));
