@@ -1278,8 +1278,9 @@ bool TDirectiveHandler::IntegerBounds(std::string_view Name, int64_t& Low, int64
 
 // A module's plain constant (or the constant it names) first; a name the
 // module declares otherwise is not known. Then the predefined constants of
-// the run's target, when no unit of the run declares the name as well: the
-// value a unit's constant has is not read here.
+// the run's target and the true constants of the interfaces of the units the
+// module uses, as the run has read them, when every element of the run with
+// the name is such a constant and all agree on the value.
 bool TDirectiveHandler::ConstantValue(std::string_view Name, int64_t& Value, int Depth) const {
   constexpr int kMaxAliasDepth = 32;
   if (Depth > kMaxAliasDepth) return false;
@@ -1309,7 +1310,7 @@ bool TDirectiveHandler::ConstantValue(std::string_view Name, int64_t& Value, int
     if (List == nullptr) continue;
     for (const TAbsElement* Element : List->Items) {
       if (Element == nullptr || Element->NameId != Id) continue;
-      if (!Element->IsPredefined() || !Element->IsConstant()) return false;
+      if (!Element->IsConstant() || (!Element->IsPredefined() && !IsUsedUnitsConstant(*Element))) return false;
       const int32_t Key = static_cast<const TPascalConstant*>(Element)->ValueKey.load();
       int64_t V = 0;
       if (Key < 0 || !ReadIntegerText(FGlobals->Values->GetString(Key), V) || (Found && V != Value)) return false;
@@ -1318,6 +1319,19 @@ bool TDirectiveHandler::ConstantValue(std::string_view Name, int64_t& Value, int
     }
   }
   return Found;
+}
+
+// A true constant (not a typed one) of the interface of a unit that the
+// module names in its uses clauses, also without the unit's scope prefix.
+bool TDirectiveHandler::IsUsedUnitsConstant(const TAbsElement& Element) const {
+  if (!Element.IsInterfacedScope() || Element.IsTypedConstant() || FGlobals == nullptr || FGlobals->Modules == nullptr)
+    return false;
+  const std::string Module = FGlobals->Modules->ModuleNameByIndex(Element.GetModIdx());
+  if (Module.empty()) return false;
+  if (FModuleNames.HoldsUnit(Module)) return true;
+  for (size_t Dot = Module.find('.'); Dot != std::string::npos; Dot = Module.find('.', Dot + 1))
+    if (FModuleNames.HoldsUnit(std::string_view(Module).substr(Dot + 1))) return true;
+  return false;
 }
 
 bool TDirectiveHandler::ConstantFunction(std::string_view Function, std::string_view Name, int64_t StringLow,
