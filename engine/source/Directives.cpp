@@ -20,6 +20,15 @@ namespace {
 
 // --- Text helpers (ASCII case folding; conditions are upper-cased ASCII) ---
 
+// How the module's reader keeps a constant declared as SizeOf of a type.
+constexpr std::string_view kMeasurePrefix = "SIZEOF(";
+
+// The type a kept "SIZEOF(Name)" measures; empty for any other text.
+std::string_view MeasuredTypeName(std::string_view Alias) {
+  if (!Alias.starts_with(kMeasurePrefix) || !Alias.ends_with(')')) return {};
+  return Alias.substr(kMeasurePrefix.size(), Alias.size() - kMeasurePrefix.size() - 1);
+}
+
 char FoldAscii(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; }
 
 bool EqualAt(std::string_view S, size_t Pos, std::string_view Sub, bool IgnoreCase) {
@@ -1269,16 +1278,25 @@ bool TDirectiveHandler::IntegerBounds(std::string_view Name, int64_t& Low, int64
 
 // A module's plain constant (or the constant it names) first; a name the
 // module declares otherwise is not known. Then the predefined constants of
-// the run's target, when no unit of the run declares the name as well: the
-// value a unit's constant has is not read here.
+// the run's target and the true constants of the interfaces of the units the
+// module uses, as the run has read them, when every element of the run with
+// the name is such a constant and all agree on the value.
 bool TDirectiveHandler::ConstantValue(std::string_view Name, int64_t& Value, int Depth) const {
   constexpr int kMaxAliasDepth = 32;
   if (Depth > kMaxAliasDepth) return false;
   const bool Qualified = Name.find('.') != std::string_view::npos;
   if (!DropSystemQualifier(Name)) return false;
   if (!Qualified) {
-    if (const std::string Alias = FModuleNames.AliasOf(Name); !Alias.empty())
+    if (const std::string Alias = FModuleNames.AliasOf(Name); !Alias.empty()) {
+      // A constant declared as the size of a type has that size.
+      if (const std::string_view Measured = MeasuredTypeName(Alias); !Measured.empty()) {
+        const int32_t Size = SizeOfType(Measured, Depth + 1);
+        if (Size <= 0) return false;
+        Value = Size;
+        return true;
+      }
       return ReadIntegerText(Alias, Value) || ConstantValue(Alias, Value, Depth + 1);
+    }
     if (FModuleNames.Declares(Name)) return false;
   }
   // The versions compare by the target's numbers, as their own step does.
@@ -1292,7 +1310,7 @@ bool TDirectiveHandler::ConstantValue(std::string_view Name, int64_t& Value, int
     if (List == nullptr) continue;
     for (const TAbsElement* Element : List->Items) {
       if (Element == nullptr || Element->NameId != Id) continue;
-      if (!Element->IsPredefined() || !Element->IsConstant()) return false;
+      if (!Element->IsConstant() || (!Element->IsPredefined() && !IsUsedUnitsConstant(*Element))) return false;
       const int32_t Key = static_cast<const TPascalConstant*>(Element)->ValueKey.load();
       int64_t V = 0;
       if (Key < 0 || !ReadIntegerText(FGlobals->Values->GetString(Key), V) || (Found && V != Value)) return false;
@@ -1301,6 +1319,19 @@ bool TDirectiveHandler::ConstantValue(std::string_view Name, int64_t& Value, int
     }
   }
   return Found;
+}
+
+// A true constant (not a typed one) of the interface of a unit that the
+// module names in its uses clauses, also without the unit's scope prefix.
+bool TDirectiveHandler::IsUsedUnitsConstant(const TAbsElement& Element) const {
+  if (!Element.IsInterfacedScope() || Element.IsTypedConstant() || FGlobals == nullptr || FGlobals->Modules == nullptr)
+    return false;
+  const std::string Module = FGlobals->Modules->ModuleNameByIndex(Element.GetModIdx());
+  if (Module.empty()) return false;
+  if (FModuleNames.HoldsUnit(Module)) return true;
+  for (size_t Dot = Module.find('.'); Dot != std::string::npos; Dot = Module.find('.', Dot + 1))
+    if (FModuleNames.HoldsUnit(std::string_view(Module).substr(Dot + 1))) return true;
+  return false;
 }
 
 bool TDirectiveHandler::ConstantFunction(std::string_view Function, std::string_view Name, int64_t StringLow,
@@ -1595,12 +1626,21 @@ void TDeclaredNames::Take(std::string_view T, bool Word) {
   // alias; it is kept under its last part (the unit only picks the type).
   // An integer literal, perhaps negated, then ";" are a plain constant's
   // value, kept the same way; a string literal then ";" too, kept whole.
+  // SizeOf of one name, perhaps qualified, then ";" measure a type: the
+  // constant is kept as "SIZEOF(Name)".
   if (!FAliasName.empty()) {
     const bool Dotted = !FAliasText.empty() && FAliasText.back() == '.';
     const bool Number = !Word && IsIntegerText(T);
-    if (Word && (FAliasText.empty() || Dotted)) {
+    const bool Measure = FAliasText.starts_with(kMeasurePrefix);
+    const bool MeasureOpen = Measure && FAliasText.back() != ')';
+    if (Word && (FAliasText.empty() || Dotted || (Measure && FAliasText.back() == '('))) {
       FAliasText += T;
-    } else if (T == "." && !FAliasText.empty() && !Dotted && IsNameStart(FAliasText[0])) {
+    } else if (T == "(" && FAliasText == "SIZEOF") {
+      FAliasText += '(';
+    } else if (T == ")" && MeasureOpen && !Dotted && FAliasText.back() != '(') {
+      FAliasText += ')';
+    } else if (T == "." && !FAliasText.empty() && !Dotted && IsNameStart(FAliasText[0]) &&
+               (!Measure || (MeasureOpen && FAliasText.back() != '('))) {
       FAliasText += '.';
     } else if ((T == "-" && FAliasText.empty()) || (Number && (FAliasText.empty() || FAliasText == "-"))) {
       FAliasText += T;
@@ -1609,6 +1649,8 @@ void TDeclaredNames::Take(std::string_view T, bool Word) {
     } else {
       if (T == ";" && FAliasText.size() > 1 && FAliasText[0] == '\'') {
         SetAlias(FAliasName, FAliasText);
+      } else if (T == ";" && Measure) {
+        if (!MeasureOpen) SetAlias(FAliasName, FAliasText);
       } else if (T == ";" && !FAliasText.empty() && !Dotted && FAliasText != "-") {
         const size_t Dot = FAliasText.rfind('.');
         SetAlias(FAliasName, Dot == std::string::npos ? FAliasText : FAliasText.substr(Dot + 1));

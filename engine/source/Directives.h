@@ -24,6 +24,7 @@
 
 namespace kiv {
 
+class TAbsElement;
 class TAnalysisGlobals;
 
 // A malformed conditional directive; the pre-scan adds row and file.
@@ -224,6 +225,7 @@ class TDirectiveHandler {
   // The value of the true constant of that name (upper-cased, perhaps
   // qualified) when it is an integer the pre-scan knows; false otherwise.
   bool ConstantValue(std::string_view Name, int64_t& Value, int Depth = 0) const;
+  bool IsUsedUnitsConstant(const TAbsElement& Element) const;
   // What Function ("ORD", "LENGTH", "LOW" or "HIGH") gives for the constant
   // of that name (upper-cased) that the module declares as a string literal
   // of plain characters, or ORD for an integer constant; false otherwise.

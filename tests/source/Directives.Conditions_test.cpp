@@ -583,6 +583,39 @@ TEST(ConditionTest, FunctionsOfConstantsTakeTheirValues) {
   for (const auto& C : Cases) EXPECT_EQ(H.EvaluateCondition(C.Condition), C.Expected) << C.Condition;
 }
 
+// A constant the module declares as the size of a type has that size as its
+// value, also through a constant naming it and on either side of the
+// comparison. A size the run cannot know, and a size that is part of a
+// computation, leave the constant undecided.
+TEST(ConditionTest, ConstantsOfMeasuredTypesTakeTheirSizes) {
+  TDirectiveHandler H("", nullptr, "", 119, nullptr);
+  H.ReadModuleCode("const PtrBytes = SizeOf(Pointer); WordBytes = SizeOf (Word); Qualified = SizeOf(System.Int64);");
+  H.ReadModuleCode("Named = PtrBytes; Unknown = SizeOf(TNowhere); Doubled = SizeOf(Word) * 2; Typed: Integer = SizeOf(Byte);");
+  H.ReadModuleCode("type TLocal = Cardinal; const Local = SizeOf(TLocal);");
+  struct {
+    const char* Condition;
+    bool Expected;
+  } const Cases[] = {
+      {"PtrBytes = 8", true},
+      {"PtrBytes = 4", false},
+      {"SizeOf(Pointer) = PtrBytes", true},
+      {"WordBytes < PtrBytes", true},
+      {"Qualified = 8", true},
+      {"Named >= 8", true},
+      {"Local = 4", true},
+      {"Ord(WordBytes) = 2", true},
+      {"SizeOf(PtrBytes) = 4", true},
+      // Undecided.
+      {"Unknown > 0", false},
+      {"Doubled = 4", false},
+      {"Typed = 1", false},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(H.EvaluateCondition(C.Condition), C.Expected) << C.Condition;
+  TDirectiveHandler Win32("", nullptr, "", 118, nullptr);
+  Win32.ReadModuleCode("const PtrBytes = SizeOf(Pointer);");
+  EXPECT_TRUE(Win32.EvaluateCondition("PtrBytes = 4"));
+}
+
 TEST(ConditionTest, PointerSizeFollowsTheTargetsBitness) {
   const std::set<int> SixtyFour = {19,  22,  25,  30,  36,  42,  48,  51,  55,  58,  62,  65,  69,  72,  75,  77,
                                    80,  83,  84,  85,  87,  90,  93,  94,  95,  97,  100, 101, 103, 104, 105, 106,
