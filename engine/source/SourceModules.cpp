@@ -434,6 +434,14 @@ void TSourceModule::LoadAndParse() {
         ResolveUsedUnit(InterfaceUses, InterfaceUsePositions, InterfaceUseNames, I, Found, Created);
         if (!Created) ParseUsedInterface(*Found);
       }
+      // A Declared(...) test may name what a unit of the uses clause
+      // declares: the conditions are read again now that those are parsed.
+      if (Lines.RescanWanted()) {
+        Lines.RescanLines();
+        FTokens.reset();
+        FParserText.clear();
+        FHasParserText = false;
+      }
       ParseInterface();
       if (InterfaceParsed) {
         Walk.EnterImplementation();
