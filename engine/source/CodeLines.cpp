@@ -486,14 +486,23 @@ void TCodeLines::ScanLines() {
   if (FLoaded && !FDirectiveHandler->DeclaredUnseen()) FLoaded.reset();
 }
 
-void TCodeLines::RescanLines() {
+void TCodeLines::RescanLines(bool Last) {
   if (!FLoaded) return;
-  const std::unique_ptr<TLoadedLines> Loaded = std::move(FLoaded);
-  FText = std::move(Loaded->Text);
-  FLines = std::move(Loaded->Lines);
-  FFileIndexes = std::move(Loaded->FileIndexes);
-  FFileLines = std::move(Loaded->FileLines);
+  if (Last) {
+    const std::unique_ptr<TLoadedLines> Loaded = std::move(FLoaded);
+    FText = std::move(Loaded->Text);
+    FLines = std::move(Loaded->Lines);
+    FFileIndexes = std::move(Loaded->FileIndexes);
+    FFileLines = std::move(Loaded->FileLines);
+    ScanLoadedLines();
+    return;
+  }
+  FText = FLoaded->Text;
+  FLines = FLoaded->Lines;
+  FFileIndexes = FLoaded->FileIndexes;
+  FFileLines = FLoaded->FileLines;
   ScanLoadedLines();
+  if (!FDirectiveHandler->DeclaredUnseen()) FLoaded.reset();
 }
 
 void TCodeLines::ScanLoadedLines() {

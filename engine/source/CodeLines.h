@@ -132,8 +132,9 @@ class TCodeLines {
   // declared so far; the text as loaded is kept for RescanLines.
   bool RescanWanted() const { return FLoaded != nullptr; }
   // Runs the pre-scan again on the text as loaded, now that the units the
-  // module uses have been read, and lets the loaded text go.
-  void RescanLines();
+  // module uses have been read. The loaded text stays for one more rescan
+  // while a Declared test still finds nothing, unless Last.
+  void RescanLines(bool Last);
 
   int32_t Count() const { return static_cast<int32_t>(FLines.size()); }
   std::string_view LineTextAt(int32_t Pos) const {
