@@ -462,7 +462,50 @@ uint8_t TCodeLines::ReadSuppressionComment(std::string_view Text, TSuppressedRep
   return Reports.empty() ? stCodeSuppressed : stPartCodeSuppressed;
 }
 
+namespace {
+
+// The text may hold a Declared(...) test: the word, in any case.
+bool MayTestDeclared(std::string_view Text) {
+  constexpr std::string_view Word = "declared";
+  for (size_t Pos = Text.find_first_of("dD"); Pos != std::string_view::npos && Pos + Word.size() <= Text.size();
+       Pos = Text.find_first_of("dD", Pos + 1)) {
+    size_t I = 1;
+    while (I < Word.size() && (Text[Pos + I] | 0x20) == Word[I]) ++I;
+    if (I == Word.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TCodeLines::ScanLines() {
+  FLoaded.reset();
+  if (FDirectiveHandler != nullptr && MayTestDeclared(std::string_view(FText.data(), FText.size())))
+    FLoaded.reset(new TLoadedLines{FText, FLines, FFileIndexes, FFileLines});
+  ScanLoadedLines();
+  if (FLoaded && !FDirectiveHandler->DeclaredUnseen()) FLoaded.reset();
+}
+
+void TCodeLines::RescanLines(bool Last) {
+  if (!FLoaded) return;
+  if (Last) {
+    const std::unique_ptr<TLoadedLines> Loaded = std::move(FLoaded);
+    FText = std::move(Loaded->Text);
+    FLines = std::move(Loaded->Lines);
+    FFileIndexes = std::move(Loaded->FileIndexes);
+    FFileLines = std::move(Loaded->FileLines);
+    ScanLoadedLines();
+    return;
+  }
+  FText = FLoaded->Text;
+  FLines = FLoaded->Lines;
+  FFileIndexes = FLoaded->FileIndexes;
+  FFileLines = FLoaded->FileLines;
+  ScanLoadedLines();
+  if (!FDirectiveHandler->DeclaredUnseen()) FLoaded.reset();
+}
+
+void TCodeLines::ScanLoadedLines() {
   FStatuses.assign(FLines.size() + 5, 0);
   FScopedEnums.assign(FLines.size() + 5, 0);
   FMinEnumSizes.assign(FLines.size() + 5, 1);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,6 +128,13 @@ class TCodeLines {
   // Sizes the status arrays to Count + 5 (zeroed) and runs the pre-scan.
   // Errors reach the caller as EOwnHandledError.
   void ScanLines();
+  // After ScanLines: a Declared(...) test of the text found a name nothing
+  // declared so far; the text as loaded is kept for RescanLines.
+  bool RescanWanted() const { return FLoaded != nullptr; }
+  // Runs the pre-scan again on the text as loaded, now that the units the
+  // module uses have been read. The loaded text stays for one more rescan
+  // while a Declared test still finds nothing, unless Last.
+  void RescanLines(bool Last);
 
   int32_t Count() const { return static_cast<int32_t>(FLines.size()); }
   std::string_view LineTextAt(int32_t Pos) const {
@@ -258,6 +266,15 @@ class TCodeLines {
   TLineSpans FLines;
   std::vector<int32_t> FFileIndexes;
   std::vector<int32_t> FFileLines;
+  // The lines as loaded, before the pre-scan shortened them.
+  struct TLoadedLines {
+    TLineTextBuffer Text;
+    TLineSpans Lines;
+    std::vector<int32_t> FileIndexes;
+    std::vector<int32_t> FileLines;
+  };
+  std::unique_ptr<TLoadedLines> FLoaded;
+  void ScanLoadedLines();
   TCodeLineStatusArray FStatuses;
   std::vector<int32_t> FConditionalLines;  // where conditional directives begin, ascending
   std::vector<int32_t> FInactiveCodeLines; // where inactive code stands, ascending

@@ -800,6 +800,7 @@ void TDirectiveHandler::Reset(bool KeepSwitches) {
   FConditionStack.clear();
   FModuleNames.Clear();
   FConditionNames.clear();
+  FDeclaredUnseen = false;
 }
 
 std::vector<std::string> TDirectiveHandler::TakeConditionNames() {
@@ -1154,7 +1155,10 @@ bool TDirectiveHandler::IsDeclared(std::string_view Name) const {
   }
   if (FGlobals == nullptr || !FGlobals->Names) return false;
   const int32_t Id = FGlobals->LookupName(Name);
-  if (Id < 0) return false;
+  if (Id < 0) {
+    FDeclaredUnseen = true;
+    return false;
+  }
   for (TSymbolList ListIndex : {slTypes, slConstants, slVariables, slProcedures, slFunctions}) {
     const TIdList* List = FGlobals->SymbolLists.Get(ListIndex);
     if (List == nullptr) continue;
@@ -1166,6 +1170,7 @@ bool TDirectiveHandler::IsDeclared(std::string_view Name) const {
         return true;
     }
   }
+  FDeclaredUnseen = true;
   return false;
 }
 

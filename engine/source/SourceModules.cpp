@@ -434,6 +434,9 @@ void TSourceModule::LoadAndParse() {
         ResolveUsedUnit(InterfaceUses, InterfaceUsePositions, InterfaceUseNames, I, Found, Created);
         if (!Created) ParseUsedInterface(*Found);
       }
+      // A Declared(...) test may name what a unit of the uses clause
+      // declares: the conditions are read again now that those are parsed.
+      RescanLines(ParserReportsProgram());
       ParseInterface();
       if (InterfaceParsed) {
         Walk.EnterImplementation();
@@ -742,6 +745,8 @@ void TSourceModule::ParseImplementation() {
   };
   LoadUses(InterfaceUses, InterfaceUsePositions, InterfaceUseNames);
   LoadUses(ImplementationUses, ImplementationUsePositions, ImplementationUseNames);
+  // The implementation's conditions see its own uses clause's units too.
+  if (!ImplementationParsed) RescanLines(true);
 
   if (!ImplementationParsed && FParser) {
     Message("Parsing unit implementation: ", ModuleName);
@@ -754,6 +759,16 @@ void TSourceModule::ParseImplementation() {
     FreeStatementBuffer();
     ImplementationParsed = true;
   }
+}
+
+void TSourceModule::RescanLines(bool Last) {
+  if (!Lines.RescanWanted()) return;
+  Lines.RescanLines(Last);
+  // The tokens of the text read before go, and what the parser kept of them.
+  if (FParser) FParser->FreeStatementBuf();
+  FTokens.reset();
+  FParserText.clear();
+  FHasParserText = false;
 }
 
 void TSourceModule::FreeStatementBuffer() {

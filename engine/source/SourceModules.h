@@ -112,6 +112,9 @@ class TSourceModule : public IRecordedModule {
   // Drops the parser's statement buffer, and the module's parser text and
   // token stream (built again should a pass still need them).
   void FreeStatementBuffer();
+  // The pre-scan again, when a Declared test of the first found nothing
+  // (Last: the text as loaded goes after it).
+  void RescanLines(bool Last);
   // The module's pre-scanned text as the parser reads it (every line ended
   // by CR LF), built once for all passes.
   std::string_view ParserText();
