@@ -539,6 +539,8 @@ class TCodeParser : public TBaseCodeParser {
   std::optional<int64_t> BoundOrdinal(const TConstValueScan& Bound) const;
   // The values an index type spans (array[TDay], array[Byte], array[TSmall]).
   TOrdinalRange IndexTypeRange(const TAbsElement* Type) const;
+  // The index type of a static array's range written with its bounds.
+  const TAbsBaseElement* RangeIndexType(const TConstValueScan& Low, const TConstValueScan& High) const;
   TAbsElement* BoundMember(class TCaseStructure* Case, TAbsElement* Type, bool High) const;
   // The index ranges of a static array, from its "[" to its "]" (the
   // current token after them); each is folded and added to the ranges of

@@ -1707,21 +1707,34 @@ TAbsBaseElement* PointedObjectType(const TAbsElement* Pointer) {
 }  // namespace
 
 // Low, High, Succ and Pred of an ordinal type or value give a value of
-// that type (Low(TKind), Succ(kA), Pred(Count)); Low and High of a dynamic
-// array or a string an Integer. Nil for any other call, for an argument
-// that is no one name, and for a static array (its index type is not kept).
+// that type (Low(TKind), Succ(kA), Pred(Count)); Low and High of a static
+// array one of its first index type, of a dynamic array or a string an
+// Integer. Nil for any other call, for an argument that is no one name, and
+// for a static array whose index type the parser did not name.
 TAbsBaseElement* TCodeParser::OrdinalCallType(const TAbsSubprog* Routine,
                                               const std::vector<TExpressionValue>& Values) const {
   if (Values.size() != 1 || Values.front().Listed || !IsOrdinalTypedIntrinsic(Routine)) return nullptr;
   TAbsBaseElement* Named = AsBase(Values.front().Named);
   if (Named == nullptr) return nullptr;
+  const bool Bounds = IsRoutineSlot(Globals(), Routine, rsHigh) || IsRoutineSlot(Globals(), Routine, rsLow);
+  // A static array named alone, not an element of it (Low(A), not
+  // Low(A[0])), holds its ranges itself (A: array[TKind] of T) or through
+  // its declared type (A: TTable). The call stands on its ")".
+  const bool NamedAlone = Context->TokenKind == toRightPar && Context->PrevKind == toSymbol;
+  if (const TAbsTypedElement* Array = AsTyped(Named);
+      Bounds && NamedAlone && Array != nullptr && Array->IsStaticArrayType()) {
+    const TAbsTypedElement* Declared = AsTyped(Array->PasType);
+    const TAbsTypedElement* Holder =
+        Array->Ranges().empty() && Declared != nullptr && Declared->IsStaticArrayType() ? Declared : Array;
+    if (Holder->Ranges().empty()) return nullptr;
+    return const_cast<TAbsBaseElement*>(Holder->Ranges().front().IndexType);
+  }
   TAbsBaseElement* Type = Named->IsType() ? Named : Named->PasType;
   if (Type == nullptr && Named->IsConstant() && Named->IsEnumerated() && Named->Owner != nullptr &&
       Named->Owner->IsType())
     Type = AsBase(Named->Owner);
   if (Type == nullptr) return nullptr;
   const uint8_t Kind = TypeKindOf(Type);
-  const bool Bounds = IsRoutineSlot(Globals(), Routine, rsHigh) || IsRoutineSlot(Globals(), Routine, rsLow);
   if (Bounds && (Kind == ktArrayDyn || IsStringKind(Kind))) return PredefinedType(Globals(), "integer");
   if (Kind == ktEnum || Kind == ktSubrange || HasIntegerKind(Type) || HasCharKind(Type) || Kind == ktBoolean)
     return Type;
