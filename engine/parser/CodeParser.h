@@ -1103,7 +1103,10 @@ class TCodeParser : public TBaseCodeParser {
   // ValueOf: the signature of the procedural value taken where the name
   // stands without an argument list (the parameter it is handed to, the
   // target it is assigned to); nil elsewhere.
-  TAbsSubprog* ResolveOverloadedCall(const TAbsSubprog* ValueOf = nullptr);
+  // ValueNotSeen: the bare name is the value of an assignment whose target
+  // is of a type the run does not see (Btn.OnClick := Changed, TButton of a
+  // unit not read).
+  TAbsSubprog* ResolveOverloadedCall(const TAbsSubprog* ValueOf = nullptr, bool ValueNotSeen = false);
   TAbsTypedElement* ResolvedCallType = nullptr;
   // The type of the value of the call ParseCallTail read last where its
   // argument gives it (OrdinalCallType), else nil.

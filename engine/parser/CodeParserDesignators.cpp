@@ -1502,16 +1502,23 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   // the type of the parameter it is a whole argument of, or of the target
   // it is assigned to outside any argument list.
   const TAbsSubprog* ValueOf = nullptr;
+  // The target assigned to is of a type the run does not see (a member not
+  // found, a property of a type of a unit not read): no signature tells
+  // which overload the bare name stands for.
+  bool ValueNotSeen = false;
   if (!Signature && Routine != nullptr && Routine->IsOverload()) {
     const TAbsTypedElement* Taker = nullptr;
+    bool Assigned = false;
     if (WholeArgument && C.CurrentArgIndex() >= 0) {
       const TAbsSubprog* Callee = C.CalleeStack.IsNotEmpty() ? C.CalleeStack.Peek() : nullptr;
       if (Callee != nullptr && !Callee->IsOverload()) Taker = Callee->ParamOrNil(C.CurrentArgIndex());
     } else if (C.InAssignmentRightSide() && C.OpenSubprogCount() <= C.TargetCallees) {
       Taker = AsTyped(C.TargetElement);
+      Assigned = true;
     }
     if (Taker != nullptr)
       ValueOf = Taker->ProcTypeSub != nullptr ? Taker->ProcTypeSub : SignatureOfType(AsTyped(Taker->PasType));
+    ValueNotSeen = Assigned && ValueOf == nullptr && (Taker == nullptr || Taker->PasTypeKind == ktUnknown);
   }
   // Every cast open here takes the call's result (TSet(Word(F(P)))): none of
   // them reaches into the arguments, which are values of their own.
@@ -1609,6 +1616,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
         TypeArgsWritten = CalledBefore > 0 && CalledTypeArgs.back().Generic == Routine;
         ParseArgumentList(Routine, &Values);
         ValueOf = nullptr;
+        ValueNotSeen = false;
         if (CalledTypeArgs.size() > CalledBefore) CalledTypeArgs.resize(CalledBefore);
         C.AdvanceAfterHandler = true;
         Done = true;
@@ -1624,7 +1632,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   TAbsSubprog* Resolved = nullptr;
   TAbsTypedElement* ResolvedType = nullptr;
   if (Stop != 2 && Routine != nullptr && Routine->IsOverload() && OverloadCallPending()) {
-    Routine = Resolved = ResolveOverloadedCall(ValueOf);
+    Routine = Resolved = ResolveOverloadedCall(ValueOf, ValueNotSeen);
     ResolvedType = ResolvedCallType;
   }
   // A generic function called without type arguments takes them from its
