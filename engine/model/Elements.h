@@ -673,11 +673,15 @@ using TExpressionArray = std::vector<TBaseExpression*>;
 
 // An ordinal range whose bounds the parser folded where it read them: a
 // dimension of a static array, a subrange type, the 0..N of string[N].
-// Known is false where a bound is no constant the parser computes.
+// Known is false where a bound is no constant the parser computes. The
+// index type is that of a static array's dimension where the parser names
+// it (the type written, the enumeration of its values, Char or Integer for
+// literals), else nil.
 struct TOrdinalRange {
   int64_t Low = 0;
   int64_t High = -1;
   bool Known = false;
+  const TAbsBaseElement* IndexType = nullptr;
 };
 
 // The expressions of a typed element (not owned): its value or initial

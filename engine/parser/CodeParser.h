@@ -543,6 +543,8 @@ class TCodeParser : public TBaseCodeParser {
   std::optional<int64_t> BoundOrdinal(const TConstValueScan& Bound) const;
   // The values an index type spans (array[TDay], array[Byte], array[TSmall]).
   TOrdinalRange IndexTypeRange(const TAbsElement* Type) const;
+  // The index type of a static array's range written with its bounds.
+  const TAbsBaseElement* RangeIndexType(const TConstValueScan& Low, const TConstValueScan& High) const;
   TAbsElement* BoundMember(class TCaseStructure* Case, TAbsElement* Type, bool High) const;
   // The index ranges of a static array, from its "[" to its "]" (the
   // current token after them); each is folded and added to the ranges of
@@ -1108,7 +1110,10 @@ class TCodeParser : public TBaseCodeParser {
   // ValueOf: the signature of the procedural value taken where the name
   // stands without an argument list (the parameter it is handed to, the
   // target it is assigned to); nil elsewhere.
-  TAbsSubprog* ResolveOverloadedCall(const TAbsSubprog* ValueOf = nullptr);
+  // ValueNotSeen: the bare name is the value of an assignment whose target
+  // is of a type the run does not see (Btn.OnClick := Changed, TButton of a
+  // unit not read).
+  TAbsSubprog* ResolveOverloadedCall(const TAbsSubprog* ValueOf = nullptr, bool ValueNotSeen = false);
   TAbsTypedElement* ResolvedCallType = nullptr;
   // The type of the value of the call ParseCallTail read last where its
   // argument gives it (OrdinalCallType), else nil.

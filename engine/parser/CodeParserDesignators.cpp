@@ -1521,16 +1521,23 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   // the type of the parameter it is a whole argument of, or of the target
   // it is assigned to outside any argument list.
   const TAbsSubprog* ValueOf = nullptr;
+  // The target assigned to is of a type the run does not see (a member not
+  // found, a property of a type of a unit not read): no signature tells
+  // which overload the bare name stands for.
+  bool ValueNotSeen = false;
   if (!Signature && Routine != nullptr && Routine->IsOverload()) {
     const TAbsTypedElement* Taker = nullptr;
+    bool Assigned = false;
     if (WholeArgument && C.CurrentArgIndex() >= 0) {
       const TAbsSubprog* Callee = C.CalleeStack.IsNotEmpty() ? C.CalleeStack.Peek() : nullptr;
       if (Callee != nullptr && !Callee->IsOverload()) Taker = Callee->ParamOrNil(C.CurrentArgIndex());
     } else if (C.InAssignmentRightSide() && C.OpenSubprogCount() <= C.TargetCallees) {
       Taker = AsTyped(C.TargetElement);
+      Assigned = true;
     }
     if (Taker != nullptr)
       ValueOf = Taker->ProcTypeSub != nullptr ? Taker->ProcTypeSub : SignatureOfType(AsTyped(Taker->PasType));
+    ValueNotSeen = Assigned && ValueOf == nullptr && (Taker == nullptr || Taker->PasTypeKind == ktUnknown);
   }
   // Every cast open here takes the call's result (TSet(Word(F(P)))): none of
   // them reaches into the arguments, which are values of their own.
@@ -1628,6 +1635,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
         TypeArgsWritten = CalledBefore > 0 && CalledTypeArgs.back().Generic == Routine;
         ParseArgumentList(Routine, &Values);
         ValueOf = nullptr;
+        ValueNotSeen = false;
         if (CalledTypeArgs.size() > CalledBefore) CalledTypeArgs.resize(CalledBefore);
         C.AdvanceAfterHandler = true;
         Done = true;
@@ -1643,7 +1651,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   TAbsSubprog* Resolved = nullptr;
   TAbsTypedElement* ResolvedType = nullptr;
   if (Stop != 2 && Routine != nullptr && Routine->IsOverload() && OverloadCallPending()) {
-    Routine = Resolved = ResolveOverloadedCall(ValueOf);
+    Routine = Resolved = ResolveOverloadedCall(ValueOf, ValueNotSeen);
     ResolvedType = ResolvedCallType;
   }
   // A generic function called without type arguments takes them from its
@@ -1726,21 +1734,34 @@ TAbsBaseElement* PointedObjectType(const TAbsElement* Pointer) {
 }  // namespace
 
 // Low, High, Succ and Pred of an ordinal type or value give a value of
-// that type (Low(TKind), Succ(kA), Pred(Count)); Low and High of a dynamic
-// array or a string an Integer. Nil for any other call, for an argument
-// that is no one name, and for a static array (its index type is not kept).
+// that type (Low(TKind), Succ(kA), Pred(Count)); Low and High of a static
+// array one of its first index type, of a dynamic array or a string an
+// Integer. Nil for any other call, for an argument that is no one name, and
+// for a static array whose index type the parser did not name.
 TAbsBaseElement* TCodeParser::OrdinalCallType(const TAbsSubprog* Routine,
                                               const std::vector<TExpressionValue>& Values) const {
   if (Values.size() != 1 || Values.front().Listed || !IsOrdinalTypedIntrinsic(Routine)) return nullptr;
   TAbsBaseElement* Named = AsBase(Values.front().Named);
   if (Named == nullptr) return nullptr;
+  const bool Bounds = IsRoutineSlot(Globals(), Routine, rsHigh) || IsRoutineSlot(Globals(), Routine, rsLow);
+  // A static array named alone, not an element of it (Low(A), not
+  // Low(A[0])), holds its ranges itself (A: array[TKind] of T) or through
+  // its declared type (A: TTable). The call stands on its ")".
+  const bool NamedAlone = Context->TokenKind == toRightPar && Context->PrevKind == toSymbol;
+  if (const TAbsTypedElement* Array = AsTyped(Named);
+      Bounds && NamedAlone && Array != nullptr && Array->IsStaticArrayType()) {
+    const TAbsTypedElement* Declared = AsTyped(Array->PasType);
+    const TAbsTypedElement* Holder =
+        Array->Ranges().empty() && Declared != nullptr && Declared->IsStaticArrayType() ? Declared : Array;
+    if (Holder->Ranges().empty()) return nullptr;
+    return const_cast<TAbsBaseElement*>(Holder->Ranges().front().IndexType);
+  }
   TAbsBaseElement* Type = Named->IsType() ? Named : Named->PasType;
   if (Type == nullptr && Named->IsConstant() && Named->IsEnumerated() && Named->Owner != nullptr &&
       Named->Owner->IsType())
     Type = AsBase(Named->Owner);
   if (Type == nullptr) return nullptr;
   const uint8_t Kind = TypeKindOf(Type);
-  const bool Bounds = IsRoutineSlot(Globals(), Routine, rsHigh) || IsRoutineSlot(Globals(), Routine, rsLow);
   if (Bounds && (Kind == ktArrayDyn || IsStringKind(Kind))) return PredefinedType(Globals(), "integer");
   if (Kind == ktEnum || Kind == ktSubrange || HasIntegerKind(Type) || HasCharKind(Type) || Kind == ktBoolean)
     return Type;

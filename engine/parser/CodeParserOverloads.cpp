@@ -603,22 +603,49 @@ TAbsSubprog* OverloadTakenAsValue(const TOverloadCall& Call, const TAbsSubprog& 
   return Fit;
 }
 
+// The overloads of the routine a call names that its bare name may stand
+// for as a value of a procedural type the run does not see: every one when
+// all are procedures, each of which may be a handler of some signature;
+// none when one is a function, whose bare name may be a call of it.
+std::vector<TAbsSubprog*> OverloadsTakenAsUnseenValue(const TOverloadCall& Call, TCallCandidateCache& Cache) {
+  constexpr int32_t kMaxHandlerParams = 16;
+  TAbsSubprog* Named = AsSubprog(Call.Element);
+  if (Named == nullptr) return {};
+  const int32_t Generic = Named->IsGenericInstance() ? Named->GenericArgCount() : Named->NumGenericParams;
+  std::vector<TAbsSubprog*> Items{Named};
+  for (int32_t Count = 0; Count <= kMaxHandlerParams; ++Count)
+    for (TAbsSubprog* S : Cache.Collect(Named, Generic, Count, Call.ModIdx))
+      if (S != nullptr && std::find(Items.begin(), Items.end(), S) == Items.end()) Items.push_back(S);
+  for (const TAbsSubprog* S : Items)
+    if (S->IsFunctionOrDescendant()) return {};
+  return Items;
+}
+
 }  // namespace
 
-TAbsSubprog* TCodeParser::ResolveOverloadedCall(const TAbsSubprog* ValueOf) {
+TAbsSubprog* TCodeParser::ResolveOverloadedCall(const TAbsSubprog* ValueOf, bool ValueNotSeen) {
   ResolvedCallType = nullptr;
   std::unique_ptr<TOverloadCall> Call = OverloadCalls ? OverloadCalls->Pop() : nullptr;
   if (!Call) return nullptr;
-  bool Decided = false;
-  std::vector<TAbsSubprog*> Undecided;
-  TAbsSubprog* Chosen = ChooseOverload(*Call, Target(), Decided, &OverloadCalls->Candidates, &Undecided);
-  // No overload is called without arguments: the bare name is the routine
-  // itself, the one of the value's signature.
-  if (Chosen == nullptr && ValueOf != nullptr && Call->ParamCount() == 0)
+  // A bare name given to a target of a type the run does not see may stand
+  // for any overload that may be a handler: each may be used, none is bound.
+  if (ValueNotSeen && Call->ParamCount() == 0)
+    if (std::vector<TAbsSubprog*> Handlers = OverloadsTakenAsUnseenValue(*Call, OverloadCalls->Candidates);
+        Handlers.size() > 1) {
+      BindUndecidedCall(*Call, Handlers);
+      return nullptr;
+    }
+  // The bare name taken as a procedural value is the routine itself, the
+  // overload of the value's signature, not a call of one that takes no
+  // arguments (FOnPing := Pinged, TPing a procedure(Sender: TObject)).
+  if (ValueOf != nullptr && Call->ParamCount() == 0)
     if (TAbsSubprog* Value = OverloadTakenAsValue(*Call, *ValueOf, OverloadCalls->Candidates)) {
       BindOverloadedCall(*Call, Value, Value);
       return Value;
     }
+  bool Decided = false;
+  std::vector<TAbsSubprog*> Undecided;
+  TAbsSubprog* Chosen = ChooseOverload(*Call, Target(), Decided, &OverloadCalls->Candidates, &Undecided);
   if (Chosen == nullptr) {
     BindUndecidedCall(*Call, Undecided);
     return nullptr;

@@ -1013,6 +1013,30 @@ std::optional<int64_t> TCodeParser::BoundOrdinal(const TConstValueScan& Bound) c
   return V->EnumOrdinal;
 }
 
+// The type of an index range written with its bounds: the enumeration of
+// two of its values (array[shLow..shHigh]), Char for two characters
+// (array['a'..'z']), Integer for two integers it holds (array[1..8]); nil
+// for any other bounds.
+const TAbsBaseElement* TCodeParser::RangeIndexType(const TConstValueScan& Low, const TConstValueScan& High) const {
+  const auto EnumOf = [](const TConstValueScan& Bound) -> const TAbsBaseElement* {
+    const TAbsBaseElement* Named = Bound.Parts == 1 ? AsBase(Bound.Named) : nullptr;
+    if (Named == nullptr || !Named->IsConstant() || !Named->IsEnumerated() || Named->Owner == nullptr ||
+        !Named->Owner->IsType())
+      return nullptr;
+    return AsBase(Named->Owner);
+  };
+  if (const TAbsBaseElement* Enum = EnumOf(Low); Enum != nullptr && Enum == EnumOf(High)) return Enum;
+  const auto IsChar = [](const TConstValueScan& Bound) { return Bound.Known && Bound.Parts == 1 && Bound.LastString; };
+  if (IsChar(Low) && IsChar(High)) return PredefinedType(Globals(), "char");
+  const auto IntegerValue = [](const TConstValueScan& Bound) -> std::optional<int64_t> {
+    if (!Bound.Known || !Bound.Foldable || Bound.FoldParts.empty()) return std::nullopt;
+    return TIntegerFold(Bound.FoldParts).Value();
+  };
+  const std::optional<int64_t> L = IntegerValue(Low), H = IntegerValue(High);
+  if (L && H && *L >= INT32_MIN && *H <= INT32_MAX) return PredefinedType(Globals(), "integer");
+  return nullptr;
+}
+
 TOrdinalRange TCodeParser::IndexTypeRange(const TAbsElement* Type) const {
   // Through aliases: the range stands with a subrange type itself, the
   // values with an enumeration, the predefined ordinals span their kind.
@@ -1077,8 +1101,10 @@ void TCodeParser::ParseIndexRanges(const std::vector<TAbsElement*>& Declared) {
       ScanConstParts(High, false, true);
       const std::optional<int64_t> L = BoundOrdinal(Low), H = BoundOrdinal(High);
       if (L && H) Range = {*L, *H, true};
+      Range.IndexType = RangeIndexType(Low, High);
     } else if (Low.Parts == 1 && Low.Named != nullptr && Low.Named->IsType()) {
       Range = IndexTypeRange(Low.Named);
+      Range.IndexType = AsBase(Low.Named);
     }
     AddRange(Declared, Range);
     if (C.TokenKind == toComma) {
