@@ -3,6 +3,7 @@
 #include "analysis/checks/VariableWarnings.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -255,11 +256,44 @@ const TBaseExpression* WrittenIndex(const TRef& Write, const TExprManager& Manag
   return Index != nullptr && Index->ContextKind == ecIdx ? Index : nullptr;
 }
 
+// Line of the body of the for loop Loop lies in no statement that may skip
+// what follows it on the pass: straight in the body, or in a loop nested in
+// it (whose Break and Continue are its own).
+bool PassesOnInBody(const TStructure& Loop, const TLoc& Line, const TCodeStructures& Structures) {
+  const TStructure* Inner = nullptr;
+  TChainGuard Guard;
+  const TStructure* S = FindInnermostStructureAt(Line, Structures);
+  for (; S != nullptr && S != &Loop && Guard.Next(S); S = S->Parent) Inner = S;
+  if (S != &Loop) return false;
+  return Inner == nullptr || Inner->IsForStructure() || Inner->IsWhileStructure() || Inner->IsRepeatStructure();
+}
+
+// A write of a static array at the counter of the for loop whose body the
+// write opens with nothing before it that may skip it (so that every pass
+// the loop makes writes the element of the counter's value): the loop, and
+// its start and final values when it records them.
+const TForStructure* CounterWriteOfPass(const TRef& Write, const TAbsElement& Array, const TExprManager& Manager,
+                                        const TCodeStructures& Structures, const TBaseExpression*& First,
+                                        const TBaseExpression*& Last) {
+  First = Last = nullptr;
+  const TBaseExpression* Index = WrittenIndex(Write, Manager);
+  const TExpression* E = Index != nullptr ? Index->AsExpression() : nullptr;
+  if (E == nullptr || E->RawCount() != 1) return nullptr;
+  const TStructure* Loop = FindInnermostStructureAt(Write.Loc, Structures);
+  if (Loop == nullptr || !Loop->IsForStructure() || Loop->StartLoc.ModIdx != Write.Loc.ModIdx) return nullptr;
+  const auto& For = static_cast<const TForStructure&>(*Loop);
+  if (For.LoopVariable == nullptr || E->RObjs[0] != For.LoopVariable || &Array == For.LoopVariable) return nullptr;
+  for (int32_t Line = For.StartLoc.Position + 1; Line < Write.Loc.Position; ++Line)
+    if (!PassesOnInBody(For, TLoc{Write.Loc.ModIdx, Line}, Structures)) return nullptr;
+  if (!LoopBounds(For, Manager, First, Last)) First = Last = nullptr;
+  return &For;
+}
+
 // The element a write of a static array gives its value, when the run can
 // name it: an index written as an integer literal, or the counter of the
-// for loop whose body the write opens with nothing conditional before it
-// (so that the pass that reaches it first is the loop's first, the counter
-// at its start value, known). False when the write names no such element.
+// for loop whose body the write opens with nothing before it that may skip
+// it (see CounterWriteOfPass: the pass that reaches it first is the loop's
+// first, the counter at its start value, known). False when the write names no such element.
 bool WrittenElement(const TRef& Write, const TAbsElement& Array, const TExprManager& Manager,
                     const TCodeStructures& Structures, int64_t& Value) {
   const TBaseExpression* Index = WrittenIndex(Write, Manager);
@@ -268,14 +302,60 @@ bool WrittenElement(const TRef& Write, const TAbsElement& Array, const TExprMana
   if (E == nullptr) return Index->EvaluatedInt64(Value);  // a literal
   if (E->RawCount() != 1) return false;
   if (IntegerLiteralAt(*E, 0, Value)) return true;
-  const TStructure* Loop = FindInnermostStructureAt(Write.Loc, Structures);
-  if (Loop == nullptr || !Loop->IsForStructure() || Loop->StartLoc.ModIdx != Write.Loc.ModIdx) return false;
-  const auto& For = static_cast<const TForStructure&>(*Loop);
-  if (For.LoopVariable == nullptr || E->RObjs[0] != For.LoopVariable || &Array == For.LoopVariable) return false;
-  for (int32_t Line = For.StartLoc.Position + 1; Line < Write.Loc.Position; ++Line)
-    if (FindInnermostStructureAt(TLoc{Write.Loc.ModIdx, Line}, Structures) != Loop) return false;
   const TBaseExpression *First = nullptr, *Last = nullptr;
-  return LoopBounds(For, Manager, First, Last) && First->EvaluatedInt64(Value);
+  return CounterWriteOfPass(Write, Array, Manager, Structures, First, Last) != nullptr && First != nullptr &&
+         First->EvaluatedInt64(Value);
+}
+
+// A write at the counter of a loop whose every pass writes (see
+// CounterWriteOfPass) from a start value the run does not know: the first
+// pass may write any element on the near side of the final value (at or
+// below it counting up, at or above it counting down), and every element
+// when the final value is not known either.
+struct TElementsFromUnknownStart {
+  bool DownTo = false;
+  bool LastKnown = false;
+  int64_t Last = 0;
+  bool Admits(int64_t Value) const { return !LastKnown || (DownTo ? Value >= Last : Value <= Last); }
+  // Some element from Low to High (either end open when not known) may be
+  // written.
+  bool Meets(const std::optional<int64_t>& Low, const std::optional<int64_t>& High) const {
+    if (!LastKnown) return true;
+    return DownTo ? (!High || *High >= Last) : (!Low || *Low <= Last);
+  }
+};
+
+// The elements a read at the counter of a for loop around Loc takes over
+// the loop's passes: from the lower to the higher of its bounds, an end the
+// run does not know left open. False when Named is no such counter.
+bool CounterSpanAt(const TLoc& Loc, const TAbsElement* Named, const TExprManager& Manager,
+                   const TCodeStructures& Structures, std::optional<int64_t>& Low, std::optional<int64_t>& High) {
+  TChainGuard Guard;
+  for (const TStructure* S = FindInnermostStructureAt(Loc, Structures); S != nullptr && Guard.Next(S); S = S->Parent) {
+    if (!S->IsForStructure()) continue;
+    const auto& For = static_cast<const TForStructure&>(*S);
+    if (For.LoopVariable == nullptr || For.LoopVariable != Named) continue;
+    Low.reset();
+    High.reset();
+    const TBaseExpression *First = nullptr, *Last = nullptr;
+    if (!LoopBounds(For, Manager, First, Last)) return true;
+    int64_t Value = 0;
+    if (First->EvaluatedInt64(Value)) (For.DownTo ? High : Low) = Value;
+    if (Last->EvaluatedInt64(Value)) (For.DownTo ? Low : High) = Value;
+    return true;
+  }
+  return false;
+}
+
+bool WritesFromUnknownStart(const TRef& Write, const TAbsElement& Array, const TExprManager& Manager,
+                            const TCodeStructures& Structures, TElementsFromUnknownStart& Range) {
+  const TBaseExpression *First = nullptr, *Last = nullptr;
+  const TForStructure* For = CounterWriteOfPass(Write, Array, Manager, Structures, First, Last);
+  int64_t Value = 0;
+  if (For == nullptr || (First != nullptr && First->EvaluatedInt64(Value))) return false;
+  Range.DownTo = For->DownTo;
+  Range.LastKnown = Last != nullptr && Last->EvaluatedInt64(Range.Last);
+  return true;
 }
 
 // Some for loop around Loc counts with Counter.
@@ -336,24 +416,45 @@ bool ReadsElementWrittenBefore(const TRefList& Path, int32_t I, const TAbsElemen
   const TExpression* E = Base != nullptr ? Base->AsExpression() : nullptr;
   if (E == nullptr) return false;
   std::vector<int64_t> Written;
+  std::vector<TElementsFromUnknownStart> FromUnknownStart;
   bool AnyWritten = false;
   for (int32_t J = 0; J < I; ++J) {
     const TRef& Write = Path[J];
     if (!Write.IsSet() || !Write.IsElementFollows()) continue;
     if (WritesAnyElement(Write, *Manager, *Structures)) return true;
     int64_t Value = 0;
+    TElementsFromUnknownStart Range;
     if (WrittenElement(Write, Array, *Manager, *Structures, Value)) Written.push_back(Value);
+    else if (WritesFromUnknownStart(Write, Array, *Manager, *Structures, Range)) FromUnknownStart.push_back(Range);
     AnyWritten = true;
   }
+  const auto MayBeWritten = [&](int64_t Value) {
+    return std::find(Written.begin(), Written.end(), Value) != Written.end() ||
+           std::any_of(FromUnknownStart.begin(), FromUnknownStart.end(),
+                       [Value](const TElementsFromUnknownStart& R) { return R.Admits(Value); });
+  };
   bool Any = false;
   for (int32_t Pos = 0; Pos + 2 < E->RawCount(); ++Pos) {
     if (E->RObjs[static_cast<size_t>(Pos)] != &Array) continue;
     if (E->RToks[static_cast<size_t>(Pos + 1)] != etLeftBracket) return false;
     int64_t Value = 0;
     if (LiteralIndexAt(*E, Pos + 2, Value)) {
-      if (std::find(Written.begin(), Written.end(), Value) == Written.end()) return false;
-    } else if (!AnyWritten || !IndexesAnyElement(*E, Pos + 2, ClosingBracket(*E, Pos + 1), Read.Loc, *Structures)) {
+      if (!MayBeWritten(Value)) return false;
+    } else if (!AnyWritten) {
       return false;
+    } else if (!IndexesAnyElement(*E, Pos + 2, ClosingBracket(*E, Pos + 1), Read.Loc, *Structures)) {
+      // Read at the counter of a loop around it: set when a loop counting
+      // from a start the run does not know may have written one of the
+      // elements its passes read (the first pass of such a loop may write
+      // any element on the near side of its final value). A write of one
+      // named element leaves it unknown whether the passes of the read reach
+      // it before the others.
+      std::optional<int64_t> Low, High;
+      if (ClosingBracket(*E, Pos + 1) != Pos + 3 ||
+          !CounterSpanAt(Read.Loc, E->RObjs[static_cast<size_t>(Pos + 2)], *Manager, *Structures, Low, High) ||
+          std::none_of(FromUnknownStart.begin(), FromUnknownStart.end(),
+                       [&](const TElementsFromUnknownStart& R) { return R.Meets(Low, High); }))
+        return false;
     }
     Any = true;
   }
