@@ -872,6 +872,9 @@ class TCodeParser : public TBaseCodeParser {
   // The expression's steps, one per kind of token; they keep the depths and
   // what was read last in the expression's state.
   void EndAtOperand(TExpressionState& S);
+  // A comparison, "in" or "is" at the current token: the expression's
+  // value is a truth value when it stands at the expression's own level.
+  void NoteComparison(TExpressionState& S);
   bool ReadExpressionKeyword(TExpressionState& S);
   void ReadExpressionString(TExpressionState& S);
   // The kind of argument a literal token gives (a set for "["); oakNone for
@@ -1052,6 +1055,9 @@ class TCodeParser : public TBaseCodeParser {
   // operator of its record. An overload's argument takes the fold's kind
   // and type, and waits for the overload chosen (NoteConvertedLiterals).
   void NoteLiteralArgument(uint8_t ArgKind, const TAbsTypedElement* Type, TAbsSubprog* Routine, int32_t ArgIndex);
+  // An overload's argument that is a comparison (V > W, Key in Keys) is a
+  // Boolean, whatever the types of its operands.
+  void NoteComparisonArgument(TAbsSubprog* Routine, int32_t ArgIndex);
   // A designator argument: the element it resolved to (may be nil) and the
   // type it was found to have (nil when unknown).
   // CallResult: Element is a function called there, the argument its result.

@@ -114,6 +114,10 @@ struct TCodeParser::TExpressionState {
   TToken LiteralKind = toNone;
   bool WideLiteral = false;
   bool OneCharacter = false;
+  // A comparison, an "in" or an "is" stood outside any parenthesis, index
+  // or conditional expression: the value is a truth value, whatever its
+  // operands are (V > W of two Variants is a Boolean).
+  bool Compared = false;
 };
 
 // Expression = { Operand | Operator | "(" Expression ")" | "[" Expression "]"
@@ -239,6 +243,7 @@ TCodeParser::TExpressionValue TCodeParser::ParseExpression(int Mode, TAbsSubprog
   // A list is a set or an array, whatever its values.
   if (S.Mode == 1 && !S.List && LiteralValueKind(S) != toNone)
     NoteLiteralArgument(ArgKindOfToken(LiteralValueKind(S)), LiteralType(S), S.Routine, S.ArgIndex);
+  if (S.Mode == 1 && S.Compared) NoteComparisonArgument(S.Routine, S.ArgIndex);
   if (S.List) {
     // Only a list that is the whole expression ([A, B], not [A] + [B]).
     if (S.OperandsAtListEnd != S.Operands || !S.FirstListed) return {};
@@ -280,6 +285,10 @@ void TCodeParser::EndAtOperand(TExpressionState& S) {
   Context->PopStatementKind(skAtOperand);
   if (S.AtOperandOpen) Context->PopStatementKind(skAtOperandBrackets);
   S.AtOperandOpen = false;
+}
+
+void TCodeParser::NoteComparison(TExpressionState& S) {
+  if (S.ParenDepth == 0 && S.BracketDepth == 0 && S.CondDepth == 0) S.Compared = true;
 }
 
 // "(" or ")" in an expression: a call through a procedural variable, a
@@ -438,6 +447,7 @@ bool TCodeParser::ReadExpressionKeyword(TExpressionState& S) {
       S.AfterDesignator = false;
       if (C.KeywordId != kwAs && C.KeywordId != kwFile && C.KeywordId != kwInherited && C.InTypecast())
         C.MarkTypecastOperand();
+      if (C.KeywordId == kwIn) NoteComparison(S);
       break;
     case kwIf:
       ++S.CondDepth;
@@ -495,6 +505,7 @@ bool TCodeParser::ReadExpressionKeyword(TExpressionState& S) {
       break;
     }
     case kwIs:
+      NoteComparison(S);
       if (C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwNot && Target() < 118)
         SyntaxError(seIsNotTooEarly);
       break;
@@ -761,6 +772,7 @@ void TCodeParser::NoteUnaryCall(const TExpressionState& S, const char* Name) {
 // A number, "=", "..", "." or an operator symbol.
 void TCodeParser::ReadExpressionNumberOrOperator(TExpressionState& S) {
   TParserContext& C = *Context;
+  if (C.TokenKind == toEquals || C.TokenKind == toLeftChevron || C.TokenKind == toRightChevron) NoteComparison(S);
   NoteOperatorCall(S);
   S.PendingUnary = IsSignAtOperand(S) ? "negative" : nullptr;
   // An operator after a literal or a ")", or a sign before the operand,

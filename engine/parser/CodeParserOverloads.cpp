@@ -177,6 +177,25 @@ void TCodeParser::NoteLiteralArgument(uint8_t ArgKind, const TAbsTypedElement* T
   Param.OneChar = Type != nullptr && (Type->PasTypeKind == ktWideChar || Type->PasTypeKind == ktAnsiChar);
 }
 
+void TCodeParser::NoteComparisonArgument(TAbsSubprog* Routine, int32_t ArgIndex) {
+  if (Routine == nullptr || ArgIndex < 0 || !Routine->IsOverload()) return;
+  TOverloadCall* Call = PendingCallOfOpenArgs();
+  if (Call == nullptr || ArgIndex >= Call->ParamCount()) return;
+  TPascalType* Boolean = PredefinedType(Globals(), "boolean");
+  if (Boolean == nullptr) return;
+  TOverloadCallParam& Param = *Call->Params[static_cast<size_t>(ArgIndex)];
+  // A literal the comparison began with (3 < V) is an operand of it, not
+  // the value passed.
+  Param.ArgKind = oakDesignator;
+  Param.LiteralValue = oakNone;
+  Param.LiteralType = nullptr;
+  Param.LiteralAlone = false;
+  Param.OneChar = false;
+  Param.InExpression = true;
+  Param.ArgType = Boolean;
+  if (Param.Designated == nullptr) Param.Designated = Boolean;
+}
+
 TOverloadCallParam* TCodeParser::AddAnonymousMethodArg(int32_t ArgIndex) {
   TOverloadCall* Call = PendingCallOfOpenArgs();
   if (Call == nullptr || ArgIndex != Call->ParamCount() || ArgIndex >= kMaxRecordedArgs) return nullptr;
