@@ -1231,9 +1231,14 @@ bool TCodeParser::ParseVarType(TPascalVariable* Last, bool ThreadVar) {
   const TToken Next = C.PeekTokenKind();
   TAbsBaseElement* Type = nullptr;
   if (Next == toLeftPar || C.PeekKeywordId() == kwSet) {
-    // An enumeration or set written in the declaration gets a type of its own.
+    // An enumeration or set written in the declaration gets a type of its
+    // own, which every variable of the declaration shares. The type is read
+    // under declaration with the variables, so that it takes the set kind
+    // and the element type too.
     TPascalType* Anonymous = Handler->AddAnonymousType(CurrentLoc());
+    C.DeclaredConstants.push_back(Anonymous);
     ParseType(Anonymous, false, false);
+    std::erase(C.DeclaredConstants, static_cast<TAbsElement*>(Anonymous));
     CopyTypeToDeclared(Anonymous);
     Type = Anonymous;
   } else {

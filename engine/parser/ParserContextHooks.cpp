@@ -498,7 +498,10 @@ void NoteAssigned(TParserContext& C, TAbsElement* Element, TAbsBaseElement* Stee
   TAbsPascalVariable* V = static_cast<TAbsPascalVariable*>(Target);
   if (Element->IsClassOrObjectTypeDecl() && V->PasTypeKind == ktClassRef && !InRaise)
     V->LastSetAs = AsBase(Element);
-  else if (Element->IsSubprog() && V->PasTypeKind == ktProceduralType)
+  // A routine inside the argument list of a call on the right side
+  // (P := Pick(Show)) is handed to that call: what the variable holds is
+  // the value assigned as a whole, noted at its first name.
+  else if (Element->IsSubprog() && V->PasTypeKind == ktProceduralType && C.CreatesTarget())
     V->LastSetAs = HoldsRoutineAssigned(*static_cast<TAbsSubprog*>(Element), *V) ? AsBase(Element) : nullptr;
 }
 
