@@ -103,6 +103,16 @@ void TBaseCodeParser::ParseInterface(const TTokenStream& Tokens, bool InterfaceO
   ScanHeading(ProgramFlag, PackageFlag);
   if (!InterfaceOnly) SkipToImplementation();
   if (InterfaceOnly) AddUsesEntry("System", -1, 0);
+  // The line the scan stops on, that of the ";" after the uses clause
+  // where there is one: the conditions up to it see none of its units.
+  struct TScanEnd {
+    TSourceModule* M;
+    const TParserContext& C;
+    bool Interface;
+    ~TScanEnd() {
+      if (M != nullptr) (Interface ? M->InterfaceUsesEnd : M->ImplementationUsesEnd) = C.CurrentLine;
+    }
+  } ScanEnd{Module, C, InterfaceOnly};
   while (C.TokenKind != toEndOfFile) {
     if (C.TokenKind == toSymbol) {
       switch (C.KeywordId) {

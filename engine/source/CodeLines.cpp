@@ -481,13 +481,31 @@ bool MayTestDeclared(std::string_view Text) {
 void TCodeLines::ScanLines() {
   FLoaded.reset();
   if (FDirectiveHandler != nullptr && MayTestDeclared(std::string_view(FText.data(), FText.size())))
-    FLoaded.reset(new TLoadedLines{FText, FLines, FFileIndexes, FFileLines});
+    FLoaded.reset(new TLoadedLines{FText, FLines, FFileIndexes, FFileLines, {}, {}});
   ScanLoadedLines();
   if (FLoaded && !FDirectiveHandler->DeclaredUnseen()) FLoaded.reset();
+  KeepOutcomes();
 }
 
-void TCodeLines::RescanLines(bool Last) {
+void TCodeLines::KeepOutcomes() {
+  if (FLoaded) {
+    FLoaded->Outcomes = FDirectiveHandler->ConditionOutcomes();
+    FLoaded->OutcomeLines = std::move(FOutcomeLines);
+  }
+  FOutcomeLines.clear();
+}
+
+void TCodeLines::RescanLines(bool Last, int32_t KeptThrough) {
   if (!FLoaded) return;
+  // The conditions up to line KeptThrough (the end of the uses clause just
+  // read) hold as they did: the units that clause names are read after it,
+  // and it is the same text up to there.
+  std::vector<bool> Kept;
+  for (size_t I = 0; I < FLoaded->Outcomes.size() && I < FLoaded->OutcomeLines.size(); ++I) {
+    if (FLoaded->OutcomeLines[I] > KeptThrough) break;
+    Kept.push_back(FLoaded->Outcomes[I]);
+  }
+  FDirectiveHandler->KeepOutcomes(std::move(Kept));
   if (Last) {
     const std::unique_ptr<TLoadedLines> Loaded = std::move(FLoaded);
     FText = std::move(Loaded->Text);
@@ -503,9 +521,11 @@ void TCodeLines::RescanLines(bool Last) {
   FFileLines = FLoaded->FileLines;
   ScanLoadedLines();
   if (!FDirectiveHandler->DeclaredUnseen()) FLoaded.reset();
+  KeepOutcomes();
 }
 
 void TCodeLines::ScanLoadedLines() {
+  FOutcomeLines.clear();
   FStatuses.assign(FLines.size() + 5, 0);
   FScopedEnums.assign(FLines.size() + 5, 0);
   FMinEnumSizes.assign(FLines.size() + 5, 1);
@@ -718,6 +738,7 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
   } catch (const EDirectiveError& E) {
     throw EOwnHandledError(std::string(E.what()) + " at " + RowAndFileAt(I));
   }
+  while (FOutcomeLines.size() < FDirectiveHandler->ConditionOutcomes().size()) FOutcomeLines.push_back(Start);
   for (std::string& Name : FDirectiveHandler->TakeConditionNames())
     if (FModule != nullptr) FModule->ConditionNames.push_back(std::move(Name));
   if (Result != dirNoChange && (FConditionalLines.empty() || FConditionalLines.back() != Start))

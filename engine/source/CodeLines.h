@@ -133,8 +133,9 @@ class TCodeLines {
   bool RescanWanted() const { return FLoaded != nullptr; }
   // Runs the pre-scan again on the text as loaded, now that the units the
   // module uses have been read. The loaded text stays for one more rescan
-  // while a Declared test still finds nothing, unless Last.
-  void RescanLines(bool Last);
+  // while a Declared test still finds nothing, unless Last. The conditions
+  // up to line KeptThrough hold as the scan before found them.
+  void RescanLines(bool Last, int32_t KeptThrough);
 
   int32_t Count() const { return static_cast<int32_t>(FLines.size()); }
   std::string_view LineTextAt(int32_t Pos) const {
@@ -272,9 +273,14 @@ class TCodeLines {
     TLineSpans Lines;
     std::vector<int32_t> FileIndexes;
     std::vector<int32_t> FileLines;
+    // Whether each condition the last scan read held, and its line.
+    std::vector<bool> Outcomes;
+    std::vector<int32_t> OutcomeLines;
   };
   std::unique_ptr<TLoadedLines> FLoaded;
+  std::vector<int32_t> FOutcomeLines;  // the line of each condition the scan has read
   void ScanLoadedLines();
+  void KeepOutcomes();
   TCodeLineStatusArray FStatuses;
   std::vector<int32_t> FConditionalLines;  // where conditional directives begin, ascending
   std::vector<int32_t> FInactiveCodeLines; // where inactive code stands, ascending

@@ -801,6 +801,16 @@ void TDirectiveHandler::Reset(bool KeepSwitches) {
   FModuleNames.Clear();
   FConditionNames.clear();
   FDeclaredUnseen = false;
+  FOutcomes.clear();
+  FReplayed = std::move(FKeptOutcomes);
+  FKeptOutcomes.clear();
+  FReplayedAt = 0;
+}
+
+bool TDirectiveHandler::ConditionHolds(std::string_view Condition) {
+  const bool Holds = FReplayedAt < FReplayed.size() ? FReplayed[FReplayedAt++] : EvaluateCondition(Condition);
+  FOutcomes.push_back(Holds);
+  return Holds;
 }
 
 std::vector<std::string> TDirectiveHandler::TakeConditionNames() {
@@ -1053,7 +1063,7 @@ uint8_t TDirectiveHandler::ProcessDirective(std::string_view Text, std::string& 
     if (Active) {
       if (!HasIfDirective(FTarget)) RaiseDirectiveError("Invalid compiler directive 'IF'");
       if (!HasBlank) RaiseDirectiveError("Missing or invalid conditional symbol in '$IF' directive");
-      State = EvaluateCondition(From(4)) ? dirActive : dirInactive;
+      State = ConditionHolds(From(4)) ? dirActive : dirInactive;
       NoteConditionNames(From(4));
     }
     Push(State, kindIf);
@@ -1103,7 +1113,7 @@ uint8_t TDirectiveHandler::ProcessDirective(std::string_view Text, std::string& 
     }
     if (TopDone()) return dirNoChange;
     NoteConditionNames(From(8));
-    if (EvaluateCondition(From(8))) {
+    if (ConditionHolds(From(8))) {
       Replace(dirActive, kindElseIf);
       return dirActive;
     }

@@ -157,6 +157,13 @@ class TDirectiveHandler {
   // nor the run's symbol lists declare (yet: a unit the module uses may not
   // have been parsed when its conditions were first read).
   bool DeclaredUnseen() const { return FDeclaredUnseen; }
+  // Whether each $IF and $ELSEIF condition read since the last reset held,
+  // in reading order (one that stood in an inactive block is not read).
+  const std::vector<bool>& ConditionOutcomes() const { return FOutcomes; }
+  // The first conditions the next module's pre-scan reads hold as these
+  // say, not as they would now: a later scan of the same text keeps what
+  // its start read before the units it uses were.
+  void KeepOutcomes(std::vector<bool> Outcomes) { FKeptOutcomes = std::move(Outcomes); }
 
   // Interprets one directive text (without "$"). FileName is emptied and set
   // only by an active resource or link directive ($R, $RESOURCE, $L, $LINK).
@@ -256,6 +263,13 @@ class TDirectiveHandler {
   TDeclaredNames FModuleNames;  // emptied by Reset
   std::vector<std::string> FConditionNames;
   mutable bool FDeclaredUnseen = false;  // emptied by Reset
+  std::vector<bool> FOutcomes;      // emptied by Reset
+  std::vector<bool> FKeptOutcomes;  // taken by Reset into FReplayed
+  std::vector<bool> FReplayed;
+  size_t FReplayedAt = 0;
+  // The condition of an $IF or $ELSEIF: the outcome kept for it, or else
+  // EvaluateCondition's; noted in FOutcomes.
+  bool ConditionHolds(std::string_view Condition);
 };
 
 // A compiler switch by its long name, with its short form ("RANGECHECKS",

@@ -436,7 +436,7 @@ void TSourceModule::LoadAndParse() {
       }
       // A Declared(...) test may name what a unit of the uses clause
       // declares: the conditions are read again now that those are parsed.
-      RescanLines(ParserReportsProgram());
+      RescanLines(ParserReportsProgram(), InterfaceUsesEnd);
       ParseInterface();
       if (InterfaceParsed) {
         Walk.EnterImplementation();
@@ -746,7 +746,7 @@ void TSourceModule::ParseImplementation() {
   LoadUses(InterfaceUses, InterfaceUsePositions, InterfaceUseNames);
   LoadUses(ImplementationUses, ImplementationUsePositions, ImplementationUseNames);
   // The implementation's conditions see its own uses clause's units too.
-  if (!ImplementationParsed) RescanLines(true);
+  if (!ImplementationParsed) RescanLines(true, std::max(InterfaceUsesEnd, ImplementationUsesEnd));
 
   if (!ImplementationParsed && FParser) {
     Message("Parsing unit implementation: ", ModuleName);
@@ -761,9 +761,9 @@ void TSourceModule::ParseImplementation() {
   }
 }
 
-void TSourceModule::RescanLines(bool Last) {
+void TSourceModule::RescanLines(bool Last, int32_t KeptThrough) {
   if (!Lines.RescanWanted()) return;
-  Lines.RescanLines(Last);
+  Lines.RescanLines(Last, KeptThrough);
   // The tokens of the text read before go, and what the parser kept of them.
   if (FParser) FParser->FreeStatementBuf();
   FTokens.reset();

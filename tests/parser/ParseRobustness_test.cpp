@@ -135,4 +135,36 @@ TEST(ParseRobustness, DeepNestingEndsWithOkOrAnError) {
   }
 }
 
+// A unit whose conditions test what the units of its uses clauses declare
+// is pre-scanned again once those are read: cut at every token end, inside
+// a clause, a condition or its block, it ends with ok or an engine error in
+// each module of the run.
+TEST(ParseRobustness, DeclaredTestsOfUsedUnitsCutAtEveryTokenEnd) {
+  const TScratchDir Dir;
+  Dir.Write("Seen.pas", "unit Seen;\ninterface\nconst SeenLimit = 3;\ntype TSeen = (sA, sB);\nimplementation\nend.\n");
+  Dir.Write("Later.pas", "unit Later;\ninterface\nprocedure LaterRoutine;\nimplementation\nprocedure LaterRoutine;\nbegin\nend;\nend.\n");
+  const std::string Text =
+      "unit Tests;\ninterface\nuses\n{$IF Declared(TSeen)} Later, {$ELSE} Seen, {$IFEND}\n  Seen2;\n"
+      "{$IF Declared(SeenLimit) and (SeenLimit >= 3)}\nconst Wide = SizeOf(TSeen);\n{$IFEND}\n"
+      "implementation\nuses {$IF Declared(LaterRoutine)} Seen {$ELSE} Later {$IFEND};\n"
+      "{$IF Declared(LaterRoutine)}\nprocedure Run;\nbegin\n  LaterRoutine;\nend;\n{$IFEND}\nend.\n";
+  Dir.Write("Seen2.pas", "unit Seen2;\ninterface\nimplementation\nend.\n");
+  for (const size_t End : TokenEnds(Text)) {
+    const fs::path Cut = Dir.Write("Tests.pas", Text.substr(0, End));
+    kiv::TProjectParseOptions Options;
+    Options.SearchDirs = {Cut.parent_path().string()};
+    kiv::TProjectParse Run(Options);
+    const kiv::TProjectParseResult R = Run.Parse(Cut.string());
+    EXPECT_FALSE(R.Modules.empty()) << "cut at " << End;
+    // Whole, it reads the units both scans name.
+    if (End == Text.size()) {
+      EXPECT_TRUE(R.Ok() && R.Modules.size() >= 4) << R.Modules.size() << " modules";
+    }
+    for (const kiv::TParsedModule& M : R.Modules) {
+      EXPECT_TRUE(M.Ok || !M.Error.empty()) << M.FileName << ", cut at " << End;
+      EXPECT_EQ(M.Error.find("Unexpected error"), std::string::npos) << M.Error << ", cut at " << End;
+    }
+  }
+}
+
 }  // namespace
