@@ -153,10 +153,11 @@ class TDirectiveHandler {
   // Back to the start state of a module: the run's symbols plus the target's
   // predefined ones; unless KeepSwitches, the run's switch states; no open block.
   void Reset(bool KeepSwitches);
-  // A Declared(...) test since the last reset named what neither the module
-  // nor the run's symbol lists declare (yet: a unit the module uses may not
-  // have been parsed when its conditions were first read).
-  bool DeclaredUnseen() const { return FDeclaredUnseen; }
+  // A condition since the last reset named what neither the module nor the
+  // run's symbol lists declare (yet: a unit the module uses may not have been
+  // parsed when its conditions were first read): a Declared(...) test, or a
+  // name compared or measured as a constant.
+  bool NameUnseen() const { return FNameUnseen; }
 
   // Interprets one directive text (without "$"). FileName is emptied and set
   // only by an active resource or link directive ($R, $RESOURCE, $L, $LINK).
@@ -255,7 +256,7 @@ class TDirectiveHandler {
   const TAnalysisGlobals* FGlobals;
   TDeclaredNames FModuleNames;  // emptied by Reset
   std::vector<std::string> FConditionNames;
-  mutable bool FDeclaredUnseen = false;  // emptied by Reset
+  mutable bool FNameUnseen = false;  // emptied by Reset
 };
 
 // A compiler switch by its long name, with its short form ("RANGECHECKS",
