@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TFixtureCase{"expressions", "Expressions.dpr",
                                  {"REDU19", "REDU20", "REDU21", "REDU22", "WARN58", "WARN59", "WARN60"}},
                     // Conditions on the constants of the units a module uses.
-                    TFixtureCase{"unit-conditions", "Conditions.dpr", {"REDU1"}}),
+                    TFixtureCase{"unit-conditions", "Conditions.dpr", {"REDU1", "WARN1"}}),
     [](const testing::TestParamInfo<TFixtureCase>& Info) {
       std::string Name;
       for (const char* C = Info.param.Folder; *C != 0; ++C)
