@@ -33,9 +33,18 @@ void EvaluateConstantDeclaration(TBaseExpression& Expression, int32_t /*Index*/)
   static_cast<TExpression&>(Expression).EvaluateConstant();
 }
 
+// The module names the unit Used in one of its uses clauses.
+bool UsesModule(const TSourceModule& M, TModIndex Used) {
+  const auto Names = [Used](const TUsedUnits& Uses) {
+    return std::any_of(Uses.begin(), Uses.end(), [Used](const TNamedModule& U) { return U.ModIdx == Used; });
+  };
+  return Names(M.InterfaceUses) || Names(M.ImplementationUses);
+}
+
 // A constant, type or variable that an evaluated $IF or $ELSEIF condition
 // names is used there: the module does not build without it. A local one
-// is taken from the condition's own module only.
+// is taken from the condition's own module only. A condition of a module
+// that uses the element's unit is a use from outside that unit.
 void MarkNamedInConditions(TAnalysisGlobals& G, TSourceModuleList& Modules) {
   if (!G.Names) return;
   std::unordered_map<int32_t, std::vector<TModIndex>> Named;
@@ -60,6 +69,11 @@ void MarkNamedInConditions(TAnalysisGlobals& G, TSourceModuleList& Modules) {
       const std::vector<TModIndex>& In = It->second;
       if (Base->IsLocalScope() && std::find(In.begin(), In.end(), Base->GetModIdx()) == In.end()) continue;
       Base->SetMustKeep(true);
+      const TModIndex Own = Base->GetModIdx();
+      if (std::any_of(In.begin(), In.end(), [&](TModIndex M) {
+            return M != Own && M >= 0 && M < Modules.Count() && UsesModule(Modules.Module(M), Own);
+          }))
+        Base->SetFlag(efNamedByOtherCondition, true);
     }
   }
 }

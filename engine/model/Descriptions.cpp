@@ -26,7 +26,7 @@ constexpr const char* kFlagNames[kMaxElementFlag + 1] = {
     "HasOnClickEvent", nullptr, "ForLoopVar", "InlineConst", "InlineVar", "ThreadVar", "Enumerated", "ProcTypeSub",
     "ResourceString", "ResultVar", "TypedConstant", "VariantField", nullptr, "RecordWithManagedField",
     "NameAsResult", "ShowHint", "ParentShowHint", "PossiblyUsed", nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr,
+    nullptr, nullptr, nullptr,
 };
 
 constexpr const char* kDirectiveTexts[kMaxDirective + 1] = {

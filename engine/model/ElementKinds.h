@@ -190,11 +190,12 @@ enum TElementFlag : uint8_t {
   efConvertedEnum = 94,          // no printed name
   efExplicitOrdinal = 95,        // no printed name
   efFixedLayout = 96,            // no printed name
+  efNamedByOtherCondition = 97,  // no printed name; a condition of a module using its unit names it
 };
 
-inline constexpr int kMaxElementFlag = 96;
+inline constexpr int kMaxElementFlag = 97;
 
-// A set of element flags 0 to 96; flag n is bit n. Numbers outside 0 to 96
+// A set of element flags 0 to 97; flag n is bit n. Numbers outside 0 to 97
 // are ignored.
 //
 // The parsing thread is the only writer of an element's flags, but it marks
@@ -227,7 +228,7 @@ struct TElementFlags {
     else
       Exclude(F);
   }
-  // Clears flags First..Last (a flag group), then sets Flag (ignored above 96).
+  // Clears flags First..Last (a flag group), then sets Flag (ignored above 97).
   void SetInGroup(int First, int Last, int Flag) {
     for (int f = First; f <= Last; ++f) Exclude(f);
     Include(Flag);

@@ -464,14 +464,20 @@ uint8_t TCodeLines::ReadSuppressionComment(std::string_view Text, TSuppressedRep
 
 namespace {
 
-// The text may hold a Declared(...) test: the word, in any case.
-bool MayTestDeclared(std::string_view Text) {
-  constexpr std::string_view Word = "declared";
-  for (size_t Pos = Text.find_first_of("dD"); Pos != std::string_view::npos && Pos + Word.size() <= Text.size();
-       Pos = Text.find_first_of("dD", Pos + 1)) {
-    size_t I = 1;
-    while (I < Word.size() && (Text[Pos + I] | 0x20) == Word[I]) ++I;
-    if (I == Word.size()) return true;
+// The text may hold a condition of $IF or $ELSEIF (a Declared test, a
+// constant compared): the word after a "$", in any case.
+bool MayHoldCondition(std::string_view Text) {
+  const auto IsWordChar = [](char C) {
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_';
+  };
+  for (size_t Pos = Text.find('$'); Pos != std::string_view::npos; Pos = Text.find('$', Pos + 1)) {
+    for (const std::string_view Word : {std::string_view("if"), std::string_view("elseif")}) {
+      if (Text.size() - Pos - 1 < Word.size()) continue;
+      size_t I = 0;
+      while (I < Word.size() && (Text[Pos + 1 + I] | 0x20) == Word[I]) ++I;
+      const size_t End = Pos + 1 + Word.size();
+      if (I == Word.size() && (End == Text.size() || !IsWordChar(Text[End]))) return true;
+    }
   }
   return false;
 }
@@ -480,10 +486,10 @@ bool MayTestDeclared(std::string_view Text) {
 
 void TCodeLines::ScanLines() {
   FLoaded.reset();
-  if (FDirectiveHandler != nullptr && MayTestDeclared(std::string_view(FText.data(), FText.size())))
+  if (FDirectiveHandler != nullptr && MayHoldCondition(std::string_view(FText.data(), FText.size())))
     FLoaded.reset(new TLoadedLines{FText, FLines, FFileIndexes, FFileLines, {}, {}});
   ScanLoadedLines();
-  if (FLoaded && !FDirectiveHandler->DeclaredUnseen()) FLoaded.reset();
+  if (FLoaded && !FDirectiveHandler->NameUnseen()) FLoaded.reset();
   KeepOutcomes();
 }
 
@@ -520,7 +526,7 @@ void TCodeLines::RescanLines(bool Last, int32_t KeptThrough) {
   FFileIndexes = FLoaded->FileIndexes;
   FFileLines = FLoaded->FileLines;
   ScanLoadedLines();
-  if (!FDirectiveHandler->DeclaredUnseen()) FLoaded.reset();
+  if (!FDirectiveHandler->NameUnseen()) FLoaded.reset();
   KeepOutcomes();
 }
 

@@ -128,13 +128,14 @@ class TCodeLines {
   // Sizes the status arrays to Count + 5 (zeroed) and runs the pre-scan.
   // Errors reach the caller as EOwnHandledError.
   void ScanLines();
-  // After ScanLines: a Declared(...) test of the text found a name nothing
-  // declared so far; the text as loaded is kept for RescanLines.
+  // After ScanLines: a condition of the text (a Declared(...) test, a
+  // constant compared) named what nothing declared so far; the text as
+  // loaded is kept for RescanLines.
   bool RescanWanted() const { return FLoaded != nullptr; }
   // Runs the pre-scan again on the text as loaded, now that the units the
   // module uses have been read. The loaded text stays for one more rescan
-  // while a Declared test still finds nothing, unless Last. The conditions
-  // up to line KeptThrough hold as the scan before found them.
+  // while a condition still names what nothing declares, unless Last. The
+  // conditions up to line KeptThrough hold as the scan before found them.
   void RescanLines(bool Last, int32_t KeptThrough);
 
   int32_t Count() const { return static_cast<int32_t>(FLines.size()); }

@@ -800,7 +800,7 @@ void TDirectiveHandler::Reset(bool KeepSwitches) {
   FConditionStack.clear();
   FModuleNames.Clear();
   FConditionNames.clear();
-  FDeclaredUnseen = false;
+  FNameUnseen = false;
   FOutcomes.clear();
   FReplayed = std::move(FKeptOutcomes);
   FKeptOutcomes.clear();
@@ -1166,7 +1166,7 @@ bool TDirectiveHandler::IsDeclared(std::string_view Name) const {
   if (FGlobals == nullptr || !FGlobals->Names) return false;
   const int32_t Id = FGlobals->LookupName(Name);
   if (Id < 0) {
-    FDeclaredUnseen = true;
+    FNameUnseen = true;
     return false;
   }
   for (TSymbolList ListIndex : {slTypes, slConstants, slVariables, slProcedures, slFunctions}) {
@@ -1180,7 +1180,7 @@ bool TDirectiveHandler::IsDeclared(std::string_view Name) const {
         return true;
     }
   }
-  FDeclaredUnseen = true;
+  FNameUnseen = true;
   return false;
 }
 
@@ -1317,14 +1317,21 @@ bool TDirectiveHandler::ConstantValue(std::string_view Name, int64_t& Value, int
   // The versions compare by the target's numbers, as their own step does.
   if (Name == "COMPILERVERSION" || Name == "RTLVERSION") return false;
   if (FGlobals == nullptr || !FGlobals->Names || !FGlobals->Values) return false;
+  // A name nothing of the run declares yet may be a constant of a unit
+  // not parsed so far.
   const int32_t Id = FGlobals->LookupName(Name);
-  if (Id < 0) return false;
+  if (Id < 0) {
+    FNameUnseen = true;
+    return false;
+  }
   bool Found = false;
+  bool Named = false;
   for (TSymbolList ListIndex : {slTypes, slConstants, slVariables, slProcedures, slFunctions}) {
     const TIdList* List = FGlobals->SymbolLists.Get(ListIndex);
     if (List == nullptr) continue;
     for (const TAbsElement* Element : List->Items) {
       if (Element == nullptr || Element->NameId != Id) continue;
+      Named = true;
       if (!Element->IsConstant() || (!Element->IsPredefined() && !IsUsedUnitsConstant(*Element))) return false;
       const int32_t Key = static_cast<const TPascalConstant*>(Element)->ValueKey.load();
       int64_t V = 0;
@@ -1333,6 +1340,7 @@ bool TDirectiveHandler::ConstantValue(std::string_view Name, int64_t& Value, int
       Found = true;
     }
   }
+  if (!Named) FNameUnseen = true;
   return Found;
 }
 

@@ -153,10 +153,11 @@ class TDirectiveHandler {
   // Back to the start state of a module: the run's symbols plus the target's
   // predefined ones; unless KeepSwitches, the run's switch states; no open block.
   void Reset(bool KeepSwitches);
-  // A Declared(...) test since the last reset named what neither the module
-  // nor the run's symbol lists declare (yet: a unit the module uses may not
-  // have been parsed when its conditions were first read).
-  bool DeclaredUnseen() const { return FDeclaredUnseen; }
+  // A condition since the last reset named what neither the module nor the
+  // run's symbol lists declare (yet: a unit the module uses may not have been
+  // parsed when its conditions were first read): a Declared(...) test, or a
+  // name compared or measured as a constant.
+  bool NameUnseen() const { return FNameUnseen; }
   // Whether each $IF and $ELSEIF condition read since the last reset held,
   // in reading order (one that stood in an inactive block is not read).
   const std::vector<bool>& ConditionOutcomes() const { return FOutcomes; }
@@ -262,7 +263,7 @@ class TDirectiveHandler {
   const TAnalysisGlobals* FGlobals;
   TDeclaredNames FModuleNames;  // emptied by Reset
   std::vector<std::string> FConditionNames;
-  mutable bool FDeclaredUnseen = false;  // emptied by Reset
+  mutable bool FNameUnseen = false;  // emptied by Reset
   std::vector<bool> FOutcomes;      // emptied by Reset
   std::vector<bool> FKeptOutcomes;  // taken by Reset into FReplayed
   std::vector<bool> FReplayed;

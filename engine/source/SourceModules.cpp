@@ -434,8 +434,9 @@ void TSourceModule::LoadAndParse() {
         ResolveUsedUnit(InterfaceUses, InterfaceUsePositions, InterfaceUseNames, I, Found, Created);
         if (!Created) ParseUsedInterface(*Found);
       }
-      // A Declared(...) test may name what a unit of the uses clause
-      // declares: the conditions are read again now that those are parsed.
+      // A condition may name what a unit of the uses clause declares (a
+      // Declared(...) test, a constant compared): the conditions are read
+      // again now that those are parsed.
       RescanLines(ParserReportsProgram(), InterfaceUsesEnd);
       ParseInterface();
       if (InterfaceParsed) {

@@ -107,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"OPTI1", "OPTI2", "OPTI3", "OPTI4", "OPTI5", "OPTI6", "OPTI7", "OPTI8", "OPTI9",
                                   "OPTI10", "OPTI11"}},
                     TFixtureCase{"expressions", "Expressions.dpr",
-                                 {"REDU19", "REDU20", "REDU21", "REDU22", "WARN58", "WARN59", "WARN60"}}),
+                                 {"REDU19", "REDU20", "REDU21", "REDU22", "WARN58", "WARN59", "WARN60"}},
+                    // Conditions on the constants of the units a module uses.
+                    TFixtureCase{"unit-conditions", "Conditions.dpr", {"REDU1", "WARN1"}}),
     [](const testing::TestParamInfo<TFixtureCase>& Info) {
       std::string Name;
       for (const char* C = Info.param.Folder; *C != 0; ++C)

@@ -208,8 +208,8 @@ TEST(ElementFlags, GroupSettersKeepOneMemberAndIgnoreNumbersAbove95) {
 
   V->SetDirective(64);
   EXPECT_TRUE(V->Directives.Empty());
-  V->SetFlag(97, true);
-  EXPECT_FALSE(V->HasFlag(97));
+  V->SetFlag(98, true);
+  EXPECT_FALSE(V->HasFlag(98));
 }
 
 TEST(ElementFlags, ScopeTextsAndOverrideByTarget) {

@@ -758,6 +758,8 @@ bool IsInterfacedButUsedOnlyInUnit(const TAbsBaseElement* Element) {
   const TPascalType* type = AsType(Element);
   if (type != nullptr && type->IsFormClass()) return false;
   if (!Element->IsUsed() || Element->IsUsedFromOtherModule() || Element->IsReferencedInInterfacePart()) return false;
+  // Named by a condition of another module: used there.
+  if (Element->HasFlag(efNamedByOtherCondition)) return false;
   // A use the code does not show (an overload a call with arguments of
   // types not known may mean) may come from anywhere.
   if (Element->HasFlag(efPossiblyUsed)) return false;
