@@ -472,6 +472,15 @@ class TAnalysisGlobals {
   // declaration's parameters (function Box: TBox<T>): the type stays the
   // generic, and the arguments are kept here.
   std::unordered_map<const TAbsElement*, TNamedGeneric> OpenGenericTypes;
+  // A variable, field or type declared with a generic the run does not see
+  // (FItems: TObjectList<TItem>, of a unit not read), with the arguments it
+  // was named with; and an untyped for-in variable over such a value, which
+  // holds one of its elements (Element).
+  struct TUnseenGeneric {
+    std::vector<TPascalType*> Args;
+    bool Element = false;
+  };
+  std::unordered_map<const TAbsElement*, TUnseenGeneric> UnseenGenerics;
   // Case-sensitive: the display names cached by elements (see Threads).
   std::unique_ptr<TStringTable> DisplayNames;
   // The epoch of the bottom types that types keep (GetBottomType): a new

@@ -476,6 +476,9 @@ class TCodeParser : public TBaseCodeParser {
   // The generic and the arguments of the list last read that named
   // parameters of the declaration around.
   TAnalysisGlobals::TNamedGeneric OpenGeneric;
+  // The arguments of the list last read after a generic name the run does
+  // not see (TObjectList<TItem>, of a unit not read).
+  std::vector<TPascalType*> UnseenGenericArgs;
   // The generic routines called with type arguments (Merge<TItem>(...)) in
   // the statement being read, with those arguments; a call's list drops
   // those of the calls among its own arguments once it closes.
@@ -669,6 +672,7 @@ class TCodeParser : public TBaseCodeParser {
   TAbsBaseElement* FindOrMakeGenericInstance(TAbsBaseElement* Generic, const std::vector<TPascalType*>& Args);
   TAbsBaseElement* GenericInstance(TAbsBaseElement* Generic, const std::vector<TPascalType*>& Args) override;
   void NoteOpenGenericType(const TAbsElement* Element, const TAbsBaseElement* Generic);
+  void NoteUnseenGenericType(const TAbsElement* Element);
   TAbsBaseElement* CallResultType(const TPascalFunction& F);
   // What an expression is when it is one operand alone (ParseExpression).
   struct TExpressionValue {
@@ -935,6 +939,8 @@ class TCodeParser : public TBaseCodeParser {
   // name makes, a name that resolves to nothing, and the routine a call
   // through a procedural variable reaches.
   TAbsElement* LookUpDesignatorName(TDesignatorState& S, const std::string& Text, int GenericCount);
+  void NoteUnseenGenericMember(TDesignatorState& S);
+  static const TAnalysisGlobals::TUnseenGeneric* UnseenGenericOf(const TAnalysisGlobals& G, const TAbsElement* E);
   void RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B, const TLoc& Loc, const std::string& Text,
                               bool AsWriteTarget);
   TAbsElement* NoteUnresolvedName(TDesignatorState& S, const std::string& Text, const TLoc& Loc);

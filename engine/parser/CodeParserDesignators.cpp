@@ -92,6 +92,11 @@ struct TCodeParser::TDesignatorState {
   std::vector<std::string> TakenOperands;  // operators and integers read after the name (A + 1)
   TAbsBaseElement* AsCastObject = nullptr;  // the object of the "as" cast whose ")" and "." come before the name
   bool MemberOfUnseen = false;       // the first name follows ")." or "]." of nothing whose type is known
+  // The name read last holds a value of a generic the run does not see, or
+  // an element of one (UnseenElement: indexed, taken by a member, or a
+  // for-in variable over it): the members named after it are not known.
+  const TAnalysisGlobals::TUnseenGeneric* Unseen = nullptr;
+  bool UnseenElement = false;
   TLoc NameLoc = NoLoc;       // where the pending name stands
   int32_t NameId = -1;        // the pending name's id when it is the word as read
   // The filter the next resolution uses: the caller's for the first name,
@@ -390,6 +395,48 @@ bool TCodeParser::EndDesignator() {
   return true;
 }
 
+// What E holds when it is declared with a generic the run does not see,
+// itself or through the type it is declared with (TItems = TList<TItem>).
+const TAnalysisGlobals::TUnseenGeneric* TCodeParser::UnseenGenericOf(const TAnalysisGlobals& G, const TAbsElement* E) {
+  if (G.UnseenGenerics.empty() || E == nullptr) return nullptr;
+  // A field or property reached through a variable stands for the one its
+  // class declares.
+  if (E->IsFieldInstance()) {
+    if (const TPascalField* F = static_cast<const TPascalFieldInstance*>(E)->StrucField) E = F;
+  } else if (E->IsPropertyInstance()) {
+    if (const TPascalProperty* P = static_cast<const TPascalPropertyInstance*>(E)->Prop) E = P;
+  }
+  if (const auto It = G.UnseenGenerics.find(E); It != G.UnseenGenerics.end()) return &It->second;
+  const TAbsBaseElement* B = AsBase(E);
+  if (B == nullptr || B->IsType() || B->PasType == nullptr) return nullptr;
+  const auto It = G.UnseenGenerics.find(B->PasType);
+  return It != G.UnseenGenerics.end() ? &It->second : nullptr;
+}
+
+// A member named after a value of a generic the run does not see: the
+// container's own (Count, Items, First) is not known; one named after an
+// element it gives (Items[I].Kind, First.Kind, F.Kind of for F in Items)
+// may be a member of a type argument, which may be used there: kept when
+// named in its own unit, which it is then still used only in, else possibly
+// used from anywhere. The name is bound to nothing.
+void TCodeParser::NoteUnseenGenericMember(TDesignatorState& S) {
+  if (S.Unseen == nullptr) return;
+  if (!S.UnseenElement) {
+    S.UnseenElement = true;
+    return;
+  }
+  const int32_t NameId = S.NameId >= 0 ? S.NameId : Globals().Names->IndexOf(Context->IdentText);
+  if (NameId < 0) return;
+  for (const TPascalType* Arg : S.Unseen->Args)
+    if (TAbsBaseElement* M = Arg->FindMemberWithHelpers(NameId, nullptr, nullptr, true, -1, true))
+      if (M->Owner != nullptr && M->Owner->IsType()) {
+        if (M->GetModIdx() == S.NameLoc.ModIdx)
+          M->SetMustKeep(true);
+        else
+          M->SetPossiblyUsed(true);
+      }
+}
+
 TAbsElement* TCodeParser::ResolveInDesignator(TDesignatorState& S, const TIdKindFilter& Row, bool AsWrite,
                                               int GenericCount) {
   S.InForce = (S.First && !S.CallerFilter.IsEmpty()) ? S.CallerFilter : Row;
@@ -399,6 +446,8 @@ TAbsElement* TCodeParser::ResolveInDesignator(TDesignatorState& S, const TIdKind
   if (E != nullptr) {
     S.Result = E;
     S.MemberMissing = false;
+    S.Unseen = UnseenGenericOf(Globals(), E);
+    S.UnseenElement = S.Unseen != nullptr && S.Unseen->Element;
   } else if (S.CallBeforeDot)
     S.Result = nullptr;
   S.CallBeforeDot = false;
@@ -456,6 +505,7 @@ bool TCodeParser::ReadDesignatorWord(TDesignatorState& S, bool DotBefore) {
     const TLoc MemberLoc = S.NameLoc;
     S.Member = ResolveInDesignator(S, DefaultFilter);
     S.MemberMissing = S.Member == nullptr;
+    if (S.MemberMissing) NoteUnseenGenericMember(S);
     // Where a type is named (a declaration's type, an on clause), a name the
     // type before the dot does not declare (TTree.TNode, of an ancestor not
     // known) names a type not known, not the one it is named through. A
@@ -491,6 +541,8 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
   const bool Range = Kind == toDoubleDot && !S.EndsAtRange;
   ResolveIfUnresolved(S);
   if (Kind == toLeftBrack) {
+    // An index of a value of a generic not seen gives one of its elements.
+    if (S.Unseen != nullptr) S.UnseenElement = true;
     // An index of what a function gives (Items[0], Items()[0]) reads its
     // result: the function is called as one, as before a "^".
     if (S.Result != nullptr && S.Result->IsFunctionOrOperator()) {

@@ -244,6 +244,13 @@ void TCodeParser::ParseGenericArgs(TAbsBaseElement*& Element) {
     HeritageGenericArgs = Known ? Args : std::vector<TPascalType*>{};
     return;
   }
+  // The generic is not seen: the arguments of its known types are kept
+  // for the element declared with it.
+  if (Element == nullptr) {
+    UnseenGenericArgs.clear();
+    for (TPascalType* Arg : Args)
+      if (Arg != nullptr) UnseenGenericArgs.push_back(Arg);
+  }
   if (Element == nullptr || Args.empty()) return;
   // A generic routine stays the routine; what its call gives depends on the
   // arguments (CallResultType).
@@ -349,6 +356,11 @@ TAbsBaseElement* TCodeParser::CallSteeringType(const TPascalFunction& F) {
 void TCodeParser::NoteOpenGenericType(const TAbsElement* Element, const TAbsBaseElement* Generic) {
   if (Element != nullptr && Generic != nullptr && OpenGeneric.Generic == Generic)
     Globals().OpenGenericTypes[Element] = OpenGeneric;
+}
+
+void TCodeParser::NoteUnseenGenericType(const TAbsElement* Element) {
+  if (Element != nullptr && !UnseenGenericArgs.empty())
+    Globals().UnseenGenerics[Element] = TAnalysisGlobals::TUnseenGeneric{UnseenGenericArgs, false};
 }
 
 void TCodeParser::ParseGenericArgs() {

@@ -801,12 +801,17 @@ void TCodeParser::ParseParamType() {
     default: {
       if (IsStructuralKeyword(C.KeywordId)) SyntaxError(seParamTypeKeyword);
       OpenGeneric = {};
+      UnseenGenericArgs.clear();
       TAbsElement* Type = ParseDesignator(TypesOnlyFilter, nullptr, false, -1, nullptr);
       C.AdvanceAfterHandler = 0;
       if (C.TokenKind == toLeftChevron) ParseGenericArgs(Type);  // leaves ">" current
       // A parameter of a generic named with the routine's own parameters
       // (const Items: TArray<T>) keeps them for the calls that infer them.
-      for (const TAbsElement* Declared : C.DeclaredConstants) NoteOpenGenericType(Declared, AsBase(Type));
+      for (const TAbsElement* Declared : C.DeclaredConstants) {
+        NoteOpenGenericType(Declared, AsBase(Type));
+        if (Type == nullptr) NoteUnseenGenericType(Declared);
+      }
+      UnseenGenericArgs.clear();
       if (Type != nullptr && Type->IsType()) ApplyTypeToDeclared(static_cast<TPascalType*>(Type));
       break;
     }

@@ -1283,6 +1283,14 @@ void TCodeParser::ParseForStatement() {
       }
     }
 
+  // Over a value of a generic the run does not see, it holds one of the
+  // value's elements, whose members are not known.
+  if (InlineLoopVar && S->LoopWithIn && !TypeWritten && InlineLoopVar->PasType == nullptr)
+    if (const TAnalysisGlobals::TUnseenGeneric* Over = UnseenGenericOf(Globals(), C.LastElement)) {
+      TAnalysisGlobals::TUnseenGeneric Item{Over->Args, true};
+      Globals().UnseenGenerics[InlineLoopVar] = std::move(Item);
+    }
+
   NextToken();
   C.AdvanceAfterHandler = false;
   RecordPart(TPartKind::ForBody);

@@ -642,10 +642,16 @@ bool TCodeParser::ParseNamedType(TTypeStepState& State) {
   }
   const std::string Name(Context->Text);
   OpenGeneric = {};
+  UnseenGenericArgs.clear();
   TAbsElement* Found = ParseDesignator(MakeIdKindFilter({ikConst, ikType}));
   State.Result = Found != nullptr && (Found->IsType() || Found->IsConstant()) ? static_cast<TAbsBaseElement*>(Found)
                                                                               : nullptr;
-  for (const TAbsElement* Declared : Context->DeclaredConstants) NoteOpenGenericType(Declared, State.Result);
+  for (const TAbsElement* Declared : Context->DeclaredConstants) {
+    NoteOpenGenericType(Declared, State.Result);
+    if (Found == nullptr) NoteUnseenGenericType(Declared);
+  }
+  if (Found == nullptr && State.Data != nullptr && State.Data->IsProperty()) NoteUnseenGenericType(State.Data);
+  UnseenGenericArgs.clear();
   if (State.PointerMark && State.Result == nullptr) PendingPointerTargets.emplace_back(Name, State.Data);
   if (State.PointerMark && State.Data != nullptr && State.Result != nullptr && State.Result->IsType() &&
       SameText(State.Result->GetDisplayName(), Name))
@@ -802,8 +808,11 @@ void TCodeParser::ParseResultType(TAbsBaseElement* Function) {
     SyntaxError(seResultTypeKeyword);
   } else {
     OpenGeneric = {};
+    UnseenGenericArgs.clear();
     Found = AsBase(ParseDesignator(TypesOnlyFilter));
     NoteOpenGenericType(Function, Found);
+    if (Found == nullptr) NoteUnseenGenericType(Function);
+    UnseenGenericArgs.clear();
     if (Func == nullptr) CollectedResult = {Found, 0};
     if (Untyped && Found != nullptr && Found->IsType()) {
       TypeResult(*ResultVar, static_cast<TPascalType&>(*Found));
