@@ -607,7 +607,7 @@ void TParserContext::NoteCallThroughVariable(const TAbsElement* Element) {
   CalledRefIndex = B->RefCount() - 1;
 }
 
-void TParserContext::EndTypecast() {
+void TParserContext::EndTypecast(bool Steer) {
   if (!Typecasts.IsNotEmpty()) return;
   const TTypecast Top = Typecasts.Peek();
   TAbsBaseElement* Last = AsBase(LastElement);
@@ -685,7 +685,7 @@ void TParserContext::EndTypecast() {
     }
     Last->ReplaceLastRef(R);
   }
-  PushTypecastSteering(Top.Type);
+  if (Steer) PushTypecastSteering(Top.Type);
   Typecasts.Pop();
 }
 
