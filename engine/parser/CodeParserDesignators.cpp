@@ -1592,8 +1592,14 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
     ValueNotSeen = Assigned && ValueOf == nullptr && (Taker == nullptr || Taker->PasTypeKind == ktUnknown);
   }
   // Every cast open here takes the call's result (TSet(Word(F(P)))): none of
-  // them reaches into the arguments, which are values of their own.
-  while (C.Typecasts.IsNotEmpty()) C.EndTypecast();
+  // them reaches into the arguments, which are values of their own, and no
+  // cast's type steers a name among them (TItem(Make(Owner)) reads the
+  // Owner of the routine's scope). The casts steer once they are read.
+  std::vector<TAbsBaseElement*> EndedCasts;
+  while (C.Typecasts.IsNotEmpty()) {
+    EndedCasts.push_back(C.Typecasts.Peek().Type);
+    C.EndTypecast(false);
+  }
   // The receiver the method was named on: its references stand for the
   // call, which runs after its arguments (R.Done(R.Data, S)).
   const std::vector<TElementRef> Receiver =
@@ -1699,6 +1705,8 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
         break;
     }
   }
+
+  for (TAbsBaseElement* Cast : EndedCasts) C.PushTypecastSteering(Cast);
 
   TAbsSubprog* Resolved = nullptr;
   TAbsTypedElement* ResolvedType = nullptr;

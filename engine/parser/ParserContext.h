@@ -428,9 +428,14 @@ class TParserContext : public TParserContextBase {
   }
   // A typecast's closing parenthesis: the flags of the cast element's last
   // reference and the cast type as steering type.
-  void EndTypecast();
+  // Steer: whether the cast's type steers what follows at once; a cast
+  // ended as a call's arguments begin steers only once they are read.
+  void EndTypecast(bool Steer = true);
   // The steering type a cast of Type leaves for what follows it.
   void PushTypecastSteering(TAbsBaseElement* Type);
+  // A type parameter of the generic whose method is being read (T(Obj),
+  // Obj as T) stands for its constraint there; any other type as it is.
+  TAbsBaseElement* CastTypeInGeneric(TAbsBaseElement* Type);
   // The argument count that overload lookups filter by; -1 for none.
   int32_t ExpectedArgCount() const;
   // The argument being read goes to a parameter of a procedural type (or

@@ -307,7 +307,8 @@ void TParserContext::SteerByTokenAfter(TAbsElement* Element, TAbsBaseElement* Ty
     case toLeftPar: StatementKinds.PurgeKind(skInheritedCall); break;
     case toRightPar:
       if (InStatementKind(skAsCast) && Element != nullptr) {
-        PushSteeringType(SteeringTypeOf(Element), stkAsCast);
+        PushSteeringType(Element->IsType() ? CastTypeInGeneric(SteeringTypeOf(Element)) : SteeringTypeOf(Element),
+                         stkAsCast);
         StatementKinds.Pop(skAsCast);
       }
       break;
@@ -610,7 +611,7 @@ void TParserContext::NoteCallThroughVariable(const TAbsElement* Element) {
   CalledRefIndex = B->RefCount() - 1;
 }
 
-void TParserContext::EndTypecast() {
+void TParserContext::EndTypecast(bool Steer) {
   if (!Typecasts.IsNotEmpty()) return;
   const TTypecast Top = Typecasts.Peek();
   TAbsBaseElement* Last = AsBase(LastElement);
@@ -688,14 +689,27 @@ void TParserContext::EndTypecast() {
     }
     Last->ReplaceLastRef(R);
   }
-  PushTypecastSteering(Top.Type);
+  if (Steer) PushTypecastSteering(Top.Type);
   Typecasts.Pop();
+}
+
+TAbsBaseElement* TParserContext::CastTypeInGeneric(TAbsBaseElement* Type) {
+  if (Type == nullptr || !Type->IsType()) return Type;
+  TChainGuard Guard;
+  for (const TAbsSubprog* S = CurrentSubprog(); S != nullptr && Guard.Next(S); S = S->SubprogOwner) {
+    const TPascalType* Generic = GenericAround(S);
+    if (Generic == nullptr) continue;
+    const TAnalysisGlobals::TConstrainedParam* Constraint = nullptr;
+    if (TypeParamIndex(Parser->Globals(), *Generic, Type, Constraint) >= Generic->GenericParams->size()) return Type;
+    return Constraint != nullptr && Constraint->Constraint != nullptr ? Constraint->Constraint : Type;
+  }
+  return Type;
 }
 
 // The value of a cast is of the cast's type, whatever its operand is; a
 // cast to a pointer steers what follows by the type pointed to.
 void TParserContext::PushTypecastSteering(TAbsBaseElement* Type) {
-  TAbsBaseElement* T = Type;
+  TAbsBaseElement* T = CastTypeInGeneric(Type);
   if (const TAbsTypedElement* Typed = AsTyped(T); Typed != nullptr && IsPointerLikeKind(Typed->PasTypeKind)) {
     TAbsBaseElement* Base = Typed->BaseType;
     if (Base == nullptr)
