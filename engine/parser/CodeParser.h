@@ -1127,9 +1127,15 @@ class TCodeParser : public TBaseCodeParser {
   // unit not read).
   TAbsSubprog* ResolveOverloadedCall(const TAbsSubprog* ValueOf = nullptr, bool ValueNotSeen = false);
   TAbsTypedElement* ResolvedCallType = nullptr;
+  // Where it chose none: the first of the overloads the call may be when
+  // every one of them is a function, else nil.
+  TPascalFunction* UndecidedCallFunction = nullptr;
   // The type of the value of the call ParseCallTail read last where its
   // argument gives it (OrdinalCallType), else nil.
   TAbsBaseElement* LastCallValueType = nullptr;
+  // The same call's function where it is left undecided among overloads
+  // that are all functions (UndecidedCallFunction), else nil.
+  TPascalFunction* LastCallUndecidedFunction = nullptr;
   TAbsBaseElement* OrdinalCallType(const TAbsSubprog* Routine, const std::vector<TExpressionValue>& Values) const;
   // The top pending call when the innermost open argument list is its own;
   // nil inside the arguments of a call nested in it (those are the nested

@@ -1710,15 +1710,18 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
 
   TAbsSubprog* Resolved = nullptr;
   TAbsTypedElement* ResolvedType = nullptr;
+  TPascalFunction* UndecidedFunction = nullptr;
   if (Stop != 2 && Routine != nullptr && Routine->IsOverload() && OverloadCallPending()) {
     Routine = Resolved = ResolveOverloadedCall(ValueOf, ValueNotSeen);
     ResolvedType = ResolvedCallType;
+    if (Resolved == nullptr) UndecidedFunction = UndecidedCallFunction;
   }
   // A generic function called without type arguments takes them from its
   // arguments.
   if (const TPascalFunction* F = AsFunction(Routine); F != nullptr && !TypeArgsWritten && !Values.empty())
     NoteInferredTypeArgs(*F, Values);
   LastCallValueType = OrdinalCallType(Routine, Values);
+  LastCallUndecidedFunction = UndecidedFunction;
   if (IntrinsicKind != 0) C.PopStatementKind(IntrinsicKind);
   if (AssignedTest) C.PopStatementKind(skAssignedArgs);
   if (CallingSafeRead) C.PopStatementKind(skCallingSafeReadArgs);

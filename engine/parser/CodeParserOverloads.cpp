@@ -644,6 +644,7 @@ std::vector<TAbsSubprog*> OverloadsTakenAsUnseenValue(const TOverloadCall& Call,
 
 TAbsSubprog* TCodeParser::ResolveOverloadedCall(const TAbsSubprog* ValueOf, bool ValueNotSeen) {
   ResolvedCallType = nullptr;
+  UndecidedCallFunction = nullptr;
   std::unique_ptr<TOverloadCall> Call = OverloadCalls ? OverloadCalls->Pop() : nullptr;
   if (!Call) return nullptr;
   // A bare name given to a target of a type the run does not see may stand
@@ -667,6 +668,10 @@ TAbsSubprog* TCodeParser::ResolveOverloadedCall(const TAbsSubprog* ValueOf, bool
   TAbsSubprog* Chosen = ChooseOverload(*Call, Target(), Decided, &OverloadCalls->Candidates, &Undecided);
   if (Chosen == nullptr) {
     BindUndecidedCall(*Call, Undecided);
+    if (!Undecided.empty() && std::all_of(Undecided.begin(), Undecided.end(), [](const TAbsSubprog* S) {
+          return S->IsFunctionOrOperator() && AsFunction(S) != nullptr;
+        }))
+      UndecidedCallFunction = AsFunction(Undecided.front());
     return nullptr;
   }
   // The arguments go to the interface's method where a class's routine

@@ -294,6 +294,12 @@ void TCodeParser::ParseRecordHelperHeading(TPascalType* Rec) {
   if (Rec != nullptr && HelpedType != nullptr) {
     Rec->Helps = HelpedType;
     HelpedType->AddHelper(Rec);
+    // A helper for an alias (TCount = Integer) helps the type it names,
+    // whose values are of the alias too; a distinct type (TName = type
+    // Integer) is a type of its own.
+    if (TPascalType* Named = AsType(const_cast<TAbsBaseElement*>(TypeIdentityOf(HelpedType)));
+        Named != nullptr && Named != HelpedType)
+      Named->AddHelper(Rec);
     // The type reader has referenced a named type already.
     const TLoc Loc = CurrentLoc();
     if (!HelpedType->HasRefAt(Loc)) Registrator->RegisterPlainRead(Loc, HelpedType, false, false);

@@ -750,14 +750,17 @@ void TCodeParser::ParseDesignatorStatement(TStatementState& State) {
     // the parser still stands on its ")": the dot is the token after it
     // (F(0).M, F(0)^, F(0)[1], F()(X)). So does a "^" or an index that the
     // designator read itself, after the bare name or an empty list
-    // (F^ := 0, F()^ := 0, F[1] := 0).
-    if (TPascalFunction* F = AsFunction(Called); F != nullptr && F->IsFunctionOrOperator()) {
+    // (F^ := 0, F()^ := 0, F[1] := 0). A call left undecided among
+    // overloads that are all functions discards a result whichever it is.
+    TPascalFunction* F = Called != nullptr ? AsFunction(Called) : LastCallUndecidedFunction;
+    if (F != nullptr && F->IsFunctionOrOperator()) {
       const bool OnClosingParen = C.TokenKind == toRightPar && C.AdvanceAfterHandler;
       const TToken After = OnClosingParen ? C.PeekTokenKind() : C.TokenKind;
-      if (ResultTaken || After == toDot || After == toCaret || After == toLeftBrack || After == toLeftPar)
-        F->SetCalledAsFunc(true);
-      else
+      if (ResultTaken || After == toDot || After == toCaret || After == toLeftBrack || After == toLeftPar) {
+        if (Called != nullptr) F->SetCalledAsFunc(true);
+      } else {
         F->AddCalledAsProc(CurrentLoc(), Context.get());
+      }
     }
     State.LastDesignated = Called;
   }

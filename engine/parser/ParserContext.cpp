@@ -21,7 +21,8 @@ namespace kiv {
 
 namespace {
 
-// The predefined basic type Boolean steers no lookup.
+// The predefined basic type Boolean steers no lookup but that of a name
+// after "." (a member of a helper for Boolean).
 bool IsPredefinedBoolean(const TAbsElement* Type) {
   return Type->IsPredefined() && TypeKindOf(Type) == ktBoolean && Type->NameId >= 0 &&
          Type->NameId == Type->Globals->LookupName("boolean");
@@ -455,7 +456,11 @@ void TParserContext::PushDeclarationKind(uint8_t Kind) {
 // --- steering types -----------------------------------------------------------------
 
 void TParserContext::PushSteeringType(TAbsBaseElement* Type, uint8_t Kind) {
-  if (Type == nullptr || IsPredefinedBoolean(Type)) return;
+  if (Type == nullptr) return;
+  // A Boolean value named before "." (Flag.Shown, IsOk.Shown, R.Flag.Shown)
+  // steers the name after it to the helpers for Boolean; anywhere else it
+  // would steer the names that follow it in the expression.
+  if (IsPredefinedBoolean(Type) && TokenKind != toDot && PeekTokenKind() != toDot) return;
   if (Kind == stkIdentifier && InStatementKind(skWithExpression)) Kind = stkWithScope;
   SteeringTypes.Push(TSteerTypeItem{Type, Kind});
 }

@@ -420,6 +420,12 @@ void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
     PushSteeringType(Value->Owner, stkIdentifier);
     return;
   }
+  // So is True or False of Boolean (True.Shown of a helper for Boolean).
+  if (DotAfter && Element->IsPredefined() && Element->IsConstant() && TypeKindOf(Element) == ktBoolean &&
+      AsTyped(Element) != nullptr && AsTyped(Element)->PasType == nullptr) {
+    PushSteeringType(PredefinedType(*Element->Globals, "boolean"), stkIdentifier);
+    return;
+  }
 
   if (const TAbsTypedElement* Typed = AsTyped(Element)) {
     if (Typed->PasType != nullptr && Typed->PasType->IsGeneric()) {
