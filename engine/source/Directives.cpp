@@ -210,6 +210,10 @@ constexpr std::array<TVersionRange, 31> kVersions = {{
     {96, 106, 35}, {107, 117, 36}, {118, 127, 37},
 }};
 
+// The first target of Delphi 10.4, whose compilers dropped automatic
+// reference counting of objects.
+constexpr int kFirstUnifiedMemoryTarget = 86;
+
 struct TSymbolGroup {
   std::initializer_list<int> Targets;
   std::initializer_list<const char*> Symbols;
@@ -706,10 +710,17 @@ void AddPredefinedSymbols(TStringList& Symbols, TCompilerTarget Target) {
   const int Version10 = static_cast<int>(CompilerVersionOfTarget(Target) * 10 + 0.5);
   Symbols.Add("VER" + std::to_string(Version10));
   if (Target == 13) Symbols.Add("VER180");
+  // The compilers of 10.4 and later manage objects alike on every platform:
+  // the mobile and macOS ones no longer count references to objects nor
+  // define the next-generation symbol, so code under AUTOREFCOUNT or NEXTGEN
+  // is what they skip.
+  const bool Unified = Target >= kFirstUnifiedMemoryTarget;
   for (const TSymbolGroup& Group : kSymbolGroups)
     for (int T : Group.Targets)
       if (T == Target) {
-        for (const char* Symbol : Group.Symbols) Symbols.Add(Symbol);
+        for (const char* Symbol : Group.Symbols)
+          if (!Unified || (std::string_view(Symbol) != "AUTOREFCOUNT" && std::string_view(Symbol) != "NEXTGEN"))
+            Symbols.Add(Symbol);
         return;
       }
 }

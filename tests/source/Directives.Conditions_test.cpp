@@ -694,8 +694,19 @@ TEST(PredefinedSymbolsTest, PlatformSymbols) {
       {68, {"CPU32BITS"}, {"WEAKREF"}},
       {96, {"WIN32"}, {"WEAKINSTREF"}},
       {107, {"WEAKINSTREF"}, {"WEAKREF"}},
-      {103, {"AUTOREFCOUNT"}, {"NEXTGEN", "LLVM"}},
-      {114, {"ANDROID64", "LLVM", "AUTOREFCOUNT"}, {"NEXTGEN"}},
+      {103, {"ANDROID64"}, {"NEXTGEN", "LLVM"}},
+      {114, {"ANDROID64", "LLVM"}, {"NEXTGEN"}},
+      // Objects are managed alike on every platform from 10.4 on: its mobile
+      // and macOS compilers define neither AUTOREFCOUNT nor NEXTGEN, those
+      // of 10.3 still do.
+      {82, {"ANDROID32", "AUTOREFCOUNT", "NEXTGEN"}, {}},
+      {85, {"MACOS64", "AUTOREFCOUNT", "NEXTGEN"}, {}},
+      {89, {"IOS32", "WEAKREF"}, {"AUTOREFCOUNT", "NEXTGEN"}},
+      {92, {"ANDROID32"}, {"AUTOREFCOUNT", "NEXTGEN"}},
+      {103, {"ANDROID64"}, {"AUTOREFCOUNT"}},
+      {120, {"IOS64"}, {"AUTOREFCOUNT", "NEXTGEN"}},
+      {122, {"ANDROID32", "CPUARM32"}, {"AUTOREFCOUNT", "NEXTGEN"}},
+      {125, {"OSX64"}, {"AUTOREFCOUNT", "NEXTGEN"}},
   };
   for (const auto& C : Cases) {
     const std::vector<std::string> S = SymbolsOf(C.Target);
