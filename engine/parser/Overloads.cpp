@@ -982,6 +982,12 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
                                    NamesSameDeclaredType(A->ArgType, P->PasType))) ||
         ArrayMatch > 0 || ReferencesClassOf(P, *A))
       continue;
+    // A value of a type the run cannot tell the kind of, given to a
+    // parameter of a kind it knows, may be taken (the type may name that
+    // kind), but an overload whose parameter is of the value's own type
+    // takes it as it is: where the other arguments fit alike, that one is
+    // the closer match.
+    if (A->ArgType != nullptr && K == ktUnknown && PK != ktUnknown && !P->IsUntypedParam()) Score += 1;
     if (ClassStepsUp(P, *A) > 0) {
       M.Widened = true;
       continue;
