@@ -21,6 +21,7 @@
 #include "flow/ControlStructures.h"
 #include "model/AnalysisGlobals.h"
 #include "model/ClassHierarchy.h"
+#include "model/ReferenceRecording.h"
 #include "model/RoutineSlots.h"
 #include "model/RoutineQueries.h"
 #include "model/TypeKinds.h"
@@ -2431,7 +2432,9 @@ class TReadThroughFacts {
     for (int32_t I = 0; I < Refs.Count(); ++I) {
       const TRef& R = Refs[I];
       if (!LocInSubprogCode(R.Loc, &Q) || R.IsAddressTaken()) continue;
-      const bool Through = R.IsElementFollows() || R.IsDereferenced();
+      // Through a cast to a pointer type as well: PPointer(P)^,
+      // PIntegerArray(P)[0].
+      const bool Through = R.IsElementFollows() || R.IsDereferenced() || ReachesThroughPointerCast(R);
       // What it points at given by reference (Move(X, P^, N), Inc(P^)):
       // written, unless the intrinsic tables know the routine reads it.
       if ((R.IsVarP() || R.IsOutP()) && Through) return R.IsHandled() && R.IsRead() ? fReads : fWrites;
