@@ -21,6 +21,7 @@
 #include "flow/ControlStructures.h"
 #include "model/AnalysisGlobals.h"
 #include "model/ClassHierarchy.h"
+#include "model/ReferenceRecording.h"
 #include "model/RoutineSlots.h"
 #include "model/RoutineQueries.h"
 #include "model/TypeKinds.h"
@@ -2419,7 +2420,7 @@ class TReadThroughFacts {
     FStack.push_back(&Param);
     const bool OpenBefore = FOpen;
     FOpen = false;
-    const TFirst First = OfRefs(*Param.Refs, *Q);
+    const TFirst First = OfRefs(*Param.Refs, *Q, Param);
     FStack.pop_back();
     if (FCache != nullptr && (First != fNeither || !FOpen)) FCache->PutReadFact(&Param, First);
     FOpen = FOpen || OpenBefore;
@@ -2427,11 +2428,24 @@ class TReadThroughFacts {
   }
 
  private:
-  TFirst OfRefs(const TRefList& Refs, const TAbsSubprog& Q) {
+  // A value read through a cast of the pointer (N := PIntegerArray(P)[0],
+  // P := PPointer(P)^). The cast may be stepped on instead (PByte(P) + 4):
+  // such a sum is cast again, handed on or kept in another pointer, none of
+  // which counts here.
+  static bool ReadThroughCast(const TRef& R, const TPascalParameter& Param) {
+    if (!ReachesThroughPointerCast(R) || R.Has(TRefFlag::InTypecast) || R.IsValP() || R.Has(TRefFlag::ConstP) ||
+        R.IsVarP() || R.IsOutP() || R.IsUnkP())
+      return false;
+    if (!R.Has(TRefFlag::AssignSource)) return true;
+    const TAbsTypedElement* Target = AsTyped(R.Tag4());
+    return Target == nullptr || Target == &Param || !Target->IsPointerType();
+  }
+
+  TFirst OfRefs(const TRefList& Refs, const TAbsSubprog& Q, const TPascalParameter& Param) {
     for (int32_t I = 0; I < Refs.Count(); ++I) {
       const TRef& R = Refs[I];
       if (!LocInSubprogCode(R.Loc, &Q) || R.IsAddressTaken()) continue;
-      const bool Through = R.IsElementFollows() || R.IsDereferenced();
+      const bool Through = R.IsElementFollows() || R.IsDereferenced() || ReadThroughCast(R, Param);
       // What it points at given by reference (Move(X, P^, N), Inc(P^)):
       // written, unless the intrinsic tables know the routine reads it.
       if ((R.IsVarP() || R.IsOutP()) && Through) return R.IsHandled() && R.IsRead() ? fReads : fWrites;
