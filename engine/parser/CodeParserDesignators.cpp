@@ -350,6 +350,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
           TAbsElement* Target = C.TargetElement;
           const TExpressionValue Value = ParseExpression(0);
           C.NoteClassReferenceSet(Target, Value.Named);
+          C.NoteProceduralSet(Target, Value.Named);
         }
         return EndHere();
 

@@ -414,6 +414,10 @@ class TParserContext : public TParserContextBase {
   // A class-reference variable assigned Value, what the whole right side
   // names: the class it is last set as, or none.
   void NoteClassReferenceSet(TAbsElement* Target, TAbsElement* Value);
+  // A procedural variable assigned Value, what the whole right side names:
+  // a value that is no routine (another variable, a field, nil) leaves it
+  // holding no routine the run knows.
+  void NoteProceduralSet(TAbsElement* Target, const TAbsElement* Value);
   // Creations and releases by name (Create, Free, Release) of an
   // unresolved name.
   void NoteCreateOrFree(const TWithStack& WithStack);

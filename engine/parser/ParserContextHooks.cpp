@@ -467,6 +467,16 @@ void TParserContext::NoteClassReferenceSet(TAbsElement* Target, TAbsElement* Val
   V->LastSetAs = Value != nullptr && Value->IsClassOrObjectTypeDecl() ? AsBase(Value) : nullptr;
 }
 
+// The routine noted at the right side's first name (NoteAssigned) stays
+// what the variable holds; any other value (P := Q, P := H.Count) replaces
+// the routine assigned before.
+void TParserContext::NoteProceduralSet(TAbsElement* Target, const TAbsElement* Value) {
+  if (!InRoutineBody() || Target == nullptr || !Target->IsVariableOrDescendant()) return;
+  TAbsPascalVariable* V = static_cast<TAbsPascalVariable*>(Target);
+  if (V->PasTypeKind != ktProceduralType) return;
+  if (Value == nullptr || !Value->IsSubprog()) V->LastSetAs = nullptr;
+}
+
 namespace {
 
 // The routine assigned to the procedural variable is what the variable
