@@ -131,8 +131,13 @@ const TAbsSubprog* ProceduralSignatureOf(const TAbsElement* Element) {
 }
 
 bool MayBeProceduralValueOf(const TAbsSubprog& Routine, const TAbsSubprog& Signature) {
-  return Routine.IsFunctionOrOperator() == Signature.IsFunctionOrOperator() &&
-         Routine.ParamCount() == Signature.ParamCount();
+  if (Routine.IsFunctionOrOperator() != Signature.IsFunctionOrOperator() ||
+      Routine.ParamCount() != Signature.ParamCount())
+    return false;
+  // A function whose result is itself a value of the signature (G :=
+  // MakeGetter, both parameterless functions) gives one when called.
+  const TPascalFunction* F = AsFunction(&Routine);
+  return F == nullptr || F->ResultType() == nullptr || ProceduralSignatureOf(F->ResultType()) != &Signature;
 }
 
 bool HasJumpLabels(const TAbsSubprog* Subprog) {

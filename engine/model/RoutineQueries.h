@@ -55,8 +55,9 @@ bool SameParamLists(const TAbsElement* A, const TAbsElement* B, bool CompareName
 const TAbsSubprog* ProceduralSignatureOf(const TAbsElement* Element);
 // Routine itself may be a value of that signature: a function for a
 // function's signature, a procedure for a procedure's, with as many
-// parameters. One that cannot (a function that gives a procedural value) is
-// called where it is assigned to such a value. The parameters' types are not
+// parameters, whose result is not a value of that signature. One that
+// cannot (a function that gives a procedural value) is called where it is
+// assigned to such a value. The parameters' types are not
 // compared: those of a generic procedural type are its type parameters.
 bool MayBeProceduralValueOf(const TAbsSubprog& Routine, const TAbsSubprog& Signature);
 // Some goto label of the run has the routine as SubprogOwner.
