@@ -1747,6 +1747,36 @@ struct TCodePathsHandler::TPathEnds {
   int Count = 0;
 };
 
+// An exception that none of an except part's on-handlers takes, where the
+// part has no else, goes on out of the try statement: a path that runs the
+// except part and skips every handler never comes to what follows the try.
+// It is left out (the paths that take a handler read and write what it
+// does up to there), unless the except part of a try around it, valid on
+// the path, takes the exception over. Some path always stays.
+void TCodePathsHandler::DropUncaughtExceptions(const TPathEnds& E) {
+  std::unordered_set<const TCodePath*> Dropped;
+  for (const TTryStructure* T : E.TryList) {
+    if (T->ExceptLine < 0 || T->ExceptionHandlers.empty() || T->HasElse() || !IsLocDefined(T->StopLoc) ||
+        T->StopLoc.ModIdx != E.Body.ModIdx)
+      continue;
+    const auto& Handlers = T->ExceptionHandlers;
+    if (std::any_of(Handlers.begin(), Handlers.end(), [](const auto& H) { return H->CatchesAll; })) continue;
+    for (const TCodePath* P : FPaths) {
+      if (!IsValidStatus(StatusAt(P->Lines, FBeginLine, T->ExceptLine))) continue;
+      if (!std::all_of(Handlers.begin(), Handlers.end(), [&](const auto& H) { return TakesMain(*H, *P) == 0; }))
+        continue;
+      const bool Handled = std::any_of(E.TryList.begin(), E.TryList.end(), [&](const TTryStructure* O) {
+        return O != T && O->ExceptLine >= 0 && O->InProtectedPart(T->StartLoc) &&
+               IsValidStatus(StatusAt(P->Lines, FBeginLine, O->ExceptLine));
+      });
+      if (!Handled) Dropped.insert(P);
+    }
+  }
+  if (Dropped.empty() || Dropped.size() == FPaths.size()) return;
+  std::erase_if(FPaths, [&](const TCodePath* P) { return Dropped.count(P) != 0; });
+  std::erase_if(FOwned, [&](const std::unique_ptr<TCodePath>& P) { return Dropped.count(P.get()) != 0; });
+}
+
 // Every line after Line to the body's end that the ending path leaves out.
 void TCodePathsHandler::EndPath(TCodePath& P, int32_t Line) {
   SetRange(P.Lines, FBeginLine, Line + 1, FEndLine, vsInvalid, SkippedAfterEnd);
@@ -2084,6 +2114,7 @@ void TCodePathsHandler::ComputePaths() {
   if (CollectTryStructures(FSubprog, E.Rec, E.TryList)) {
     RunOneHandler(E.TryList);
     AdjustForTry(E.TryList, E.HasFinally, E.Count);
+    DropUncaughtExceptions(E);
   }
   EndAtBreaksAndContinues(E);
   FollowGotos(E);

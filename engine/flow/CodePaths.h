@@ -190,6 +190,7 @@ class TCodePathsHandler : public ICodePathsHandler {
   // The steps that end, cut and fork the enumerated paths at the jumps of
   // the routine, in the order ComputePaths takes them.
   struct TPathEnds;
+  void DropUncaughtExceptions(const TPathEnds& E);
   void EndAtBreaksAndContinues(TPathEnds& E);
   void FollowGotos(TPathEnds& E);
   void EndAtExits(TPathEnds& E);
