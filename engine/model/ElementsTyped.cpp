@@ -1435,6 +1435,7 @@ void TPascalFieldInstance::Assign(TAbsElement* Source, IObjectHandler* Handler, 
 void TPascalPropertyInstance::Clear() {
   TPascalVariable::Clear();
   Prop = nullptr;
+  if (Globals != nullptr) Globals->Indexes.NoteFieldChanged(this);
   MadeByPassOn = false;
 }
 

@@ -376,13 +376,17 @@ const TAbsElement* FieldOfInstance(const TAbsElement* E) {
   return E != nullptr && E->IsFieldInstance() ? static_cast<const TPascalFieldInstance*>(E)->StrucField : nullptr;
 }
 
+const TAbsElement* PropertyOfInstance(const TAbsElement* E) {
+  return E != nullptr && E->IsPropertyInstance() ? static_cast<const TPascalPropertyInstance*>(E)->Prop : nullptr;
+}
+
 }  // namespace
 
-void TSymbolIndexes::InstancesOfField(const TIdList& Instances, const TAbsElement* Field,
-                                      std::vector<TAbsElement*>& Result) {
+void TSymbolIndexes::InstancesOfMember(TFieldSlot& Slot, const TIdList& Instances, const TAbsElement* Member,
+                                       const TAbsElement* (*MemberOf)(const TAbsElement*),
+                                       std::vector<TAbsElement*>& Result) {
   Result.clear();
   std::lock_guard<std::mutex> Lock(FLock);
-  TFieldSlot& Slot = FFieldInstances;
   if (Slot.Stale) Slot.List = nullptr;
   if (Slot.Restart(Instances)) {
     Slot.Stale = false;
@@ -392,18 +396,28 @@ void TSymbolIndexes::InstancesOfField(const TIdList& Instances, const TAbsElemen
     const TAbsElement* E = Instances.Items[Slot.Scanned];
     if (E == nullptr) continue;
     E->MarkIndexed();
-    if (const TAbsElement* F = FieldOfInstance(E)) Slot.Positions[F].push_back(static_cast<uint32_t>(Slot.Scanned));
+    if (const TAbsElement* M = MemberOf(E)) Slot.Positions[M].push_back(static_cast<uint32_t>(Slot.Scanned));
   }
-  const auto It = Slot.Positions.find(Field);
+  const auto It = Slot.Positions.find(Member);
   if (It == Slot.Positions.end()) return;
   for (const uint32_t P : It->second)
-    if (FieldOfInstance(Instances.Items[P]) == Field) Result.push_back(Instances.Items[P]);
+    if (MemberOf(Instances.Items[P]) == Member) Result.push_back(Instances.Items[P]);
+}
+
+void TSymbolIndexes::InstancesOfField(const TIdList& Instances, const TAbsElement* Field,
+                                      std::vector<TAbsElement*>& Result) {
+  InstancesOfMember(FFieldInstances, Instances, Field, FieldOfInstance, Result);
+}
+
+void TSymbolIndexes::InstancesOfProperty(const TIdList& Instances, const TAbsElement* Property,
+                                         std::vector<TAbsElement*>& Result) {
+  InstancesOfMember(FPropertyInstances, Instances, Property, PropertyOfInstance, Result);
 }
 
 void TSymbolIndexes::NoteFieldChanged(const TAbsElement* Instance) {
   if (Instance == nullptr || !Instance->IsIndexed()) return;
   std::lock_guard<std::mutex> Lock(FLock);
-  FFieldInstances.Stale = true;
+  (Instance->IsPropertyInstance() ? FPropertyInstances : FFieldInstances).Stale = true;
 }
 
 }  // namespace kiv

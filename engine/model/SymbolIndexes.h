@@ -31,10 +31,11 @@
 //   full declaration) is told of by NoteInterfacesChanged and filed under
 //   its interfaces now. Every answer is checked against the type's
 //   interfaces now.
-// - Field instances by field: the entries of the field-instance list by the
-//   declared field they stand for, following the list the same way; an
-//   instance read before its field changed (NoteFieldChanged) makes the index
-//   read the list again. Every answer is checked against the field now.
+// - Field instances by field, property instances by property: the entries of
+//   the instance list by the declared member they stand for, following the
+//   list the same way; an instance read before its member changed
+//   (NoteFieldChanged) makes the index read the list again. Every answer is
+//   checked against the member now.
 // - Groups: the entries of a list by the element they name as their owner
 //   (or the routine they are declared in, or, for properties, read or write
 //   through), in list order, and the types
@@ -116,7 +117,10 @@ class TSymbolIndexes {
   // The entries of the field-instance list Instances that stand for Field
   // now, in list order.
   void InstancesOfField(const TIdList& Instances, const TAbsElement* Field, std::vector<TAbsElement*>& Result);
-  // The field an instance stands for changed.
+  // The entries of the property-instance list Instances that stand for
+  // Property now, in list order.
+  void InstancesOfProperty(const TIdList& Instances, const TAbsElement* Property, std::vector<TAbsElement*>& Result);
+  // The field or property an instance stands for changed.
   void NoteFieldChanged(const TAbsElement* Instance);
 
   // Entry -> the entries filed under it, in list order.
@@ -215,6 +219,9 @@ class TSymbolIndexes {
     bool Stale = false;
     std::unordered_map<const TAbsElement*, std::vector<uint32_t>> Positions;
   };
+  // The entries of Instances whose member (MemberOf) is Member now.
+  void InstancesOfMember(TFieldSlot& Slot, const TIdList& Instances, const TAbsElement* Member,
+                         const TAbsElement* (*MemberOf)(const TAbsElement*), std::vector<TAbsElement*>& Result);
 
   std::mutex FLock;
   TNamesakeSlot FNamesakes[kListSlots];
@@ -227,6 +234,7 @@ class TSymbolIndexes {
   TNameSlot FNames[kListSlots];
   TImplementorSlot FImplementors;
   TFieldSlot FFieldInstances;
+  TFieldSlot FPropertyInstances;
   std::atomic<bool> FAncestryFinal{false};
   std::mutex FAncestryLock;
   std::unordered_map<int32_t, TOwnerAnswers> FAncestorNamed;

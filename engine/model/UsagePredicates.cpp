@@ -107,7 +107,7 @@ bool MayHaveOwnValueSetUnseen(const TAbsElement& Variable) {
 
 namespace {
 
-// Every reference of the element, and for a field those of the field
+// Every reference of the element, and for a field or property those of the
 // instances that stand for it, passes Test.
 template <class Fn>
 bool AllRefsOfMember(const TAbsBaseElement* Element, Fn&& Test) {
@@ -204,10 +204,17 @@ std::vector<const TRefList*> MemberRefLists(const TAbsBaseElement* Element) {
   std::vector<const TRefList*> lists;
   if (Element == nullptr) return lists;
   if (const TRefList* own = RefsOf(Element)) lists.push_back(own);
-  if (!Element->IsField() || Element->Globals == nullptr) return lists;
-  if (const TIdList* instances = SymbolList(Element, slFieldInstances)) {
+  if ((!Element->IsField() && !Element->IsProperty()) || Element->Globals == nullptr) return lists;
+  // A property read or set through a variable, field or parameter (M.Steps)
+  // is used where its property instance is, as a field is where its field
+  // instance is.
+  const bool field = Element->IsField();
+  if (const TIdList* instances = SymbolList(Element, field ? slFieldInstances : slPropertyInstances)) {
     std::vector<TAbsElement*> of;
-    Element->Globals->Indexes.InstancesOfField(*instances, Element, of);
+    if (field)
+      Element->Globals->Indexes.InstancesOfField(*instances, Element, of);
+    else
+      Element->Globals->Indexes.InstancesOfProperty(*instances, Element, of);
     for (const TAbsElement* e : of)
       if (const TRefList* refs = RefsOf(e)) lists.push_back(refs);
   }

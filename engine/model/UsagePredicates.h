@@ -16,8 +16,9 @@ namespace kiv {
 
 class TIdList;
 
-// The element's references and, for a field, those of the field instances
-// that stand for it (a field read through a record variable or parameter).
+// The element's references and, for a field or property, those of the
+// instances that stand for it (a field read through a record variable or
+// parameter, a property set through an object's field).
 std::vector<const TRefList*> MemberRefLists(const TAbsBaseElement* Element);
 // The element is a member of an interface type.
 bool IsInterfaceOwned(const TAbsBaseElement* E);

@@ -399,6 +399,7 @@ TAbsElement* TCodeParser::RebindIndexedProperty(TAbsElement* Found, TPascalPrope
       // Made for this very use: it stands for the chosen one instead.
       Own = Instance;
       Own->Prop = Chosen;
+      Globals().Indexes.NoteFieldChanged(Own);
       Own->SetPasType(Chosen->PasType);
       Own->SetPasTypeKind(Chosen->PasTypeKind);
       Own->BaseType = Chosen->BaseType;
