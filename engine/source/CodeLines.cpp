@@ -513,21 +513,16 @@ void TCodeLines::RescanLines(bool Last, TTextPoint KeptThrough) {
     Kept.push_back(FLoaded->Outcomes[I]);
   }
   FDirectiveHandler->KeepOutcomes(std::move(Kept));
-  if (Last) {
-    const std::unique_ptr<TLoadedLines> Loaded = std::move(FLoaded);
-    FText = std::move(Loaded->Text);
-    FLines = std::move(Loaded->Lines);
-    FFileIndexes = std::move(Loaded->FileIndexes);
-    FFileLines = std::move(Loaded->FileLines);
-    ScanLoadedLines();
-    return;
-  }
-  FText = FLoaded->Text;
-  FLines = FLoaded->Lines;
-  FFileIndexes = FLoaded->FileIndexes;
-  FFileLines = FLoaded->FileLines;
+  // The scan works on the loaded text itself; a copy stays only for a
+  // further rescan.
+  const std::unique_ptr<TLoadedLines> Loaded = std::move(FLoaded);
+  if (!Last) FLoaded.reset(new TLoadedLines{Loaded->Text, Loaded->Lines, Loaded->FileIndexes, Loaded->FileLines, {}, {}});
+  FText = std::move(Loaded->Text);
+  FLines = std::move(Loaded->Lines);
+  FFileIndexes = std::move(Loaded->FileIndexes);
+  FFileLines = std::move(Loaded->FileLines);
   ScanLoadedLines();
-  if (!FDirectiveHandler->NameUnseen()) FLoaded.reset();
+  if (FLoaded && !FDirectiveHandler->NameUnseen()) FLoaded.reset();
   KeepOutcomes();
 }
 
