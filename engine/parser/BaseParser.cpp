@@ -1,6 +1,7 @@
 #include "parser/BaseParser.h"
 
 #include <cassert>
+#include <limits>
 
 #include "foundation/TextRoutines.h"
 #include "foundation/EngineErrors.h"
@@ -103,14 +104,21 @@ void TBaseCodeParser::ParseInterface(const TTokenStream& Tokens, bool InterfaceO
   ScanHeading(ProgramFlag, PackageFlag);
   if (!InterfaceOnly) SkipToImplementation();
   if (InterfaceOnly) AddUsesEntry("System", -1, 0);
-  // The line the scan stops on, that of the ";" after the uses clause
-  // where there is one: the conditions up to it see none of its units.
+  // Where the scan stops, at the ";" after the uses clause where there is
+  // one: the conditions up to it see none of its units.
   struct TScanEnd {
     TSourceModule* M;
     const TParserContext& C;
     bool Interface;
     ~TScanEnd() {
-      if (M != nullptr) (Interface ? M->InterfaceUsesEnd : M->ImplementationUsesEnd) = C.CurrentLine;
+      if (M == nullptr) return;
+      // The column of the token there; without it, the whole line.
+      int32_t Column = std::numeric_limits<int32_t>::max();
+      if (const TStatementBuf* B = C.StatementBuf;
+          B != nullptr && B->GetCurrent() >= 0 && B->GetCurrent() < B->GetCount() &&
+          B->LineAt(B->GetCurrent()) == C.CurrentLine)
+        Column = B->ColumnAt(B->GetCurrent());
+      (Interface ? M->InterfaceUsesEnd : M->ImplementationUsesEnd) = TTextPoint{C.CurrentLine, Column};
     }
   } ScanEnd{Module, C, InterfaceOnly};
   while (C.TokenKind != toEndOfFile) {

@@ -496,42 +496,38 @@ void TCodeLines::ScanLines() {
 void TCodeLines::KeepOutcomes() {
   if (FLoaded) {
     FLoaded->Outcomes = FDirectiveHandler->ConditionOutcomes();
-    FLoaded->OutcomeLines = std::move(FOutcomeLines);
+    FLoaded->OutcomePoints = std::move(FOutcomePoints);
   }
-  FOutcomeLines.clear();
+  FOutcomePoints.clear();
 }
 
-void TCodeLines::RescanLines(bool Last, int32_t KeptThrough) {
+void TCodeLines::RescanLines(bool Last, TTextPoint KeptThrough) {
   if (!FLoaded) return;
-  // The conditions up to line KeptThrough (the end of the uses clause just
-  // read) hold as they did: the units that clause names are read after it,
-  // and it is the same text up to there.
+  // The conditions up to KeptThrough (the ";" that ends the uses clause
+  // just read) hold as they did: the units that clause names are read after
+  // it, and it is the same text up to there. One after the ";" on its line
+  // is read again.
   std::vector<bool> Kept;
-  for (size_t I = 0; I < FLoaded->Outcomes.size() && I < FLoaded->OutcomeLines.size(); ++I) {
-    if (FLoaded->OutcomeLines[I] > KeptThrough) break;
+  for (size_t I = 0; I < FLoaded->Outcomes.size() && I < FLoaded->OutcomePoints.size(); ++I) {
+    if (FLoaded->OutcomePoints[I] > KeptThrough) break;
     Kept.push_back(FLoaded->Outcomes[I]);
   }
   FDirectiveHandler->KeepOutcomes(std::move(Kept));
-  if (Last) {
-    const std::unique_ptr<TLoadedLines> Loaded = std::move(FLoaded);
-    FText = std::move(Loaded->Text);
-    FLines = std::move(Loaded->Lines);
-    FFileIndexes = std::move(Loaded->FileIndexes);
-    FFileLines = std::move(Loaded->FileLines);
-    ScanLoadedLines();
-    return;
-  }
-  FText = FLoaded->Text;
-  FLines = FLoaded->Lines;
-  FFileIndexes = FLoaded->FileIndexes;
-  FFileLines = FLoaded->FileLines;
+  // The scan works on the loaded text itself; a copy stays only for a
+  // further rescan.
+  const std::unique_ptr<TLoadedLines> Loaded = std::move(FLoaded);
+  if (!Last) FLoaded.reset(new TLoadedLines{Loaded->Text, Loaded->Lines, Loaded->FileIndexes, Loaded->FileLines, {}, {}});
+  FText = std::move(Loaded->Text);
+  FLines = std::move(Loaded->Lines);
+  FFileIndexes = std::move(Loaded->FileIndexes);
+  FFileLines = std::move(Loaded->FileLines);
   ScanLoadedLines();
-  if (!FDirectiveHandler->NameUnseen()) FLoaded.reset();
+  if (FLoaded && !FDirectiveHandler->NameUnseen()) FLoaded.reset();
   KeepOutcomes();
 }
 
 void TCodeLines::ScanLoadedLines() {
-  FOutcomeLines.clear();
+  FOutcomePoints.clear();
   FStatuses.assign(FLines.size() + 5, 0);
   FScopedEnums.assign(FLines.size() + 5, 0);
   FMinEnumSizes.assign(FLines.size() + 5, 1);
@@ -744,7 +740,8 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
   } catch (const EDirectiveError& E) {
     throw EOwnHandledError(std::string(E.what()) + " at " + RowAndFileAt(I));
   }
-  while (FOutcomeLines.size() < FDirectiveHandler->ConditionOutcomes().size()) FOutcomeLines.push_back(Start);
+  while (FOutcomePoints.size() < FDirectiveHandler->ConditionOutcomes().size())
+    FOutcomePoints.push_back(TTextPoint{Start, static_cast<int32_t>(StartP)});
   for (std::string& Name : FDirectiveHandler->TakeConditionNames())
     if (FModule != nullptr) FModule->ConditionNames.push_back(std::move(Name));
   if (Result != dirNoChange && (FConditionalLines.empty() || FConditionalLines.back() != Start))

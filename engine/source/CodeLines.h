@@ -13,6 +13,7 @@
 // no allocation per line; LineTextAt hands out a view, valid until the lines
 // change (AddLine, the pre-scan, DeleteLine).
 #include <algorithm>
+#include <compare>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -49,6 +50,13 @@ const char* CodeLineStatusName(uint8_t Status);
 
 // One report listed by a suppression comment: section number and check
 // number (0: every check of the section).
+// A place of the pre-scanned text: a line and a column on it, from 0.
+struct TTextPoint {
+  int32_t Line = -1;
+  int32_t Column = 0;
+  auto operator<=>(const TTextPoint&) const = default;
+};
+
 struct TSuppressedReportInfo {
   uint8_t Section = 0;
   uint8_t Check = 0;
@@ -135,8 +143,9 @@ class TCodeLines {
   // Runs the pre-scan again on the text as loaded, now that the units the
   // module uses have been read. The loaded text stays for one more rescan
   // while a condition still names what nothing declares, unless Last. The
-  // conditions up to line KeptThrough hold as the scan before found them.
-  void RescanLines(bool Last, int32_t KeptThrough);
+  // conditions that start at or before KeptThrough hold as the scan before
+  // found them.
+  void RescanLines(bool Last, TTextPoint KeptThrough);
 
   int32_t Count() const { return static_cast<int32_t>(FLines.size()); }
   std::string_view LineTextAt(int32_t Pos) const {
@@ -274,12 +283,12 @@ class TCodeLines {
     TLineSpans Lines;
     std::vector<int32_t> FileIndexes;
     std::vector<int32_t> FileLines;
-    // Whether each condition the last scan read held, and its line.
+    // Whether each condition the last scan read held, and where it starts.
     std::vector<bool> Outcomes;
-    std::vector<int32_t> OutcomeLines;
+    std::vector<TTextPoint> OutcomePoints;
   };
   std::unique_ptr<TLoadedLines> FLoaded;
-  std::vector<int32_t> FOutcomeLines;  // the line of each condition the scan has read
+  std::vector<TTextPoint> FOutcomePoints;  // where each condition the scan has read starts
   void ScanLoadedLines();
   void KeepOutcomes();
   TCodeLineStatusArray FStatuses;

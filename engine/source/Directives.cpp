@@ -418,69 +418,6 @@ bool ReadNameArgument(std::string_view R, size_t From, size_t& End, std::string_
   return true;
 }
 
-// One operand of a size comparison at Pos: "SIZEOF(Name)" (a blank allowed
-// before the parenthesis, Name perhaps qualified), "LOW(Name)" or
-// "HIGH(Name)", a constant's name or an integer literal (decimal, or
-// hexadecimal after "$", perhaps negated). Name is set for a SizeOf, else Value; Known tells
-// a value the condition computes (Low of a long string type is StringLow,
-// the strings' base where the condition stands; the bounds of a type and
-// the constants are what Named gives, called with "LOW", "HIGH" or nothing
-// and the name) from a literal. An operand of no known value is none.
-template <typename TNamed>
-bool ReadSizeOperand(std::string_view R, size_t& Pos, int64_t StringLow, const TNamed& Named, std::string_view& Name,
-                     int64_t& Value, bool& Known) {
-  Name = {};
-  Known = false;
-  size_t P = Pos;
-  std::string_view Argument;
-  for (const std::string_view Bound : {std::string_view("LOW"), std::string_view("HIGH"), std::string_view("ORD"),
-                                       std::string_view("LENGTH")}) {
-    if (R.substr(P, Bound.size()) != Bound || (P + Bound.size() < R.size() && IsWordChar(R[P + Bound.size()])))
-      continue;
-    if (!ReadNameArgument(R, P + Bound.size(), P, Argument) || Argument.empty()) return false;
-    if (Bound == "LOW" && IsLongStringName(Argument)) {
-      Value = StringLow;
-    } else if (!Named(Bound, Argument, Value)) {
-      return false;
-    }
-    Known = true;
-    Pos = P;
-    return true;
-  }
-  if (R.substr(P, 6) == "SIZEOF") {
-    if (!ReadNameArgument(R, P + 6, P, Argument) || Argument.empty()) return false;
-    Name = Argument;
-    Pos = P;
-    return true;
-  }
-  if (P < R.size() && IsWordChar(R[P]) && !(R[P] >= '0' && R[P] <= '9')) {
-    // A name, perhaps qualified, that no parenthesis follows.
-    const size_t From = P;
-    while (P < R.size() && (IsWordChar(R[P]) || (R[P] == '.' && P + 1 < R.size() && IsWordChar(R[P + 1])))) ++P;
-    size_t Next = P;
-    if (Next < R.size() && R[Next] == ' ') ++Next;
-    // Only a name that a comparison's operator follows or precedes is
-    // looked up.
-    size_t Prior = From;
-    if (Prior > 0 && R[Prior - 1] == ' ') --Prior;
-    const auto IsOperator = [](char C) { return C == '<' || C == '=' || C == '>'; };
-    if (!(Next < R.size() && IsOperator(R[Next])) && !(Prior > 0 && IsOperator(R[Prior - 1]))) return false;
-    if (!Named(std::string_view(), R.substr(From, P - From), Value)) return false;
-    Known = true;
-    Pos = P;
-    return true;
-  }
-  const size_t Start = P;
-  if (P < R.size() && R[P] == '-') ++P;
-  if (P < R.size() && R[P] == '$') ++P;
-  const size_t From = P;
-  while (P < R.size() && (std::isxdigit(static_cast<unsigned char>(R[P])) != 0)) ++P;
-  if (P == From || (P < R.size() && (IsWordChar(R[P]) || R[P] == '.'))) return false;
-  if (!ReadIntegerText(R.substr(Start, P - Start), Value)) return false;
-  Pos = P;
-  return true;
-}
-
 // The word that ends at End (exclusive) in R, after which a comparison may
 // start or before which one may end.
 bool EndsWithWord(std::string_view R, size_t End, std::string_view Word) {
@@ -488,28 +425,229 @@ bool EndsWithWord(std::string_view R, size_t End, std::string_view Word) {
   return End == Word.size() || !IsWordChar(R[End - Word.size() - 1]);
 }
 
-// Every comparison of two operands (ReadSizeOperand) of known value (two
+constexpr TConditionInt kConditionIntMin = INT64_MIN;
+constexpr TConditionInt kConditionIntMax = UINT64_MAX;
+
+// A value a condition may hold: one of Int64 or UInt64.
+bool InConditionRange(TConditionInt V) { return V >= kConditionIntMin && V <= kConditionIntMax; }
+
+// A computation is an Int64 one unless an operand is a UInt64 beyond
+// Int64; a result outside the range of that type overflows and decides
+// nothing.
+bool ResultFits(TConditionInt Result, TConditionInt Left, TConditionInt Right) {
+  if (Left > INT64_MAX || Right > INT64_MAX) return Result >= 0 && Result <= kConditionIntMax;
+  return Result >= INT64_MIN && Result <= INT64_MAX;
+}
+
+// An operand of a comparison, read from Pos of the condition's upper-cased
+// text: an integer expression of literals (decimal, or hexadecimal after
+// "$"), constants, SIZEOF(Name), LOW(Name), HIGH(Name), ORD(Name) and
+// LENGTH(Name) (a blank allowed before the parenthesis, Name perhaps
+// qualified), joined by "+", "-", "*", DIV, MOD, SHL and SHR, with unary
+// signs and parentheses. Low of a long string type is StringLow, the
+// strings' base where the condition stands; a size is what SizeOf gives
+// (above 0 when known); the bounds of a type and the constants are what
+// Named gives, called with "LOW", "HIGH" ... or nothing and the name. An
+// operand with a part of no known value, or a computation that overflows or
+// divides by zero, is none.
+template <typename TSizeOf, typename TNamed>
+class TOperandReader {
+ public:
+  TOperandReader(std::string_view R, int64_t StringLow, const TSizeOf& SizeOf, const TNamed& Named)
+      : FR(R), FStringLow(StringLow), FSizeOf(SizeOf), FNamed(Named) {}
+
+  bool Read(size_t& Pos, TConditionInt& Value) {
+    FSteps = 0;
+    size_t P = Pos;
+    if (!Expression(P, Value, 0)) return false;
+    Pos = P;
+    return true;
+  }
+
+ private:
+  // Deeper nesting and longer computations than real conditions hold
+  // decide nothing; they bound the work on any text.
+  static constexpr int kMaxDepth = 32;
+  static constexpr int kMaxSteps = 256;
+
+  void SkipBlank(size_t& P) const {
+    while (P < FR.size() && FR[P] == ' ') ++P;
+  }
+  bool WordAt(size_t P, std::string_view W) const {
+    return FR.substr(P, W.size()) == W && (P + W.size() == FR.size() || !IsWordChar(FR[P + W.size()]));
+  }
+  // The operator at P ("+", "-", "*", DIV, MOD, SHL or SHR), empty if none.
+  std::string_view OperatorAt(size_t P) const {
+    if (P >= FR.size()) return {};
+    if (FR[P] == '+' || FR[P] == '-' || FR[P] == '*') return FR.substr(P, 1);
+    for (const std::string_view W : {std::string_view("DIV"), std::string_view("MOD"), std::string_view("SHL"),
+                                     std::string_view("SHR")})
+      if (WordAt(P, W)) return W;
+    return {};
+  }
+
+  bool Expression(size_t& P, TConditionInt& Value, int Depth) {
+    if (!Term(P, Value, Depth)) return false;
+    for (;;) {
+      size_t Q = P;
+      SkipBlank(Q);
+      if (Q >= FR.size() || (FR[Q] != '+' && FR[Q] != '-')) return true;
+      const char Op = FR[Q++];
+      TConditionInt Right = 0;
+      if (!Term(Q, Right, Depth)) return false;
+      const TConditionInt Left = Value;
+      Value = Op == '+' ? Left + Right : Left - Right;
+      if (!ResultFits(Value, Left, Right)) return false;
+      P = Q;
+    }
+  }
+
+  bool Term(size_t& P, TConditionInt& Value, int Depth) {
+    if (!Factor(P, Value, Depth)) return false;
+    for (;;) {
+      size_t Q = P;
+      SkipBlank(Q);
+      const std::string_view Op = OperatorAt(Q);
+      if (Op.empty() || Op == "+" || Op == "-") return true;
+      Q += Op.size();
+      TConditionInt Right = 0;
+      if (!Factor(Q, Right, Depth) || !Apply(Op, Value, Right)) return false;
+      P = Q;
+    }
+  }
+
+  static bool Apply(std::string_view Op, TConditionInt& Value, TConditionInt Right) {
+    const TConditionInt Left = Value;
+    if (Op == "*") {
+      if (__builtin_mul_overflow(Value, Right, &Value)) return false;
+    } else if (Op == "DIV" || Op == "MOD") {
+      if (Right == 0) return false;
+      Value = Op == "DIV" ? Value / Right : Value % Right;
+    } else {
+      // A shift of a count past the value's width, or of a negative value,
+      // is left to the compiler; so is a left shift that carries an
+      // Integer's bits beyond its 32.
+      const bool Narrow = Value >= INT32_MIN && Value <= INT32_MAX;
+      if (Value < 0 || Right < 0 || Right >= (Narrow ? 32 : 64)) return false;
+      if (Op == "SHR") {
+        Value >>= static_cast<int>(Right);
+      } else {
+        Value <<= static_cast<int>(Right);
+        if (Narrow && Value > INT32_MAX) return false;
+      }
+    }
+    return ResultFits(Value, Left, Right);
+  }
+
+  bool Factor(size_t& P, TConditionInt& Value, int Depth) {
+    if (++FSteps > kMaxSteps || Depth > kMaxDepth) return false;
+    SkipBlank(P);
+    if (P >= FR.size()) return false;
+    if (FR[P] == '-' || FR[P] == '+') {
+      const bool Negate = FR[P++] == '-';
+      if (!Factor(P, Value, Depth + 1)) return false;
+      if (Negate) Value = -Value;
+      return InConditionRange(Value);
+    }
+    if (FR[P] == '(') {
+      size_t Q = P + 1;
+      if (!Expression(Q, Value, Depth + 1)) return false;
+      SkipBlank(Q);
+      if (Q >= FR.size() || FR[Q] != ')') return false;
+      P = Q + 1;
+      return true;
+    }
+    return Primary(P, Value);
+  }
+
+  bool Primary(size_t& P, TConditionInt& Value) {
+    std::string_view Argument;
+    for (const std::string_view Bound : {std::string_view("LOW"), std::string_view("HIGH"), std::string_view("ORD"),
+                                         std::string_view("LENGTH")}) {
+      if (FR.substr(P, Bound.size()) != Bound || (P + Bound.size() < FR.size() && IsWordChar(FR[P + Bound.size()])))
+        continue;
+      size_t End = 0;
+      if (!ReadNameArgument(FR, P + Bound.size(), End, Argument) || Argument.empty()) return false;
+      if (Bound == "LOW" && IsLongStringName(Argument)) {
+        Value = FStringLow;
+      } else if (!FNamed(Bound, Argument, Value)) {
+        return false;
+      }
+      P = End;
+      return true;
+    }
+    if (FR.substr(P, 6) == "SIZEOF") {
+      size_t End = 0;
+      if (!ReadNameArgument(FR, P + 6, End, Argument) || Argument.empty()) return false;
+      const int64_t Size = FSizeOf(Argument);
+      if (Size <= 0) return false;
+      Value = Size;
+      P = End;
+      return true;
+    }
+    if (IsWordChar(FR[P]) && !(FR[P] >= '0' && FR[P] <= '9')) {
+      // A name, perhaps qualified, that no parenthesis follows.
+      const size_t From = P;
+      size_t Q = P;
+      while (Q < FR.size() && (IsWordChar(FR[Q]) || (FR[Q] == '.' && Q + 1 < FR.size() && IsWordChar(FR[Q + 1]))))
+        ++Q;
+      // Only a name that an operator (of a comparison or a computation)
+      // follows or precedes is looked up.
+      size_t Next = Q;
+      SkipBlank(Next);
+      size_t Prior = From;
+      while (Prior > 0 && FR[Prior - 1] == ' ') --Prior;
+      const auto IsOperator = [](char C) { return C == '<' || C == '=' || C == '>' || C == '+' || C == '-' || C == '*'; };
+      const auto WordBefore = [&](std::string_view W) { return EndsWithWord(FR, Prior, W); };
+      const bool Operated = (Next < FR.size() && (IsOperator(FR[Next]) || !OperatorAt(Next).empty())) ||
+                            (Prior > 0 && IsOperator(FR[Prior - 1])) || WordBefore("DIV") || WordBefore("MOD") ||
+                            WordBefore("SHL") || WordBefore("SHR");
+      if (!Operated || !FNamed(std::string_view(), FR.substr(From, Q - From), Value)) return false;
+      P = Q;
+      return true;
+    }
+    // An integer literal, up to the largest UInt64.
+    const bool Hex = FR[P] == '$';
+    size_t Q = Hex ? P + 1 : P;
+    const size_t From = Q;
+    while (Q < FR.size() && (Hex ? std::isxdigit(static_cast<unsigned char>(FR[Q])) != 0 : (FR[Q] >= '0' && FR[Q] <= '9')))
+      ++Q;
+    if (Q == From || (Q < FR.size() && (IsWordChar(FR[Q]) || FR[Q] == '.'))) return false;
+    uint64_t U = 0;
+    const auto [Ptr, Ec] = std::from_chars(FR.data() + From, FR.data() + Q, U, Hex ? 16 : 10);
+    if (Ec != std::errc() || Ptr != FR.data() + Q) return false;
+    Value = U;
+    P = Q;
+    return true;
+  }
+
+  std::string_view FR;
+  int64_t FStringLow;
+  const TSizeOf& FSizeOf;
+  const TNamed& FNamed;
+  int FSteps = 0;
+};
+
+// Every comparison of two operands (TOperandReader) of known value (two
 // literals too, "1 = 1"), becomes TRUE or FALSE; the rest stays as
 // it is. Only a comparison that stands alone counts: at the start, after
 // "(" or a Boolean word (AND, OR, XOR), and followed by the end, ")" or
-// such a word; one that is part of a computation ("SIZEOF(X) * 8 = 64")
-// stays.
+// such a word; one that is part of a larger computation stays.
 template <typename TSizeOf, typename TNamed>
 void ReduceSizeComparisons(std::string& R, int64_t StringLow, const TSizeOf& SizeOf, const TNamed& Named) {
   if (R.find_first_of("<=>") == std::string::npos) return;
   const std::string_view V(R);
+  TOperandReader<TSizeOf, TNamed> Reader(V, StringLow, SizeOf, Named);
   std::string Out;
   Out.reserve(R.size());
   size_t I = 0;
   while (I < V.size()) {
     const size_t Start = I;
     const bool WordStart = Start == 0 || !(IsWordChar(V[Start - 1]) || V[Start - 1] == '$' || V[Start - 1] == '.');
-    std::string_view LeftName, RightName;
-    int64_t Left = 0, Right = 0;
-    bool LeftLow = false, RightLow = false;
+    TConditionInt Left = 0, Right = 0;
     size_t P = Start;
     bool Done = false;
-    if (WordStart && ReadSizeOperand(V, P, StringLow, Named, LeftName, Left, LeftLow)) {
+    if (WordStart && V[Start] != ' ' && Reader.Read(P, Left)) {
       size_t Before = Start;
       if (Before > 0 && V[Before - 1] == ' ') --Before;
       const bool OpenBefore = Before == 0 || V[Before - 1] == '(' || EndsWithWord(V, Before, "AND") ||
@@ -524,7 +662,7 @@ void ReduceSizeComparisons(std::string& R, int64_t StringLow, const TSizeOf& Siz
       if (OpenBefore && !Op.empty()) {
         P += Op.size();
         if (P < V.size() && V[P] == ' ') ++P;
-        if (ReadSizeOperand(V, P, StringLow, Named, RightName, Right, RightLow)) {
+        if (Reader.Read(P, Right)) {
           size_t After = P;
           if (After < V.size() && V[After] == ' ') ++After;
           const auto WordAt = [&](std::string_view W) {
@@ -533,10 +671,7 @@ void ReduceSizeComparisons(std::string& R, int64_t StringLow, const TSizeOf& Siz
           };
           const bool CloseAfter =
               After == V.size() || V[After] == ')' || WordAt("AND") || WordAt("OR") || WordAt("XOR");
-          if (!LeftName.empty()) Left = SizeOf(LeftName);
-          if (!RightName.empty()) Right = SizeOf(RightName);
-          const bool Known = (LeftName.empty() || Left > 0) && (RightName.empty() || Right > 0);
-          if (CloseAfter && Known) {
+          if (CloseAfter) {
             const bool Holds = Op == "<=" ? Left <= Right
                                : Op == ">=" ? Left >= Right
                                : Op == "<>" ? Left != Right
@@ -1240,11 +1375,11 @@ struct TIntegerType {
 };
 
 // The predefined integer types; their sizes are those of SizeOf.
-constexpr std::array<TIntegerType, 19> kIntegerTypes = {{
+constexpr std::array<TIntegerType, 20> kIntegerTypes = {{
     {"shortint", true},  {"int8", true},      {"smallint", true},   {"int16", true},    {"integer", true},
     {"int32", true},     {"fixedint", true},  {"longint", true},    {"int64", true},    {"nativeint", true},
     {"byte", false},     {"uint8", false},    {"word", false},      {"uint16", false},  {"cardinal", false},
-    {"uint32", false},   {"fixeduint", false}, {"longword", false}, {"nativeuint", false},
+    {"uint32", false},   {"fixeduint", false}, {"longword", false}, {"nativeuint", false}, {"uint64", false},
 }};
 
 int32_t IntegerTypeSize(std::string_view LowerName, TCompilerTarget Target) {
@@ -1267,7 +1402,7 @@ bool DropSystemQualifier(std::string_view& Name) {
 
 // A module's own alias comes first; a name the module or the run's units
 // declare otherwise has no bounds here. The 16-bit targets know none.
-bool TDirectiveHandler::IntegerBounds(std::string_view Name, int64_t& Low, int64_t& High, int Depth) const {
+bool TDirectiveHandler::IntegerBounds(std::string_view Name, TConditionInt& Low, TConditionInt& High, int Depth) const {
   constexpr int kMaxAliasDepth = 32;
   if (Depth > kMaxAliasDepth || Is16BitTarget(FTarget) || FTarget >= kCompilerTargetCount) return false;
   const bool Qualified = Name.find('.') != std::string_view::npos;
@@ -1288,14 +1423,14 @@ bool TDirectiveHandler::IntegerBounds(std::string_view Name, int64_t& Low, int64
   for (const TIntegerType& Type : kIntegerTypes) {
     if (Type.Name != Lower) continue;
     const int32_t Size = IntegerTypeSize(Lower, FTarget);
-    if (Size <= 0 || Size > 8 || (Size == 8 && !Type.Signed)) return false;
+    if (Size <= 0 || Size > 8) return false;
     const int Bits = Size * 8;
     if (Type.Signed) {
-      High = Bits == 64 ? INT64_MAX : (int64_t{1} << (Bits - 1)) - 1;
+      High = (TConditionInt{1} << (Bits - 1)) - 1;
       Low = -High - 1;
     } else {
       Low = 0;
-      High = (int64_t{1} << Bits) - 1;
+      High = (TConditionInt{1} << Bits) - 1;
     }
     return true;
   }
@@ -1444,16 +1579,28 @@ bool TDirectiveHandler::EvaluateCondition(std::string_view Condition) const {
                 Value >= std::numeric_limits<int32_t>::min() && Value <= std::numeric_limits<int32_t>::max() ? 4 : 8;
           return It->second;
         },
-        [&](std::string_view Function, std::string_view Name, int64_t& Value) {
-          if (ConstantFunction(Function, Name, StringLow, Value)) return true;
+        [&](std::string_view Function, std::string_view Name, TConditionInt& Value) {
+          if (int64_t Of = 0; ConstantFunction(Function, Name, StringLow, Of)) {
+            Value = Of;
+            return true;
+          }
           if (Function == "ORD" || Function == "LENGTH") return false;
           if (Function.empty()) {
+            // The versions are the target's, as their own step takes them,
+            // here where they are whole numbers.
+            if (std::string_view Unqualified = Name; DropSystemQualifier(Unqualified) &&
+                                                    (Unqualified == "COMPILERVERSION" || Unqualified == "RTLVERSION")) {
+              const double Version = CompilerVersionOfTarget(FTarget);
+              if (Version != static_cast<double>(static_cast<int64_t>(Version))) return false;
+              Value = static_cast<int64_t>(Version);
+              return true;
+            }
             const auto [It, New] = Constants.try_emplace(Name, false, 0);
             if (New) It->second.first = ConstantValue(Name, It->second.second);
             Value = It->second.second;
             return It->second.first;
           }
-          int64_t Low = 0, High = 0;
+          TConditionInt Low = 0, High = 0;
           if (!IntegerBounds(Name, Low, High)) return false;
           Value = Function == "HIGH" ? High : Low;
           return true;

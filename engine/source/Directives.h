@@ -136,6 +136,10 @@ class TDeclaredNames {
   std::string FSectionName;            // that word: waits for the token after it
 };
 
+// An integer a condition computes: wide enough for every Int64 and UInt64
+// value and for one operation on two of them.
+__extension__ typedef __int128 TConditionInt;
+
 class TDirectiveHandler {
  public:
   // Defines: the run's ";" list of conditional symbols. Switches: the run's
@@ -233,7 +237,7 @@ class TDirectiveHandler {
   int32_t SizeOfType(std::string_view Name, int Depth = 0) const;
   // The bounds of the predefined integer type of that name (upper-cased,
   // perhaps qualified) on the run's target; false when they are not known.
-  bool IntegerBounds(std::string_view Name, int64_t& Low, int64_t& High, int Depth = 0) const;
+  bool IntegerBounds(std::string_view Name, TConditionInt& Low, TConditionInt& High, int Depth = 0) const;
   // The value of the true constant of that name (upper-cased, perhaps
   // qualified) when it is an integer the pre-scan knows; false otherwise.
   bool ConstantValue(std::string_view Name, int64_t& Value, int Depth = 0) const;

@@ -762,7 +762,7 @@ void TSourceModule::ParseImplementation() {
   }
 }
 
-void TSourceModule::RescanLines(bool Last, int32_t KeptThrough) {
+void TSourceModule::RescanLines(bool Last, TTextPoint KeptThrough) {
   if (!Lines.RescanWanted()) return;
   Lines.RescanLines(Last, KeptThrough);
   // The tokens of the text read before go, and what the parser kept of them.

@@ -114,8 +114,8 @@ class TSourceModule : public IRecordedModule {
   void FreeStatementBuffer();
   // The pre-scan again, when a Declared test of the first found nothing
   // (Last: the text as loaded goes after it), keeping what the conditions
-  // up to line KeptThrough came to.
-  void RescanLines(bool Last, int32_t KeptThrough);
+  // up to KeptThrough came to.
+  void RescanLines(bool Last, TTextPoint KeptThrough);
   // The module's pre-scanned text as the parser reads it (every line ended
   // by CR LF), built once for all passes.
   std::string_view ParserText();
@@ -212,8 +212,8 @@ class TSourceModule : public IRecordedModule {
   // use name by the qualified name its unit was found under.
   TUsedUnits InterfaceUses, ImplementationUses;
   std::vector<TUsePosition> InterfaceUsePositions, ImplementationUsePositions;
-  // The line the scan of each uses clause stopped on (its ";"); -1 before it.
-  int32_t InterfaceUsesEnd = -1, ImplementationUsesEnd = -1;
+  // Where the scan of each uses clause stopped (its ";"); line -1 before it.
+  TTextPoint InterfaceUsesEnd, ImplementationUsesEnd;
   TStringList InterfaceUseNames, ImplementationUseNames;
   TUseMarks InterfaceUseMarks, ImplementationUseMarks;
   TModuleFolders Folders;

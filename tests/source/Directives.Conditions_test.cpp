@@ -107,10 +107,10 @@ TEST(ConditionTest, LowOfAStringTypeFollowsTheStringsBaseInForce) {
       {"Low (System.UnicodeString) <> 0", true, false},
       {"(Low(AnsiString) < 1) and Defined(MSWINDOWS)", false, true},
       {"Low(WideString) >= 1 or False", true, false},
+      {"Low(string) * 2 = 0", false, true},
       // Not the low bound of a long string: left undecided.
       {"Low(ShortString) = 0", false, false},
       {"Low(TSomeArray) = 0", false, false},
-      {"Low(string) * 2 = 0", false, false},
       {"Low(string", false, false},
   };
   for (const auto& C : Cases) EXPECT_EQ(H.EvaluateCondition(C.Condition), C.OneBased) << C.Condition;
@@ -306,8 +306,8 @@ TEST(ConditionTest, VersionComparisonSkipsWhatDoesNotConvert) {
 }
 
 // SizeOf of a predefined type compares by the type's size on the target,
-// in any spelling of the comparison; a name of no known size, a comparison
-// within a computation and one under "not" stay undecided (false).
+// in any spelling of the comparison, also within a computation; a name of
+// no known size and a comparison under "not" stay undecided (false).
 TEST(ConditionTest, SizeComparisonsTakeTheTargetsSizes) {
   constexpr TCompilerTarget Win32 = 118, Win64 = 119, Linux64 = 124;
   struct {
@@ -332,14 +332,16 @@ TEST(ConditionTest, SizeComparisonsTakeTheTargetsSizes) {
       {"(SizeOf(Pointer) = 8) and Defined(MSWINDOWS)", false, true, false},
       {"SizeOf(Pointer) = 4 or SizeOf(Pointer) = 8", true, true, true},
       {"not (SizeOf(Pointer) = 4)", false, true, true},
+      {"SizeOf(Pointer) * 2 = 16", false, true, true},
+      {"2 * SizeOf(Pointer) = 8", true, false, false},
+      {"SizeOf(Pointer) = 4 + 4", false, true, true},
+      {"SizeOf(Pointer) * 8 = 64", false, true, true},
       // Undecided on every target.
       {"SizeOf(TUnknown) = 8", false, false, false},
       {"SizeOf(TUnknown) <> 8", false, false, false},
       {"SizeOf(Integer) = SizeOf(TUnknown)", false, false, false},
       {"SizeOf(Other.Integer) = 4", false, false, false},
-      {"SizeOf(Pointer) * 2 = 16", false, false, false},
-      {"2 * SizeOf(Pointer) = 8", false, false, false},
-      {"SizeOf(Pointer) = 4 + 4", false, false, false},
+      {"SizeOf(TUnknown) * 8 = 64", false, false, false},
       {"not SizeOf(Pointer) = 8", false, false, false},
       {"SizeOf(Pointer) = 8X", false, false, false},
       {"SizeOf(Pointer) = 99999999999999999999", false, false, false},
@@ -463,12 +465,17 @@ TEST(ConditionTest, BoundsOfIntegerTypesTakeTheTargetsRanges) {
       {"High(NativeUInt) = $FFFFFFFF", true, false, false},
       {"SizeOf(Integer) = 4 and High(SmallInt) = 32767", true, true, true},
       {"(High(Int32) = 2147483647) or (High(Int8) = 127)", true, true, true},
+      {"High(UInt64) > 0", true, true, true},
+      {"High(UInt64) = $FFFFFFFFFFFFFFFF", true, true, true},
+      {"High(UInt64) = 18446744073709551615", true, true, true},
+      {"High(NativeUInt) > $FFFFFFFF", false, true, true},
+      {"High(NativeUInt) > High(NativeInt)", true, true, true},
+      {"High(Integer) * 2 > 0", true, true, true},
       // Undecided on every target.
       {"High(Int64) > 0", false, false, false},
       {"High(TSmall) = 9", false, false, false},
-      {"High(UInt64) > 0", false, false, false},
+      {"High(UInt64) + 1 > 0", false, false, false},
       {"High(TUnknown) = 1", false, false, false},
-      {"High(Integer) * 2 > 0", false, false, false},
       {"High() = 1", false, false, false},
       {"High(Integer = 1", false, false, false},
   };
@@ -517,7 +524,7 @@ TEST(ConditionTest, ConstantsCompareByTheirValues) {
       {"Neg = -16", true},
       {"-$10 = Neg", true},
       {"$FFFFFFF0 < Neg", false},
-      {"Neg = - 16", false},
+      {"Neg = - 16", true},
       {"Other = Depth", true},
       {"Limit = High(Integer)", true},
       {"MaxInt = 2147483647", true},
@@ -528,9 +535,9 @@ TEST(ConditionTest, ConstantsCompareByTheirValues) {
       {"1 = 1", true},
       {"(2 > 3) or ($10 <> 0)", true},
       {"-1 >= 0", false},
+      {"Depth = 3 + 0", true},
+      {"1 + 1 = 2", true},
       // Undecided.
-      {"Depth = 3 + 0", false},
-      {"1 + 1 = 2", false},
       {"Ch = 0", false},  // a character code has no integer value here
       {"Big = 0", false},
       {"Typed = 5", false},
@@ -548,6 +555,63 @@ TEST(ConditionTest, ConstantsCompareByTheirValues) {
       {"Depth", false},
   };
   for (const auto& C : Cases) EXPECT_EQ(H.EvaluateCondition(C.Condition), C.Expected) << C.Condition;
+}
+
+// Integer arithmetic in a comparison calculates, by the precedence of the
+// language: signs, "*", div, mod, shl and shr before "+" and "-", with
+// parentheses; the versions are the target's. A computation that overflows
+// Int64 and UInt64, divides by zero or shifts past the width decides nothing.
+TEST(ConditionTest, ArithmeticInComparisonsCalculates) {
+  TDirectiveHandler H("", nullptr, "", 119);
+  H.ReadModuleCode("const ProtoVersion = 2; Neg = -3;");
+  struct {
+    const char* Condition;
+    bool Expected;
+  } const Cases[] = {
+      {"(ProtoVersion * 2) > 3", true},
+      {"ProtoVersion * 2 > 4", false},
+      {"((ProtoVersion + 1) * 2) = 6", true},
+      {"CompilerVersion - 1 >= 30", true},
+      {"RTLVersion - 37 = 0", true},
+      {"System.CompilerVersion >= 37", true},
+      {"SizeOf(Pointer) * 8 = 64", true},
+      {"-ProtoVersion < 0", true},
+      {"-Neg = 3", true},
+      {"- (1 + 2) = -3", true},
+      {"2 + 3 * 4 = 14", true},
+      {"10 - 3 - 2 = 5", true},
+      {"7 div 2 = 3", true},
+      {"-7 div 2 = -3", true},
+      {"-7 mod 2 = -1", true},
+      {"1 shl 4 = 16", true},
+      {"$100 shr 4 = $10", true},
+      {"ProtoVersion shl 2 = 8 and 5 mod ProtoVersion = 1", true},
+      {"High(Int64) > High(Integer) * 2", true},
+      {"Low(Int64) = -9223372036854775808", true},
+      {"High(UInt64) - High(Int64) - 1 = 9223372036854775807", true},
+      // Undecided.
+      {"High(Int64) + 1 > 0", false},
+      {"Low(Int64) - 1 < 0", false},
+      {"High(Int64) * 4 > 0", false},
+      {"High(UInt64) * High(UInt64) > 0", false},
+      {"1 div 0 = 0", false},
+      {"1 mod 0 = 0", false},
+      {"1 shl 40 > 0", false},
+      {"-1 shl 1 < 0", false},
+      {"1 shl -1 < 0", false},
+      {"Unknown * 2 = 4", false},
+      {"(1 * ", false},
+      {"(1 * 2 = 2", false},
+      {"1 * = 2", false},
+      {"2 * 3 = 6 * ", false},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(H.EvaluateCondition(C.Condition), C.Expected) << C.Condition;
+  // Deep nesting and long computations end at once, undecided.
+  EXPECT_FALSE(H.EvaluateCondition(std::string(5000, '(') + "1" + std::string(5000, ')') + " = 1"));
+  std::string Long = "1";
+  for (int I = 0; I < 20000; ++I) Long += " + 1";
+  EXPECT_FALSE(H.EvaluateCondition(Long + " = 20001"));
+  EXPECT_TRUE(H.EvaluateCondition("(((1 + 1))) = 2"));
 }
 
 // Ord, Length, High and Low of a string constant the module declares, Ord
