@@ -377,7 +377,8 @@ TAbsBaseElement* TParserContext::TypeSeenThrough(const TAbsElement* Element, TAb
 
 TAbsBaseElement* TParserContext::TypeSeenWhereReached(const TAbsElement* Source, TAbsBaseElement* Steer,
                                                       const TAbsBaseElement* Prefix) {
-  if (Steer == nullptr || GenericAround(Source) == nullptr) return Steer;
+  if (Steer == nullptr) return Steer;
+  if (GenericAround(Source) == nullptr) return MethodConstraintOrSelf(Steer);
   // A member after a call's result is resolved once the name behind it
   // is read: the result's type is still the steering type, where it
   // names the generic's arguments.
@@ -697,6 +698,22 @@ void TParserContext::EndTypecast(bool Steer) {
   }
   if (Steer) PushTypecastSteering(Top.Type);
   Typecasts.Pop();
+}
+
+// Type itself, or the constraint it has where it is a type parameter of a
+// generic method the code is in (Look<T: IShape>): all that the method's
+// code knows of a value of type T.
+TAbsBaseElement* TParserContext::MethodConstraintOrSelf(TAbsBaseElement* Type) {
+  if (Type == nullptr || !Type->IsType()) return Type;
+  const TAnalysisGlobals& G = Parser->Globals();
+  TChainGuard Guard;
+  for (const TAbsSubprog* S = CurrentSubprog(); S != nullptr && Guard.Next(S); S = S->SubprogOwner) {
+    const auto Constrained = G.GenericConstraints.find(S);
+    if (Constrained == G.GenericConstraints.end()) continue;
+    for (const TAnalysisGlobals::TConstrainedParam& P : Constrained->second)
+      if (P.Param == Type && P.Constraint != nullptr) return P.Constraint;
+  }
+  return Type;
 }
 
 TAbsBaseElement* TParserContext::CastTypeInGeneric(TAbsBaseElement* Type) {
