@@ -390,7 +390,10 @@ TAbsBaseElement* TParserContext::TypeSeenWhereReached(const TAbsElement* Source,
   for (const TAbsSubprog* S = CurrentSubprog(); Through == nullptr && S != nullptr && Guard.Next(S);
        S = S->SubprogOwner)
     if (AsType(S->Owner) != nullptr) Through = S->Owner;
-  return TypeParameterSteering(*Parser, Source, Steer, Through);
+  // A type the generic type does not take is still one of its generic
+  // method's own (TBag<V>.Touch<T: TGauge>).
+  TAbsBaseElement* Seen = TypeParameterSteering(*Parser, Source, Steer, Through);
+  return Seen == Steer ? MethodConstraintOrSelf(Steer) : Seen;
 }
 
 void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
