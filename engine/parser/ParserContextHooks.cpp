@@ -726,10 +726,11 @@ TAbsBaseElement* TParserContext::CastTypeInGeneric(TAbsBaseElement* Type) {
     const TPascalType* Generic = GenericAround(S);
     if (Generic == nullptr) continue;
     const TAnalysisGlobals::TConstrainedParam* Constraint = nullptr;
-    if (TypeParamIndex(Parser->Globals(), *Generic, Type, Constraint) >= Generic->GenericParams->size()) return Type;
+    if (TypeParamIndex(Parser->Globals(), *Generic, Type, Constraint) >= Generic->GenericParams->size())
+      return MethodConstraintOrSelf(Type);
     return Constraint != nullptr && Constraint->Constraint != nullptr ? Constraint->Constraint : Type;
   }
-  return Type;
+  return MethodConstraintOrSelf(Type);
 }
 
 // The value of a cast is of the cast's type, whatever its operand is; a
