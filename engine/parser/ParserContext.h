@@ -437,9 +437,13 @@ class TParserContext : public TParserContextBase {
   void EndTypecast(bool Steer = true);
   // The steering type a cast of Type leaves for what follows it.
   void PushTypecastSteering(TAbsBaseElement* Type);
-  // A type parameter of the generic whose method is being read (T(Obj),
-  // Obj as T) stands for its constraint there; any other type as it is.
+  // A type parameter of the generic whose method is being read, or of the
+  // generic method itself (T(Obj), Obj as T), stands for its constraint
+  // there; any other type as it is.
   TAbsBaseElement* CastTypeInGeneric(TAbsBaseElement* Type);
+  // A type parameter of the generic method being read (Touch<T: TGauge>)
+  // stands for its constraint there; any other type as it is.
+  TAbsBaseElement* MethodConstraintOrSelf(TAbsBaseElement* Type);
   // The argument count that overload lookups filter by; -1 for none.
   int32_t ExpectedArgCount() const;
   // The argument being read goes to a parameter of a procedural type (or

@@ -377,7 +377,8 @@ TAbsBaseElement* TParserContext::TypeSeenThrough(const TAbsElement* Element, TAb
 
 TAbsBaseElement* TParserContext::TypeSeenWhereReached(const TAbsElement* Source, TAbsBaseElement* Steer,
                                                       const TAbsBaseElement* Prefix) {
-  if (Steer == nullptr || GenericAround(Source) == nullptr) return Steer;
+  if (Steer == nullptr) return Steer;
+  if (GenericAround(Source) == nullptr) return MethodConstraintOrSelf(Steer);
   // A member after a call's result is resolved once the name behind it
   // is read: the result's type is still the steering type, where it
   // names the generic's arguments.
@@ -389,7 +390,10 @@ TAbsBaseElement* TParserContext::TypeSeenWhereReached(const TAbsElement* Source,
   for (const TAbsSubprog* S = CurrentSubprog(); Through == nullptr && S != nullptr && Guard.Next(S);
        S = S->SubprogOwner)
     if (AsType(S->Owner) != nullptr) Through = S->Owner;
-  return TypeParameterSteering(*Parser, Source, Steer, Through);
+  // A type the generic type does not take is still one of its generic
+  // method's own (TBag<V>.Touch<T: TGauge>).
+  TAbsBaseElement* Seen = TypeParameterSteering(*Parser, Source, Steer, Through);
+  return Seen == Steer ? MethodConstraintOrSelf(Steer) : Seen;
 }
 
 void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
@@ -709,6 +713,22 @@ void TParserContext::EndTypecast(bool Steer) {
   Typecasts.Pop();
 }
 
+// Type itself, or the constraint it has where it is a type parameter of a
+// generic method the code is in (Look<T: IShape>): all that the method's
+// code knows of a value of type T.
+TAbsBaseElement* TParserContext::MethodConstraintOrSelf(TAbsBaseElement* Type) {
+  if (Type == nullptr || !Type->IsType()) return Type;
+  const TAnalysisGlobals& G = Parser->Globals();
+  TChainGuard Guard;
+  for (const TAbsSubprog* S = CurrentSubprog(); S != nullptr && Guard.Next(S); S = S->SubprogOwner) {
+    const auto Constrained = G.GenericConstraints.find(S);
+    if (Constrained == G.GenericConstraints.end()) continue;
+    for (const TAnalysisGlobals::TConstrainedParam& P : Constrained->second)
+      if (P.Param == Type && P.Constraint != nullptr) return P.Constraint;
+  }
+  return Type;
+}
+
 TAbsBaseElement* TParserContext::CastTypeInGeneric(TAbsBaseElement* Type) {
   if (Type == nullptr || !Type->IsType()) return Type;
   TChainGuard Guard;
@@ -716,10 +736,11 @@ TAbsBaseElement* TParserContext::CastTypeInGeneric(TAbsBaseElement* Type) {
     const TPascalType* Generic = GenericAround(S);
     if (Generic == nullptr) continue;
     const TAnalysisGlobals::TConstrainedParam* Constraint = nullptr;
-    if (TypeParamIndex(Parser->Globals(), *Generic, Type, Constraint) >= Generic->GenericParams->size()) return Type;
+    if (TypeParamIndex(Parser->Globals(), *Generic, Type, Constraint) >= Generic->GenericParams->size())
+      return MethodConstraintOrSelf(Type);
     return Constraint != nullptr && Constraint->Constraint != nullptr ? Constraint->Constraint : Type;
   }
-  return Type;
+  return MethodConstraintOrSelf(Type);
 }
 
 // The value of a cast is of the cast's type, whatever its operand is; a
