@@ -88,6 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // FillChar are 64-bit there as on Win64.
                     TFixtureCase{"mismatch", "Mismatch.dpr", {"WARN63"}, 123},
                     TFixtureCase{"ancestors", "Ancestors.dpr", {"WARN55", "WARN56"}},
+                    // Android 64-bits and OSX 64-bits, whose compilers of these versions
+                    // give objects the one model of the desktop targets.
+                    TFixtureCase{"object-model", "ObjectModel.dpr", {"WARN55"}, 123},
+                    TFixtureCase{"object-model", "ObjectModel.dpr", {"WARN55"}, 116},
                     TFixtureCase{"forms",
                                  "Forms.dpr",
                                  {"COWA1", "COWA2", "COWA3", "COWA4", "COWA5", "COWA6", "COWA7", "COWA8"}},

@@ -80,8 +80,7 @@ TEST(SystemUnitResolution, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{119, 120, 121, 123, 124, 125, 126, 127}, "Move/Count", "NativeInt", ktInt64},
       {kAll, "AllocMem/result", "Pointer", ktPointer},
       // Basic types a target lacks, and names of no type.
-      {{124, 126}, "TVarRec.VObject", "TObject", ktClass},
-      {{120, 121, 122, 123}, "TVarRec.VObject", "Pointer", ktPointer},
+      {kAll, "TVarRec.VObject", "TObject", ktClass},
       {{121, 123, 124, 126}, "TVarRec.VChar", "AnsiChar", ktAnsiChar},
       {{120, 122}, "TVarRec.VChar", "-", ktUnknown},
       {{121, 123, 124, 126}, "TVarRec.VPChar", "PAnsiChar", ktPAnsiChar},
