@@ -941,6 +941,9 @@ class TCodeParser : public TBaseCodeParser {
   TAbsElement* LookUpDesignatorName(TDesignatorState& S, const std::string& Text, int GenericCount);
   void NoteUnseenGenericMember(TDesignatorState& S);
   static const TAnalysisGlobals::TUnseenGeneric* UnseenGenericOf(const TAnalysisGlobals& G, const TAbsElement* E);
+  static const TAnalysisGlobals::TUnseenGeneric* UnseenGenericAncestor(const TAnalysisGlobals& G,
+                                                                       const TPascalType* Type);
+  const TAnalysisGlobals::TUnseenGeneric* UnseenGenericOfMethod() const;
   void RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B, const TLoc& Loc, const std::string& Text,
                               bool AsWriteTarget);
   TAbsElement* NoteUnresolvedName(TDesignatorState& S, const std::string& Text, const TLoc& Loc);

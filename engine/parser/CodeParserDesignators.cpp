@@ -409,8 +409,29 @@ const TAnalysisGlobals::TUnseenGeneric* TCodeParser::UnseenGenericOf(const TAnal
   if (const auto It = G.UnseenGenerics.find(E); It != G.UnseenGenerics.end()) return &It->second;
   const TAbsBaseElement* B = AsBase(E);
   if (B == nullptr || B->IsType() || B->PasType == nullptr) return nullptr;
-  const auto It = G.UnseenGenerics.find(B->PasType);
-  return It != G.UnseenGenerics.end() ? &It->second : nullptr;
+  if (const auto It = G.UnseenGenerics.find(B->PasType); It != G.UnseenGenerics.end()) return &It->second;
+  return UnseenGenericAncestor(G, AsType(B->PasType));
+}
+
+// What a class descending from a generic the run does not see holds
+// (TItems = class(TObjectList<TItem>), and TMoreItems = class(TItems)).
+const TAnalysisGlobals::TUnseenGeneric* TCodeParser::UnseenGenericAncestor(const TAnalysisGlobals& G,
+                                                                          const TPascalType* Type) {
+  TChainGuard Guard;
+  for (const TPascalType* T = Type; T != nullptr && Guard.Next(T); T = T->Ancestor())
+    if (const auto It = G.UnseenGenerics.find(T); It != G.UnseenGenerics.end()) return &It->second;
+  return nullptr;
+}
+
+// In a method of such a class, a name found nowhere (Items, First) may be a
+// member its ancestor gives, which gives one of its elements or is one.
+const TAnalysisGlobals::TUnseenGeneric* TCodeParser::UnseenGenericOfMethod() const {
+  const TAnalysisGlobals& G = Globals();
+  if (G.UnseenGenerics.empty() || !Context->InRoutineBody()) return nullptr;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* O = Context->CurrentSubprog(); O != nullptr && Guard.Next(O); O = O->Owner)
+    if (O->IsType()) return UnseenGenericAncestor(G, static_cast<const TPascalType*>(O));
+  return nullptr;
 }
 
 // A member named after a value of a generic the run does not see: the
@@ -440,6 +461,7 @@ void TCodeParser::NoteUnseenGenericMember(TDesignatorState& S) {
 TAbsElement* TCodeParser::ResolveInDesignator(TDesignatorState& S, const TIdKindFilter& Row, bool AsWrite,
                                               int GenericCount) {
   S.InForce = (S.First && !S.CallerFilter.IsEmpty()) ? S.CallerFilter : Row;
+  const bool First = S.First && S.QualifierModule < 0 && !S.MemberOfUnseen;
   TAbsElement* E = ResolveDesignatorName(S, AsWrite, GenericCount);
   // A member of a function's result that is not found: what the
   // designator ends in is not known (no longer the function).
@@ -448,6 +470,10 @@ TAbsElement* TCodeParser::ResolveInDesignator(TDesignatorState& S, const TIdKind
     S.MemberMissing = false;
     S.Unseen = UnseenGenericOf(Globals(), E);
     S.UnseenElement = S.Unseen != nullptr && S.Unseen->Element;
+  } else if (First) {
+    S.Unseen = UnseenGenericOfMethod();
+    S.UnseenElement = S.Unseen != nullptr;
+    if (S.CallBeforeDot) S.Result = nullptr;
   } else if (S.CallBeforeDot)
     S.Result = nullptr;
   S.CallBeforeDot = false;
@@ -840,8 +866,11 @@ void TCodeParser::ReadDesignatorDot(TDesignatorState& S, TAbsElement* MemberBefo
       S.DotPrefixIsSelf = E != nullptr && C.IsSelf != 0;
       if (TAbsBaseElement* B = AsBase(E)) B->SetHasDotMember(true);
       // Nothing found and no unit names where the member is: nothing
-      // further of the designator can be resolved.
-      if (E == nullptr && S.QualifierModule < 0 && C.QualifierState < 0) S.LookupPending = false;
+      // further of the designator can be resolved, unless it may be of an
+      // element of a generic the run does not see (First.Kind in a method
+      // of a class of TObjectList<TItem>).
+      if (E == nullptr && S.QualifierModule < 0 && C.QualifierState < 0 && S.Unseen == nullptr)
+        S.LookupPending = false;
     } else if (MemberBefore != nullptr) {
       EndCallAtDot(MemberBefore, S);
     }
