@@ -97,6 +97,7 @@ struct TCodeParser::TDesignatorState {
   // for-in variable over it): the members named after it are not known.
   const TAnalysisGlobals::TUnseenGeneric* Unseen = nullptr;
   bool UnseenElement = false;
+  bool UnseenType = false;  // Unseen is the generic type named (TObjectList<TItem>)
   TLoc NameLoc = NoLoc;       // where the pending name stands
   int32_t NameId = -1;        // the pending name's id when it is the word as read
   // The filter the next resolution uses: the caller's for the first name,
@@ -258,16 +259,20 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
     const TAbsBaseElement*& Through;
     bool& ResultTaken;
     int& Indexes;
+    const std::vector<TPascalType*>*& UnseenElement;
+    const TAnalysisGlobals::TUnseenGeneric*& Unseen;
     TDesignatorState& S;
     ~TEndNote() {
       Missing = S.MemberMissing;
+      UnseenElement = S.Unseen != nullptr && S.UnseenElement ? &S.Unseen->Args : nullptr;
+      Unseen = S.Unseen;
       Taken = std::move(S.TakenOperands);
       Through = S.ReachedThrough;
       ResultTaken = S.ResultTaken;
       Indexes = S.Indexes;
     }
   } EndNote{DesignatorMemberMissing, DesignatorTakenOperands, DesignatorReachedThrough, DesignatorResultTaken,
-            DesignatorIndexes, S};
+            DesignatorIndexes, DesignatorUnseenElement, DesignatorUnseen, S};
 
   S.SteerDepthAtStart = C.SteeringTypes.Count();
   if (AsType(StartType) != nullptr && !C.InStatementKind(skWithBody)) C.PushSteeringType(StartType, stkIdentifier);
@@ -442,20 +447,38 @@ const TAnalysisGlobals::TUnseenGeneric* TCodeParser::UnseenGenericOfMethod() con
 // used from anywhere. The name is bound to nothing.
 void TCodeParser::NoteUnseenGenericMember(TDesignatorState& S) {
   if (S.Unseen == nullptr) return;
+  // A constructor or class function named on the type gives a value of it.
+  if (std::exchange(S.UnseenType, false)) return;
   if (!S.UnseenElement) {
     S.UnseenElement = true;
     return;
   }
-  const int32_t NameId = S.NameId >= 0 ? S.NameId : Globals().Names->IndexOf(Context->IdentText);
+  NoteUnseenElementMember(S.Unseen->Args, S.NameId >= 0 ? S.NameId : Globals().Names->IndexOf(Context->IdentText),
+                          S.NameLoc);
+}
+
+void TCodeParser::NoteUnseenElementMember(const std::vector<TPascalType*>& Args, int32_t NameId, const TLoc& Loc) {
   if (NameId < 0) return;
-  for (const TPascalType* Arg : S.Unseen->Args)
+  for (const TPascalType* Arg : Args)
     if (TAbsBaseElement* M = Arg->FindMemberWithHelpers(NameId, nullptr, nullptr, true, -1, true))
       if (M->Owner != nullptr && M->Owner->IsType()) {
-        if (M->GetModIdx() == S.NameLoc.ModIdx)
+        if (M->GetModIdx() == Loc.ModIdx)
           M->SetMustKeep(true);
         else
           M->SetPossiblyUsed(true);
       }
+}
+
+// A name found nowhere in the body of a with statement whose object is an
+// element of a container of a generic the run does not see (with Items[0]
+// do Kind := ...) may be a member of the container's type arguments.
+void TCodeParser::NoteMemberOfUnseenWithElement(const TDesignatorState& S, const TLoc& Loc) {
+  TParserContext& C = *Context;
+  if (!S.First || S.QualifierModule >= 0 || !C.InStatementKind(skWithBody) || C.InWithObjectExpression()) return;
+  const int32_t NameId = S.NameId >= 0 ? S.NameId : Globals().Names->IndexOf(C.IdentText);
+  for (int32_t I = WithStack.Count() - 1; I >= 0; --I)
+    if (const TWithEntry W = WithStack.Entry(I); W.UnseenArgs != nullptr && WithStack.InForce(I))
+      NoteUnseenElementMember(*W.UnseenArgs, NameId, Loc);
 }
 
 TAbsElement* TCodeParser::ResolveInDesignator(TDesignatorState& S, const TIdKindFilter& Row, bool AsWrite,
@@ -470,6 +493,7 @@ TAbsElement* TCodeParser::ResolveInDesignator(TDesignatorState& S, const TIdKind
     S.MemberMissing = false;
     S.Unseen = UnseenGenericOf(Globals(), E);
     S.UnseenElement = S.Unseen != nullptr && S.Unseen->Element;
+    S.UnseenType = false;
   } else if (First) {
     S.Unseen = UnseenGenericOfMethod();
     S.UnseenElement = S.Unseen != nullptr;
@@ -898,7 +922,18 @@ bool TCodeParser::ReadDesignatorGenericArgs(TDesignatorState& S, int32_t Arity) 
   }
   TAbsElement* Named = S.Result;
   const int32_t RecordedOpen = C.RecordedGenericOpen();
+  // The arguments of a generic not seen that the declaration around named
+  // (var Items: TObjectList<TItem> := Make<TItem>) stay its own.
+  std::vector<TPascalType*> Around = std::exchange(UnseenGenericArgs, {});
   ParseGenericArgs(S.Result);
+  // A generic the run does not see, named in code with its arguments
+  // (TObjectList<TItem>.Create): what it makes holds elements of theirs.
+  if (Named == nullptr && S.Result == nullptr && !UnseenGenericArgs.empty() && C.InRoutineBody()) {
+    S.Unseen = &UnseenGenericsNamed.emplace_back(TAnalysisGlobals::TUnseenGeneric{UnseenGenericArgs, false});
+    S.UnseenElement = false;
+    S.UnseenType = true;
+  }
+  if (UnseenGenericArgs.empty()) UnseenGenericArgs = std::move(Around);
   // A type named with its arguments in an expression (TList<Integer>.Create,
   // TArray<Double>.Create(1, 2)) is the instance there, one name as in a
   // declaration, not a name followed by comparisons.
@@ -1430,6 +1465,7 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
 
   if (E == nullptr) {
     NoteMemberOfUnknownWithObject(S, Loc, AsWriteTarget);
+    NoteMemberOfUnseenWithElement(S, Loc);
     NoteMemberOfUnknownAfterAsCast(S);
     E = NoteUnresolvedName(S, Text, Loc);
   }
