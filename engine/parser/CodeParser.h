@@ -19,6 +19,7 @@
 // declarations belong to the file group above that implements them.
 #include <initializer_list>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -178,6 +179,16 @@ class TCodeParser : public TBaseCodeParser {
   // pair of brackets or in a pair each (Grid[1, 2], Grid[1][2] two); none
   // where it ends in no index.
   int DesignatorIndexes = 0;
+  // The designator read last ends in an element of a container of a
+  // generic the run does not see (Items[0], Items.First, F of for F in
+  // Items): the arguments the container was named with.
+  const std::vector<TPascalType*>* DesignatorUnseenElement = nullptr;
+  // Or in a value of one (Items, TObjectList<TItem>.Create), or one of its
+  // elements (UnseenElement): what it holds.
+  const TAnalysisGlobals::TUnseenGeneric* DesignatorUnseen = nullptr;
+  // The generics the run does not see named with arguments in code
+  // (TObjectList<TItem>.Create), with those arguments.
+  std::deque<TAnalysisGlobals::TUnseenGeneric> UnseenGenericsNamed;
   // The operators and integer literals the designator read last took in
   // after its name (A + 1 gives "+" and "1"), as written: what that name
   // stands for in a value is only the start of the value.
@@ -940,7 +951,12 @@ class TCodeParser : public TBaseCodeParser {
   // through a procedural variable reaches.
   TAbsElement* LookUpDesignatorName(TDesignatorState& S, const std::string& Text, int GenericCount);
   void NoteUnseenGenericMember(TDesignatorState& S);
+  void NoteUnseenElementMember(const std::vector<TPascalType*>& Args, int32_t NameId, const TLoc& Loc);
+  void NoteMemberOfUnseenWithElement(const TDesignatorState& S, const TLoc& Loc);
   static const TAnalysisGlobals::TUnseenGeneric* UnseenGenericOf(const TAnalysisGlobals& G, const TAbsElement* E);
+  static const TAnalysisGlobals::TUnseenGeneric* UnseenGenericAncestor(const TAnalysisGlobals& G,
+                                                                       const TPascalType* Type);
+  const TAnalysisGlobals::TUnseenGeneric* UnseenGenericOfMethod() const;
   void RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B, const TLoc& Loc, const std::string& Text,
                               bool AsWriteTarget);
   TAbsElement* NoteUnresolvedName(TDesignatorState& S, const std::string& Text, const TLoc& Loc);

@@ -555,7 +555,13 @@ void TCodeParser::ParseHeritage(bool InterfacesAllowed, TPascalType* Type) {
   const uint8_t Kind = Type->PasTypeKind;
   const uint8_t Expected = Kind == ktClass || Kind == ktInterface || Kind == ktOldObject ? Kind : uint8_t{ktInterface};
   HeritageGeneric = nullptr;
+  UnseenGenericArgs.clear();
   TPascalType* Ancestor = ParseTypeName(Expected, false);
+  // A class of a generic the run does not see (TItems =
+  // class(TObjectList<TItem>), a placeholder names it) holds elements of
+  // its arguments' types.
+  if (Kind == ktClass) NoteUnseenGenericType(Type);
+  UnseenGenericArgs.clear();
   // The arguments the ancestor is named with give the types of its members
   // that have a type parameter's type, where they are reached through this
   // type.

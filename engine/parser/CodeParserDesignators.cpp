@@ -97,6 +97,7 @@ struct TCodeParser::TDesignatorState {
   // for-in variable over it): the members named after it are not known.
   const TAnalysisGlobals::TUnseenGeneric* Unseen = nullptr;
   bool UnseenElement = false;
+  bool UnseenType = false;  // Unseen is the generic type named (TObjectList<TItem>)
   TLoc NameLoc = NoLoc;       // where the pending name stands
   int32_t NameId = -1;        // the pending name's id when it is the word as read
   // The filter the next resolution uses: the caller's for the first name,
@@ -258,16 +259,20 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
     const TAbsBaseElement*& Through;
     bool& ResultTaken;
     int& Indexes;
+    const std::vector<TPascalType*>*& UnseenElement;
+    const TAnalysisGlobals::TUnseenGeneric*& Unseen;
     TDesignatorState& S;
     ~TEndNote() {
       Missing = S.MemberMissing;
+      UnseenElement = S.Unseen != nullptr && S.UnseenElement ? &S.Unseen->Args : nullptr;
+      Unseen = S.Unseen;
       Taken = std::move(S.TakenOperands);
       Through = S.ReachedThrough;
       ResultTaken = S.ResultTaken;
       Indexes = S.Indexes;
     }
   } EndNote{DesignatorMemberMissing, DesignatorTakenOperands, DesignatorReachedThrough, DesignatorResultTaken,
-            DesignatorIndexes, S};
+            DesignatorIndexes, DesignatorUnseenElement, DesignatorUnseen, S};
 
   S.SteerDepthAtStart = C.SteeringTypes.Count();
   if (AsType(StartType) != nullptr && !C.InStatementKind(skWithBody)) C.PushSteeringType(StartType, stkIdentifier);
@@ -410,8 +415,29 @@ const TAnalysisGlobals::TUnseenGeneric* TCodeParser::UnseenGenericOf(const TAnal
   if (const auto It = G.UnseenGenerics.find(E); It != G.UnseenGenerics.end()) return &It->second;
   const TAbsBaseElement* B = AsBase(E);
   if (B == nullptr || B->IsType() || B->PasType == nullptr) return nullptr;
-  const auto It = G.UnseenGenerics.find(B->PasType);
-  return It != G.UnseenGenerics.end() ? &It->second : nullptr;
+  if (const auto It = G.UnseenGenerics.find(B->PasType); It != G.UnseenGenerics.end()) return &It->second;
+  return UnseenGenericAncestor(G, AsType(B->PasType));
+}
+
+// What a class descending from a generic the run does not see holds
+// (TItems = class(TObjectList<TItem>), and TMoreItems = class(TItems)).
+const TAnalysisGlobals::TUnseenGeneric* TCodeParser::UnseenGenericAncestor(const TAnalysisGlobals& G,
+                                                                          const TPascalType* Type) {
+  TChainGuard Guard;
+  for (const TPascalType* T = Type; T != nullptr && Guard.Next(T); T = T->Ancestor())
+    if (const auto It = G.UnseenGenerics.find(T); It != G.UnseenGenerics.end()) return &It->second;
+  return nullptr;
+}
+
+// In a method of such a class, a name found nowhere (Items, First) may be a
+// member its ancestor gives, which gives one of its elements or is one.
+const TAnalysisGlobals::TUnseenGeneric* TCodeParser::UnseenGenericOfMethod() const {
+  const TAnalysisGlobals& G = Globals();
+  if (G.UnseenGenerics.empty() || !Context->InRoutineBody()) return nullptr;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* O = Context->CurrentSubprog(); O != nullptr && Guard.Next(O); O = O->Owner)
+    if (O->IsType()) return UnseenGenericAncestor(G, static_cast<const TPascalType*>(O));
+  return nullptr;
 }
 
 // A member named after a value of a generic the run does not see: the
@@ -422,25 +448,44 @@ const TAnalysisGlobals::TUnseenGeneric* TCodeParser::UnseenGenericOf(const TAnal
 // used from anywhere. The name is bound to nothing.
 void TCodeParser::NoteUnseenGenericMember(TDesignatorState& S) {
   if (S.Unseen == nullptr) return;
+  // A constructor or class function named on the type gives a value of it.
+  if (std::exchange(S.UnseenType, false)) return;
   if (!S.UnseenElement) {
     S.UnseenElement = true;
     return;
   }
-  const int32_t NameId = S.NameId >= 0 ? S.NameId : Globals().Names->IndexOf(Context->IdentText);
+  NoteUnseenElementMember(S.Unseen->Args, S.NameId >= 0 ? S.NameId : Globals().Names->IndexOf(Context->IdentText),
+                          S.NameLoc);
+}
+
+void TCodeParser::NoteUnseenElementMember(const std::vector<TPascalType*>& Args, int32_t NameId, const TLoc& Loc) {
   if (NameId < 0) return;
-  for (const TPascalType* Arg : S.Unseen->Args)
+  for (const TPascalType* Arg : Args)
     if (TAbsBaseElement* M = Arg->FindMemberWithHelpers(NameId, nullptr, nullptr, true, -1, true))
       if (M->Owner != nullptr && M->Owner->IsType()) {
-        if (M->GetModIdx() == S.NameLoc.ModIdx)
+        if (M->GetModIdx() == Loc.ModIdx)
           M->SetMustKeep(true);
         else
           M->SetPossiblyUsed(true);
       }
 }
 
+// A name found nowhere in the body of a with statement whose object is an
+// element of a container of a generic the run does not see (with Items[0]
+// do Kind := ...) may be a member of the container's type arguments.
+void TCodeParser::NoteMemberOfUnseenWithElement(const TDesignatorState& S, const TLoc& Loc) {
+  TParserContext& C = *Context;
+  if (!S.First || S.QualifierModule >= 0 || !C.InStatementKind(skWithBody) || C.InWithObjectExpression()) return;
+  const int32_t NameId = S.NameId >= 0 ? S.NameId : Globals().Names->IndexOf(C.IdentText);
+  for (int32_t I = WithStack.Count() - 1; I >= 0; --I)
+    if (const TWithEntry W = WithStack.Entry(I); W.UnseenArgs != nullptr && WithStack.InForce(I))
+      NoteUnseenElementMember(*W.UnseenArgs, NameId, Loc);
+}
+
 TAbsElement* TCodeParser::ResolveInDesignator(TDesignatorState& S, const TIdKindFilter& Row, bool AsWrite,
                                               int GenericCount) {
   S.InForce = (S.First && !S.CallerFilter.IsEmpty()) ? S.CallerFilter : Row;
+  const bool First = S.First && S.QualifierModule < 0 && !S.MemberOfUnseen;
   TAbsElement* E = ResolveDesignatorName(S, AsWrite, GenericCount);
   // A member of a function's result that is not found: what the
   // designator ends in is not known (no longer the function).
@@ -449,6 +494,11 @@ TAbsElement* TCodeParser::ResolveInDesignator(TDesignatorState& S, const TIdKind
     S.MemberMissing = false;
     S.Unseen = UnseenGenericOf(Globals(), E);
     S.UnseenElement = S.Unseen != nullptr && S.Unseen->Element;
+    S.UnseenType = false;
+  } else if (First) {
+    S.Unseen = UnseenGenericOfMethod();
+    S.UnseenElement = S.Unseen != nullptr;
+    if (S.CallBeforeDot) S.Result = nullptr;
   } else if (S.CallBeforeDot)
     S.Result = nullptr;
   S.CallBeforeDot = false;
@@ -841,8 +891,11 @@ void TCodeParser::ReadDesignatorDot(TDesignatorState& S, TAbsElement* MemberBefo
       S.DotPrefixIsSelf = E != nullptr && C.IsSelf != 0;
       if (TAbsBaseElement* B = AsBase(E)) B->SetHasDotMember(true);
       // Nothing found and no unit names where the member is: nothing
-      // further of the designator can be resolved.
-      if (E == nullptr && S.QualifierModule < 0 && C.QualifierState < 0) S.LookupPending = false;
+      // further of the designator can be resolved, unless it may be of an
+      // element of a generic the run does not see (First.Kind in a method
+      // of a class of TObjectList<TItem>).
+      if (E == nullptr && S.QualifierModule < 0 && C.QualifierState < 0 && S.Unseen == nullptr)
+        S.LookupPending = false;
     } else if (MemberBefore != nullptr) {
       EndCallAtDot(MemberBefore, S);
     }
@@ -870,7 +923,18 @@ bool TCodeParser::ReadDesignatorGenericArgs(TDesignatorState& S, int32_t Arity) 
   }
   TAbsElement* Named = S.Result;
   const int32_t RecordedOpen = C.RecordedGenericOpen();
+  // The arguments of a generic not seen that the declaration around named
+  // (var Items: TObjectList<TItem> := Make<TItem>) stay its own.
+  std::vector<TPascalType*> Around = std::exchange(UnseenGenericArgs, {});
   ParseGenericArgs(S.Result);
+  // A generic the run does not see, named in code with its arguments
+  // (TObjectList<TItem>.Create): what it makes holds elements of theirs.
+  if (Named == nullptr && S.Result == nullptr && !UnseenGenericArgs.empty() && C.InRoutineBody()) {
+    S.Unseen = &UnseenGenericsNamed.emplace_back(TAnalysisGlobals::TUnseenGeneric{UnseenGenericArgs, false});
+    S.UnseenElement = false;
+    S.UnseenType = true;
+  }
+  if (UnseenGenericArgs.empty()) UnseenGenericArgs = std::move(Around);
   // A type named with its arguments in an expression (TList<Integer>.Create,
   // TArray<Double>.Create(1, 2)) is the instance there, one name as in a
   // declaration, not a name followed by comparisons.
@@ -1402,6 +1466,7 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
 
   if (E == nullptr) {
     NoteMemberOfUnknownWithObject(S, Loc, AsWriteTarget);
+    NoteMemberOfUnseenWithElement(S, Loc);
     NoteMemberOfUnknownAfterAsCast(S);
     E = NoteUnresolvedName(S, Text, Loc);
   }

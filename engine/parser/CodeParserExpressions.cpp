@@ -69,6 +69,10 @@ struct TCodeParser::TExpressionState {
   // (the designator rule also takes an operator and a number after a name:
   // then it is not).
   bool WholeDesignator = false;
+  // The last designator holds a value of a generic the run does not see,
+  // or one of its elements (LastUnseenElement).
+  const TAnalysisGlobals::TUnseenGeneric* LastUnseen = nullptr;
+  bool LastUnseenElement = false;
   // The type of the value of the call LastDesignated is, where its
   // argument gives it (Low(TKind) a TKind), else nil.
   TAbsBaseElement* LastCallValueType = nullptr;
@@ -830,6 +834,8 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
   S.LastDesignated =
       ParseDesignator(NoFilter, nullptr, S.Collect && S.ArgIndex == 1, S.ArgIndex, S.Routine, InConstructor);
   S.LastMemberMissing = DesignatorMemberMissing;
+  S.LastUnseen = DesignatorUnseen;
+  S.LastUnseenElement = DesignatorUnseenElement != nullptr;
   S.LastReachedThrough = DesignatorReachedThrough;
   S.LastIndexes = DesignatorIndexes;
   // The name is the whole value assigned: the statement ends after it, or
@@ -935,6 +941,12 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionSta
   // The pending variable is one whose type is written in its declaration:
   // that type stays; its initializer only tells whether it creates an object.
   const bool TypeWritten = V == PendingTypedVar;
+  // A value of a generic the run does not see, or one of its elements
+  // (var Items := TObjectList<TItem>.Create, var Item := Items[0]): the
+  // variable holds what the value does, unless its type is written (var
+  // Items: TObjectList<TItem> := Make<TItem>, of such a type too).
+  if (!TypeWritten && V->PasType == nullptr && S.WholeDesignator && S.LastUnseen != nullptr)
+    Globals().UnseenGenerics.try_emplace(V, TAnalysisGlobals::TUnseenGeneric{S.LastUnseen->Args, S.LastUnseenElement});
   if (TypeWritten && (LastDesignated == nullptr || !LastDesignated->IsConstructor())) return;
   if (LastDesignated == nullptr) {
     // A for loop counts through an ordinal: a text that starts it is a

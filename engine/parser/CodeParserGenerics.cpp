@@ -242,6 +242,13 @@ void TCodeParser::ParseGenericArgs(TAbsBaseElement*& Element) {
                        std::none_of(Args.begin(), Args.end(), [](const TPascalType* A) { return A == nullptr; });
     HeritageGeneric = Known ? Element : nullptr;
     HeritageGenericArgs = Known ? Args : std::vector<TPascalType*>{};
+    // An ancestor the run does not see (class(TObjectList<TItem>)) keeps
+    // the arguments of its known types for the type declared.
+    if (Element == nullptr) {
+      UnseenGenericArgs.clear();
+      for (TPascalType* Arg : Args)
+        if (Arg != nullptr) UnseenGenericArgs.push_back(Arg);
+    }
     return;
   }
   // The generic is not seen: the arguments of its known types are kept

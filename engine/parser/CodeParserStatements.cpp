@@ -1423,6 +1423,7 @@ void TCodeParser::ParseWithStatement() {
   C.PushStatementKind(skWithExpression);
   const int32_t OuterCallees = C.WithHeaderCallees;
   C.WithHeaderCallees = C.OpenSubprogCount();
+  DesignatorUnseenElement = nullptr;
   ParseExpression(0);
   CloseWithObject();
   WithObjectsClosed = OuterClosed;
@@ -1458,6 +1459,10 @@ void TCodeParser::CloseWithObject() {
   const uint8_t Number = ++WithObjectsClosed;
   if (WithStack.FindEntry(C.WithDepth, Number) < 0)
     WithStack.Push(nullptr, nullptr, C.WithDepth, Number, 0, CurrentLoc(), true);
+  // An element of a container of a generic the run does not see (with
+  // Items[0] do, Items a TObjectList<TItem>) opens members of its
+  // arguments' types.
+  WithStack.NoteUnseenArgs(C.WithDepth, Number, std::exchange(DesignatorUnseenElement, nullptr));
   WithStack.CloseDepth(C.WithDepth);
 }
 

@@ -175,6 +175,14 @@ void TWithStack::NoteHolder(int32_t Depth, uint8_t Number, TAbsBaseElement* Vari
   FEntries->SetItem(I, E);
 }
 
+void TWithStack::NoteUnseenArgs(int32_t Depth, uint8_t Number, const std::vector<TPascalType*>* Args) {
+  const int32_t I = FindEntry(Depth, Number);
+  if (I < 0) return;
+  TWithEntry E = FEntries->GetItem(I);
+  E.UnseenArgs = Args;
+  FEntries->SetItem(I, E);
+}
+
 TAbsBaseElement* TWithStack::HolderOf(const TAbsElement* Type) const {
   if (Type == nullptr) return nullptr;
   for (int32_t I = Count() - 1; I >= 0; --I) {

@@ -31,6 +31,7 @@ namespace kiv {
 class TAbsElement;
 class TAbsBaseElement;
 class TAbsSubprog;
+class TPascalType;
 
 // --- Kind numbers ----------------------------------------------------------------
 
@@ -196,6 +197,9 @@ struct TWithEntry {
   TLoc Loc = NoLoc;                      // location of the with expression
   TAbsBaseElement* Holder = nullptr;     // the variable whose storage the object is: cast (with TRec(V) do) or element (with A[I] do)
   uint8_t Open = 0;                      // non-zero while its object's expression is being read
+  // The object is an element of a container of a generic the run does not
+  // see (with Items[0] do): the arguments the container was named with.
+  const std::vector<TPascalType*>* UnseenArgs = nullptr;
 };
 
 // The with objects in force, bottom (outermost) first.
@@ -249,6 +253,9 @@ class TWithStack {
   // storage: a cast of it to a record (with TRec(V) do) or an element of it,
   // a static array of records (with A[I] do).
   void NoteHolder(int32_t Depth, uint8_t Number, TAbsBaseElement* Variable);
+  // The object of the entry of Depth and Number is an element of a
+  // container of a generic the run does not see, named with Args.
+  void NoteUnseenArgs(int32_t Depth, uint8_t Number, const std::vector<TPascalType*>* Args);
   // The variable that holds a with object of type Type, the innermost one;
   // nil when no with object in force of that type lies in a variable so.
   TAbsBaseElement* HolderOf(const TAbsElement* Type) const;
