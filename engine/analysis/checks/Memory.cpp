@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <iterator>
 #include <string>
 
 #include "analysis/checks/CheckAdmission.h"
@@ -19,6 +20,7 @@
 #include "flow/UsageInRoutines.h"
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
+#include "model/ClassHierarchy.h"
 #include "model/Elements.h"
 #include "model/ObjectLifeCycle.h"
 #include "model/RoutineQueries.h"
@@ -269,11 +271,67 @@ bool IsCollectionTyped(const TAbsBaseElement* Type) {
   return false;
 }
 
+// The class is a component of the class library, by its own name or an
+// ancestor's: TComponent, or a form, a menu item or a control the run knows
+// by name whose unit it may not read.
+bool IsComponentLike(const TAbsElement* Type, const TWellKnownNames& W) {
+  const int32_t Components[] = {W.TComponent,      W.TControl,  W.TWinControl, W.TGraphicControl,
+                                W.TForm,           W.TCustomForm, W.TMenuItem,   W.TCommonCustomForm,
+                                W.TButtonControl,  W.TCustomEdit, W.TTabSheet,   W.TCustomLabel};
+  return Type != nullptr && OwnerChainHasNameId(Type, Components, static_cast<int>(std::size(Components)) - 1);
+}
+
+// The class of the method a location lies in (through the routines nested
+// in it), nil outside a method.
+const TAbsElement* MethodClassAt(const TAnalysisGlobals& Globals, const TLoc& Loc) {
+  const TAbsSubprog* Routine = FindSubprogAt(Globals, Loc);
+  for (int Guard = 0; Routine != nullptr && Guard < 64; ++Guard) {
+    if (Routine->Owner != nullptr && Routine->Owner->IsType()) return Routine->Owner;
+    Routine = Routine->SubprogOwner;
+  }
+  return nullptr;
+}
+
+// The expression only names an element, alone or by a member path (Self,
+// FMenu, Self.FMenu).
+bool DesignatesOnly(const TExpression& Expr) {
+  if (Expr.RToks.empty() || Expr.RToks.back() == etDot) return false;
+  for (TExprToken K : Expr.RToks)
+    if (K != etSymbol && K != etVar && K != etDot) return false;
+  return true;
+}
+
+// The creation passes a single argument that is a component (Self in a
+// method of a component class, or a variable, field or parameter of one) to
+// a constructor the run does not see: the class, or the ancestor whose
+// constructor it inherits, is of a unit the run does not read, so the run
+// binds a constructor that takes no argument at all. A component handed to
+// the one parameter of a component's constructor is its owner.
+bool IsCreatedWithUnseenOwner(const TRef& Ref, const TAbsSubprog* Constructor, const TAnalysisGlobals& Globals) {
+  if (Constructor != nullptr && Constructor->ParamCount() > 0) return false;
+  const TExpression* Creation = RunCompositeExpression(Globals, Ref.ExprIndex1());
+  if (Creation == nullptr) return false;
+  const TExpression* Argument = nullptr;
+  int Arguments = 0;
+  for (const auto& Sub : Creation->SubExpressions)
+    if (Sub != nullptr && Sub->ContextKind == ecParam) {
+      ++Arguments;
+      Argument = Sub->AsExpression();
+    }
+  if (Arguments != 1 || Argument == nullptr || !DesignatesOnly(*Argument)) return false;
+  const TAbsElement* Given = Argument->RObjs.back();
+  if (Given == nullptr || Given->IsType() || Given->IsSubprog()) return false;
+  if (IsNamed(Given, "self")) return IsComponentLike(MethodClassAt(Globals, Ref.Loc), Globals.WellKnown);
+  const TAbsBaseElement* Holder = AsBase(Given);
+  return Holder != nullptr && IsComponentLike(Holder->PasType, Globals.WellKnown);
+}
+
 // The creation passes a constructor parameter that names the object's
 // owner (a TComponent parameter called ...Owner..., or the collection of a
 // collection item) an argument other than nil: the owner frees it.
 bool IsCreatedWithOwner(const TRef& Ref, const TAnalysisGlobals& Globals) {
   TAbsSubprog* Constructor = AsSubprog(Ref.Tag2());
+  if (Ref.ExprIndex1() > 0 && IsCreatedWithUnseenOwner(Ref, Constructor, Globals)) return true;
   if (Constructor == nullptr || !Constructor->IsConstructor()) return false;
   for (int P = 0; P < Constructor->ParamCount(); ++P) {
     const TPascalParameter* Param = Constructor->ParamOrNil(P);
