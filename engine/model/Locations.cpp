@@ -108,6 +108,7 @@ const char* RefFlagName(TRefFlag Flag) {
     case TRefFlag::PointeeToUnknown: return "PointeeToUnknown";
     case TRefFlag::CastOperand: return "CastOperand";
     case TRefFlag::InitialValue: return "InitialValue";
+    case TRefFlag::ShortCircuited: return "ShortCircuited";
   }
   return "";
 }

@@ -44,12 +44,16 @@ using TLocArray = std::vector<TLoc>;
 
 // --- Reference flags -----------------------------------------------------
 
-// The named reference flags with their bit numbers. Numbers 0, 4 to 7 and
-// 53 to 55 carry no name.
+// The named reference flags with their bit numbers. Numbers 0 and 5 to 7
+// carry no name.
 enum class TRefFlag : uint8_t {
   Read = 1,
   SafeRead = 2,
   Set = 3,
+  // Read in the right operand of a Boolean "and" or "or" under short-circuit
+  // evaluation ($B-): it runs only when the left operand leaves the value
+  // open (Done or Step(N), Ready and Step(N)).
+  ShortCircuited = 4,
   AfterAt = 8,
   AfterAtBeforeBrackets = 9,
   InIfElse = 10,

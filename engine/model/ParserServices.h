@@ -96,6 +96,10 @@ class TParserContextBase {
   // The local that the last name looked up resolved to inside a with of an
   // object whose type is not known: the name may be that object's member.
   const TAbsElement* LocalMaybeWithMember = nullptr;
+  // Right operands of "and" and "or" open where the current token stands,
+  // read with short-circuit evaluation: what is named there runs only when
+  // the left operand leaves the value open.
+  int32_t ShortCircuitOperands = 0;
 
   // Where a name read at Loc stands: a name looked up once the token after
   // it is read stands at the last plain identifier read, not at that token

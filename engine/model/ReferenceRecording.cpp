@@ -345,6 +345,7 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
     if (c.InStatementKind(skAnonMethod)) f.Include(TRefFlag::InAnonMethod);
     if (c.InConditionalCode()) f.Include(TRefFlag::InCondCode);
     if (c.InStatementKind(skIfCondition)) f.Include(TRefFlag::InIfCond);
+    if (c.ShortCircuitOperands > 0) f.Include(TRefFlag::ShortCircuited);
     if (c.InPropertyDeclaration()) f.Include(TRefFlag::PropDeclaration);
     if (c.InStatementKind(skUntilCondition)) f.Include(TRefFlag::RepeatCond);
     if (c.InStatementKind(skWhileCondition)) f.Include(TRefFlag::WhileCond);

@@ -890,6 +890,12 @@ class TCodeParser : public TBaseCodeParser {
   // A comparison, "in" or "is" at the current token: the expression's
   // value is a truth value when it stands at the expression's own level.
   void NoteComparison(TExpressionState& S);
+  // An "and" or "or" at the current token opens its right operand, which
+  // runs only when the left one leaves the value open, unless the code is
+  // evaluated completely ($B+). The operand closes with the group, the
+  // index or the list value it stands in, or with the expression.
+  void OpenShortCircuitOperand(TExpressionState& S);
+  void CloseShortCircuitOperand(TExpressionState& S);
   bool ReadExpressionKeyword(TExpressionState& S);
   void ReadExpressionString(TExpressionState& S);
   // The kind of argument a literal token gives (a set for "["); oakNone for

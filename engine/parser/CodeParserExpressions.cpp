@@ -56,6 +56,9 @@ struct TCodeParser::TExpressionState {
   // Open conditional expressions (if C then A else B): their then and else
   // belong to the expression.
   int CondDepth = 0;
+  // The depth (parentheses and brackets) of the outermost right operand of
+  // "and" or "or" being read with short-circuit evaluation; -1 when none.
+  int ShortCircuitDepth = -1;
   bool AfterDesignator = false;
   bool AfterIndex = false;  // the last token closed an index of what was designated
   // A sign "-" or a "not" opened the operand being read: the operator it
@@ -155,6 +158,13 @@ TCodeParser::TExpressionValue TCodeParser::ParseExpression(int Mode, TAbsSubprog
   S.Reporting = C.Recording != 0;
   S.Index = Index;
   S.ValueSteerDepth = C.SteeringTypeCount();
+  // A right operand of "and" or "or" closes with the expression, also when
+  // an error ends it.
+  struct TShortCircuitGuard {
+    TCodeParser& Parser;
+    TExpressionState& State;
+    ~TShortCircuitGuard() { Parser.CloseShortCircuitOperand(State); }
+  } ShortCircuitGuard{*this, S};
 
   NextToken();
   if (C.TokenKind == toLeftBrack && OverloadCallPending()) AddLiteralArg(toLeftBrack, ArgIndex);
@@ -295,6 +305,23 @@ void TCodeParser::NoteComparison(TExpressionState& S) {
   if (S.ParenDepth == 0 && S.BracketDepth == 0 && S.CondDepth == 0) S.Compared = true;
 }
 
+// Integer operands are combined bit by bit and both read; the left
+// operand's type is not known here, so what follows an "and" or "or" of
+// integers is taken as conditional too: a reader of the mark then misses a
+// call that always runs rather than reporting one that may not.
+void TCodeParser::OpenShortCircuitOperand(TExpressionState& S) {
+  if (S.ShortCircuitDepth >= 0) return;
+  if (Module != nullptr && Module->CompleteBoolEvalAt(CurrentLoc().Position)) return;
+  S.ShortCircuitDepth = S.ParenDepth + S.BracketDepth;
+  ++Context->ShortCircuitOperands;
+}
+
+void TCodeParser::CloseShortCircuitOperand(TExpressionState& S) {
+  if (S.ShortCircuitDepth < 0) return;
+  S.ShortCircuitDepth = -1;
+  --Context->ShortCircuitOperands;
+}
+
 // "(" or ")" in an expression: a call through a procedural variable, a
 // nested parenthesis, or the ")" that ends the expression.
 void TCodeParser::ReadExpressionParenthesis(TExpressionState& S) {
@@ -317,6 +344,7 @@ void TCodeParser::ReadExpressionParenthesis(TExpressionState& S) {
   EndAtOperand(S);
   if (S.BracketDepth > 0 || S.ParenDepth > 0 || S.Mode == 2) {
     if (S.ParenDepth > 0) --S.ParenDepth;
+    if (S.ShortCircuitDepth > S.ParenDepth + S.BracketDepth) CloseShortCircuitOperand(S);
     return;
   }
   C.CloseFreeAndNilArgument();
@@ -388,6 +416,7 @@ void TCodeParser::ReadExpressionBracket(TExpressionState& S, TFormatCallCollecto
   }
   NoteListValue(S);
   if (S.BracketDepth > 0) --S.BracketDepth;
+  if (S.ShortCircuitDepth > S.ParenDepth + S.BracketDepth) CloseShortCircuitOperand(S);
   if (S.List && S.BracketDepth == 0 && S.ParenDepth == 0 && S.OperandsAtListEnd < 0) S.OperandsAtListEnd = S.Operands;
 }
 
@@ -452,6 +481,7 @@ bool TCodeParser::ReadExpressionKeyword(TExpressionState& S) {
       if (C.KeywordId != kwAs && C.KeywordId != kwFile && C.KeywordId != kwInherited && C.InTypecast())
         C.MarkTypecastOperand();
       if (C.KeywordId == kwIn) NoteComparison(S);
+      if (C.KeywordId == kwAnd || C.KeywordId == kwOr) OpenShortCircuitOperand(S);
       break;
     case kwIf:
       ++S.CondDepth;
@@ -806,6 +836,8 @@ void TCodeParser::ReadExpressionComma(TExpressionState& S) {
   S.AfterDesignator = false;
   if (S.Collect && S.ArgIndex == 1) FormatCallsOf(Globals()).AddArg();
   EndAtOperand(S);
+  // The next value of a list or an index is no part of the operand.
+  if (S.ShortCircuitDepth == S.ParenDepth + S.BracketDepth) CloseShortCircuitOperand(S);
   // The objects of a with header are numbered 1, 2, ... in order.
   if (S.Mode == 0 && S.ParenDepth == 0 && S.BracketDepth == 0 && C.InStatementKind(skWithExpression)) {
     CloseWithObject();

@@ -361,6 +361,11 @@ bool TCodeLines::WritableConstsAt(int32_t Pos) const {
   return Pos >= 0 && static_cast<size_t>(Pos) < FWritableConsts.size() && FWritableConsts[static_cast<size_t>(Pos)] != 0;
 }
 
+bool TCodeLines::CompleteBoolEvalAt(int32_t Pos) const {
+  return Pos >= 0 && static_cast<size_t>(Pos) < FCompleteBoolEval.size() &&
+         FCompleteBoolEval[static_cast<size_t>(Pos)] != 0;
+}
+
 uint8_t TCodeLines::StatusAt(int32_t Pos) const {
   return Pos >= 0 && static_cast<size_t>(Pos) < FStatuses.size() ? FStatuses[static_cast<size_t>(Pos)] : static_cast<uint8_t>(stBlank);
 }
@@ -534,6 +539,7 @@ void TCodeLines::ScanLoadedLines() {
   FRecordAligns.assign(FLines.size() + 5, 8);
   FRuntimeChecks.assign(FLines.size() + 5, 0);
   FWritableConsts.assign(FLines.size() + 5, 0);
+  FCompleteBoolEval.assign(FLines.size() + 5, 0);
   FSuppressedLines.clear();
   FParenAfterInactiveName.clear();
   FConditionalLines.clear();
@@ -544,6 +550,7 @@ void TCodeLines::ScanLoadedLines() {
   FRecordAlignNow = 8;
   FRuntimeChecksNow = 0;
   FWritableConstsNow = false;
+  FCompleteBoolEvalNow = false;
   // The scan shortens lines in place (comments and directives go, and what
   // follows the final "end."): the text is packed again after it, also when
   // an error stops it.
@@ -761,6 +768,7 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
     FRecordAlignNow = Align;
   FRuntimeChecksNow = RuntimeChecksOf(*FDirectiveHandler);
   FWritableConstsNow = FDirectiveHandler->IsSwitchOn("J+");
+  FCompleteBoolEvalNow = FDirectiveHandler->IsSwitchOn("B+");
   if (Result == dirActive) {
     Active = true;
   } else if (Result == dirInactive || Result == dirInactiveDone) {
@@ -1022,6 +1030,7 @@ TCodeLines::TScanStep TCodeLines::ScanFinalEnd(TPreScan& Scan, TLineRef& T) {
     FRecordAligns[static_cast<size_t>(Scan.I)] = FRecordAlignNow;
     FRuntimeChecks[static_cast<size_t>(Scan.I)] = FRuntimeChecksNow;
     FWritableConsts[static_cast<size_t>(Scan.I)] = FWritableConstsNow;
+    FCompleteBoolEval[static_cast<size_t>(Scan.I)] = FCompleteBoolEvalNow;
     return TScanStep::Finished;
   }
   return TScanStep::Plain;
@@ -1094,6 +1103,7 @@ void TCodeLines::PreScan() {
       if (const uint8_t Align = TDirectiveHandler::RecordAlignOf(States.Get(I)); Align != 0) FRecordAlignNow = Align;
     FRuntimeChecksNow = RuntimeChecksOf(*FDirectiveHandler);
     FWritableConstsNow = FDirectiveHandler->IsSwitchOn("J+");
+    FCompleteBoolEvalNow = FDirectiveHandler->IsSwitchOn("B+");
   }
   FDeclaredLine = 0;
   FDeclaredColumn = 0;
@@ -1171,6 +1181,7 @@ void TCodeLines::PreScan() {
       FRecordAligns[static_cast<size_t>(Scan.I)] = FRecordAlignNow;
       FRuntimeChecks[static_cast<size_t>(Scan.I)] = FRuntimeChecksNow;
       FWritableConsts[static_cast<size_t>(Scan.I)] = FWritableConstsNow;
+      FCompleteBoolEval[static_cast<size_t>(Scan.I)] = FCompleteBoolEvalNow;
     } catch (...) {
       // On an error the line keeps its scanned text, followed by the rest.
       TLineRef T = LineRef(Scan.I);

@@ -172,6 +172,10 @@ class TCodeLines {
   // $WRITEABLECONST switch sets it (the run's own switch, else off, where
   // no directive was met).
   bool WritableConstsAt(int32_t Pos) const;
+  // Boolean expressions at a position are evaluated completely, as the $B /
+  // $BOOLEVAL switch sets it (the run's own switch, else off, where no
+  // directive was met): both operands of "and" and "or" run.
+  bool CompleteBoolEvalAt(int32_t Pos) const;
   // The status of a position; stBlank outside the scanned lines.
   uint8_t StatusAt(int32_t Pos) const;
   int32_t PosOfFileLine(int32_t FileIndex, int32_t FileLine) const;
@@ -300,6 +304,7 @@ class TCodeLines {
   std::vector<uint8_t> FRecordAligns;  // the record field alignment at the end of each line
   std::vector<uint8_t> FRuntimeChecks;  // the run-time checks at the end of each line
   std::vector<uint8_t> FWritableConsts;  // 1 where typed constants can be written at the end of a line
+  std::vector<uint8_t> FCompleteBoolEval;  // 1 where Boolean expressions are evaluated completely at the end of a line
   TSuppressedLineInfoArray FSuppressedLines;
   std::vector<std::pair<int32_t, int32_t>> FParenAfterInactiveName;  // position and column, ascending
   std::string FDirectiveText;  // the directive being read
@@ -308,6 +313,7 @@ class TCodeLines {
   uint8_t FRecordAlignNow = 8;
   uint8_t FRuntimeChecksNow = 0;
   bool FWritableConstsNow = false;
+  bool FCompleteBoolEvalNow = false;
 };
 
 }  // namespace kiv

@@ -898,6 +898,7 @@ uint8_t TSourceModule::MinEnumSizeAt(int32_t Pos) const { return Lines.MinEnumSi
 uint8_t TSourceModule::RecordAlignAt(int32_t Pos) const { return Lines.RecordAlignAt(Pos); }
 uint8_t TSourceModule::RuntimeChecksAt(int32_t Pos) const { return Lines.RuntimeChecksAt(Pos); }
 bool TSourceModule::WritableConstsAt(int32_t Pos) const { return Lines.WritableConstsAt(Pos); }
+bool TSourceModule::CompleteBoolEvalAt(int32_t Pos) const { return Lines.CompleteBoolEvalAt(Pos); }
 
 int32_t TSourceModule::CountCodeLines(int32_t First, int32_t Last) const { return Lines.CountCodeLines(First, Last); }
 

@@ -155,6 +155,7 @@ class TSourceModule : public IRecordedModule {
   uint8_t RecordAlignAt(int32_t Pos) const;
   uint8_t RuntimeChecksAt(int32_t Pos) const;
   bool WritableConstsAt(int32_t Pos) const;
+  bool CompleteBoolEvalAt(int32_t Pos) const;
   int32_t CountCodeLines(int32_t First, int32_t Last) const;
 
   // --- IRecordedModule (Line is a position of Lines) ---

@@ -196,6 +196,17 @@ TEST(PreScan, WritableConsts) {
     EXPECT_EQ(Scan.Lines().WritableConstsAt(Pos), Expected[static_cast<size_t>(Pos)]) << Pos;
 }
 
+// Whether Boolean expressions are evaluated completely on each line: off
+// where no directive was met, by the short and the long switch, in a list;
+// a directive in inactive code changes nothing.
+TEST(PreScan, CompleteBoolEval) {
+  TScan Scan({"x;", "{$B+}", "{$IFDEF NO}{$B-}{$ENDIF}", "{$BOOLEVAL OFF}", "{$H+,B+}", "{$B-}"});
+  ASSERT_EQ(Scan.ScanError(), "");
+  const std::vector<bool> Expected = {false, true, true, false, true, false};
+  for (int32_t Pos = 0; Pos < 6; ++Pos)
+    EXPECT_EQ(Scan.Lines().CompleteBoolEvalAt(Pos), Expected[static_cast<size_t>(Pos)]) << Pos;
+}
+
 TEST(PreScan, ScopedEnumsAndResourceFiles) {
   TScan Scan({"{$SCOPEDENUMS ON}", "x;", "{ a", "b }", "{$SCOPEDENUMS OFF}", "{$R *.dfm}", "{$R extra}",
               "{$IFDEF NO}{$L x.obj}{$ENDIF}{$L y.obj}"});

@@ -219,6 +219,9 @@ bool CallsItselfUnconditionally(const TAbsElement& Element, TCheckContext& Conte
     const TRef& Ref = (*Refs)[I];
     if (Ref.Has(TRefFlag::NotSelf) || !Routine.IsLocInDeclaration(Ref.Loc)) continue;
     if (Ref.IsInCondCode() || Ref.IsInIfCond() || Ref.IsInLoop() || IsArgumentRef(Ref) || Ref.IsAfterAt()) continue;
+    // The right operand of "and" or "or" runs only when the left one leaves
+    // the value open.
+    if (Ref.Has(TRefFlag::ShortCircuited)) continue;
     if (!SourceIsCall && Ref.IsAssignSource()) continue;
     if (!HasExitBefore(Context.Globals, Routine, Ref.Loc)) return true;
   }
