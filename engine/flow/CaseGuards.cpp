@@ -67,6 +67,36 @@ int32_t MemberAt(const TExpression& E, int32_t K, const TPascalType& Enum) {
   return -1;
 }
 
+// Type is the enumeration Enum, or an alias of it.
+bool NamesEnumeration(const TAbsElement* Type, const TPascalType& Enum) {
+  constexpr int kMaxAliasDepth = 32;
+  const TPascalType* T = AsType(Type);
+  for (int Depth = 0; T != nullptr && Depth < kMaxAliasDepth; ++Depth) {
+    if (T == &Enum) return true;
+    if (T->IsEnumTypeDecl() || !T->Ranges().empty()) return false;
+    const TPascalType* Next = AsType(T->PasType);
+    if (Next == T) return false;
+    T = Next;
+  }
+  return false;
+}
+
+// The member of Enum that positions First..Last of E name: one position
+// naming it, or Low or High of the enumeration (its first or last member,
+// where no member is given an ordinal of its own); -1 for anything else.
+int32_t MemberIn(const TExpression& E, int32_t First, int32_t Last, const TPascalType& Enum) {
+  if (First == Last) return MemberAt(E, First, Enum);
+  if (Last != First + 3 || Enum.Members.Count() == 0) return -1;
+  const TExprToken Bound = E.RToks[static_cast<size_t>(First)];
+  if ((Bound != et_Low && Bound != et_High) || !OpensGroup(E.RToks[static_cast<size_t>(First + 1)]) ||
+      !ClosesGroup(E.RToks[static_cast<size_t>(Last)]) ||
+      !NamesEnumeration(E.RObjs[static_cast<size_t>(First + 2)], Enum))
+    return -1;
+  for (const TAbsBaseElement* Member : Enum.Members.Items)
+    if (Member == nullptr || Member->HasExplicitOrdinal()) return -1;
+  return Bound == et_Low ? 0 : Enum.Members.Count() - 1;
+}
+
 // Positions Open..Close of E, a "[" and its "]", write out a set of members
 // of Enum and ranges of them: the members it names are marked in InSet.
 // False for a set that names anything else (a constant, a variable), whose
@@ -121,9 +151,9 @@ bool ReadNamedSetMembers(const TExpression& E, int32_t K, const TPascalType& Enu
 
 // Positions First..Last of E test the selector Key against members of
 // Enum: "Key in [...]" with a set written out or named by a constant,
-// "Key = M" or "Key <> M" (either way round), or "not" of such a test. The
-// members for which the test holds are marked in InSet. False for any other
-// form.
+// "Key = M" or "Key <> M" (either way round; M a member, or Low or High of
+// the enumeration), or "not" of such a test. The members for which the test
+// holds are marked in InSet. False for any other form.
 bool ReadMembership(const TExpression& E, int32_t First, int32_t Last, const std::string& Key,
                     const TPascalType& Enum, std::vector<bool>& InSet) {
   StripGroupingParens(E, First, Last);
@@ -152,10 +182,10 @@ bool ReadMembership(const TExpression& E, int32_t First, int32_t Last, const std
   if (T != etEqual && T != etNotEqual) return false;
   // The member on one side, the selector on the other.
   int32_t Member = -1;
-  if (Op + 1 == Last && PartKey(E, First, Op - 1) == Key)
-    Member = MemberAt(E, Last, Enum);
-  else if (Op - 1 == First && PartKey(E, Op + 1, Last) == Key)
-    Member = MemberAt(E, First, Enum);
+  if (PartKey(E, First, Op - 1) == Key)
+    Member = MemberIn(E, Op + 1, Last, Enum);
+  else if (PartKey(E, Op + 1, Last) == Key)
+    Member = MemberIn(E, First, Op - 1, Enum);
   if (Member < 0) return false;
   InSet.assign(static_cast<size_t>(Enum.Members.Count()), T == etNotEqual);
   InSet[static_cast<size_t>(Member)] = T == etEqual;

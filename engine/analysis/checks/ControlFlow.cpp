@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +24,6 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/Locations.h"
-#include "model/RoutineSlots.h"
 #include "model/ReferenceList.h"
 #include "source/Tokenizers.h"
 #include "source/Keywords.h"
