@@ -279,12 +279,17 @@ bool ReadLabelMembers(const TCaseLabel& Label, const TPascalType& Enum, std::vec
 
 // An if whose then part, with no statement of its own structure, leaves the
 // block by an Exit, a raise, a Break or a Continue: what follows it runs
-// only where its condition failed.
+// only where its condition failed. One on a line of an anonymous method
+// that begins in the if leaves that method when it runs, not the block.
 bool LeavesWhenTrue(const TIfStructure& If, const TCodeStructures& Rec, const TAnalysisGlobals& Globals) {
   if (If.HasElse() || If.MainBlock == nullptr || If.MainBlock->HasNestedStructures() || !IsLocDefined(If.StopLoc))
     return false;
-  const auto Inside = [&](const TLoc& L) {
+  const auto InIf = [&](const TLoc& L) {
     return L.ModIdx == If.StartLoc.ModIdx && L.Position >= If.StartLoc.Position && L.Position <= If.StopLoc.Position;
+  };
+  const auto Inside = [&](const TLoc& L) {
+    return InIf(L) && std::none_of(Rec.AnonymousMethodBodies.begin(), Rec.AnonymousMethodBodies.end(),
+                                   [&](const auto& M) { return InIf(M.First) && LocInRange(L, M.First, M.Last); });
   };
   for (const TRaise& R : Rec.Raises)
     if (Inside(R.StartLoc)) return true;
