@@ -10,6 +10,7 @@
 
 #include "foundation/TextRoutines.h"
 #include "flow/BufferRoutines.h"
+#include "flow/CaseGuards.h"
 #include "flow/CaseStructures.h"
 #include "flow/CodeStructures.h"
 #include "foundation/EngineErrors.h"
@@ -1613,9 +1614,10 @@ void TUsageInSubAnalyzer::DropImpossibleCasePaths(TListOfRefLists& Lists, TAbsEl
     for (int32_t I = First; I <= Last; ++I) {
       const TCaseStructure* C = Rec->CaseStructures[static_cast<size_t>(I)];
       if (C->Level != Level || !LocInSubprogCode(C->StartLoc, Subprog)) continue;
-      // A complete case that writes or reads the element in every branch:
-      // a path that goes through it without touching a branch cannot be.
-      if (!C->CoversEverySelectorValue() || !C->EveryBranchHasRef(*Refs)) continue;
+      // A case that writes or reads the element in every branch and that
+      // every value the selector can have there enters: a path that goes
+      // through it without touching a branch cannot be.
+      if (!C->EveryBranchHasRef(*Refs) || !CoversEveryPossibleValue(*C, *Rec, *Subprog->Globals)) continue;
       if (!HavePaths) {
         if (!FPaths.GetPathsOf(Element, Subprog, Paths)) throw ETooComplex("1 ");
         HavePaths = true;
