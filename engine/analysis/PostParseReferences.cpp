@@ -888,8 +888,8 @@ TConverted JoinedValue(const TConverted& A, const TConverted& B) {
 }
 
 // How tightly a binary operator binds its operands, the tighter the lower:
-// 1 for * / div mod and shl shr, 2 for + - or xor, 3 for the comparisons;
-// 0 for any other token.
+// 1 for * / div mod and shl shr, 2 for + - or xor, 3 for the comparisons
+// and in; 0 for any other token.
 int OperatorLevel(TExprToken K) {
   switch (K) {
     case etMultiply: case etDiv: case etIntegerDiv: case etModulus: case etAnd: case etShl: case etShr:
@@ -897,6 +897,7 @@ int OperatorLevel(TExprToken K) {
     case etPlus: case etMinus: case etOr: case etXor:
       return 2;
     case etEqual: case etNotEqual: case etLess: case etLessOrEqual: case etGreater: case etGreaterOrEqual:
+    case etIn:
       return 3;
     default:
       return 0;
@@ -917,6 +918,7 @@ const char* ClassOperatorName(TExprToken K) {
     case etLessOrEqual: return "lessthanorequal";
     case etGreater: return "greaterthan";
     case etGreaterOrEqual: return "greaterthanorequal";
+    case etIn: return "in";
     default: return nullptr;
   }
 }

@@ -146,6 +146,13 @@ const TAbsBaseElement* AccessAnchor(const TAbsElement* From) {
   return b;
 }
 
+// The type a nested type is declared in; none for one declared at unit level.
+const TPascalType* EnclosingType(const TPascalType* Type) {
+  if (Type == nullptr || !Type->IsNestedType()) return nullptr;
+  const TPascalType* Outer = AsType(Type->NestedOuter);
+  return Outer != Type ? Outer : nullptr;
+}
+
 }  // namespace
 
 bool IsPropertyAccessor(const TAbsElement& Accessor, bool PublishedOnly) {
@@ -641,7 +648,15 @@ bool IsMemberAccessibleFrom(const TAbsElement* Member, const TAbsElement* From) 
     owner = AsType(nested->NestedOuter);
     inFamily = fromClass != nullptr && owner != nullptr && (fromClass == owner || IsStrictAncestorOf(owner, fromClass));
   }
-  const bool ownerOfFrom = owner != nullptr && anchor != nullptr && owner->IsOwnerOf(anchor);
+  bool ownerOfFrom = owner != nullptr && anchor != nullptr && owner->IsOwnerOf(anchor);
+  // The code of a type declared inside a class reaches what the class's own
+  // code reaches, its strict members too, however deep the nesting.
+  TChainGuard guard;
+  for (const TPascalType* outer = EnclosingType(fromClass);
+       outer != nullptr && !(ownerOfFrom && inFamily) && guard.Next(outer); outer = EnclosingType(outer)) {
+    if (owner != nullptr && outer == owner) ownerOfFrom = true;
+    if (outer->IsInOwnerChainOf(member)) inFamily = true;
+  }
   switch (member->GetVisibility()) {
     case efPublic:
     case efPublished:

@@ -726,6 +726,11 @@ void TCodeParser::NoteOperatorCall(TExpressionState& S) {
   TParserContext& C = *Context;
   if (!S.AfterDesignator || S.LastDesignated == nullptr) return;
   TPascalType* Record = RecordOfOperand(S.LastDesignated, C.PrevKind == toRightBrack, S.LastIndexes);
+  // Self in a record's method, found as the record's type, is the value
+  // the method runs on.
+  if (TPascalType* Own = AsType(S.LastDesignated);
+      Record == nullptr && C.IsSelf != 0 && Own != nullptr && Own->IsRecordType() && C.PrevKind != toRightBrack)
+    Record = Own;
   if (Record == nullptr) return;
   const char* Name = OperatorNameAt(C);
   if (Name == nullptr) return;
