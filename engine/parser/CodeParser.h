@@ -601,7 +601,8 @@ class TCodeParser : public TBaseCodeParser {
   void ParsePropertySpecifier(TPropertyState& State);
   TAbsBaseElement* ParseAccessor(TPropertyState& State, bool Read);
   void ParseStoredName(const TPropertyState& State);
-  TAbsBaseElement* FindAccessorMember(TPascalType* Owner, int32_t NameId, const TLoc& Loc, const std::string& Text);
+  TAbsBaseElement* FindAccessorMember(TPascalType* Owner, int32_t NameId, const TLoc& Loc, const std::string& Text,
+                                      bool FieldsToo = false);
 
  public:
   // ==== end [types] ====

@@ -356,8 +356,10 @@ TPascalProperty* TCodeParser::ChooseIndexedProperty(TPascalProperty* Found, TTok
   }
   if (Kind == ktUnknown) return Found;
   // The property whose index is of the index's very type; else the only
-  // one whose index is of its family (integers, strings, pointers).
+  // one whose index is of its family (integers, strings, pointers). A
+  // character is no number: it goes to a character or a string index.
   const TAbsBaseElement* Given = Type != nullptr ? TypeIdentityOf(Type) : nullptr;
+  const bool CharIndex = Kind == ktAnsiChar || Kind == ktWideChar;
   TPascalProperty* Own = nullptr;
   TPascalProperty* Fit = nullptr;
   int OwnCount = 0, FitCount = 0;
@@ -367,7 +369,10 @@ TPascalProperty* TCodeParser::ChooseIndexedProperty(TPascalProperty* Found, TTok
       Own = Q;
       ++OwnCount;
     }
-    if (P->PasTypeKind != ktUnknown && AreKindsPassableByReference(P->PasTypeKind, Kind)) {
+    const int PK = P->PasTypeKind;
+    const bool Fits = CharIndex ? PK == ktAnsiChar || PK == ktWideChar || IsStringKind(PK)
+                                : PK != ktUnknown && AreKindsPassableByReference(PK, Kind);
+    if (Fits) {
       Fit = Q;
       ++FitCount;
     }

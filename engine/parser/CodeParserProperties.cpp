@@ -364,24 +364,26 @@ TAbsBaseElement* TCodeParser::ChooseAccessorOverload(const TPropertyState& State
 // The name after `stored`: a constant (stored False), or the field or
 // method of the owner that tells whether the property is stored. A method
 // of a property with an index takes the index as its argument, which the
-// lookup does not expect.
+// lookup does not expect; a Boolean field of the owner (or of an ancestor,
+// for a redeclaration) is read by the streaming as a method would be.
 void TCodeParser::ParseStoredName(const TPropertyState& State) {
   NextToken();
   const int32_t NameId = Context->NameId;
   const TLoc Loc = CurrentLoc();
   const std::string Text(Context->Text);
   const bool Plain = Context->PeekTokenKind() != toDot;
-  if (ParseDesignator(NoFilter) == nullptr && Plain) FindAccessorMember(State.Owner, NameId, Loc, Text);
+  if (ParseDesignator(NoFilter) == nullptr && Plain) FindAccessorMember(State.Owner, NameId, Loc, Text, true);
 }
 
 // An accessor method whose parameters the lookup did not expect: an index
 // specifier adds one, an array property one per index. The owner's member
-// of that name (ancestors searched) is the accessor, read here.
+// of that name (ancestors searched) is the accessor, read here; a field
+// only where FieldsToo says a field may serve.
 TAbsBaseElement* TCodeParser::FindAccessorMember(TPascalType* Owner, int32_t NameId, const TLoc& Loc,
-                                                 const std::string& Text) {
+                                                 const std::string& Text, bool FieldsToo) {
   if (Owner == nullptr || NameId < 0) return nullptr;
   TAbsBaseElement* Member = Owner->FindMemberWithHelpers(NameId, nullptr, nullptr, false, -1, true);
-  if (Member == nullptr || !Member->IsSubprog()) return nullptr;
+  if (Member == nullptr || !(Member->IsSubprog() || (FieldsToo && Member->IsField()))) return nullptr;
   Registrator->RegisterRead(Loc, Member, TRefFlags{}, nullptr, Text);
   return Member;
 }

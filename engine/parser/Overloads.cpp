@@ -1388,9 +1388,11 @@ int PlainFamily(int K) {
 // the run knows, which the parameter P can never take, whatever else is in
 // scope: a var or out parameter of another family, or by value an object or
 // an interface where an ordinal is wanted, a string where an integer, a
-// truth value or an enumeration is. An argument of a type not known, one
-// that is an expression, an address, a cast or what a pointer points to, and
-// a type of a unit the run does not read tell nothing.
+// truth value or an enumeration is, a character where a number, a truth
+// value or an enumeration is (a Char converts to a string only). An
+// argument of a type not known, one that is an expression, an address, a
+// cast or what a pointer points to, and a type of a unit the run does not
+// read tell nothing.
 bool CannotTake(const TPascalParameter* P, const TOverloadCallParam& A) {
   if (P == nullptr || P->IsUntypedParam() || IsArrayKindOf(OwnKind(P)) || A.ArgKind != oakDesignator) return false;
   if (A.Operands || A.InExpression || A.Address || A.Dereferenced || A.CastDepth > 0 || A.Designated == nullptr ||
@@ -1405,6 +1407,7 @@ bool CannotTake(const TPascalParameter* P, const TOverloadCallParam& A) {
   if (From == 0 || To == 0 || From == To) return false;
   if (P->IsVarOrOutParam()) return true;
   if (From == 7 || From == 8) return To == 1 || To == 4 || To == 5 || To == 6;
+  if (From == 6) return To == 1 || To == 2 || To == 4 || To == 5;
   return From == 3 && (To == 1 || To == 4 || To == 5);
 }
 

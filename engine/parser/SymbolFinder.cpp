@@ -599,10 +599,14 @@ TAbsElement* TSymbolFinder::FindMember(int32_t NameId, TAbsSubprog* Method, bool
 // A variable last set from a constructor steers its members to the class
 // it was made of; a member that class does not offer here (a protected
 // method of the class behind an interface variable) is the one of the
-// variable's own type, through which the call goes.
+// variable's own type, through which the call goes. A variable cast to a
+// class (TWide(Shelf).Slots, (Shelf as TWide).Slots) is of that class,
+// whatever it was made of.
 TAbsBaseElement* TSymbolFinder::DeclaredTypeBehindLastSet(const TAbsBaseElement* Steering) const {
   const TAbsPascalVariable* V = AsVariable(FContext->LastElement());
   if (V == nullptr || V->LastSetAs == nullptr || V->LastSetAs != Steering) return nullptr;
+  const uint8_t Kind = FContext->SteeringKindOrZero();
+  if (Kind == stkTypecast || Kind == stkAsCast) return nullptr;
   TAbsBaseElement* Declared = V->TAbsTypedElement::GetSteeringType();
   return Declared != nullptr && Declared != Steering && Declared->IsType() ? Declared : nullptr;
 }
