@@ -793,11 +793,14 @@ bool TCodeParser::IsSignAtOperand(const TExpressionState& S) const {
 
 // The operand after a sign "-" or a "not" is of a record type: the
 // record's operator Name (Negative, LogicalNot) is called.
-void TCodeParser::NoteUnaryCall(const TExpressionState& S, const char* Name) {
+void TCodeParser::NoteUnaryCall(TExpressionState& S, const char* Name) {
   TPascalType* Record = RecordOfOperand(S.LastDesignated, Context->PrevKind == toRightBrack, S.LastIndexes);
   if (Record == nullptr) return;
   const int32_t NameId = Globals().LookupName(Name);
-  if (NameId >= 0) CallOperators(OperatorsNamed(*Record, NameId), CurrentLoc());
+  if (NameId < 0) return;
+  const std::vector<TAbsBaseElement*> Called = OperatorsNamed(*Record, NameId);
+  CallOperators(Called, CurrentLoc());
+  NoteGroupOperatorValue(S, Called);
 }
 
 // A number, "=", "..", "." or an operator symbol.
