@@ -48,6 +48,10 @@ struct TCodeParser::TExpressionState {
   int ArgIndex = -1;
   int ParenDepth = 0;
   int BracketDepth = 0;
+  // The value of the last record operator called inside each open
+  // parenthesis, with the depth it was called at, innermost last: a member
+  // that follows the ")" ((A * B).Text) is the operator result's.
+  std::vector<std::pair<int, TAbsBaseElement*>> GroupOperatorValues;
   // The steering types in force where the value being read began: the
   // expression's own, or those at the "[" that opened its list. A comma ends
   // a value of an index or of a list, and what its operands left steering
@@ -343,7 +347,17 @@ void TCodeParser::ReadExpressionParenthesis(TExpressionState& S) {
   }
   EndAtOperand(S);
   if (S.BracketDepth > 0 || S.ParenDepth > 0 || S.Mode == 2) {
-    if (S.ParenDepth > 0) --S.ParenDepth;
+    if (S.ParenDepth > 0) {
+      auto& Values = S.GroupOperatorValues;
+      while (!Values.empty() && Values.back().first > S.ParenDepth) Values.pop_back();
+      if (!Values.empty() && Values.back().first == S.ParenDepth) {
+        // What a record operator gives, named on: (A * B).Text.
+        if (Values.back().second != nullptr && C.PeekTokenKind() == toDot)
+          C.PushSteeringType(Values.back().second, stkResult);
+        Values.pop_back();
+      }
+      --S.ParenDepth;
+    }
     if (S.ShortCircuitDepth > S.ParenDepth + S.BracketDepth) CloseShortCircuitOperand(S);
     return;
   }
@@ -750,6 +764,7 @@ void TCodeParser::NoteOperatorCall(TExpressionState& S) {
       Found = std::move(Chosen);
   }
   CallOperators(Found, CurrentLoc());
+  NoteGroupOperatorValue(S, Found);
 }
 
 // The operand after the symbol is read: one of the record's type takes the
@@ -777,6 +792,22 @@ void TCodeParser::ChooseWaitingOperator(TExpressionState& S, const TAbsElement* 
   if (Chosen.empty()) Chosen = OverloadsBySide(Found, Record, true);
   if (!Chosen.empty()) Found = std::move(Chosen);
   CallOperators(Found, S.WaitingOperatorLoc);
+  NoteGroupOperatorValue(S, Found);
+}
+
+// The value of an operator called inside a parenthesis is the group's, when
+// the group goes on with a member after its ")".
+void TCodeParser::NoteGroupOperatorValue(TExpressionState& S, const std::vector<TAbsBaseElement*>& Called) {
+  if (S.ParenDepth == 0 || Called.empty()) return;
+  const TAbsBaseElement* First = Called.front();
+  if (!First->IsFunctionOrOperator()) return;
+  TAbsBaseElement* Value = CallSteeringType(static_cast<const TPascalFunction&>(*First));
+  auto& Values = S.GroupOperatorValues;
+  while (!Values.empty() && Values.back().first > S.ParenDepth) Values.pop_back();
+  if (!Values.empty() && Values.back().first == S.ParenDepth)
+    Values.back().second = Value;
+  else
+    Values.emplace_back(S.ParenDepth, Value);
 }
 
 void TCodeParser::CallOperators(const std::vector<TAbsBaseElement*>& Called, const TLoc& Loc) {
@@ -801,11 +832,14 @@ bool TCodeParser::IsSignAtOperand(const TExpressionState& S) const {
 
 // The operand after a sign "-" or a "not" is of a record type: the
 // record's operator Name (Negative, LogicalNot) is called.
-void TCodeParser::NoteUnaryCall(const TExpressionState& S, const char* Name) {
+void TCodeParser::NoteUnaryCall(TExpressionState& S, const char* Name) {
   TPascalType* Record = RecordOfOperand(S.LastDesignated, Context->PrevKind == toRightBrack, S.LastIndexes);
   if (Record == nullptr) return;
   const int32_t NameId = Globals().LookupName(Name);
-  if (NameId >= 0) CallOperators(OperatorsNamed(*Record, NameId), CurrentLoc());
+  if (NameId < 0) return;
+  const std::vector<TAbsBaseElement*> Called = OperatorsNamed(*Record, NameId);
+  CallOperators(Called, CurrentLoc());
+  NoteGroupOperatorValue(S, Called);
 }
 
 // A number, "=", "..", "." or an operator symbol.

@@ -196,8 +196,11 @@ bool HoldsReference(const TAbsElement& E) {
 
 bool StandsForElsewhere(const TAbsElement& E) { return HoldsReference(E) || TypeKindOf(&E) == ktUnknown; }
 
+// A name in assembler code counts as written: the run does not read which
+// operand an instruction writes (mov V, eax; inc Counter).
 bool WritesSomething(const TRef& R) {
-  return R.IsSet() || R.IsCreated() || R.IsVarP() || R.IsOutP() || (R.IsInAssignLeftSide() && IsPartRef(R));
+  return R.IsSet() || R.IsCreated() || R.IsVarP() || R.IsOutP() || (R.IsInAssignLeftSide() && IsPartRef(R)) ||
+         R.Has(TRefFlag::AsmCode);
 }
 
 bool IsMethodCall(const TRef& R) { return R.IsAlsoMemberAccess() && AsSubprog(R.Tag2()) != nullptr; }

@@ -324,6 +324,14 @@ bool IsStoreThroughCast(const TAnalysisGlobals& Globals, const TRef& Ref) {
   return Stored != nullptr && Stored->ContextKind == ecAss;
 }
 
+// The expression of a further index of a reference, or nil: a for loop's
+// final value on the reference's line is linked to it as well (G of
+// Low(G[I]) in for J := Low(G[I]) to High(G[I])) and indexes nothing.
+TBaseExpression* InnerIndexExpression(const TAnalysisGlobals& Globals, int32_t Index) {
+  TBaseExpression* X = RunExpression(Globals, Index);
+  return X != nullptr && X->ContextKind == ecIdx ? X : nullptr;
+}
+
 bool CollectIndexErrors(const TAbsElement& Element, TCheckContext& Context) {
   if (!ElementQualifiesForCheck(&Element, Context.Id(), AdmitsStwa4)) return false;
   const auto& Array = static_cast<const TAbsTypedElement&>(Element);
@@ -342,8 +350,9 @@ bool CollectIndexErrors(const TAbsElement& Element, TCheckContext& Context) {
     }
     Scan.CheckExpression(RunExpression(Context.Globals, Ref.ExprIndex1()), 0, Ref.Loc);
     if (Ref.ExprIndex2() == 0) continue;
-    Scan.CheckExpression(RunExpression(Context.Globals, Ref.ExprIndex2()), 1, Ref.Loc);
-    if (Ref.ExprIndex3() != 0) Scan.CheckExpression(RunExpression(Context.Globals, Ref.ExprIndex3()), 2, Ref.Loc);
+    Scan.CheckExpression(InnerIndexExpression(Context.Globals, Ref.ExprIndex2()), 1, Ref.Loc);
+    if (Ref.ExprIndex3() != 0)
+      Scan.CheckExpression(InnerIndexExpression(Context.Globals, Ref.ExprIndex3()), 2, Ref.Loc);
   }
   return Scan.Found();
 }
