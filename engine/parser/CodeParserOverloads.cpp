@@ -123,7 +123,10 @@ void TCodeParser::AddLiteralArg(TToken Kind, int32_t ArgIndex) {
   // tells what kind of values it holds.
   if (ArgIndex >= 0 && ArgIndex + 1 == Call->ParamCount() && Kind != toLeftBrack) {
     TOverloadCallParam& List = *Call->Params.back();
-    if (List.ArgKind == oakSetConstructor && List.Elements.empty()) List.ListsLiteral = true;
+    if (List.ArgKind == oakSetConstructor && List.Elements.empty() && !List.ListsLiteral) {
+      List.ListsLiteral = true;
+      List.ListedLiteralKind = ArgKindOfToken(Kind);
+    }
     // A literal after a name in the same argument is an operand beside it
     // (Names[I] = 'x', Items[I] <> nil) or an index (Names[0]): the value
     // passed may be an expression's.

@@ -504,6 +504,7 @@ struct TCodeParser::TConstValueScan {
   bool Hints;
   uint8_t Stops;
   int Depth = 0;
+  int Brackets = 0;  // the "[" open around the current part (a set constructor, an index)
   std::string Text;
   bool Known = true;          // every part of the value has a text
   bool Substituted = false;   // a constant's value text stands for its name
@@ -575,8 +576,10 @@ struct TCodeParser::TConstValueScan {
   bool TakesKindOfValue() const {
     return Element != nullptr && Element->PasTypeKind == ktUnknown && !Element->IsTypedConstant();
   }
+  // A literal inside brackets is a member of a set (['0'..'9'], [1, 3])
+  // or an index, never the value whose kind the constant takes.
   void SetKindIfUnknown(uint8_t Kind) {
-    if (!TakesKindOfValue()) return;
+    if (!TakesKindOfValue() || Brackets > 0) return;
     Element->SetPasTypeKind(Kind);
     KindOfLiteral = true;
   }
@@ -837,6 +840,7 @@ void TCodeParser::ScanConstParts(TConstValueScan& S, bool StopAtColon, bool Stop
       case toLeftPar:
       case toLeftBrack:
         ++S.Depth;
+        if (C.TokenKind == toLeftBrack) ++S.Brackets;
         S.Operator(C.Text);
         break;
       case toRightPar:
@@ -845,6 +849,7 @@ void TCodeParser::ScanConstParts(TConstValueScan& S, bool StopAtColon, bool Stop
           S.End(C);
         } else {
           --S.Depth;
+          if (C.TokenKind == toRightBrack && S.Brackets > 0) --S.Brackets;
           S.Operand(C.Text);
         }
         break;

@@ -282,6 +282,21 @@ bool ListsOtherEnumeration(const TPascalParameter* P, const TOverloadCallParam& 
   return TypeKindOf(Elements) == ktEnum && Elements != Listed && !SameBottomType(Elements, Listed);
 }
 
+// A set parameter whose members are of another kind than the literal a
+// "[...]" lists first: characters (['x'..'z']) are no set of numbers or of
+// an enumeration, numbers ([1, 3]) no set of characters or of an
+// enumeration.
+bool ListsOtherLiteralKind(const TPascalParameter* P, const TOverloadCallParam& A) {
+  if (!A.ListsLiteral || TypeKindOf(BottomOrSelf(P->PasType)) != ktSet) return false;
+  const TPascalType* Set = AsType(BottomOrSelf(P->PasType));
+  const int Members = Set != nullptr ? static_cast<int>(TypeKindOf(BottomOrSelf(Set->BaseType))) : static_cast<int>(ktUnknown);
+  if (Members == ktUnknown) return false;
+  const bool Chars = Members == ktAnsiChar || Members == ktWideChar;
+  if (A.ListedLiteralKind == oakAnsiString || A.ListedLiteralKind == oakUnicodeString) return !Chars;
+  if (A.ListedLiteralKind == oakInteger) return Chars || Members == ktEnum;
+  return false;
+}
+
 // A set parameter takes the values a "[...]" lists as they are: it is a set
 // over their enumeration, or the set type that declares them.
 bool SetTakesListedValues(const TPascalParameter* P, const TOverloadCallParam& A) {
@@ -490,7 +505,7 @@ bool DropByLiteral(TCandidates& C, size_t I, const TPascalParameter* P, const TO
       // owner: no such comparison for a set.
       if (!P->IsUntypedParam() &&
           (RefusesBracketConstructor(Kind) || RecordRefusesBracketConstructor(P, Kind) ||
-           ListsOtherEnumeration(P, A) ||
+           ListsOtherEnumeration(P, A) || ListsOtherLiteralKind(P, A) ||
            (A.ArgType != nullptr && A.ArgType == P->PasType && Kind != ktSet && A.ArgType->PasTypeKind != ktSet))) {
         Stop = true;
         C.DropGuarded(I);

@@ -123,6 +123,8 @@ class TOverloadCallParam {
   // A "[...]" whose first value is a literal (a number, a string, nil): no
   // record, whatever else it lists.
   bool ListsLiteral = false;
+  // The kind of that first literal (oakInteger, a string's for a character).
+  uint8_t ListedLiteralKind = oakNone;
   // Self in a class method: a reference to this class, of no type the run
   // declares.
   const TAbsBaseElement* ReferencedClass = nullptr;

@@ -31,11 +31,13 @@ bool GetsReference(const TAbsElement* E, const TAnalysisGlobals& G) {
   return E != nullptr && (!E->IsPredefined() || E == G.PredefinedTypeRegister.Self);
 }
 
-// A record or old-style object type, not a helper (whose Self is the value
-// it helps).
+// A record or old-style object type, or a record helper: the Self of a
+// record helper is a value of the type it helps (an enumeration, a set, a
+// number, a record), never an object. A class helper's Self is the object
+// it helps.
 bool NamesRecordOrObject(const TAbsElement* E) {
   const TPascalType* T = AsType(E);
-  return T != nullptr && !T->IsHelper() && (T->IsRecordType() || T->IsOldObjectType());
+  return T != nullptr && (T->IsRecordType() || (!T->IsHelper() && T->IsOldObjectType()));
 }
 
 bool IsClassRefTyped(const TAbsElement* E) {
@@ -462,8 +464,8 @@ void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags
     return;
   }
   // Self of a class method is the object, which the predefined variable Self
-  // stands for; in a method of a record or an old-style object Self is that
-  // record or object itself, the type it was bound to.
+  // stands for; in a method of a record, an old-style object or a record
+  // helper Self is that value itself, bound to the type of the method.
   if (FContext->IsSelf() && FGlobals->PredefinedTypeRegister.Self != nullptr && !NamesRecordOrObject(Element)) {
     Element = FGlobals->PredefinedTypeRegister.Self;
     FContext->SetLastElement(Element);

@@ -80,6 +80,18 @@ TPascalType* ArrayTypeSteeredToElements(const TAbsElement* Last, const TAbsBaseE
   return Array;
 }
 
+// The type of the set that InType, its element type, steers after: the set
+// named last. No element of a set is ever reached by a name after it, so a
+// member named there is one of a helper of the set's type (Rights.Count),
+// though a helper of the element type has a member of the name.
+TPascalType* SetTypeSteeredToElements(const TAbsElement* Last, const TAbsBaseElement* InType) {
+  const TAbsTypedElement* V = AsTyped(Last);
+  if (V == nullptr || V->IsType() || V->PasTypeKind != ktSet) return nullptr;
+  TPascalType* Set = AsType(V->PasType);
+  if (Set == nullptr || Set == InType || V->GetSteeringType() != InType) return nullptr;
+  return Set;
+}
+
 }  // namespace
 
 TSymbolFinder::TSymbolFinder(ILookupContext& AContext, TAnalysisGlobals& AGlobals, TRefRegistrator* ARegistrator,
@@ -581,6 +593,13 @@ TAbsElement* TSymbolFinder::FindMember(int32_t NameId, TAbsSubprog* Method, bool
       // static method, or a virtual one that M hides rather than overrides.
       M = Named;
       InType = Declared;
+    }
+  }
+  if (TPascalType* Set = SetTypeSteeredToElements(FContext->LastElement(), InType)) {
+    TAbsBaseElement* H = Set->FindMemberWithHelpers(NameId, Method, &FUsedModules, true, MemberArgCount(), false);
+    if (IsHelperMember(H)) {
+      M = H;
+      InType = Set;
     }
   }
   // An array steers to its element type; a name after the array itself is

@@ -672,6 +672,7 @@ int32_t TStatementBuf::CountCallArguments() {
       case toMultiply:
       case toPlus:
       case toMinus:
+      case toEquals:
         if (Paren == 0) return 0;
         break;
       case toSymbol:
@@ -690,9 +691,15 @@ int32_t TStatementBuf::CountCallArguments() {
         // argument's) only where names up to a ">" form a list of them;
         // otherwise it compares (I < 2, True) and the comma after it counts,
         // as after a ">" of no such list (I > -1, True).
-        if (const int32_t Close = TypeArgListEndBeyond(I + 1); Close >= 0) I = Close;
+        if (const int32_t Close = TypeArgListEndBeyond(I + 1); Close >= 0)
+          I = Close;
+        else if (Paren == 0)
+          return 0;
         break;
       }
+      case toRightChevron:
+        if (Paren == 0) return 0;
+        break;
       default: break;
     }
   }

@@ -328,6 +328,9 @@ TEST_P(StatementBufTest, CountCallArguments) {
       {"Foo(a, b(c, d), e);", 3}, {"Foo();", 0},        {"Foo;", 0},           {"Foo(a)[1];", 1},
       {"Foo(a[1, 2], b);", 2},    {"Foo.Bar(x);", 0},   {"Foo + (a, b);", 0}, {"Foo(TList<A, B>.Create);", 1},
       {"Foo(not a, b);", 2},      {"Foo(a, b", 2},
+      // A comparison ends the name's call: what is in parentheses after it
+      // is the other operand.
+      {"Foo = (a);", 0},          {"Foo <> (a);", 0},   {"Foo < (a);", 0},    {"Foo >= (a shl b);", 0},
       // The type arguments of a generic routine come before its arguments.
       {"Foo<string>(a);", 1},     {"Foo<Integer, string>(a, b);", 2}, {"Foo<TPair<string, Integer>>(a);", 1},
       {"Foo<System.string>;", 0},
