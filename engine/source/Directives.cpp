@@ -429,12 +429,13 @@ constexpr TConditionInt kConditionIntMin = INT64_MIN;
 constexpr TConditionInt kConditionIntMax = UINT64_MAX;
 
 // A value a condition may hold: one of Int64 or UInt64.
-bool InConditionRange(TConditionInt V) { return V >= kConditionIntMin && V <= kConditionIntMax; }
+bool InConditionRange(TConditionInt V) { return !V.Overflowed() && V >= kConditionIntMin && V <= kConditionIntMax; }
 
 // A computation is an Int64 one unless an operand is a UInt64 beyond
 // Int64; a result outside the range of that type overflows and decides
 // nothing.
 bool ResultFits(TConditionInt Result, TConditionInt Left, TConditionInt Right) {
+  if (Result.Overflowed()) return false;
   if (Left > INT64_MAX || Right > INT64_MAX) return Result >= 0 && Result <= kConditionIntMax;
   return Result >= INT64_MIN && Result <= INT64_MAX;
 }
@@ -519,7 +520,7 @@ class TOperandReader {
   static bool Apply(std::string_view Op, TConditionInt& Value, TConditionInt Right) {
     const TConditionInt Left = Value;
     if (Op == "*") {
-      if (__builtin_mul_overflow(Value, Right, &Value)) return false;
+      Value = Value * Right;
     } else if (Op == "DIV" || Op == "MOD") {
       if (Right == 0) return false;
       Value = Op == "DIV" ? Value / Right : Value % Right;
@@ -530,9 +531,9 @@ class TOperandReader {
       const bool Narrow = Value >= INT32_MIN && Value <= INT32_MAX;
       if (Value < 0 || Right < 0 || Right >= (Narrow ? 32 : 64)) return false;
       if (Op == "SHR") {
-        Value >>= static_cast<int>(Right);
+        Value >>= static_cast<int>(Right.AsInt64());
       } else {
-        Value <<= static_cast<int>(Right);
+        Value <<= static_cast<int>(Right.AsInt64());
         if (Narrow && Value > INT32_MAX) return false;
       }
     }
@@ -1430,7 +1431,7 @@ bool TDirectiveHandler::IntegerBounds(std::string_view Name, TConditionInt& Low,
       Low = -High - 1;
     } else {
       Low = 0;
-      High = (TConditionInt{1} << Bits) - 1;
+      High = Bits == 64 ? TConditionInt(~uint64_t{0}) : (TConditionInt{1} << Bits) - 1;
     }
     return true;
   }

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -136,9 +137,104 @@ class TDeclaredNames {
   std::string FSectionName;            // that word: waits for the token after it
 };
 
-// An integer a condition computes: wide enough for every Int64 and UInt64
-// value and for one operation on two of them.
-__extension__ typedef __int128 TConditionInt;
+// An integer a condition computes: every Int64 and UInt64 value, held as a
+// sign and a magnitude below 2^64 (the same on every host, 32-bit ones
+// too). An operation whose result needs a larger magnitude overflows, and
+// an overflowed value stays so through every later operation.
+class TConditionInt {
+ public:
+  constexpr TConditionInt() = default;
+  template <typename T, typename = std::enable_if_t<std::is_integral_v<T>>>
+  constexpr TConditionInt(T V) {
+    if constexpr (std::is_signed_v<T>) {
+      FNeg = V < 0;
+      FMag = FNeg ? uint64_t{0} - static_cast<uint64_t>(V) : static_cast<uint64_t>(V);
+    } else {
+      FMag = static_cast<uint64_t>(V);
+    }
+  }
+
+  constexpr bool Overflowed() const { return FOver; }
+  // The value as an Int64, for one known to lie in its range.
+  constexpr int64_t AsInt64() const { return FNeg ? static_cast<int64_t>(uint64_t{0} - FMag) : static_cast<int64_t>(FMag); }
+
+  friend constexpr TConditionInt operator-(TConditionInt A) {
+    if (A.FMag != 0) A.FNeg = !A.FNeg;
+    return A;
+  }
+  friend constexpr TConditionInt operator+(TConditionInt A, TConditionInt B) {
+    TConditionInt R;
+    R.FOver = A.FOver || B.FOver;
+    if (A.FNeg == B.FNeg) {
+      R.FNeg = A.FNeg;
+      R.FOver = __builtin_add_overflow(A.FMag, B.FMag, &R.FMag) || R.FOver;
+    } else if (A.FMag >= B.FMag) {
+      R.FNeg = A.FNeg;
+      R.FMag = A.FMag - B.FMag;
+    } else {
+      R.FNeg = B.FNeg;
+      R.FMag = B.FMag - A.FMag;
+    }
+    return R.Normal();
+  }
+  friend constexpr TConditionInt operator-(TConditionInt A, TConditionInt B) { return A + -B; }
+  friend constexpr TConditionInt operator*(TConditionInt A, TConditionInt B) {
+    TConditionInt R;
+    R.FNeg = A.FNeg != B.FNeg;
+    R.FOver = __builtin_mul_overflow(A.FMag, B.FMag, &R.FMag) || A.FOver || B.FOver;
+    return R.Normal();
+  }
+  // Division truncates toward zero and a remainder takes the dividend's
+  // sign, as Pascal's div and mod do; B is not zero.
+  friend constexpr TConditionInt operator/(TConditionInt A, TConditionInt B) {
+    TConditionInt R;
+    R.FNeg = A.FNeg != B.FNeg;
+    R.FMag = A.FMag / B.FMag;
+    R.FOver = A.FOver || B.FOver;
+    return R.Normal();
+  }
+  friend constexpr TConditionInt operator%(TConditionInt A, TConditionInt B) {
+    TConditionInt R;
+    R.FNeg = A.FNeg;
+    R.FMag = A.FMag % B.FMag;
+    R.FOver = A.FOver || B.FOver;
+    return R.Normal();
+  }
+  // Shifts of a magnitude by 0 to 63 places.
+  friend constexpr TConditionInt operator<<(TConditionInt A, int N) {
+    if (A.FMag > (~uint64_t{0} >> N)) A.FOver = true;
+    A.FMag <<= N;
+    return A;
+  }
+  friend constexpr TConditionInt operator>>(TConditionInt A, int N) {
+    A.FMag >>= N;
+    return A.Normal();
+  }
+  constexpr TConditionInt& operator<<=(int N) { return *this = *this << N; }
+  constexpr TConditionInt& operator>>=(int N) { return *this = *this >> N; }
+
+  friend constexpr bool operator==(TConditionInt A, TConditionInt B) {
+    return A.FNeg == B.FNeg && A.FMag == B.FMag && A.FOver == B.FOver;
+  }
+  friend constexpr bool operator<(TConditionInt A, TConditionInt B) {
+    if (A.FNeg != B.FNeg) return A.FNeg;
+    return A.FNeg ? A.FMag > B.FMag : A.FMag < B.FMag;
+  }
+  friend constexpr bool operator!=(TConditionInt A, TConditionInt B) { return !(A == B); }
+  friend constexpr bool operator>(TConditionInt A, TConditionInt B) { return B < A; }
+  friend constexpr bool operator<=(TConditionInt A, TConditionInt B) { return !(B < A); }
+  friend constexpr bool operator>=(TConditionInt A, TConditionInt B) { return !(A < B); }
+
+ private:
+  constexpr TConditionInt Normal() {
+    if (FMag == 0) FNeg = false;
+    return *this;
+  }
+
+  bool FNeg = false;
+  uint64_t FMag = 0;
+  bool FOver = false;
+};
 
 class TDirectiveHandler {
  public:
