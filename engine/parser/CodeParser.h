@@ -894,7 +894,10 @@ class TCodeParser : public TBaseCodeParser {
   void ChooseWaitingOperator(TExpressionState& S, const TAbsElement* Operand);
   void CallOperators(const std::vector<TAbsBaseElement*>& Called, const TLoc& Loc);
   bool IsSignAtOperand(const TExpressionState& S) const;
-  void NoteUnaryCall(const TExpressionState& S, const char* Name);
+  void NoteUnaryCall(TExpressionState& S, const char* Name);
+  void NoteGroupOperator(TExpressionState& S, bool Word = false);
+  void NoteGroupRecordCall(TExpressionState& S, const std::vector<TAbsBaseElement*>& Called,
+                           const TPascalType* Record);
   void ReadExpressionComma(TExpressionState& S);
   void NoteListValue(TExpressionState& S);
   TExpressionValue OperandValue(const TExpressionState& S) const;
