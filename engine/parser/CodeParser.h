@@ -911,9 +911,11 @@ class TCodeParser : public TBaseCodeParser {
   // the symbol: chosen by Operand's type where it is known (nil: not known).
   void ChooseWaitingOperator(TExpressionState& S, const TAbsElement* Operand);
   void CallOperators(const std::vector<TAbsBaseElement*>& Called, const TLoc& Loc);
-  void NoteGroupOperatorValue(TExpressionState& S, const std::vector<TAbsBaseElement*>& Called);
   bool IsSignAtOperand(const TExpressionState& S) const;
   void NoteUnaryCall(TExpressionState& S, const char* Name);
+  void NoteGroupOperator(TExpressionState& S, bool Word = false);
+  void NoteGroupRecordCall(TExpressionState& S, const std::vector<TAbsBaseElement*>& Called,
+                           const TPascalType* Record);
   void ReadExpressionComma(TExpressionState& S);
   void NoteListValue(TExpressionState& S);
   TExpressionValue OperandValue(const TExpressionState& S) const;

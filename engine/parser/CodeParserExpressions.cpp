@@ -48,10 +48,6 @@ struct TCodeParser::TExpressionState {
   int ArgIndex = -1;
   int ParenDepth = 0;
   int BracketDepth = 0;
-  // The value of the last record operator called inside each open
-  // parenthesis, with the depth it was called at, innermost last: a member
-  // that follows the ")" ((A * B).Text) is the operator result's.
-  std::vector<std::pair<int, TAbsBaseElement*>> GroupOperatorValues;
   // The steering types in force where the value being read began: the
   // expression's own, or those at the "[" that opened its list. A comma ends
   // a value of an index or of a list, and what its operands left steering
@@ -117,6 +113,20 @@ struct TCodeParser::TExpressionState {
   std::vector<TAbsBaseElement*> WaitingOperators;
   const TPascalType* WaitingRecord = nullptr;
   TLoc WaitingOperatorLoc;
+  // Each open "(" of a group: the record its value is of, where every
+  // operator at the group's own level is a record's operator that gives
+  // that record (X + Y, -X, X * 2); a member after its ")" ((X + Y).Ms) is
+  // looked up there.
+  struct TGroupValue {
+    TAbsBaseElement* Record = nullptr;
+    int Operators = 0;
+    int RecordCalls = 0;
+    bool Mixed = false;
+  };
+  std::vector<TGroupValue> Groups;
+  // The steering types in force before such a record steered the member
+  // after the group's ")": the member's designator takes it away.
+  int32_t GroupSteerDepth = -1;
   bool LiteralsAlone = true;
   // LiteralsAlone before the current token: the token that ends the
   // expression (";", END) is no operand of it.
@@ -342,19 +352,22 @@ void TCodeParser::ReadExpressionParenthesis(TExpressionState& S) {
       // ((Arr))[I], (Rec).Field) is read through them as without them:
       // the designator its name begins takes the ")".
       ++S.ParenDepth;
+      S.Groups.resize(S.ParenDepth);
+      S.Groups.back() = {};
     }
     return;
   }
   EndAtOperand(S);
   if (S.BracketDepth > 0 || S.ParenDepth > 0 || S.Mode == 2) {
     if (S.ParenDepth > 0) {
-      auto& Values = S.GroupOperatorValues;
-      while (!Values.empty() && Values.back().first > S.ParenDepth) Values.pop_back();
-      if (!Values.empty() && Values.back().first == S.ParenDepth) {
-        // What a record operator gives, named on: (A * B).Text.
-        if (Values.back().second != nullptr && C.PeekTokenKind() == toDot)
-          C.PushSteeringType(Values.back().second, stkResult);
-        Values.pop_back();
+      if (S.BracketDepth == 0 && static_cast<int>(S.Groups.size()) == S.ParenDepth) {
+        const TExpressionState::TGroupValue G = S.Groups.back();
+        S.Groups.pop_back();
+        if (C.PeekTokenKind() == toDot && !G.Mixed && G.Record != nullptr && G.Operators > 0 &&
+            G.RecordCalls == G.Operators) {
+          S.GroupSteerDepth = C.SteeringTypeCount();
+          C.PushSteeringType(G.Record, stkResult);
+        }
       }
       --S.ParenDepth;
     }
@@ -492,6 +505,7 @@ bool TCodeParser::ReadExpressionKeyword(TExpressionState& S) {
       // or call of the operand before it. Inside a cast, the cast takes
       // what the operator computes (Boolean(not B), Byte(1 shl K)).
       S.AfterDesignator = false;
+      NoteGroupOperator(S, true);
       if (C.KeywordId != kwAs && C.KeywordId != kwFile && C.KeywordId != kwInherited && C.InTypecast())
         C.MarkTypecastOperand();
       if (C.KeywordId == kwIn) NoteComparison(S);
@@ -764,7 +778,7 @@ void TCodeParser::NoteOperatorCall(TExpressionState& S) {
       Found = std::move(Chosen);
   }
   CallOperators(Found, CurrentLoc());
-  NoteGroupOperatorValue(S, Found);
+  NoteGroupRecordCall(S, Found, Record);
 }
 
 // The operand after the symbol is read: one of the record's type takes the
@@ -792,22 +806,7 @@ void TCodeParser::ChooseWaitingOperator(TExpressionState& S, const TAbsElement* 
   if (Chosen.empty()) Chosen = OverloadsBySide(Found, Record, true);
   if (!Chosen.empty()) Found = std::move(Chosen);
   CallOperators(Found, S.WaitingOperatorLoc);
-  NoteGroupOperatorValue(S, Found);
-}
-
-// The value of an operator called inside a parenthesis is the group's, when
-// the group goes on with a member after its ")".
-void TCodeParser::NoteGroupOperatorValue(TExpressionState& S, const std::vector<TAbsBaseElement*>& Called) {
-  if (S.ParenDepth == 0 || Called.empty()) return;
-  const TAbsBaseElement* First = Called.front();
-  if (!First->IsFunctionOrOperator()) return;
-  TAbsBaseElement* Value = CallSteeringType(static_cast<const TPascalFunction&>(*First));
-  auto& Values = S.GroupOperatorValues;
-  while (!Values.empty() && Values.back().first > S.ParenDepth) Values.pop_back();
-  if (!Values.empty() && Values.back().first == S.ParenDepth)
-    Values.back().second = Value;
-  else
-    Values.emplace_back(S.ParenDepth, Value);
+  NoteGroupRecordCall(S, Found, Record);
 }
 
 void TCodeParser::CallOperators(const std::vector<TAbsBaseElement*>& Called, const TLoc& Loc) {
@@ -837,14 +836,54 @@ void TCodeParser::NoteUnaryCall(TExpressionState& S, const char* Name) {
   if (Record == nullptr) return;
   const int32_t NameId = Globals().LookupName(Name);
   if (NameId < 0) return;
-  const std::vector<TAbsBaseElement*> Called = OperatorsNamed(*Record, NameId);
-  CallOperators(Called, CurrentLoc());
-  NoteGroupOperatorValue(S, Called);
+  const std::vector<TAbsBaseElement*> Found = OperatorsNamed(*Record, NameId);
+  CallOperators(Found, CurrentLoc());
+  NoteGroupRecordCall(S, Found, Record);
+}
+
+// An operator symbol or word at the level of the innermost open group.
+// A word ("and", "div", "in") is none the run binds to a record's operator
+// here: the group's value is not known from them.
+void TCodeParser::NoteGroupOperator(TExpressionState& S, bool Word) {
+  if (S.Groups.empty() || static_cast<int>(S.Groups.size()) != S.ParenDepth || S.BracketDepth > 0) return;
+  TExpressionState::TGroupValue& G = S.Groups.back();
+  ++G.Operators;
+  if (Word) G.Mixed = true;
+}
+
+// The record operators Called on an operand of Record were bound at the
+// level of the innermost open group: its value is of their result type
+// while all of them give the same record. Of overloads that take the record
+// first, and others that take it on the right only (Add(TDateTime,
+// TLapse)), the first give it.
+void TCodeParser::NoteGroupRecordCall(TExpressionState& S, const std::vector<TAbsBaseElement*>& Called,
+                                      const TPascalType* Record) {
+  if (S.Groups.empty() || static_cast<int>(S.Groups.size()) != S.ParenDepth || S.BracketDepth > 0) return;
+  TExpressionState::TGroupValue& G = S.Groups.back();
+  ++G.RecordCalls;
+  std::vector<const TAbsBaseElement*> Left;
+  for (const TAbsBaseElement* M : Called) {
+    const TPascalParameter* First = static_cast<const TAbsSubprog*>(M)->GetParam(0);
+    if (First != nullptr && First->PasType == Record) Left.push_back(M);
+  }
+  if (Left.empty()) Left.assign(Called.begin(), Called.end());
+  if (Left.empty()) G.Mixed = true;
+  for (const TAbsBaseElement* M : Left) {
+    const TPascalFunction* F = AsFunction(M);
+    TAbsBaseElement* Result = F != nullptr ? F->ResultType() : nullptr;
+    const TPascalType* Type = AsType(Result);
+    if (Type == nullptr || !Type->IsRecordType() || (G.Record != nullptr && G.Record != Result)) {
+      G.Mixed = true;
+      return;
+    }
+    G.Record = Result;
+  }
 }
 
 // A number, "=", "..", "." or an operator symbol.
 void TCodeParser::ReadExpressionNumberOrOperator(TExpressionState& S) {
   TParserContext& C = *Context;
+  if (IsOperatorToken(C.TokenKind)) NoteGroupOperator(S);
   if (C.TokenKind == toEquals || C.TokenKind == toLeftChevron || C.TokenKind == toRightChevron) NoteComparison(S);
   NoteOperatorCall(S);
   S.PendingUnary = IsSignAtOperand(S) ? "negative" : nullptr;
@@ -904,6 +943,7 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
   S.LastCallValueType = nullptr;
   S.LastDesignated =
       ParseDesignator(NoFilter, nullptr, S.Collect && S.ArgIndex == 1, S.ArgIndex, S.Routine, InConstructor);
+  if (const int32_t Depth = std::exchange(S.GroupSteerDepth, -1); Depth >= 0) C.PopSteeringTypesAbove(Depth);
   S.LastMemberMissing = DesignatorMemberMissing;
   S.LastUnseen = DesignatorUnseen;
   S.LastUnseenElement = DesignatorUnseenElement != nullptr;
