@@ -487,8 +487,11 @@ namespace {
 // holds then, unless it cannot be a value of the variable's type: a
 // function that gives such a value (P := Pick(1)) is called, and the
 // variable holds its result. An overload may be another one than the name
-// found first, and a type not known says nothing.
-bool HoldsRoutineAssigned(const TAbsSubprog& Routine, const TAbsPascalVariable& V) {
+// found first, and a type not known says nothing. An argument list after
+// the name (C := Make(2)) is a call whatever the function gives, unless it
+// is the "()" of a routine without parameters.
+bool HoldsRoutineAssigned(const TParserContext& C, const TAbsSubprog& Routine, const TAbsPascalVariable& V) {
+  if (C.TokenKind == toLeftPar && (Routine.ParamCount() > 0 || C.PeekTokenKind() != toRightPar)) return false;
   const TAbsSubprog* Signature = ProceduralSignatureOf(&V);
   return Signature == nullptr || Routine.IsOverload() || MayBeProceduralValueOf(Routine, *Signature);
 }
@@ -523,7 +526,7 @@ void NoteAssigned(TParserContext& C, TAbsElement* Element, TAbsBaseElement* Stee
   // (P := Pick(Show)) is handed to that call: what the variable holds is
   // the value assigned as a whole, noted at its first name.
   else if (Element->IsSubprog() && V->PasTypeKind == ktProceduralType && C.CreatesTarget())
-    V->LastSetAs = HoldsRoutineAssigned(*static_cast<TAbsSubprog*>(Element), *V) ? AsBase(Element) : nullptr;
+    V->LastSetAs = HoldsRoutineAssigned(C, *static_cast<TAbsSubprog*>(Element), *V) ? AsBase(Element) : nullptr;
 }
 
 // Release frees the object only when it is a form (the class library's
