@@ -92,6 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // give objects the one model of the desktop targets.
                     TFixtureCase{"object-model", "ObjectModel.dpr", {"WARN55"}, 123},
                     TFixtureCase{"object-model", "ObjectModel.dpr", {"WARN55"}, 116},
+                    // Android 64-bits of Delphi 13 and iOS Device 64-bits of Delphi 12, whose
+                    // compilers declare the ANSI and short string types as the desktop ones do.
+                    TFixtureCase{"ansi-types", "AnsiTypes.dpr", {"STWA6", "REDU4"}, 123},
+                    TFixtureCase{"ansi-types", "AnsiTypes.dpr", {"STWA6", "REDU4"}, 111},
                     TFixtureCase{"forms",
                                  "Forms.dpr",
                                  {"COWA1", "COWA2", "COWA3", "COWA4", "COWA5", "COWA6", "COWA7", "COWA8"}},

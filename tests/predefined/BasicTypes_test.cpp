@@ -14,7 +14,7 @@
 namespace kivtest {
 namespace {
 
-// The fifteen sets of basic types: how many each declares, and its targets.
+// The twelve sets of basic types: how many each declares, and its targets.
 struct TSet {
   char Letter;
   int Count;
@@ -24,22 +24,19 @@ struct TSet {
 const TSet kSets[] = {
     {'A', 38, {13}},
     {'B', 34, {14}},
+    // From 10.4 on, the mobile compilers declare the ANSI, short and wide string
+    // types as the desktop ones do: their 32-bit targets take C, their 64-bit L.
     {'C', 39, {15, 16, 17, 18, 20, 21, 23, 26, 29, 31, 35, 37, 41, 43, 47, 49, 54, 56, 61, 63, 68, 70, 76, 78, 86, 88,
-               96, 98, 107, 109, 118}},
+               89, 91, 92, 96, 98, 99, 102, 107, 109, 110, 113, 118, 122}},
     {'D', 39, {19, 22, 30, 36, 42, 48, 55, 62, 69, 77, 87, 97, 108, 119, 127}},
     {'E', 39, {24}},
     {'F', 39, {25}},
-    {'G', 33, {27, 28, 32, 38, 44, 50, 57, 64, 71, 79, 89, 99, 110}},
-    {'H', 33, {33, 34, 39, 40, 45, 46, 52, 53, 59, 60, 66, 67, 73, 74, 81, 82, 102, 113, 122}},
-    {'I', 33, {51, 58, 65, 72, 80, 100, 111, 120}},
+    {'G', 33, {27, 28, 32, 38, 44, 50, 57, 64, 71, 79}},
+    {'H', 33, {33, 34, 39, 40, 45, 46, 52, 53, 59, 60, 66, 67, 73, 74, 81, 82}},
+    {'I', 33, {51, 58, 65, 72, 80}},
     {'J', 39, {75, 84, 94, 104, 115, 124}},
-    {'K', 33, {83, 93}},
-    {'L', 39, {85, 95, 105, 106, 116, 117, 125, 126}},
-    {'M', 33, {90}},
-    {'N', 33, {91, 92}},
-    // The 64-bit Android and iOS Simulator compilers that do not hide the ANSI
-    // characters: K with AnsiChar and PAnsiChar.
-    {'O', 35, {101, 103, 112, 114, 121, 123}},
+    {'K', 33, {83}},
+    {'L', 39, {85, 90, 93, 95, 100, 101, 103, 105, 106, 111, 112, 114, 116, 117, 120, 121, 123, 125, 126}},
 };
 
 // Name, kind and base type name of each basic type of a target, in order.
@@ -117,9 +114,11 @@ TEST(BasicTypes, DifferencesBetweenTheSets) {
       {104, "NativeUInt", "NativeUInt 44"},
       {104, "LongInt", "LongInt 23"},
       {90, "OleVariant", "OleVariant 28"},
-      {90, "AnsiString", ""},
+      {90, "AnsiString", "AnsiString 2"},
+      {82, "AnsiString", ""},
       {100, "OleVariant", "OleVariant 28"},
-      {122, "PAnsiChar", ""},
+      {122, "PAnsiChar", "PAnsiChar 29 AnsiChar 1"},
+      {82, "PAnsiChar", ""},
       {122, "LongInt", "LongInt 22"},
       {123, "LongInt", "LongInt 23"},
   };
@@ -133,7 +132,7 @@ TEST(BasicTypes, DifferencesBetweenTheSets) {
 }
 
 TEST(BasicTypes, AMissingBasicTypeLeavesItsRegisterEntryEmpty) {
-  TPredefinedRun R(122);
+  TPredefinedRun R(82);
   ASSERT_TRUE(R.Build());
   EXPECT_EQ(PredefinedType(R.G, "ansistring"), nullptr);
   EXPECT_NE(PredefinedType(R.G, "unicodestring"), nullptr);

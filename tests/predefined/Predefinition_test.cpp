@@ -85,9 +85,9 @@ struct TIntrinsicCounts {
 // The System unit of the Delphi 13 targets, per target.
 const std::pair<int, TSystemCounts> kSystemCounts[] = {
     {118, {239, 86, 256, 2, 278, 218, 142, 91}}, {119, {241, 86, 258, 2, 276, 221, 143, 90}},
-    {120, {248, 75, 246, 2, 255, 223, 140, 81}}, {121, {239, 81, 244, 2, 266, 220, 147, 91}},
-    {122, {246, 79, 243, 2, 260, 221, 142, 82}}, {123, {246, 80, 248, 2, 262, 221, 140, 82}},
-    {124, {250, 83, 249, 2, 268, 221, 141, 81}}, {125, {253, 81, 246, 2, 264, 223, 140, 80}},
+    {120, {248, 76, 250, 2, 256, 223, 140, 81}}, {121, {239, 82, 248, 2, 267, 220, 147, 91}},
+    {122, {246, 80, 247, 2, 261, 221, 142, 82}}, {123, {246, 80, 247, 2, 262, 221, 140, 82}},
+    {124, {250, 83, 249, 2, 268, 221, 141, 81}}, {125, {253, 82, 250, 2, 265, 223, 140, 80}},
     {126, {248, 76, 250, 2, 257, 223, 140, 81}}, {127, {241, 86, 258, 2, 276, 221, 143, 90}},
 };
 
@@ -336,12 +336,13 @@ TEST(Predefinition, PointerTypesGetTheirBaseTypes) {
       {124, "PLongInt", "LongInt", ktInt64},        {122, "PLongInt", "LongInt", ktInt32},
       {119, "PSingle", "Single", ktSingle},         {119, "PDate", "Double", ktDouble},
       {119, "PString", "UnicodeString", ktUnicodeString}, {119, "PVarData", "TVarData", ktRecord},
-      {119, "PUTF8Char", "AnsiChar", ktAnsiChar},   {120, "PUTF8Char", "", ktAnsiChar},
-      {123, "PShortString", "", ktShortString},     {124, "PShortString", "ShortString", ktShortString},
+      {119, "PUTF8Char", "AnsiChar", ktAnsiChar},   {120, "PUTF8Char", "AnsiChar", ktAnsiChar},
+      {123, "PShortString", "ShortString", ktShortString},   {124, "PShortString", "ShortString", ktShortString},
       {119, "PWordBool", "WordBool", ktWordBool},   {119, "PPointer", "Pointer", ktPointer},
       {119, "PDouble", "Double", ktDouble},         {119, "PFixedUInt", "Cardinal", ktUInt32},
       // Of the pointed type's own kind, which may differ between targets.
-      {119, "PRawByteString", "RawByteString", ktAnsiString}, {120, "PRawByteString", "RawByteString", ktUnknown},
+      {119, "PRawByteString", "RawByteString", ktAnsiString}, {120, "PRawByteString", "RawByteString", ktAnsiString},
+      {120, "PPAnsiChar", "PAnsiChar", ktPAnsiChar}, {111, "PAnsiString", "AnsiString", ktAnsiString},
       {119, "PNativeInt", "NativeInt", ktInt64},    {118, "PNativeInt", "NativeInt", ktInt32},
       {119, "PVariant", "Variant", ktVariant},      {119, "PPAnsiChar", "PAnsiChar", ktPAnsiChar},
   };

@@ -20,6 +20,9 @@ using kivtest::TSystemCounts;
 // __ObjAddRef, __ObjRelease, __MarkDestroying, __SetDisposed and two flags,
 // vmtObjAddRef, vmtObjRelease, CheckForCyclesProc where it was), and
 // TInterfacedObject's own FRefCount, flag and five methods.
+// Their mobile targets also declare PShortString, PAnsiString, PWideString,
+// PPAnsiChar, VarToWStrProc and TVarRec.VString as the desktop ones do, and the
+// 64-bit Android ones no second OpenString of no kind (the basic one is there).
 const TSystemCounts kCounts[] = {
     // Delphi 10.3
     {76, 237, 83, 250, 2, 277, 217, 135, 91},  // Win32
@@ -35,31 +38,31 @@ const TSystemCounts kCounts[] = {
     // Delphi 10.4
     {86, 238, 83, 250, 2, 277, 218, 135, 91},  // Win32
     {87, 240, 83, 254, 2, 276, 221, 134, 90},  // Win64
-    {90, 247, 74, 242, 2, 255, 223, 133, 81},  // iOS Device 64-bit
-    {91, 238, 79, 240, 2, 266, 220, 140, 91},  // iOS Simulator
-    {92, 245, 77, 239, 2, 260, 221, 135, 81},  // Android 32-bit
-    {93, 245, 77, 239, 2, 266, 221, 133, 81},  // Android 64-bit
+    {90, 247, 75, 246, 2, 256, 223, 133, 81},  // iOS Device 64-bit
+    {91, 238, 80, 244, 2, 267, 220, 140, 91},  // iOS Simulator
+    {92, 245, 78, 243, 2, 261, 221, 135, 81},  // Android 32-bit
+    {93, 245, 78, 243, 2, 267, 221, 133, 81},  // Android 64-bit
     {94, 249, 81, 245, 2, 268, 221, 134, 80},  // Linux64
-    {95, 252, 80, 242, 2, 264, 223, 133, 80},  // OSX 64-bit
+    {95, 252, 81, 246, 2, 265, 223, 133, 80},  // OSX 64-bit
     // Delphi 11
     {96, 241, 85, 252, 2, 277, 218, 140, 91},   // Win32
     {97, 243, 85, 256, 2, 276, 221, 141, 90},   // Win64
-    {100, 250, 75, 244, 2, 255, 223, 138, 81},  // iOS Device 64-bit
-    {101, 241, 80, 242, 2, 266, 220, 145, 91},  // iOS Simulator 64-bit
-    {102, 248, 79, 241, 2, 260, 221, 140, 82},  // Android 32-bit
-    {103, 248, 80, 246, 2, 262, 221, 138, 82},  // Android 64-bit
+    {100, 250, 76, 248, 2, 256, 223, 138, 81},  // iOS Device 64-bit
+    {101, 241, 81, 246, 2, 267, 220, 145, 91},  // iOS Simulator 64-bit
+    {102, 248, 80, 245, 2, 261, 221, 140, 82},  // Android 32-bit
+    {103, 248, 80, 245, 2, 262, 221, 138, 82},  // Android 64-bit
     {104, 252, 82, 247, 2, 268, 221, 139, 81},  // Linux64
-    {105, 255, 80, 244, 2, 264, 223, 138, 80},  // OSX 64-bit
+    {105, 255, 81, 248, 2, 265, 223, 138, 80},  // OSX 64-bit
     {106, 250, 76, 248, 2, 257, 223, 138, 81},  // OSX ARM 64-bit
     // Delphi 12
     {107, 241, 86, 256, 2, 278, 218, 142, 91},  // Win32
     {108, 243, 86, 258, 2, 276, 221, 143, 90},  // Win64
-    {111, 250, 75, 246, 2, 255, 223, 140, 81},  // iOS Device 64-bit
-    {112, 241, 81, 244, 2, 266, 220, 147, 91},  // iOS Simulator 64-bit
-    {113, 248, 79, 243, 2, 260, 221, 142, 82},  // Android 32-bit
-    {114, 248, 80, 248, 2, 262, 221, 140, 82},  // Android 64-bit
+    {111, 250, 76, 250, 2, 256, 223, 140, 81},  // iOS Device 64-bit
+    {112, 241, 82, 248, 2, 267, 220, 147, 91},  // iOS Simulator 64-bit
+    {113, 248, 80, 247, 2, 261, 221, 142, 82},  // Android 32-bit
+    {114, 248, 80, 247, 2, 262, 221, 140, 82},  // Android 64-bit
     {115, 252, 83, 249, 2, 268, 221, 141, 81},  // Linux64
-    {116, 255, 81, 246, 2, 264, 223, 140, 80},  // OSX 64-bit
+    {116, 255, 82, 250, 2, 265, 223, 140, 80},  // OSX 64-bit
     {117, 250, 76, 250, 2, 257, 223, 140, 81},  // OSX ARM 64-bit
 };
 

@@ -17,15 +17,18 @@ using kivtest::TSystemCounts;
 // Per target: the declarations the System unit of that target makes, by kind.
 // Every target has the desktop TObject and TInterfacedObject, without the
 // reference counting of objects.
+// Every target declares the ANSI and short string types and their pointers
+// (PShortString, PAnsiString, PWideString, PPAnsiChar), VarToWStrProc and
+// TVarRec.VString as the desktop ones do.
 const TSystemCounts kCounts[] = {
     {118, 239, 86, 256, 2, 278, 218, 142, 91},  // Win32
     {119, 241, 86, 258, 2, 276, 221, 143, 90},  // Win64
-    {120, 248, 75, 246, 2, 255, 223, 140, 81},  // iOS Device 64-bit
-    {121, 239, 81, 244, 2, 266, 220, 147, 91},  // iOS Simulator 64-bit
-    {122, 246, 79, 243, 2, 260, 221, 142, 82},  // Android 32-bit
-    {123, 246, 80, 248, 2, 262, 221, 140, 82},  // Android 64-bit
+    {120, 248, 76, 250, 2, 256, 223, 140, 81},  // iOS Device 64-bit
+    {121, 239, 82, 248, 2, 267, 220, 147, 91},  // iOS Simulator 64-bit
+    {122, 246, 80, 247, 2, 261, 221, 142, 82},  // Android 32-bit
+    {123, 246, 80, 247, 2, 262, 221, 140, 82},  // Android 64-bit
     {124, 250, 83, 249, 2, 268, 221, 141, 81},  // Linux64
-    {125, 253, 81, 246, 2, 264, 223, 140, 80},  // OSX 64-bit
+    {125, 253, 82, 250, 2, 265, 223, 140, 80},  // OSX 64-bit
     {126, 248, 76, 250, 2, 257, 223, 140, 81},  // OSX ARM 64-bit
     {127, 241, 86, 258, 2, 276, 221, 143, 90},  // Win64 ARM: the Win64 table
 };

@@ -85,9 +85,9 @@ TEST(SystemUnitResolutionByTarget, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{114}, "pthread_attr_t.stack_size", "TSize_T", ktUInt32},
       {{114}, "TFileRec.Handle", "THandle", ktUInt32},
       {{114}, "UTF8CompareLocale/result", "MarshaledAString", ktPAnsiChar},
-      {{114}, "Pos#1/SubStr", "-", ktUnknown},  // no ShortString on this target
-      {{114}, "StringOfChar#2/result", "-", ktUnknown},
-      {{114}, "UniqueString#3/Str", "-", ktUnknown},
+      {{111, 114}, "Pos#1/SubStr", "ShortString", ktShortString},
+      {{111, 114}, "StringOfChar#2/result", "AnsiString", ktAnsiString},
+      {{114}, "UniqueString#3/Str", "AnsiString", ktAnsiString},
       {{115}, "VclInit/hInst", "HINST", ktUnknown},
       {{115}, "TLibModule.Instance", "HINST", ktUnknown},
       {{115}, "pthread_attr_t.__stacksize", "TSize_T", ktUInt32},
@@ -130,9 +130,9 @@ TEST(SystemUnitResolutionByTarget, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{106}, "DefaultFPSCR", "uint32", ktUnknown},
       {{106}, "TPackageTypeInfo.UnitNames", "PShortString", ktPointer},
       {{100}, "TResStringRec.Key", "MarshaledAString", ktPAnsiChar},
-      {{100}, "TVarRec.VChar", "-", ktUnknown},  // no AnsiChar on this target
+      {{100}, "TVarRec.VChar", "AnsiChar", ktAnsiChar},
       {{101}, "TVarRec.VChar", "AnsiChar", ktAnsiChar},
-      {{100}, "TFileRec.BufPtr", "-", ktUnknown},
+      {{100}, "TFileRec.BufPtr", "PAnsiChar", ktPAnsiChar},
       {{100}, "TVarRec.VObject", "TObject", ktClass},
       {{102}, "pthread_attr_t.flags", "UInt32", ktUInt32},
       {{102}, "VclInit/hInst", "HINST", ktUnknown},
@@ -149,7 +149,7 @@ TEST(SystemUnitResolutionByTarget, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{90}, "SetFPSCR/NewFlag", "uint32", ktUnknown},
       {{94}, "MainThreadID", "TThreadID", ktUInt64},
       {{94}, "TUnwindException.exception_cleanup", "-", ktUnknown},
-      {{92}, "TVarRec.VChar", "-", ktUnknown},
+      {{92}, "TVarRec.VChar", "AnsiChar", ktAnsiChar},
       {{92}, "TVarRec.VObject", "TObject", ktClass},
       {{92}, "pthread_attr_t.sched_priority", "Int32", ktInt32},
       // Delphi 10.3.
@@ -238,8 +238,7 @@ TEST(SystemUnitResolutionByTarget, ConstantsKeepTheirValueTexts) {
       {{97}, "ferTOWARDZERO", "$6000"},
       {{97}, "femALLEXCEPT", "$1F80"},
       {{105}, "MAX_EXCEPTION_PORTS", "16"},
-      {{105, 100}, "vtString", "-"},
-      {{103}, "vtString", "4"},
+      {{105, 100, 103, 92, 113}, "vtString", "4"},
       {{106}, "ferTOWARDZERO", "$00C00000"},
       {{102}, "ferUPWARD", "$1"},
       {{104}, "ferTONEAREST", "$0000"},
@@ -321,9 +320,12 @@ TEST(SystemUnitResolutionByTarget, NamesATargetDoesNotDeclare) {
               "ExitDllJmpBuf"},
        false},
       {{90}, {"DefaultFPSCR", "SetFPSCR", "GetFPSCR", "feeFLUSHTOZERO", "femFLUSHTOZERO"}, true},
-      {{92}, {"PShortString", "PPAnsiChar", "TSchedParam", "UTF8CompareLocaleName", "VarToWStrProc",
-              "ReleaseICUThreadResources", "EnableReallocMemoryGap"},
-       false},
+      {{92}, {"TSchedParam", "UTF8CompareLocaleName", "ReleaseICUThreadResources", "EnableReallocMemoryGap"}, false},
+      // From 10.4 on every target has the ANSI and short string types and
+      // their pointers.
+      {{90, 92, 93, 95, 100, 102, 103, 105, 111, 113, 114, 116},
+       {"PShortString", "PAnsiString", "PWideString", "PPAnsiChar", "VarToWStrProc", "UTF8String", "RawByteString"},
+       true},
       {{93}, {"AllocateExceptionFrame", "IsLeafFunction"}, false},
       // From 10.4 on TObject counts no references on any target, and
       // TInterfacedObject counts its own.
