@@ -322,7 +322,11 @@ bool NoCallBetween(const TAnalysisGlobals& G, const TRef& Set, const TLoc& Loc) 
 // variable or a constant, passed to a parameter, its address taken): a call
 // through a procedural value, which names no routine the run can follow, may
 // run it anywhere, so no value set before such a call is known after it.
-bool SetByRoutineHandedOn(const TAnalysisGlobals& G, const TRefList& Refs, const TAbsSubprog* Routine) {
+// Worked out once per element for the whole run, in the run's cache.
+bool SetByRoutineHandedOn(const TAnalysisGlobals& G, const TAbsElement* Element, const TRefList& Refs) {
+  uint8_t Known = 0;
+  if (G.RefListCache.GetSetterFact(Element, Known)) return Known != 0;
+  const TAbsSubprog* Routine = nullptr;
   std::vector<const TAbsSubprog*> Setters;
   for (int32_t K = 0; K < Refs.Count(); ++K) {
     const TRef& R = Refs[K];
@@ -340,10 +344,13 @@ bool SetByRoutineHandedOn(const TAnalysisGlobals& G, const TRefList& Refs, const
     const TRefList& Named = *S->Refs;
     for (int32_t K = 0; K < Named.Count(); ++K) {
       const TRef& R = Named[K];
-      if (R.IsSafeRead() || R.IsAssignSource() || R.IsValP() || R.Has(TRefFlag::ConstP) || R.IsAddressTaken())
+      if (R.IsSafeRead() || R.IsAssignSource() || R.IsValP() || R.Has(TRefFlag::ConstP) || R.IsAddressTaken()) {
+        G.RefListCache.PutSetterFact(Element, 1);
         return true;
+      }
     }
   }
+  G.RefListCache.PutSetterFact(Element, 0);
   return false;
 }
 
@@ -516,7 +523,7 @@ void TExpression::FoldVariables() {
     // after the loop, not its start value.
     if (Set.IsForInit1() || Set.IsForInit2()) continue;
     if (!E->IsLocalScope() && !NoCallBetween(*Globals, Set, Loc)) continue;
-    if (!E->IsLocalScope() && SetByRoutineHandedOn(*Globals, Refs, FindSubprogAt(*Globals, Loc))) continue;
+    if (!E->IsLocalScope() && SetByRoutineHandedOn(*Globals, E, Refs)) continue;
     if (E->IsLocalScope() && SetterReachedBetween(NestedSetters(*Globals, E), Set.Loc, Loc)) continue;
     // Its address taken in between (handed to a routine, kept in a
     // pointer): a write through that address may have replaced the value.
