@@ -317,6 +317,43 @@ bool NoCallBetween(const TAnalysisGlobals& G, const TRef& Set, const TLoc& Loc) 
   return true;
 }
 
+// A routine that sets the non-local Element (in its own body, or through a
+// routine it calls) is handed on as a value somewhere (kept in a procedural
+// variable or a constant, passed to a parameter, its address taken): a call
+// through a procedural value, which names no routine the run can follow, may
+// run it anywhere, so no value set before such a call is known after it.
+// Worked out once per element for the whole run, in the run's cache.
+bool SetByRoutineHandedOn(const TAnalysisGlobals& G, const TAbsElement* Element, const TRefList& Refs) {
+  uint8_t Known = 0;
+  if (G.RefListCache.GetSetterFact(Element, Known)) return Known != 0;
+  const TAbsSubprog* Routine = nullptr;
+  std::vector<const TAbsSubprog*> Setters;
+  for (int32_t K = 0; K < Refs.Count(); ++K) {
+    const TRef& R = Refs[K];
+    if (!R.IsSet()) continue;
+    const TAbsSubprog* Setter = FindSubprogAt(G, R.Loc);
+    if (Setter != nullptr && Setter != Routine && std::find(Setters.begin(), Setters.end(), Setter) == Setters.end())
+      Setters.push_back(Setter);
+  }
+  for (size_t I = 0; I < Setters.size() && I < 64; ++I)
+    for (const TAbsSubprog* Caller : Setters[I]->CalledBy)
+      if (Caller != nullptr && Caller != Routine && std::find(Setters.begin(), Setters.end(), Caller) == Setters.end())
+        Setters.push_back(Caller);
+  for (const TAbsSubprog* S : Setters) {
+    if (S->Refs == nullptr) continue;
+    const TRefList& Named = *S->Refs;
+    for (int32_t K = 0; K < Named.Count(); ++K) {
+      const TRef& R = Named[K];
+      if (R.IsSafeRead() || R.IsAssignSource() || R.IsValP() || R.Has(TRefFlag::ConstP) || R.IsAddressTaken()) {
+        G.RefListCache.PutSetterFact(Element, 1);
+        return true;
+      }
+    }
+  }
+  G.RefListCache.PutSetterFact(Element, 0);
+  return false;
+}
+
 // Code at Loc may run after the protected part of a try that holds Set was
 // left early, by an exception, an Exit or a Break, before Set ran: Loc lies
 // in that try's except or finally part.
@@ -486,6 +523,7 @@ void TExpression::FoldVariables() {
     // after the loop, not its start value.
     if (Set.IsForInit1() || Set.IsForInit2()) continue;
     if (!E->IsLocalScope() && !NoCallBetween(*Globals, Set, Loc)) continue;
+    if (!E->IsLocalScope() && SetByRoutineHandedOn(*Globals, E, Refs)) continue;
     if (E->IsLocalScope() && SetterReachedBetween(NestedSetters(*Globals, E), Set.Loc, Loc)) continue;
     // Its address taken in between (handed to a routine, kept in a
     // pointer): a write through that address may have replaced the value.

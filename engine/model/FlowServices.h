@@ -385,6 +385,19 @@ class TRefListCache {
     std::lock_guard<std::mutex> Lock(FFactsLock);
     FWriteFacts[Element] = Fact;
   }
+  // The answer stored for a non-local variable about routines handed on as
+  // values that set it (see the expression evaluation); false when none is.
+  bool GetSetterFact(const void* Element, uint8_t& Fact) const {
+    std::lock_guard<std::mutex> Lock(FFactsLock);
+    auto It = FSetterFacts.find(Element);
+    if (It == FSetterFacts.end()) return false;
+    Fact = It->second;
+    return true;
+  }
+  void PutSetterFact(const void* Element, uint8_t Fact) const {
+    std::lock_guard<std::mutex> Lock(FFactsLock);
+    FSetterFacts[Element] = Fact;
+  }
   // The answer stored for a parameter about reads through the address it
   // holds before any write through it (see ReadsThroughFirst).
   bool GetReadFact(const void* Element, uint8_t& Fact) const {
@@ -456,6 +469,7 @@ class TRefListCache {
   mutable std::mutex FFactsLock;
   std::unordered_map<const void*, uint8_t> FWriteFacts;
   std::unordered_map<const void*, uint8_t> FReadFacts;
+  mutable std::unordered_map<const void*, uint8_t> FSetterFacts;
 };
 
 // Usage of an element inside a routine, along the routine's code paths.
