@@ -374,43 +374,16 @@ class TRefListCache {
   }
   // The answer stored for a parameter or local pointer about writes through
   // the address it holds (see MayWriteThrough); false when none is.
-  bool GetWriteFact(const void* Element, uint8_t& Fact) const {
-    std::lock_guard<std::mutex> Lock(FFactsLock);
-    auto It = FWriteFacts.find(Element);
-    if (It == FWriteFacts.end()) return false;
-    Fact = It->second;
-    return true;
-  }
-  void PutWriteFact(const void* Element, uint8_t Fact) {
-    std::lock_guard<std::mutex> Lock(FFactsLock);
-    FWriteFacts[Element] = Fact;
-  }
+  bool GetWriteFact(const void* Element, uint8_t& Fact) const { return GetFact(FWriteFacts, Element, Fact); }
+  void PutWriteFact(const void* Element, uint8_t Fact) { PutFact(FWriteFacts, Element, Fact); }
   // The answer stored for a non-local variable about routines handed on as
   // values that set it (see the expression evaluation); false when none is.
-  bool GetSetterFact(const void* Element, uint8_t& Fact) const {
-    std::lock_guard<std::mutex> Lock(FFactsLock);
-    auto It = FSetterFacts.find(Element);
-    if (It == FSetterFacts.end()) return false;
-    Fact = It->second;
-    return true;
-  }
-  void PutSetterFact(const void* Element, uint8_t Fact) const {
-    std::lock_guard<std::mutex> Lock(FFactsLock);
-    FSetterFacts[Element] = Fact;
-  }
+  bool GetSetterFact(const void* Element, uint8_t& Fact) const { return GetFact(FSetterFacts, Element, Fact); }
+  void PutSetterFact(const void* Element, uint8_t Fact) const { PutFact(FSetterFacts, Element, Fact); }
   // The answer stored for a parameter about reads through the address it
   // holds before any write through it (see ReadsThroughFirst).
-  bool GetReadFact(const void* Element, uint8_t& Fact) const {
-    std::lock_guard<std::mutex> Lock(FFactsLock);
-    auto It = FReadFacts.find(Element);
-    if (It == FReadFacts.end()) return false;
-    Fact = It->second;
-    return true;
-  }
-  void PutReadFact(const void* Element, uint8_t Fact) {
-    std::lock_guard<std::mutex> Lock(FFactsLock);
-    FReadFacts[Element] = Fact;
-  }
+  bool GetReadFact(const void* Element, uint8_t& Fact) const { return GetFact(FReadFacts, Element, Fact); }
+  void PutReadFact(const void* Element, uint8_t Fact) { PutFact(FReadFacts, Element, Fact); }
   size_t Count() const {
     size_t N = 0;
     for (const TShard& S : FShards) {
@@ -442,13 +415,26 @@ class TRefListCache {
     }
     Work();
     for (std::thread& H : Helpers) H.join();
-    std::unordered_map<const void*, uint8_t> OldFacts, OldReadFacts;
+    TFacts OldFacts, OldReadFacts, OldSetterFacts;
     std::lock_guard<std::mutex> Lock(FFactsLock);
     OldFacts.swap(FWriteFacts);
     OldReadFacts.swap(FReadFacts);
+    OldSetterFacts.swap(FSetterFacts);
   }
 
  private:
+  using TFacts = std::unordered_map<const void*, uint8_t>;
+  bool GetFact(const TFacts& Facts, const void* Element, uint8_t& Fact) const {
+    std::lock_guard<std::mutex> Lock(FFactsLock);
+    auto It = Facts.find(Element);
+    if (It == Facts.end()) return false;
+    Fact = It->second;
+    return true;
+  }
+  void PutFact(TFacts& Facts, const void* Element, uint8_t Fact) const {
+    std::lock_guard<std::mutex> Lock(FFactsLock);
+    Facts[Element] = Fact;
+  }
   struct THash {
     size_t operator()(const TRefListKey& K) const noexcept {
       return std::hash<uint64_t>()(K.Element * 0x9E3779B97F4A7C15ull ^ (K.Subprog + 0x7F4A7C15u));
@@ -467,9 +453,9 @@ class TRefListCache {
   const TShard& ShardOf(size_t Hash) const { return FShards[Hash >> kShardShift]; }
   std::array<TShard, kShards> FShards;
   mutable std::mutex FFactsLock;
-  std::unordered_map<const void*, uint8_t> FWriteFacts;
-  std::unordered_map<const void*, uint8_t> FReadFacts;
-  mutable std::unordered_map<const void*, uint8_t> FSetterFacts;
+  TFacts FWriteFacts;
+  TFacts FReadFacts;
+  mutable TFacts FSetterFacts;
 };
 
 // Usage of an element inside a routine, along the routine's code paths.
