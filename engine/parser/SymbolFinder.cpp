@@ -329,10 +329,23 @@ TAbsElement* TSymbolFinder::FindSymbolAsSpelt(int32_t NameId, bool& IsSelf, cons
   return FinishLookup(NameId, R, WithStack);
 }
 
-bool TSymbolFinder::NamedUnconditionally() const {
+bool TSymbolFinder::NamedOutsideTests() const {
   const TParserContextBase* Refs = FContext->RefContext();
-  return Refs != nullptr && !FContext->InAssignmentLeftSide() && !Refs->InLoop() && !Refs->InConditionalCode() &&
-         !Refs->InIfCondition();
+  return Refs != nullptr && !Refs->InLoop() && !Refs->InConditionalCode() && !Refs->InIfCondition();
+}
+
+bool TSymbolFinder::NamedUnconditionally() const {
+  return !FContext->InAssignmentLeftSide() && NamedOutsideTests();
+}
+
+bool TSymbolFinder::RunsRoutineAgain(const TAbsElement* R) const {
+  auto Running = [&](const TAbsElement* S) {
+    return S != nullptr && (S == FContext->InnermostSubprog() || S == FContext->OutermostSubprog());
+  };
+  if (R->IsSubprog()) return Running(R) && NamedUnconditionally();
+  if (!R->IsProperty()) return false;
+  const auto* P = static_cast<const TPascalProperty*>(R);
+  return Running(FContext->InAssignmentLeftSide() ? P->WriteObj : P->ReadObj) && NamedOutsideTests();
 }
 
 // The name looked up is the word right after a ".": the current token, or
@@ -449,8 +462,10 @@ TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const T
   // know, is the object's member (with FList do Add(S) in a method Add, of
   // a list class of a unit not found). A call under a test stays the
   // routine's own, and so does its name that takes the result (Count := 0).
-  if (R != nullptr && WithStack != nullptr && R->IsSubprog() && !NameFollowsDot() &&
-      (R == FContext->InnermostSubprog() || R == FContext->OutermostSubprog()) && NamedUnconditionally() &&
+  // So is a property that the routine reads or writes it through: its
+  // name, read in the getter (with FLines do Result := Text in GetText) or
+  // written in the setter, is the object's member as well.
+  if (R != nullptr && WithStack != nullptr && !NameFollowsDot() && RunsRoutineAgain(R) &&
       WithStack->OpensUnknownType())
     R = nullptr;
   // A member lookup may have found a class's routine in an interface

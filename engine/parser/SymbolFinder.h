@@ -244,6 +244,13 @@ class TSymbolFinder {
   bool NameFollowsDot() const;
   // The name is read outside every test and loop, and not as an assignment's target.
   bool NamedUnconditionally() const;
+  // The name stands outside every test and loop (as a target too).
+  bool NamedOutsideTests() const;
+  // R, named where the lookup stands, runs the current routine again for
+  // ever: the routine itself named unconditionally, or a property whose
+  // accessor for this access (the reader where read, the writer where
+  // written) is the routine, named outside every test and loop.
+  bool RunsRoutineAgain(const TAbsElement* R) const;
   // The final steps on a result: sole implementor, "string", with shadowing.
   TAbsElement* FinishLookup(int32_t NameId, TAbsElement* R, const TWithStack* WithStack);
   // The routine of the one type that implements an interface method; nil
