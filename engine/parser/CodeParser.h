@@ -200,6 +200,9 @@ class TCodeParser : public TBaseCodeParser {
   // The next designator read is a subrange's bound: it ends before "..",
   // where the scan of the bound ends.
   bool DesignatorEndsAtRange = false;
+  // The next expression read is what a cast standing in a "[...]" argument
+  // takes (Use([Pointer(P), 1])): the brackets copy what the cast gives.
+  bool ExpressionCastInConstructor = false;
   // The text of the value read last by ScanConstValue as it is written:
   // empty when a part of it has no text or is another constant's value.
   std::string LastConstValueText;

@@ -824,6 +824,7 @@ bool TCodeParser::ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* Me
     if (C.PeekTokenKind() == toAt) C.Typecasts.SetTopAddressOf(true);
     if (S.ArgIndex >= 0 && OverloadCallPending()) AddCastArg(T, S.ArgIndex);
   }
+  ExpressionCastInConstructor = S.InConstructor;
   ParseExpression(1, S.Routine, false, T, S.ArgIndex);
   if (Pushed && S.ArgIndex >= 0 && OverloadCallPending()) EndCastArg(T, S.ArgIndex, OpenCasts + 1);
   S.CastRead = true;

@@ -48,6 +48,8 @@ struct TCodeParser::TExpressionState {
   int ArgIndex = -1;
   int ParenDepth = 0;
   int BracketDepth = 0;
+  // The expression is what a cast takes that stands in a "[...]" argument.
+  bool CastInConstructor = false;
   // The steering types in force where the value being read began: the
   // expression's own, or those at the "[" that opened its list. A comma ends
   // a value of an index or of a list, and what its operands left steering
@@ -169,6 +171,7 @@ TCodeParser::TExpressionValue TCodeParser::ParseExpression(int Mode, TAbsSubprog
   S.Collect = Collect;
   S.TypecastType = TypecastType;
   S.ArgIndex = ArgIndex;
+  S.CastInConstructor = std::exchange(ExpressionCastInConstructor, false) && TypecastType != nullptr;
   S.Reporting = C.Recording != 0;
   S.Index = Index;
   S.ValueSteerDepth = C.SteeringTypeCount();
@@ -937,8 +940,9 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
   const bool AfterAssignment = C.PrevKind == toAssignment;
   const int32_t TokensBefore = S.Collect ? Format.ArgTokenCount() : 0;
   // Brackets opened in the argument's own expression build a set or an
-  // open array; an index's are read one expression down.
-  const bool InConstructor = S.ArgIndex >= 0 && S.BracketDepth > 0;
+  // open array; an index's are read one expression down. What a cast there
+  // takes is copied all the same.
+  const bool InConstructor = S.ArgIndex >= 0 && (S.BracketDepth > 0 || S.CastInConstructor);
   const size_t ArgumentsBefore = UnknownKindArguments.size();
   S.LastCallValueType = nullptr;
   S.LastDesignated =
