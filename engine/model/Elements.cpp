@@ -540,7 +540,9 @@ std::string TAbsBaseElement::GetQualifiedName() const {
   return GetDisplayName();
 }
 
-TAbsBaseElement* TAbsBaseElement::GenericMember() const {
+// The member this copy was made from, when its owner is a generic
+// instance or a type nested in one; nullptr for a declaration of its own.
+TAbsBaseElement* TAbsBaseElement::CopiedFrom() const {
   if (BaseGenericType == nullptr || BaseGenericType == this) return nullptr;
   // The owner is the instance, or a copy of a type nested in it
   // (TOuter<Integer>.TInner), held by the instance or by such a copy. A
@@ -556,6 +558,19 @@ TAbsBaseElement* TAbsBaseElement::GenericMember() const {
     if (O->BaseGenericType == nullptr || O->BaseGenericType == O) return nullptr;
   }
   return nullptr;
+}
+
+TAbsBaseElement* TAbsBaseElement::GenericMember() const {
+  TAbsBaseElement* Own = CopiedFrom();
+  if (Own == nullptr || Own->IsType()) return Own;
+  // A member of an instance of a generic nested in a generic
+  // (TOuter<Integer>.TInner<string>.Describe) was copied from the copy that
+  // the outer instance holds (TOuter<Integer>.TInner<U>.Describe), which
+  // was copied in turn from the declaration in the generic.
+  TChainGuard Guard;
+  for (TAbsBaseElement* Next = Own->CopiedFrom(); Next != nullptr && Guard.Next(Next); Next = Next->CopiedFrom())
+    Own = Next;
+  return Own;
 }
 
 void TAbsBaseElement::KeepWithGenericMember() {

@@ -590,6 +590,8 @@ class TAbsBaseElement : public TAbsElement {
   // The generic's own member that this member of a generic instance was
   // copied from; nil for every other element.
   TAbsBaseElement* GenericMember() const;
+  // The member this one was copied from, one copy back.
+  TAbsBaseElement* CopiedFrom() const;
   // Kept, and so is the generic's member this one was copied from.
   void KeepWithGenericMember();
   bool HasRefAt(const TLoc& Loc) const;

@@ -12,6 +12,7 @@
 #include "model/ClassHierarchy.h"
 #include "model/ElementLookups.h"
 #include "model/Elements.h"
+#include "model/GenericArguments.h"
 #include "model/RoutineQueries.h"
 #include "model/TypeCompatibility.h"
 #include "model/TypeKinds.h"
@@ -473,8 +474,28 @@ bool RefusesNil(int Kind) {
 
 // Drops the candidate at I when its parameter P cannot take the literal
 // argument A; true when the candidate went or is to be left at that.
-bool DropByLiteral(TCandidates& C, size_t I, const TPascalParameter* P, const TOverloadCallParam& A) {
-  const int Kind = ParamTypeKind(P);
+// The kind of a parameter typed by a type parameter of its method's generic
+// is that of the argument the type the call goes through names for it
+// (Add(const Item: T) of TVec<T> called on a TIntVec = class(TVec<Integer>)
+// takes an Integer); the parameter's own kind otherwise, also where the
+// argument is a record, whose operators the parameter's type does not show.
+int ParamTypeKindSeen(const TPascalParameter* P, const TOverloadCall& Call) {
+  const int Own = ParamTypeKind(P);
+  if (Call.ReachedThrough == nullptr || P->Globals == nullptr || P->SubprogOwner == nullptr) return Own;
+  const TPascalType* Generic = AsType(P->SubprogOwner->Owner);
+  if (Generic == nullptr || Generic->IsGenericInstance() || Generic->GenericParams == nullptr) return Own;
+  const TAnalysisGlobals::TConstrainedParam* Constraint = nullptr;
+  const size_t Index = TypeParamIndex(*P->Globals, *Generic, AsBase(P->PasType), Constraint);
+  if (Index >= Generic->GenericParams->size()) return Own;
+  const std::vector<TPascalType*> Args = ArgumentsSeenFrom(*P->Globals, *Generic, Call.ReachedThrough);
+  const TPascalType* Arg = Index < Args.size() ? Args[Index] : nullptr;
+  const int Kind = Arg != nullptr ? static_cast<int>(TypeKindOf(BottomOrSelf(Arg))) : static_cast<int>(ktUnknown);
+  return Kind == ktUnknown || Kind == ktRecord || Kind == ktOldObject ? Own : Kind;
+}
+
+bool DropByLiteral(TCandidates& C, size_t I, const TPascalParameter* P, const TOverloadCallParam& A,
+                   const TOverloadCall& Call) {
+  const int Kind = ParamTypeKindSeen(P, Call);
   if (IsNumberOrStringLiteral(A.ArgKind) && TakesLiteralByOperator(P, Kind)) return false;
   bool Stop = false;
   switch (A.ArgKind) {
@@ -539,7 +560,7 @@ void DropByLiterals(TCandidates& C, const TCallArgs& Arg) {
       const TPascalParameter* P = S->ParamOrNil(J);
       const TOverloadCallParam* A = Arg(J);
       if (P == nullptr || A == nullptr) continue;
-      if (DropByLiteral(C, I, P, *A)) break;
+      if (DropByLiteral(C, I, P, *A, Arg.Call)) break;
     }
   }
   C.Pack();
