@@ -1202,7 +1202,9 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     TPascalParameter* P = nullptr;
     // An argument after the declared parameters of a routine with a
     // variable argument list (Log('%d of %d', Done, Total)) is pushed as a
-    // value: it is read, never handed on by reference.
+    // value: it is read, never handed on by reference. An address given
+    // there (Scan(Text, '%d', @N)) and a static array or record, which may
+    // go by its address, are left to what the foreign routine does.
     bool ExtraVararg = false;
     if (IsIntrinsicReadWrite(R))
       P = R->ParamOrNil(0);
@@ -1210,7 +1212,8 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
       if (S.ArgIndex < Receiver->ParamCount())
         P = Receiver->ParamOrNil(S.ArgIndex);
       else
-        ExtraVararg = Receiver->HasDirective(drVarargs);
+        ExtraVararg = Receiver->HasDirective(drVarargs) && !C.InStatementKind(skAtOperand) &&
+                      TypeKindOf(B) != ktArrayStat && TypeKindOf(B) != ktRecord;
     }
     // An operand of the expression an address is computed from for a var
     // or out argument ((P + I)^, Pointer(PByte(Dest) + N)^) is read: only
