@@ -1201,11 +1201,21 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
         AddDesignatorArg(Prop->WriteObj, S.ArgIndex, nullptr);
     }
     TPascalParameter* P = nullptr;
+    // An argument after the declared parameters of a routine with a
+    // variable argument list (Log('%d of %d', Done, Total)) is pushed as a
+    // value: it is read, never handed on by reference. An address given
+    // there (Scan(Text, '%d', @N)) and a static array or record, which may
+    // go by its address, are left to what the foreign routine does.
+    bool ExtraVararg = false;
     if (IsIntrinsicReadWrite(R))
       P = R->ParamOrNil(0);
-    else if (TAbsSubprog* Receiver = ArgumentReceiver(R);
-             !R->IsOverload() && S.ArgIndex >= 0 && S.ArgIndex < Receiver->ParamCount())
-      P = Receiver->ParamOrNil(S.ArgIndex);
+    else if (TAbsSubprog* Receiver = ArgumentReceiver(R); !R->IsOverload() && S.ArgIndex >= 0) {
+      if (S.ArgIndex < Receiver->ParamCount())
+        P = Receiver->ParamOrNil(S.ArgIndex);
+      else
+        ExtraVararg = Receiver->HasDirective(drVarargs) && !C.InStatementKind(skAtOperand) &&
+                      TypeKindOf(B) != ktArrayStat && TypeKindOf(B) != ktRecord;
+    }
     // An operand of the expression an address is computed from for a var
     // or out argument ((P + I)^, Pointer(PByte(Dest) + N)^) is read: only
     // what the address points at is written.
@@ -1229,6 +1239,9 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     if ((P == nullptr && (CopiedIntoConstructor || IsExpressionOperand(C))) || CalledForReference || CalledForValue ||
         CallsProceduralValue(*B, C)) {
       Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
+    } else if (ExtraVararg) {
+      Registrator->RegisterRead(Loc, B, Called ? TRefFlags{} : MakeRefFlags({TRefFlag::Read, TRefFlag::ValP}),
+                                C.LastElement, Text);
     } else {
       Registrator->RegisterArgument(Loc, B, P != nullptr ? S.ArgIndex : -1, Text, P, OperandOfReference);
       NoteUnknownKindArgument(B);
