@@ -776,16 +776,52 @@ const TAbsBaseElement* ReachedElementType(const TAbsBaseElement* Type, const TAb
   return Type;
 }
 
+TConverted ComparedValue(const TExpression& E, int32_t& I, int Nesting = 0);
+
+bool IsRecordValue(const TConverted& V) {
+  const TPascalType* T = AsType(BottomOrSelf(V.Type));
+  return T != nullptr && T->IsRecordType();
+}
+
+// The value of the group that opens at I ((N + 1), (A + B), (L > 3)) where
+// the run knows it and nothing reads a part of it after its ")"; I goes
+// past the ")". Groups deeper than a few levels are not weighed.
+TConverted GroupValue(const TExpression& E, int32_t& I, int Nesting) {
+  constexpr int kGroupDepth = 16;
+  const int32_t Count = E.RawCount();
+  const auto Tok = [&E](int32_t At) { return E.RToks[static_cast<size_t>(At)]; };
+  int32_t At = I + 1;
+  if (At >= Count || Nesting >= kGroupDepth) return {};
+  const TConverted Value = ComparedValue(E, At, Nesting + 1);
+  if (At == I + 1 || At >= Count || Tok(At) != etRightParen) return {};
+  if (At + 1 < Count && (Tok(At + 1) == etDot || Tok(At + 1) == etLeftBracket || Tok(At + 1) == etCaret)) return {};
+  I = At + 1;
+  return Value;
+}
+
 // The value of the operand of an expression that begins at I, where the
-// run knows its type: a literal, or one designator, names joined by dots of
-// which the last may be called (V, Rec.Field, Owner.Value(), Make(A, B)). I
-// goes past it; nothing for any other operand.
-TConverted OperandValue(const TExpression& E, int32_t& I) {
+// run knows its type: a literal, a group, Self, or one designator, names
+// joined by dots of which the last may be called (V, Rec.Field,
+// Owner.Value(), Make(A, B)). I goes past it; nothing for any other operand.
+TConverted OperandValue(const TExpression& E, int32_t& I, int Nesting = 0) {
   const int32_t Count = E.RawCount();
   const auto Tok = [&E](int32_t At) { return E.RToks[static_cast<size_t>(At)]; };
   if (const TLiteral L = LiteralOfToken(Tok(I)); L != TLiteral::None) {
     ++I;
     return {nullptr, L};
+  }
+  if (Tok(I) == etLeftParen) return GroupValue(E, I, Nesting);
+  // Self alone in a record's method is the record the method runs on (in
+  // a helper's, a value of the type it helps).
+  if (const TAbsElement* Named = E.RObjs[static_cast<size_t>(I)];
+      Named != nullptr && E.Globals != nullptr && Named == E.Globals->PredefinedTypeRegister.Self) {
+    const TConverted Own{AsBase(E.SelfType)};
+    const TPascalType* Helper = AsType(E.SelfType);
+    if (!IsRecordValue(Own) || (Helper != nullptr && Helper->IsHelper()) ||
+        (I + 1 < Count && (Tok(I + 1) == etDot || Tok(I + 1) == etLeftBracket || Tok(I + 1) == etCaret)))
+      return {};
+    ++I;
+    return Own;
   }
   if (const TConverted Made = ConstructedValue(E, I); Made.Type != nullptr) return Made;
   // A member reached through the type it belongs to (TNode.Root,
@@ -977,16 +1013,16 @@ TConverted OperatorValue(const TConverted& Left, TExprToken Op, const TConverted
 // The value of operands joined by arithmetic operators from I (A + B * C,
 // Ratio * 2), as the operators bind: * and / before + and -. I goes past
 // the operands read; nothing where an operand or a join is not known.
-TConverted ChainValue(const TExpression& E, int32_t& I) {
+TConverted ChainValue(const TExpression& E, int32_t& I, int Nesting = 0) {
   const int32_t Count = E.RawCount();
   const auto Tok = [&E](int32_t At) { return E.RToks[static_cast<size_t>(At)]; };
   const auto Known = [](const TConverted& V) { return V.Type != nullptr || V.Literal != TLiteral::None; };
-  TConverted Sum, Term = OperandValue(E, I);
+  TConverted Sum, Term = OperandValue(E, I, Nesting);
   TExprToken SumOperator = etNone;
   while (Known(Term) && I < Count && IsArithmeticOperator(Tok(I))) {
     const TExprToken Operator = Tok(I);
     if (++I == Count) return {};
-    const TConverted Next = OperandValue(E, I);
+    const TConverted Next = OperandValue(E, I, Nesting);
     if (!Known(Next)) return {};
     if (OperatorLevel(Operator) == 1) {
       Term = OperatorValue(Term, Operator, Next);
@@ -1004,15 +1040,25 @@ TConverted ChainValue(const TExpression& E, int32_t& I) {
 // such chains included (T = U, T < T + U): a comparison gives what the
 // records' comparison operator that takes the two gives. I goes past the
 // operands read; nothing where an operand or a join is not known.
-TConverted ComparedValue(const TExpression& E, int32_t& I) {
+TConverted ComparedValue(const TExpression& E, int32_t& I, int Nesting) {
   const int32_t Start = I;
-  const TConverted Left = ChainValue(E, I);
+  const TConverted Left = ChainValue(E, I, Nesting);
   if (I == Start || I + 1 >= E.RawCount() || OperatorLevel(E.RToks[static_cast<size_t>(I)]) != 3) return Left;
   const TExprToken Operator = E.RToks[static_cast<size_t>(I)];
   int32_t Next = I + 1;
-  const TConverted Right = ChainValue(E, Next);
+  const TConverted Right = ChainValue(E, Next, Nesting);
   const TAbsBaseElement* Typed = Left.Type != nullptr ? Left.Type : Right.Type;
-  if (Next == I + 1 || Typed == nullptr || Typed->Globals == nullptr) return {};
+  if (Next == I + 1) return {};
+  // Numbers, strings and truth values compared give a truth value.
+  const auto Plain = [](const TConverted& V) {
+    const int K = ValueKindOf(V);
+    return IsIntegerKind(K) || IsRealKind(K) || IsStringKind(K) || K == ktBoolean;
+  };
+  if (Plain(Left) && Plain(Right)) {
+    I = Next;
+    return {nullptr, TLiteral::Boolean};
+  }
+  if (Typed == nullptr || Typed->Globals == nullptr) return {};
   I = Next;
   const int32_t NameId = Typed->Globals->LookupName(ClassOperatorName(Operator));
   return NameId < 0 ? TConverted{} : OperatorResult(NameId, Left, Right);
@@ -1020,10 +1066,10 @@ TConverted ComparedValue(const TExpression& E, int32_t& I) {
 
 // The value the whole of an assignment's right side gives, where the run
 // knows its type: a literal (a sign before a number too), a cast of it all,
-// a designator (OperandValue), or such operands joined by arithmetic
-// operators (A + B, Ratio * 2, the real of I / 2); a comparison, which binds
-// loosest, a Boolean (N < 3, Left = Right, Kind in Kinds). Anything else (a
-// group, an index, a dereference) gives nothing.
+// a designator or a group (OperandValue), or such operands joined by
+// arithmetic operators (A + B, Ratio * 2, the real of I / 2); a comparison,
+// which binds loosest, a Boolean (N < 3, Left = Right, Kind in Kinds).
+// Anything else (an index, a dereference) gives nothing.
 TConverted AssignedValue(const TBaseExpression& X) {
   const TExpression* E = X.AsExpression();
   if (E == nullptr) return {nullptr, LiteralOfValue(X.ValueKind())};

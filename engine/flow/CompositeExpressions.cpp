@@ -139,6 +139,7 @@ std::unique_ptr<TExpression> TExpression::CreateCopy(const TExpression& Source) 
   Copy->SetFlags(Source.Flags());
   Copy->ObjBefore = Source.ObjBefore;
   Copy->Structure = Source.Structure;
+  Copy->SelfType = Source.SelfType;
   Copy->AllocateTokens(Source.RToks.size());
   Copy->PStrs.Assign(Source.PStrs.View());
   Copy->PToks.Assign(Source.PToks.View());

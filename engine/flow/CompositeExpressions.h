@@ -162,6 +162,9 @@ class TExpression final : public TBaseExpression {
   TExprSpan<TAbsElement*> RObjs;        // the element bound to each raw token
   TExprSpan<int32_t> RStrs;             // raw token texts (value-table ids)
   TExprSpan<TExprToken> RToks;          // raw token kinds
+  // The type whose method the expression is in, where it names Self: the
+  // value Self stands for.
+  TAbsElement* SelfType = nullptr;
 
   int32_t RawCount() const { return static_cast<int32_t>(RToks.size()); }
 

@@ -42,6 +42,7 @@ class TAbsElement;
 class TAbsBaseElement;
 class TAbsTypedElement;
 class TAbsSubprog;
+struct TParenGroup;
 class TPascalType;
 class TPascalVariable;
 class TPascalParameter;
@@ -917,6 +918,9 @@ class TCodeParser : public TBaseCodeParser {
   bool IsSignAtOperand(const TExpressionState& S) const;
   void NoteUnaryCall(TExpressionState& S, const char* Name);
   void NoteGroupOperator(TExpressionState& S, bool Word = false);
+  void NoteGroupTerm(TExpressionState& S);
+  static TParenGroup* OwnGroup(TExpressionState& S);
+  const TAbsBaseElement* PlainGroupType(TParenGroup& G) const;
   void NoteGroupRecordCall(TExpressionState& S, const std::vector<TAbsBaseElement*>& Called,
                            const TPascalType* Record);
   void ReadExpressionComma(TExpressionState& S);

@@ -21,6 +21,7 @@
 #include "flow/CodeStructures.h"
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
+#include "model/ElementLookups.h"
 #include "model/Elements.h"
 #include "model/TypeKinds.h"
 #include "parser/CodeParser.h"
@@ -33,8 +34,117 @@ namespace kiv {
 
 namespace {
 
+// What an operand of a group is, as its value's type goes.
+enum TPlainTerm : uint8_t {
+  ptSmall = 1,        // an integer within Integer's range
+  ptWide = 2,         // an Int64
+  ptReal = 4,         // a real of a known type
+  ptRealLiteral = 8,  // a real number written out
+  ptBoolean = 16,
+  ptRecord = 32,
+  ptOther = 64,  // any other value, or one the run does not know
+};
+
+// The plain term a value of type kind Kind is of; Real its type where it
+// is a real.
+uint8_t PlainTermOfKind(uint8_t Kind, const TAbsBaseElement* Type, const TAbsBaseElement*& Real) {
+  Real = nullptr;
+  switch (Kind) {
+    case ktInt8: case ktInt16: case ktInt32: case ktUInt8: case ktUInt16:
+      return ptSmall;
+    case ktInt64:
+      return ptWide;
+    case ktBoolean:
+      return ptBoolean;
+    case ktRecord:
+      return ptRecord;
+    case ktDouble: case ktExtended: case ktFloat: case ktSingle: case ktReal:
+      Real = BottomOrSelf(Type);
+      return Real != nullptr && Real->IsType() ? ptReal : ptOther;
+    default:
+      return ptOther;
+  }
+}
+
+// The plain term an element names: a variable's, a field's, a constant's
+// or a function's result's type.
+uint8_t PlainTermOf(const TAbsElement* Element, const TAbsBaseElement*& Real) {
+  Real = nullptr;
+  if (Element == nullptr || Element->IsType()) return ptOther;
+  if (const TPascalFunction* F = AsFunction(Element)) Element = F->ResultVar.get();
+  const TAbsTypedElement* Typed = AsTyped(Element);
+  if (Typed == nullptr) return ptOther;
+  return PlainTermOfKind(TypeKindOf(Typed), AsBase(Typed->PasType), Real);
+}
+
 bool IsLiteralKind(TToken Kind) {
   return Kind == toAnsiString || Kind == toUnicodeString || Kind == toInteger || Kind == toFloat;
+}
+
+}  // namespace
+
+// Where its operands are plain numbers or truth values ((L > 3), (I + 1),
+// (X - Y), (A and B)) the group's value is of the type they give: Term is
+// what the operand being read is (a TPlainTerm, 0 before one), Terms
+// those read, RealType the type of its real operands (nil where none or
+// they are of types apart: RealsApart).
+struct TParenGroup {
+  TAbsBaseElement* Record = nullptr;
+  int Operators = 0;
+  int RecordCalls = 0;
+  bool Mixed = false;
+  uint8_t Term = 0;
+  uint8_t Terms = 0;
+  const TAbsBaseElement* TermReal = nullptr;
+  const TAbsBaseElement* RealType = nullptr;
+  bool RealsApart = false;
+  bool Compares = false;
+  bool Logic = false;
+  bool Arithmetic = false;
+  bool Divides = false;
+  bool WholeOnly = false;
+  // A conditional, a cast with "as" or an anonymous method stands at the
+  // group's level: its value is not weighed.
+  bool Opaque = false;
+  // Operators the designator rule read with a number after a name (L + 1).
+  int Taken = 0;
+};
+
+namespace {
+
+// A whole number written out that is of Integer's range for sure (up to
+// nine digits, or seven hexadecimal ones).
+uint8_t IntegerLiteralTerm(std::string_view Text) {
+  const bool Hex = !Text.empty() && Text.front() == '$';
+  return Text.size() <= (Hex ? 8u : 9u) ? static_cast<uint8_t>(ptSmall) : static_cast<uint8_t>(ptOther);
+}
+
+// The operand read ends: its term joins those of the group.
+void CommitTerm(TParenGroup& G) {
+  if (G.Term == ptReal) {
+    if (G.RealType == nullptr && !G.RealsApart) {
+      G.RealType = G.TermReal;
+    } else if (G.RealType != G.TermReal) {
+      G.RealType = nullptr;
+      G.RealsApart = true;
+    }
+  }
+  G.Terms |= G.Term;
+  G.Term = 0;
+}
+
+// An operator and the integer after it that the designator rule read
+// with the name before them (L + 1, L > 3).
+void NoteTakenOperand(TParenGroup& G, std::string_view Operator, std::string_view Number) {
+  CommitTerm(G);
+  ++G.Taken;
+  switch (Operator.empty() ? ' ' : Operator.front()) {
+    case '+': case '-': case '*': G.Arithmetic = true; break;
+    case '/': G.Divides = true; break;
+    case '<': case '>': case '=': G.Compares = true; break;
+    default: G.Terms |= ptOther; break;
+  }
+  G.Term = IntegerLiteralTerm(Number);
 }
 
 }  // namespace
@@ -119,12 +229,7 @@ struct TCodeParser::TExpressionState {
   // operator at the group's own level is a record's operator that gives
   // that record (X + Y, -X, X * 2); a member after its ")" ((X + Y).Ms) is
   // looked up there.
-  struct TGroupValue {
-    TAbsBaseElement* Record = nullptr;
-    int Operators = 0;
-    int RecordCalls = 0;
-    bool Mixed = false;
-  };
+  using TGroupValue = TParenGroup;
   std::vector<TGroupValue> Groups;
   // The steering types in force before such a record steered the member
   // after the group's ")": the member's designator takes it away.
@@ -198,6 +303,7 @@ TCodeParser::TExpressionValue TCodeParser::ParseExpression(int Mode, TAbsSubprog
       ++S.Operands;
     S.LiteralsBeforeToken = S.LiteralsAlone;
     if (S.LiteralsAlone) NoteLiteralToken(S);
+    NoteGroupTerm(S);
     switch (C.TokenKind) {
       case toSymbol:
         if (C.KeywordId == 0 || C.PrevKind == toDot) {
@@ -364,12 +470,19 @@ void TCodeParser::ReadExpressionParenthesis(TExpressionState& S) {
   if (S.BracketDepth > 0 || S.ParenDepth > 0 || S.Mode == 2) {
     if (S.ParenDepth > 0) {
       if (S.BracketDepth == 0 && static_cast<int>(S.Groups.size()) == S.ParenDepth) {
-        const TExpressionState::TGroupValue G = S.Groups.back();
+        TExpressionState::TGroupValue G = S.Groups.back();
         S.Groups.pop_back();
-        if (C.PeekTokenKind() == toDot && !G.Mixed && G.Record != nullptr && G.Operators > 0 &&
-            G.RecordCalls == G.Operators) {
+        const bool OfRecord = !G.Mixed && G.Record != nullptr && G.Operators > 0 && G.RecordCalls == G.Operators;
+        const TAbsBaseElement* Plain = OfRecord ? nullptr : PlainGroupType(G);
+        if (C.PeekTokenKind() == toDot && (OfRecord || Plain != nullptr)) {
           S.GroupSteerDepth = C.SteeringTypeCount();
-          C.PushSteeringType(G.Record, stkResult);
+          C.PushSteeringType(OfRecord ? G.Record : const_cast<TAbsBaseElement*>(Plain), stkResult);
+        }
+        // The group is an operand of the one around it.
+        if (!S.Groups.empty() && static_cast<int>(S.Groups.size()) == S.ParenDepth - 1) {
+          TExpressionState::TGroupValue& Outer = S.Groups.back();
+          Outer.Term = OfRecord || Plain == nullptr ? static_cast<uint8_t>(ptOther)
+                                                    : PlainTermOfKind(TypeKindOf(Plain), Plain, Outer.TermReal);
         }
       }
       --S.ParenDepth;
@@ -844,6 +957,114 @@ void TCodeParser::NoteUnaryCall(TExpressionState& S, const char* Name) {
   NoteGroupRecordCall(S, Found, Record);
 }
 
+// The innermost open group, where the current token stands at its own
+// level (not in an index or a list inside it); nil elsewhere.
+TParenGroup* TCodeParser::OwnGroup(TExpressionState& S) {
+  if (S.Groups.empty() || static_cast<int>(S.Groups.size()) != S.ParenDepth || S.BracketDepth > 0) return nullptr;
+  return &S.Groups.back();
+}
+
+// The current token as a part of a plain group's value: an operator ends
+// the operand before it and tells what the group computes; a literal is an
+// operand; an index, a dereference, an address, a call through a value, a
+// string or nil make the operand one of no plain type.
+void TCodeParser::NoteGroupTerm(TExpressionState& S) {
+  TParenGroup* G = OwnGroup(S);
+  if (G == nullptr) return;
+  const TParserContext& C = *Context;
+  const auto Commit = [G] { CommitTerm(*G); };
+  const uint8_t Word = C.TokenKind == toSymbol && C.PrevKind != toDot ? C.KeywordId : 0;
+  switch (C.TokenKind) {
+    case toInteger:
+      G->Term = IntegerLiteralTerm(C.Text);
+      return;
+    case toFloat: G->Term = ptRealLiteral; return;
+    case toAnsiString:
+    case toUnicodeString:
+    case toLeftBrack:
+    case toCaret:
+    case toAt:
+      G->Term = ptOther;
+      return;
+    case toLeftPar:
+      if (S.AfterDesignator) G->Term = ptOther;
+      return;
+    case toEquals:
+    case toLeftChevron:
+    case toRightChevron:
+      Commit();
+      G->Compares = true;
+      return;
+    case toPlus:
+    case toMinus:
+    case toMultiply:
+      Commit();
+      G->Arithmetic = true;
+      return;
+    case toDiv:
+      Commit();
+      G->Divides = true;
+      return;
+    default: break;
+  }
+  switch (Word) {
+    case kwIn:
+    case kwIs:
+      Commit();
+      G->Compares = true;
+      break;
+    case kwAnd:
+    case kwOr:
+    case kwXor:
+    case kwNot:
+      Commit();
+      G->Logic = true;
+      break;
+    case kwDiv:
+    case kwMod:
+    case kwShl:
+    case kwShr:
+      Commit();
+      G->WholeOnly = true;
+      break;
+    case kwAs:
+    case kwIf:
+    case kwFunction:
+    case kwProcedure:
+      G->Opaque = true;
+      break;
+    case kwNil:
+    case kwInherited:
+      G->Term = ptOther;
+      break;
+    default: break;
+  }
+}
+
+// The type of the value of a group of plain terms at its ")", or nil: a
+// comparison, an "in" or an "is" gives a Boolean; Booleans joined by "and",
+// "or", "xor" or "not" a Boolean; numbers joined by arithmetic a real where
+// one is real or "/" divides (of the real operands' type where they have
+// one), else an Int64 where one is, else an Integer.
+const TAbsBaseElement* TCodeParser::PlainGroupType(TParenGroup& G) const {
+  CommitTerm(G);
+  if ((G.Operators == 0 && G.Taken == 0) || G.Opaque || G.Terms == 0 || G.RecordCalls > 0 ||
+      (G.Terms & ptRecord) != 0)
+    return nullptr;
+  if (G.Compares) return PredefinedType(Globals(), "boolean");
+  if ((G.Terms & ptOther) != 0) return nullptr;
+  if ((G.Terms & ptBoolean) != 0) {
+    const bool Truth = G.Terms == ptBoolean && !G.Arithmetic && !G.Divides && !G.WholeOnly;
+    return Truth ? PredefinedType(Globals(), "boolean") : nullptr;
+  }
+  const bool Real = (G.Terms & (ptReal | ptRealLiteral)) != 0 || G.Divides;
+  if (Real) {
+    if (G.WholeOnly || G.Logic || G.RealsApart) return nullptr;
+    return G.RealType != nullptr ? G.RealType : PredefinedType(Globals(), "extended");
+  }
+  return PredefinedType(Globals(), (G.Terms & ptWide) != 0 ? "int64" : "integer");
+}
+
 // An operator symbol or word at the level of the innermost open group.
 // A word ("and", "div", "in") is none the run binds to a record's operator
 // here: the group's value is not known from them.
@@ -947,6 +1168,8 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
   S.LastCallValueType = nullptr;
   S.LastDesignated =
       ParseDesignator(NoFilter, nullptr, S.Collect && S.ArgIndex == 1, S.ArgIndex, S.Routine, InConstructor);
+  // The operators and numbers the name took after it (L + 1) are the group's.
+  const std::vector<std::string> Taken = OwnGroup(S) != nullptr ? DesignatorTakenOperands : std::vector<std::string>{};
   if (const int32_t Depth = std::exchange(S.GroupSteerDepth, -1); Depth >= 0) C.PopSteeringTypesAbove(Depth);
   S.LastMemberMissing = DesignatorMemberMissing;
   S.LastUnseen = DesignatorUnseen;
@@ -994,6 +1217,12 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
     S.LastCallValueType = !AddressOfRoutine && AfterAssignment && EndsValue ? CallType : nullptr;
     if (Called == nullptr) Called = R;
     if (Called->IsFunctionOrOperator()) Called->SetCalledAsFunc(true);
+  }
+  if (TParenGroup* G = OwnGroup(S)) {
+    const bool Indexed = S.LastIndexes > 0 || C.PrevKind == toRightBrack || C.PrevKind == toCaret;
+    G->Term = S.LastMemberMissing || Indexed || AfterAt ? static_cast<uint8_t>(ptOther)
+                                             : PlainTermOf(S.LastDesignated, G->TermReal);
+    for (size_t I = 0; I + 1 < Taken.size(); I += 2) NoteTakenOperand(*G, Taken[I], Taken[I + 1]);
   }
   if (const char* Unary = std::exchange(S.PendingUnary, nullptr)) NoteUnaryCall(S, Unary);
   if (S.Collect) {

@@ -96,7 +96,10 @@ void TExprRecorder::NoteElement(TAbsElement* Element, bool AsSelf) {
     // The element of an expression's last name is often resolved after the
     // token that ended the expression. An element that the finished
     // expression does not name (one of the next index) is not linked to it.
-    if (static_cast<TExpression*>(LastExpr)->BindElement(Named, NameId)) LinkNamedAtLocation(Named);
+    if (auto* Composite = static_cast<TExpression*>(LastExpr); Composite->BindElement(Named, NameId)) {
+      if (Named != Element) Composite->SelfType = FSelfType;
+      LinkNamedAtLocation(Named);
+    }
     FLastCompleted = true;
     LastExprIndex = 0;
   }
@@ -185,8 +188,11 @@ bool TExprRecorder::MakeExpression(int16_t ParamIndex, TAbsElement* ObjBefore) {
     // Each element once: a name written twice has a reference per spelling,
     // and both lie at the expression's location.
     std::vector<TAbsElement*> Elements;
-    for (TAbsElement* E : static_cast<TExpression*>(LastExpr)->RObjs)
+    auto* Composite = static_cast<TExpression*>(LastExpr);
+    for (TAbsElement* E : Composite->RObjs)
       if (E != nullptr && std::find(Elements.begin(), Elements.end(), E) == Elements.end()) Elements.push_back(E);
+    for (const TAbsElement* E : Elements)
+      if (E->Globals != nullptr && E == E->Globals->PredefinedTypeRegister.Self) Composite->SelfType = FSelfType;
     for (TAbsElement* E : Elements) LinkNamedAtLocation(E);
   }
   return true;
