@@ -566,20 +566,22 @@ bool CastFollowsStatement(const TCodeStructures& Structures, const TLoc& Test, c
 }
 
 // Code in the then branch of the if statement leaves the routine: a raise,
-// an Exit, or a call of a routine that never returns.
+// an Exit, or a call of a routine that never returns, in a statement of
+// the branch (not in one beside the if on a line it shares).
 bool ThenBranchLeaves(const TCheckContext& Context, const TCodeStructures& Structures, const TCondStructure& If,
                       const TAbsTypedElement& Element) {
+  const TStrucBlock& Then = *If.MainBlock;
   for (const TRaise& R : Structures.Raises)
-    if (If.InMainBlock(R.StartLoc)) return true;
+    if (Then.HoldsStatement(R.StartLoc, R.Statement)) return true;
   if (const TAbsElement* Exit = RoutineSlot(Context.Globals, rsExit))
     if (const TRefList* Exits = RefsOf(*Exit))
       for (int32_t I = 0; I < Exits->Count(); ++I)
-        if (If.InMainBlock((*Exits)[I].Loc)) return true;
+        if (Then.HoldsStatement((*Exits)[I].Loc, (*Exits)[I].StatSeqNo)) return true;
   if (const TAbsSubprog* Routine = Element.SubprogOwner)
     for (const TAbsSubprog* Called : Routine->Calls) {
       if (Called == nullptr || Called->Refs == nullptr || !Called->IsNoReturn(&Structures)) continue;
       for (int32_t I = 0; I < Called->Refs->Count(); ++I)
-        if (If.InMainBlock((*Called->Refs)[I].Loc)) return true;
+        if (Then.HoldsStatement((*Called->Refs)[I].Loc, (*Called->Refs)[I].StatSeqNo)) return true;
     }
   return false;
 }
