@@ -26,6 +26,13 @@ void TBlock::SetStop(const TLoc& Loc) {
   if (IsLocDefined(Loc) && StopCount == 0) StopCount = FContext->StatementCount();
 }
 
+bool TBlock::HoldsStatement(const TLoc& Loc, uint8_t Statement) const {
+  if (!LocInRange(Loc, StartLoc, StopLoc)) return false;
+  const int32_t Line = Loc.Position;
+  return !StatementsKnown || (Line != StartLoc.Position && Line != StopLoc.Position) ||
+         TStatementSpan{Line, BeforeStatement, LastStatement}.Holds(Line, Statement);
+}
+
 void TBlock::DebugDump(std::vector<std::string>& Lines, int Indent) const {
   const std::string pad(static_cast<size_t>(Indent > 0 ? Indent : 0), ' ');
   Lines.push_back(pad + "ID=" + std::to_string(ID));

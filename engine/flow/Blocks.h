@@ -59,6 +59,11 @@ class TBlock {
 
   void SetStart(const TLoc& Loc);
   void SetStop(const TLoc& Loc);
+  // The statement numbered Statement at Loc is one of the block's: Loc lies
+  // between its start and stop, and on its first and last line, which it
+  // may share with the statements beside it, only its own count once they
+  // are known.
+  bool HoldsStatement(const TLoc& Loc, uint8_t Statement) const;
   int32_t NumStatements() const { return StopCount - StartCount; }
   // Lines of the block's fields, each after Indent spaces.
   virtual void DebugDump(std::vector<std::string>& Lines, int Indent) const;

@@ -278,8 +278,9 @@ bool ReadLabelMembers(const TCaseLabel& Label, const TPascalType& Enum, std::vec
 }
 
 // An if whose then part, with no statement of its own structure, leaves the
-// block by an Exit, a raise, a Break or a Continue: what follows it runs
-// only where its condition failed. One on a line of an anonymous method
+// block by an Exit, a raise, a Break or a Continue of its own (not one of
+// a statement beside it on its line): what follows it runs only where its
+// condition failed. One on a line of an anonymous method
 // that begins in the if leaves that method when it runs, not the block.
 bool LeavesWhenTrue(const TIfStructure& If, const TCodeStructures& Rec, const TAnalysisGlobals& Globals) {
   if (If.HasElse() || If.MainBlock == nullptr || If.MainBlock->HasNestedStructures() || !IsLocDefined(If.StopLoc))
@@ -287,18 +288,19 @@ bool LeavesWhenTrue(const TIfStructure& If, const TCodeStructures& Rec, const TA
   const auto InIf = [&](const TLoc& L) {
     return L.ModIdx == If.StartLoc.ModIdx && L.Position >= If.StartLoc.Position && L.Position <= If.StopLoc.Position;
   };
-  const auto Inside = [&](const TLoc& L) {
-    return InIf(L) && std::none_of(Rec.AnonymousMethodBodies.begin(), Rec.AnonymousMethodBodies.end(),
-                                   [&](const auto& M) { return InIf(M.First) && LocInRange(L, M.First, M.Last); });
+  const auto Inside = [&](const TLoc& L, uint8_t Statement) {
+    return If.MainBlock->HoldsStatement(L, Statement) &&
+           std::none_of(Rec.AnonymousMethodBodies.begin(), Rec.AnonymousMethodBodies.end(),
+                        [&](const auto& M) { return InIf(M.First) && LocInRange(L, M.First, M.Last); });
   };
   for (const TRaise& R : Rec.Raises)
-    if (Inside(R.StartLoc)) return true;
+    if (Inside(R.StartLoc, R.Statement)) return true;
   for (const TRoutineSlot Slot : {rsExit, rsBreak, rsContinue}) {
     const TAbsBaseElement* Jump = AsBase(RoutineSlot(Globals, Slot));
     if (Jump == nullptr || Jump->Refs == nullptr) continue;
     const TRefList& Refs = *Jump->Refs;
     for (int32_t R = 0; R < Refs.Count(); ++R)
-      if (Inside(Refs[R].Loc)) return true;
+      if (Inside(Refs[R].Loc, Refs[R].StatSeqNo)) return true;
   }
   return false;
 }

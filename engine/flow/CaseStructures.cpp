@@ -24,14 +24,8 @@ std::string NameOrNil(const TAbsElement* Element) {
 // On its first and last line, which it may share with the branches beside
 // it, a block whose statements are known holds only those.
 bool SomeRefIn(const TRefList& Refs, const TStrucBlock& Block) {
-  for (int32_t i = 0; i < Refs.Count(); ++i) {
-    const TRef& R = Refs[i];
-    if (!LocInRange(R.Loc, Block.StartLoc, Block.StopLoc)) continue;
-    const int32_t Line = R.Loc.Position;
-    if (!Block.StatementsKnown || (Line != Block.StartLoc.Position && Line != Block.StopLoc.Position) ||
-        TStatementSpan{Line, Block.BeforeStatement, Block.LastStatement}.Holds(Line, R.StatSeqNo))
-      return true;
-  }
+  for (int32_t i = 0; i < Refs.Count(); ++i)
+    if (Block.HoldsStatement(Refs[i].Loc, Refs[i].StatSeqNo)) return true;
   return false;
 }
 

@@ -45,6 +45,7 @@ struct TRaise {
   TLoc StartLoc;     // the raise keyword
   TLoc StopLoc;      // where the statement ends
   bool AfterElse = false;  // written in the else part of an if
+  uint8_t Statement = 0;   // its number among its routine's statements (TRef::StatSeqNo)
 };
 
 // Where a begin ... end block stands.

@@ -696,7 +696,7 @@ void TCodeParser::NoteRaiseStatement(TStatementState& State) {
   if (Next != toSemicolon) Text.assign(NextText);
   if (C.Recording) {
     const TLoc Loc = CurrentLoc();
-    Structures().Raises.push_back(TRaise{Text, Loc, Loc, C.InIfElseBranch()});
+    Structures().Raises.push_back(TRaise{Text, Loc, Loc, C.InIfElseBranch(), C.StatSeqNo});
     PendingRaiseLoc = Loc;
   }
   State.RaiseSeen = true;

@@ -1346,6 +1346,12 @@ int32_t TDirectiveHandler::SizeOfType(std::string_view Name, int Depth) const {
     if (Name.find('.') != std::string_view::npos) return -1;
   } else {
     if (const std::string Alias = FModuleNames.AliasOf(Name); !Alias.empty()) return SizeOfType(Alias, Depth + 1);
+    if (const TDeclaredNames::TRecordText* Record = FModuleNames.RecordOf(Name)) {
+      // Records of records of records...: a bounded number of types read.
+      int32_t Budget = 1 << 16;
+      const int64_t Size = RecordLayout(*Record, Depth + 1, Budget).Size;
+      return Size > 0 && Size <= std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(Size) : -1;
+    }
     if (FModuleNames.Declares(Name)) return -1;
   }
   if (FGlobals != nullptr && FGlobals->Names) {
@@ -1366,6 +1372,228 @@ int32_t TDirectiveHandler::SizeOfType(std::string_view Name, int Depth) const {
     if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
   const int32_t Basic = BasicTypeSize(Lower, FTarget);
   return Basic > 0 ? Basic : -1;
+}
+
+namespace {
+
+using TTypeLayout = TDeclaredLayout;
+
+int64_t RoundUp(int64_t Offset, int32_t Alignment) {
+  return Alignment > 1 ? (Offset + Alignment - 1) / Alignment * Alignment : Offset;
+}
+
+// Lays out a record from its tokens: fields of named types (Named gives
+// their layout), static arrays of literal or constant bounds, short
+// strings, pointers, dynamic arrays, nested records and variant parts (the
+// largest arm counts). Each field of an unpacked record stands at a
+// multiple of its alignment, capped by the alignment in force; the record
+// rounds up to the largest of them. Anything else (methods, properties,
+// sections, enumerations, sets) leaves the size unknown.
+template <typename TNamed, typename TConstant>
+class TRecordReader {
+ public:
+  TRecordReader(const std::vector<std::string>& Tokens, int32_t Cap, int32_t PointerSize, const TNamed& Named,
+                const TConstant& Constant, int32_t& Budget)
+      : FTokens(Tokens), FCap(Cap), FPointerSize(PointerSize), FNamed(Named), FConstant(Constant), FBudget(Budget) {}
+
+  // The whole record, from its first token; Size -1 when not known.
+  TTypeLayout Read() {
+    TTypeLayout L = Type(0);
+    return FPos == FTokens.size() ? L : TTypeLayout{};
+  }
+
+ private:
+  static constexpr int kMaxNesting = 32;
+
+  bool At(std::string_view T) const { return FPos < FTokens.size() && FTokens[FPos] == T; }
+  bool Take(std::string_view T) {
+    if (!At(T)) return false;
+    ++FPos;
+    return true;
+  }
+  bool AtName() const {
+    return FPos < FTokens.size() && !FTokens[FPos].empty() &&
+           (std::isalpha(static_cast<unsigned char>(FTokens[FPos][0])) != 0 || FTokens[FPos][0] == '_');
+  }
+
+  bool Bound(int64_t& Value) {
+    const bool Negative = Take("-");
+    if (FPos >= FTokens.size()) return false;
+    const std::string& T = FTokens[FPos++];
+    if (!ReadIntegerText(T, Value) && !(AtNameText(T) && FConstant(T, Value))) return false;
+    if (Negative) Value = -Value;
+    return true;
+  }
+  static bool AtNameText(const std::string& T) {
+    return !T.empty() && (std::isalpha(static_cast<unsigned char>(T[0])) != 0 || T[0] == '_');
+  }
+
+  // The fields up to Closer ("END" or ")"), laid from Offset on; false when
+  // one is not known. End is where the last one ends, Align the largest
+  // alignment met.
+  bool Fields(std::string_view Closer, bool Packed, int Nesting, int64_t Offset, int64_t& End, int32_t& Align) {
+    End = Offset;
+    while (!At(Closer)) {
+      if (FPos >= FTokens.size()) return false;
+      for (const std::string_view Word : {"PUBLIC", "PRIVATE", "PROTECTED", "PUBLISHED"}) Take(Word);
+      if (At(Closer)) break;
+      if (Take("CASE")) return Variants(Closer, Packed, Nesting, End, Align);
+      size_t Names = 0;
+      do {
+        if (!AtName()) return false;
+        ++FPos;
+        ++Names;
+      } while (Take(","));
+      if (!Take(":")) return false;
+      const TTypeLayout L = Type(Nesting + 1);
+      if (!Place(L, Packed, Names, End, Align)) return false;
+      if (!Take(";") && !At(Closer)) return false;
+    }
+    return true;
+  }
+
+  // Count fields of layout L after End.
+  bool Place(const TTypeLayout& L, bool Packed, size_t Count, int64_t& End, int32_t& Align) const {
+    if (L.Size < 0) return false;
+    int32_t A = 1;
+    if (!Packed) {
+      if (L.Alignment <= 0 || FCap <= 0) return false;
+      A = std::min(L.Alignment, FCap);
+    }
+    Align = std::max(Align, A);
+    for (size_t I = 0; I < Count; ++I) End = RoundUp(End, A) + L.Size;
+    return End <= (int64_t{1} << 40);
+  }
+
+  // "case [Tag:] Type of" and its arms, each "Labels: (Fields)"; the
+  // variant part ends the field list.
+  bool Variants(std::string_view Closer, bool Packed, int Nesting, int64_t& End, int32_t& Align) {
+    if (Nesting > kMaxNesting || !AtName()) return false;
+    if (FPos + 1 < FTokens.size() && FTokens[FPos + 1] == ":") {
+      FPos += 2;
+      if (!Place(Type(Nesting + 1), Packed, 1, End, Align)) return false;
+    } else if (Type(Nesting + 1).Size < 0) {
+      return false;
+    }
+    if (!Take("OF")) return false;
+    const int64_t Start = End;
+    while (!At(Closer)) {
+      while (FPos < FTokens.size() && !At(":") && !At(Closer)) ++FPos;
+      if (!Take(":") || !Take("(")) return false;
+      int64_t ArmEnd = Start;
+      if (!Fields(")", Packed, Nesting + 1, Start, ArmEnd, Align) || !Take(")")) return false;
+      End = std::max(End, ArmEnd);
+      Take(";");
+    }
+    return true;
+  }
+
+  TTypeLayout Type(int Nesting) {
+    if (Nesting > kMaxNesting || FPos >= FTokens.size() || --FBudget < 0) return {};
+    const bool Packed = Take("PACKED");
+    if (Take("RECORD")) {
+      int64_t End = 0;
+      int32_t Align = 1;
+      if (!Fields("END", Packed, Nesting, 0, End, Align) || !Take("END")) return {};
+      return {RoundUp(End, Align), Align};
+    }
+    if (Take("ARRAY")) {
+      if (Take("OF")) {
+        const TTypeLayout Element = Type(Nesting + 1);
+        return Element.Size < 0 ? TTypeLayout{} : TTypeLayout{FPointerSize, FPointerSize};
+      }
+      if (!Take("[")) return {};
+      int64_t Count = 1;
+      do {
+        int64_t Low = 0, High = 0;
+        if (!Bound(Low) || !Take(".") || !Take(".") || !Bound(High) || High < Low) return {};
+        Count *= High - Low + 1;
+        if (Count > (int64_t{1} << 32)) return {};
+      } while (Take(","));
+      if (!Take("]") || !Take("OF")) return {};
+      const TTypeLayout Element = Type(Nesting + 1);
+      if (Element.Size < 0) return {};
+      return {Element.Size * Count, Element.Alignment};
+    }
+    if (Packed) return {};
+    if (Take("^")) {
+      if (!AtName()) return {};
+      ++FPos;
+      return {FPointerSize, FPointerSize};
+    }
+    if (!AtName()) return {};
+    std::string Name = FTokens[FPos++];
+    if (Name == "STRING" && Take("[")) {
+      int64_t Length = 0;
+      if (!Bound(Length) || Length < 1 || Length > 255 || !Take("]")) return {};
+      return {Length + 1, 1};
+    }
+    while (At(".") && FPos + 1 < FTokens.size()) {
+      ++FPos;
+      if (!AtName()) return {};
+      Name += '.' + FTokens[FPos++];
+    }
+    return FNamed(Name);
+  }
+
+  const std::vector<std::string>& FTokens;
+  size_t FPos = 0;
+  int32_t FCap;
+  int32_t FPointerSize;
+  const TNamed& FNamed;
+  const TConstant& FConstant;
+  int32_t& FBudget;
+};
+
+}  // namespace
+
+int32_t TDirectiveHandler::SwitchAlignment() const {
+  for (int32_t I = 0; I < FSwitchStates.GetCount(); ++I)
+    if (const uint8_t A = RecordAlignOf(FSwitchStates.Get(I)); A != 0) return A;
+  return 0;
+}
+
+void TDirectiveHandler::ReadModuleCode(std::string_view Code) {
+  FModuleNames.SetAlignment(SwitchAlignment());
+  FModuleNames.Read(Code);
+}
+
+TDeclaredLayout TDirectiveHandler::TypeLayout(std::string_view Name, int Depth, int32_t& Budget) const {
+  constexpr int kMaxAliasDepth = 32;
+  if (Depth > kMaxAliasDepth || --Budget < 0) return {};
+  if (Name.find('.') == std::string_view::npos) {
+    if (const std::string Alias = FModuleNames.AliasOf(Name); !Alias.empty() && std::isalpha(static_cast<unsigned char>(Alias[0])) != 0)
+      return TypeLayout(Alias, Depth + 1, Budget);
+    if (const TDeclaredNames::TRecordText* Record = FModuleNames.RecordOf(Name))
+      return RecordLayout(*Record, Depth + 1, Budget);
+  }
+  const int32_t Size = SizeOfType(Name, Depth + 1);
+  if (Size <= 0) return {};
+  // The alignment of a basic type of 1, 2, 4 or 8 bytes is its size; of
+  // any other type it is not known here.
+  std::string Lower(Name.substr(Name.rfind('.') == std::string_view::npos ? 0 : Name.rfind('.') + 1));
+  for (char& C : Lower)
+    if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
+  const bool Natural = Size == 1 || (BasicTypeSize(Lower, FTarget) == Size && (Size == 2 || Size == 4 || Size == 8));
+  return {Size, Natural ? Size : 0};
+}
+
+TDeclaredLayout TDirectiveHandler::RecordLayout(const TDeclaredNames::TRecordText& Record, int Depth,
+                                                int32_t& Budget) const {
+  constexpr int kMaxAliasDepth = 32;
+  if (Depth > kMaxAliasDepth || Is16BitTarget(FTarget) || FTarget >= kCompilerTargetCount) return {};
+  const auto Named = [&](const std::string& Name) { return TypeLayout(Name, Depth + 1, Budget); };
+  const auto Constant = [&](const std::string& Name, int64_t& Value) { return ConstantValue(Name, Value, Depth + 1); };
+  const int32_t PointerSize = BasicTypeSize("pointer", FTarget);
+  const auto Read = [&](int32_t Cap) {
+    return TRecordReader<decltype(Named), decltype(Constant)>(Record.Tokens, Cap, PointerSize, Named, Constant, Budget)
+        .Read();
+  };
+  if (Record.Alignment > 0) return Read(Record.Alignment);
+  // The alignment is not known: the size holds when the record needs no
+  // padding under any of them.
+  const TTypeLayout Tight = Read(1), Loose = Read(16);
+  return Tight.Size == Loose.Size ? Loose : TTypeLayout{};
 }
 
 namespace {
@@ -1810,6 +2038,26 @@ void TDeclaredNames::Take(std::string_view T, bool Word) {
   // value, kept the same way; a string literal then ";" too, kept whole.
   // SizeOf of one name, perhaps qualified, then ";" measure a type: the
   // constant is kept as "SIZEOF(Name)".
+  // "Name = [packed] record" outside a routine: the record's tokens are kept
+  // up to its end, for its size.
+  constexpr size_t kMaxRecordTokens = 4096;
+  if (!FRecordName.empty()) {
+    FRecordRead.Tokens.emplace_back(T);
+    if (FRecordRead.Alignment != FAlignment) FRecordRead.Alignment = 0;
+    if (Word && T == "RECORD") {
+      ++FRecordDepth;
+    } else if (Word && T == "END" && --FRecordDepth == 0) {
+      FRecords[FRecordName] = std::move(FRecordRead);
+      FRecordName.clear();
+    }
+    if (FRecordDepth <= 0 || FRecordRead.Tokens.size() > kMaxRecordTokens) FRecordName.clear();
+  } else if (!FAliasName.empty() && FAliasText.empty() && Word && (T == "RECORD" || T == "PACKED") &&
+             FScopes.empty()) {
+    FRecordName = FAliasName;
+    FRecordRead = TRecordText{{std::string(T)}, FAlignment};
+    FRecordDepth = T == "RECORD" ? 1 : 0;  // "packed" waits for its "record"
+
+  }
   if (!FAliasName.empty()) {
     const bool Dotted = !FAliasText.empty() && FAliasText.back() == '.';
     const bool Number = !Word && IsIntegerText(T);
@@ -2028,6 +2276,7 @@ void TDeclaredNames::TakeInRoutine(std::string_view T, bool Word) {
 }
 
 void TDeclaredNames::Insert(std::string Name) {
+  FRecords.erase(Name);
   ++FNames[Name];
   if (!FScopes.empty()) FScopes.back().Names.push_back(std::move(Name));
 }
@@ -2075,6 +2324,15 @@ bool TDeclaredNames::HoldsUnit(std::string_view Name) const {
 
 bool TDeclaredNames::IsOwnName(std::string_view Name) const {
   return !FOwnName.empty() && SameText(FOwnName, Name);
+}
+
+const TDeclaredNames::TRecordText* TDeclaredNames::RecordOf(std::string_view Name) const {
+  // A name declared more than once (in branches of a condition) may be
+  // either.
+  const std::string Key(Name);
+  const auto Count = FNames.find(Key);
+  const auto It = FRecords.find(Key);
+  return It != FRecords.end() && Count != FNames.end() && Count->second == 1 ? &It->second : nullptr;
 }
 
 void TDeclaredNames::Clear() { *this = TDeclaredNames(); }

@@ -59,6 +59,13 @@ inline constexpr uint8_t dirInactiveDone = 3;  // inactive: an earlier branch of
 // only. The units of the uses clauses are kept apart, as units. The text comes in
 // pieces in reading order (active code only, no comments or directives); a
 // piece ends at a line end.
+// The size and the alignment of a type: a size of -1 when not known, an
+// alignment of 0.
+struct TDeclaredLayout {
+  int64_t Size = -1;
+  int32_t Alignment = 0;
+};
+
 class TDeclaredNames {
  public:
   void Read(std::string_view Code);
@@ -74,6 +81,18 @@ class TDeclaredNames {
   // string literal one declares ("Name = '/';"), quotes and case kept; empty
   // when the last declaration of Name is anything else or there is none.
   std::string AliasOf(std::string_view Name) const;
+  // A record type the module declares outside its routines: the tokens from
+  // its "packed" or "record" word to its "end" as read, and the alignment
+  // ($A) in force where it was read, 0 when that is not known.
+  struct TRecordText {
+    std::vector<std::string> Tokens;
+    int32_t Alignment = 0;
+  };
+  // The record Name (upper-cased) is when its one declaration is one; nil
+  // otherwise.
+  const TRecordText* RecordOf(std::string_view Name) const;
+  // The alignment in force for the code read next (0: not known).
+  void SetAlignment(int32_t Alignment) { FAlignment = Alignment; }
   void Clear();
 
  private:
@@ -135,6 +154,11 @@ class TDeclaredNames {
   TSection FSection = TSection::None;  // the const or var section being read
   bool FDeclarationNext = false;       // in it, the next word starts a declaration
   std::string FSectionName;            // that word: waits for the token after it
+  std::unordered_map<std::string, TRecordText> FRecords;  // upper-cased
+  std::string FRecordName;  // the record being read, and what is read of it
+  TRecordText FRecordRead;
+  int32_t FRecordDepth = 0;  // its open record words
+  int32_t FAlignment = 0;
 };
 
 // An integer a condition computes: every Int64 and UInt64 value, held as a
@@ -301,7 +325,7 @@ class TDirectiveHandler {
 
   // Active code of the module that comes before the next directive, for the
   // names its Declared(...) tests find declared in the module itself.
-  void ReadModuleCode(std::string_view Code) { FModuleNames.Read(Code); }
+  void ReadModuleCode(std::string_view Code);
 
   // The names (upper case, in reading order, a name once for each time it
   // is written) that the conditions of $IF and $ELSEIF evaluated since the
@@ -331,6 +355,13 @@ class TDirectiveHandler {
   // The size SizeOf gives for the type of that name (upper-cased, perhaps
   // qualified) on the run's target; -1 when it is not known.
   int32_t SizeOfType(std::string_view Name, int Depth = 0) const;
+  // The size and the alignment of the type of that name, or of the record
+  // the module declares. Each type read takes one of Budget's steps: none
+  // left, the size is not known.
+  TDeclaredLayout TypeLayout(std::string_view Name, int Depth, int32_t& Budget) const;
+  TDeclaredLayout RecordLayout(const TDeclaredNames::TRecordText& Record, int Depth, int32_t& Budget) const;
+  // The alignment the $A switch sets where the handler stands; 0 when not known.
+  int32_t SwitchAlignment() const;
   // The bounds of the predefined integer type of that name (upper-cased,
   // perhaps qualified) on the run's target; false when they are not known.
   bool IntegerBounds(std::string_view Name, TConditionInt& Low, TConditionInt& High, int Depth = 0) const;

@@ -290,6 +290,20 @@ TEST(PreScan, EveryTruncationOfTheInputEnds) {
   }
 }
 
+// SizeOf of a record the module declares reads the record by the
+// alignment in force where it stands, not where the condition does.
+TEST(PreScan, RecordSizesFollowTheAlignmentWhereTheRecordStands) {
+  TScan Scan({"type TWide = record A: Byte; B: Int64; end;", "{$A4}", "TNarrow = record A: Byte; B: Int64; end;",
+              "{$A8}", "{$IF SizeOf(TWide) = 16} a; {$IFEND}", "{$IF SizeOf(TNarrow) = 12} b; {$IFEND}",
+              "{$IF SizeOf(TNarrow) = 16} c; {$IFEND}"});
+  EXPECT_EQ(Scan.ScanError(), "");
+  const std::vector<std::string> Texts = Scan.Texts();
+  ASSERT_EQ(Texts.size(), 7u);
+  EXPECT_NE(Texts[4].find("a;"), std::string::npos);
+  EXPECT_NE(Texts[5].find("b;"), std::string::npos);
+  EXPECT_EQ(Texts[6].find("c;"), std::string::npos);
+}
+
 // The lines live in one text buffer: a line that grows ("string" becomes
 // "ShortString") moves, one that shrinks stays; none disturbs its
 // neighbours, and very long lines take the same road.

@@ -391,6 +391,68 @@ TEST(ConditionTest, SizeComparisonsFollowTheModulesAliases) {
   }
 }
 
+// A record the module declares outside its routines has the size its
+// fields give: packed ones add up, unpacked ones place each field at a
+// multiple of its alignment (capped by the $A in force where the record
+// stands) and round up to the largest; nested records, static arrays,
+// short strings and variant parts (the largest arm) count. A field of no
+// known size or alignment, a member other than a field, a redeclared name
+// or an alignment not known where padding matters leave it undecided.
+TEST(ConditionTest, SizeComparisonsLayOutTheModulesRecords) {
+  TParserOptions O;
+  SetDefaults(O, true);
+  for (const TCompilerTarget Target : {TCompilerTarget{118}, TCompilerTarget{119}}) {
+    TDirectiveHandler H("", O.Switches, "", Target);
+    std::string FileName;
+    H.ReadModuleCode("type TSmall = packed record A: Byte; B: Integer; end;");
+    H.ReadModuleCode("TPadded = record A: Byte; B: Integer; end; TWords = record A, B: Word; C: Byte; end;");
+    H.ReadModuleCode("TOuter = record Inner: TPadded; Tail: array[0..2] of Byte; end;");
+    H.ReadModuleCode("TGrid = packed record Cells: array[1..2, 0..3] of Word; Name: string[7]; end;");
+    H.ReadModuleCode("TLinked = record Next: ^TLinked; Value: Int64; end;");
+    H.ReadModuleCode("TVariant = record Kind: Byte; case Integer of 0: (I: Integer); 1: (D: Double; W: Word); end;");
+    H.ReadModuleCode("TNested = packed record Head: record X, Y: Byte; end; case Tag: Byte of 1: (Z: Word); end;");
+    H.ReadModuleCode("TMethod = record A: Integer; procedure Run; end; TEnum = record E: (eA, eB); end;");
+    H.ReadModuleCode("TUnknownField = record A: TNowhere; end; TTwice = record A: Byte; end;");
+    H.ReadModuleCode("TTwice = record A, B: Byte; end; TFloat = record A: Byte; E: Real48; end;");
+    H.ReadModuleCode("TLoop = record Self: TLoop; end;");
+    H.ProcessDirective("A4", FileName);
+    H.ReadModuleCode("TFour = record A: Byte; B: Int64; end; TFourPacked = packed record A: Byte; B: Int64; end;");
+    H.ProcessDirective("A8", FileName);
+    H.ReadModuleCode("TEight = record A: Byte; B: Int64; end;");
+    struct {
+      const char* Condition;
+      bool Expected;
+    } const Cases[] = {
+        {"SizeOf(TSmall) = 5", true},
+        {"SizeOf(TPadded) = 8", true},
+        {"SizeOf(TWords) = 6", true},
+        {"SizeOf(TOuter) = 12", true},
+        {"SizeOf(TGrid) = 24", true},
+        {"SizeOf(TLinked) = 16", true},
+        {"SizeOf(TVariant) = 24", true},
+        {"SizeOf(TNested) = 5", true},
+        {"SizeOf(TFour) = 12", true},
+        {"SizeOf(TFourPacked) = 9", true},
+        {"SizeOf(TEight) = 16", true},
+        {"SizeOf(TMethod) = 4", false},
+        {"SizeOf(TMethod) <> 4", false},
+        {"SizeOf(TEnum) = 1", false},
+        {"SizeOf(TUnknownField) > 0", false},
+        {"SizeOf(TTwice) > 0", false},
+        {"SizeOf(TFloat) > 0", false},
+        {"SizeOf(TLoop) > 0", false},
+    };
+    for (const auto& C : Cases)
+      EXPECT_EQ(H.EvaluateCondition(C.Condition), C.Expected) << C.Condition << " (target " << int(Target) << ")";
+  }
+  // Without an alignment in force only a record that needs no padding has
+  // a size.
+  TDirectiveHandler Bare("", nullptr, "", TCompilerTarget{119});
+  Bare.ReadModuleCode("type TPadded = record A: Byte; B: Integer; end; TTight = record A, B: Integer; end;");
+  EXPECT_FALSE(Bare.EvaluateCondition("SizeOf(TPadded) = 8"));
+  EXPECT_TRUE(Bare.EvaluateCondition("SizeOf(TTight) = 8"));
+}
+
 // A routine's own aliases, and the names it declares otherwise, end with it:
 // the alias of the module around it is in view again after its end.
 TEST(ConditionTest, SizeComparisonsTakeARoutinesAliasesInsideItOnly) {

@@ -47,6 +47,8 @@ constexpr const char* kSource =
     "unit D;\r\n"
     "{$DEFINE A}{$UNDEF B} (*$DEFINE C*)\r\n"
     "interface\r\n"
+    "type TRec = packed record A: Byte; case Integer of 0: (B: array[0..3] of Word); end; {$A4}\r\n"
+    "{$IF SizeOf(TRec) = 9}{$IFEND}\r\n"
     "{$IFDEF A} const X = 1; {$ELSE} const X = 2; {$ENDIF}\r\n"
     "{$IF Defined(A) and (CompilerVersion >= 20.0) or not Declared(Foo)}\r\n"
     "  {$IFNDEF B}\r\n"
@@ -126,6 +128,19 @@ TEST(DirectiveRobustness, ExtremeDirectivesScanOrStop) {
       {"long symbol", Unit + "{$DEFINE " + std::string(1 << 20, 'S') + "}\n" + End},
       {"long include name", Unit + "{$I " + std::string(1 << 20, 'i') + "}\n" + End},
       {"long switch list", Unit + "{$" + Repeat("R+,", 100000) + "}\n" + End},
+      {"records of records of records", [&] {
+         std::string Records = "type R0 = record A: Byte; end;\n";
+         for (int I = 1; I <= 40; ++I) {
+           const std::string Before = "R" + std::to_string(I - 1);
+           Records += "R" + std::to_string(I) + " = record A: " + Before + "; B: " + Before + "; C: " + Before +
+                      "; D: " + Before + "; end;\n";
+         }
+         return Unit + Records + "{$IF SizeOf(R40) > 0}{$IFEND}\n" + End;
+       }()},
+      {"10,000 nested records", Unit + "type R = record " + Repeat("A: record ", N) + Repeat("end; ", N) +
+                                    "end;\n{$IF SizeOf(R) > 0}{$IFEND}\n" + End},
+      {"a record of 10,000 fields",
+       Unit + "type R = record " + Repeat("A: Byte; ", N) + "end;\n{$IF SizeOf(R) > 0}{$IFEND}\n" + End},
   };
   for (const char* Empty : {"{$}", "(*$*)", "{$ }", "{$IF}", "{$IFDEF}", "{$IFNDEF}", "{$ELSEIF}", "{$ELSE}",
                             "{$IFOPT}", "{$IFOPT R}", "{$I}", "{$INCLUDE}", "{$R}", "{$L}", "{$DEFINE}", "{$UNDEF}",

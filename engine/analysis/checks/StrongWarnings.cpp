@@ -566,20 +566,22 @@ bool CastFollowsStatement(const TCodeStructures& Structures, const TLoc& Test, c
 }
 
 // Code in the then branch of the if statement leaves the routine: a raise,
-// an Exit, or a call of a routine that never returns.
+// an Exit, or a call of a routine that never returns, in a statement of
+// the branch (not in one beside the if on a line it shares).
 bool ThenBranchLeaves(const TCheckContext& Context, const TCodeStructures& Structures, const TCondStructure& If,
                       const TAbsTypedElement& Element) {
+  const TStrucBlock& Then = *If.MainBlock;
   for (const TRaise& R : Structures.Raises)
-    if (If.InMainBlock(R.StartLoc)) return true;
+    if (Then.HoldsStatement(R.StartLoc, R.Statement)) return true;
   if (const TAbsElement* Exit = RoutineSlot(Context.Globals, rsExit))
     if (const TRefList* Exits = RefsOf(*Exit))
       for (int32_t I = 0; I < Exits->Count(); ++I)
-        if (If.InMainBlock((*Exits)[I].Loc)) return true;
+        if (Then.HoldsStatement((*Exits)[I].Loc, (*Exits)[I].StatSeqNo)) return true;
   if (const TAbsSubprog* Routine = Element.SubprogOwner)
     for (const TAbsSubprog* Called : Routine->Calls) {
       if (Called == nullptr || Called->Refs == nullptr || !Called->IsNoReturn(&Structures)) continue;
       for (int32_t I = 0; I < Called->Refs->Count(); ++I)
-        if (If.InMainBlock((*Called->Refs)[I].Loc)) return true;
+        if (Then.HoldsStatement((*Called->Refs)[I].Loc, (*Called->Refs)[I].StatSeqNo)) return true;
     }
   return false;
 }
@@ -880,6 +882,47 @@ bool HolderTestedBetween(TCheckContext& Context, const TAbsElement& Element, con
   return false;
 }
 
+// A test of the element at Test guards a use of it in an anonymous method
+// written after the test only while nothing writes the element after the
+// test in its routine: the method may run later, after such a write.
+bool GuardReachesUse(const TCodeStructures* Structures, const TAbsTypedElement& Element, const TRef& Test,
+                     const TRef& Use) {
+  if (Structures == nullptr || Element.Refs == nullptr) return true;
+  // On the lines the method shares with the statement it is written in,
+  // its own statements are those numbered after that statement.
+  const auto InMethod = [](const TRef& Ref, const TCodeStructures::TAnonymousMethodBody& Method) {
+    return LocInRange(Ref.Loc, Method.First, Method.Last) &&
+           ((Ref.Loc.Position > Method.First.Position && Ref.Loc.Position < Method.Last.Position) ||
+            StatementOrder(Ref.StatSeqNo, Method.Statement) > 0);
+  };
+  for (const auto& Method : Structures->AnonymousMethodBodies) {
+    if (!InMethod(Use, Method) || InMethod(Test, Method)) continue;
+    const TRefList& Refs = *Element.Refs;
+    for (int32_t R = 0; R < Refs.Count(); ++R) {
+      const TRef& Ref = Refs[R];
+      if (Ref.Loc.ModIdx != Test.Loc.ModIdx) continue;
+      const bool After = Ref.Loc.Position > Test.Loc.Position ||
+                         (Ref.Loc.Position == Test.Loc.Position && StatementOrder(Ref.StatSeqNo, Test.StatSeqNo) > 0);
+      if (After && (Ref.IsSet() || Ref.IsVarP() || Ref.IsOutP() || Ref.IsUnkP() || Ref.IsAddressTaken()))
+        return false;
+    }
+  }
+  return true;
+}
+
+// The path tests the element for nil (Assigned, a comparison with nil)
+// between Start and Stop in a way that guards the use at Use.
+bool NilTestGuards(const TCodeStructures* Structures, const TRefList& Path, int32_t Start, int32_t Stop,
+                   const TAbsTypedElement& Element, const TRef& Use) {
+  for (int32_t I = std::max(Start + 1, 0); I < std::min(Stop, Path.Count()); ++I) {
+    const TRef& Ref = Path[I];
+    if ((Ref.IsAssignedArgument() || Ref.IsNilCompareOperand(&Element) || Ref.IsNilCompareOperand2(&Element)) &&
+        GuardReachesUse(Structures, Element, Ref, Use))
+      return true;
+  }
+  return false;
+}
+
 // The first member access through the element after its release at
 // Release on the path, unless something in between makes it valid again.
 void CheckUseAfterRelease(TCheckContext& Context, const TAbsTypedElement& Element, const TRefList& Path,
@@ -907,7 +950,7 @@ void CheckUseAfterRelease(TCheckContext& Context, const TAbsTypedElement& Elemen
       if (Method->IsFunctionOrOperator()) return;
       continue;
     }
-    if (TestsForNilBetween(Path, Release, I, Element) ||
+    if (NilTestGuards(CodeStructuresOf(Context), Path, Release, I, Element, Ref) ||
         HolderTestedBetween(Context, Element, Path[Release].Loc, Ref.Loc))
       return;
     Context.Findings.Add(Ref.Loc, const_cast<TAbsTypedElement*>(&Element), "[possibly invalid pointer]");
