@@ -673,7 +673,10 @@ TAbsElement* TSymbolFinder::ReachMember(TAbsBaseElement* M, TAbsBaseElement* InT
     return M;
   }
 
-  if (WithStack != nullptr && WithStack->AnyInForce()) {
+  // A member named after a qualifier (Self.Tag, Root.Tag, TNode(Root).Tag
+  // inside "with Other do") is the member of what the qualifier gives, never
+  // of the with object of the same type.
+  if (WithStack != nullptr && WithStack->AnyInForce() && !NameFollowsDot()) {
     // The innermost with object that holds the member wins, so the entries
     // are read from the top; each entry's kind and candidate come from that
     // same entry.
