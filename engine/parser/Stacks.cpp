@@ -198,11 +198,12 @@ bool TWithStack::ContainsElement(const TAbsElement* Element) const {
   return false;
 }
 
-bool TWithStack::OpensVariableOfType(const TAbsElement* Type) const {
+bool TWithStack::OpensValueOfType(const TAbsElement* Type) const {
   if (Type == nullptr) return false;
   for (int32_t I = 0; I < Count(); ++I) {
     const TWithEntry E = FEntries->GetItem(I);
-    if (E.Open == 0 && E.Kind == 0 && E.ScopeType == Type && E.Element != nullptr && E.Element->IsPascalVariable())
+    if (E.Open == 0 && E.Kind == 0 && E.ScopeType == Type && E.Element != nullptr &&
+        (E.Element->IsPascalVariable() || E.Element->IsFunctionOrDescendant()))
       return true;
   }
   return false;

@@ -262,9 +262,10 @@ class TWithStack {
 
   bool ContainsElement(const TAbsElement* Element) const;
   // Some with object in force is a variable's value of type Type, or a part
-  // of it (an element of an array, the record a pointer points at): a field
-  // or property of Type that the body names is that object's.
-  bool OpensVariableOfType(const TAbsElement* Type) const;
+  // of it (an element of an array, the record a pointer points at), or what
+  // a function gives (with First do, with Shelf.Item(0) do): a field or
+  // property of Type that the body names is that object's.
+  bool OpensValueOfType(const TAbsElement* Type) const;
   // The first Element from the bottom that is a variable of an object type
   // (ktClass, ktOldObject); nil when none.
   TAbsElement* FirstObjectVariable() const;

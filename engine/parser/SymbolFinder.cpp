@@ -489,12 +489,12 @@ TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const T
       HidesOuterDeclaration(R, NameId)) {
     // The member is the with object's: an instance of its variable, a member
     // of the type a with opens, or a field or property of the type of a
-    // variable's part that a with names (with A[I] do, with P^ do), for
-    // which no instance is kept.
+    // variable's part that a with names (with A[I] do, with P^ do) or of
+    // what a function gives (with First do), for which no instance is kept.
     const TAbsElement* Owner = AsBase(R)->Owner;
     const bool OfWithObject =
         Owner != nullptr && (WithStack->ContainsElement(Owner) ||
-                             ((R->IsField() || R->IsProperty()) && WithStack->OpensVariableOfType(Owner)));
+                             ((R->IsField() || R->IsProperty()) && WithStack->OpensValueOfType(Owner)));
     const TLookupRecords Records = CurrentRecords();
     if (OfWithObject && Records.WithShadowLocs != nullptr &&
         Records.WithShadowElements != nullptr) {
