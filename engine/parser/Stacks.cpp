@@ -202,9 +202,13 @@ bool TWithStack::OpensValueOfType(const TAbsElement* Type) const {
   if (Type == nullptr) return false;
   for (int32_t I = 0; I < Count(); ++I) {
     const TWithEntry E = FEntries->GetItem(I);
-    if (E.Open == 0 && E.Kind == 0 && E.ScopeType == Type && E.Element != nullptr &&
+    if (E.Open != 0 || E.Element == nullptr) continue;
+    if (E.Kind == 0 && (E.ScopeType == Type || IsStrictAncestorOf(Type, E.ScopeType)) &&
         (E.Element->IsPascalVariable() || E.Element->IsFunctionOrDescendant()))
       return true;
+    // A class a with opens (with TChild(O) do) offers the members of the
+    // classes above it as its own.
+    if (E.Element->IsType() && IsStrictAncestorOf(Type, E.Element)) return true;
   }
   return false;
 }
