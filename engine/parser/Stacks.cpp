@@ -203,9 +203,11 @@ bool TWithStack::OpensValueOfType(const TAbsElement* Type) const {
   for (int32_t I = 0; I < Count(); ++I) {
     const TWithEntry E = FEntries->GetItem(I);
     if (E.Open != 0 || E.Element == nullptr) continue;
-    if (E.Kind == 0 && (E.ScopeType == Type || IsStrictAncestorOf(Type, E.ScopeType)) &&
-        (E.Element->IsPascalVariable() || E.Element->IsFunctionOrDescendant()))
-      return true;
+    // The object a constructor makes (with TReport.Create(Title) do) is one
+    // of the type the with opens.
+    const bool Value = E.Kind == 0 ? E.Element->IsPascalVariable() || E.Element->IsFunctionOrDescendant()
+                                   : E.Element->IsConstructor();
+    if (Value && (E.ScopeType == Type || IsStrictAncestorOf(Type, E.ScopeType))) return true;
     // A class a with opens (with TChild(O) do) offers the members of the
     // classes above it as its own.
     if (E.Element->IsType() && IsStrictAncestorOf(Type, E.Element)) return true;
