@@ -198,12 +198,19 @@ bool TWithStack::ContainsElement(const TAbsElement* Element) const {
   return false;
 }
 
-bool TWithStack::OpensVariableOfType(const TAbsElement* Type) const {
+bool TWithStack::OpensValueOfType(const TAbsElement* Type) const {
   if (Type == nullptr) return false;
   for (int32_t I = 0; I < Count(); ++I) {
     const TWithEntry E = FEntries->GetItem(I);
-    if (E.Open == 0 && E.Kind == 0 && E.ScopeType == Type && E.Element != nullptr && E.Element->IsPascalVariable())
-      return true;
+    if (E.Open != 0 || E.Element == nullptr) continue;
+    // The object a constructor makes (with TReport.Create(Title) do) is one
+    // of the type the with opens.
+    const bool Value = E.Kind == 0 ? E.Element->IsPascalVariable() || E.Element->IsFunctionOrDescendant()
+                                   : E.Element->IsConstructor();
+    if (Value && (E.ScopeType == Type || IsStrictAncestorOf(Type, E.ScopeType))) return true;
+    // A class a with opens (with TChild(O) do) offers the members of the
+    // classes above it as its own.
+    if (E.Element->IsType() && IsStrictAncestorOf(Type, E.Element)) return true;
   }
   return false;
 }

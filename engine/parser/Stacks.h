@@ -261,10 +261,13 @@ class TWithStack {
   TAbsBaseElement* HolderOf(const TAbsElement* Type) const;
 
   bool ContainsElement(const TAbsElement* Element) const;
-  // Some with object in force is a variable's value of type Type, or a part
-  // of it (an element of an array, the record a pointer points at): a field
-  // or property of Type that the body names is that object's.
-  bool OpensVariableOfType(const TAbsElement* Type) const;
+  // Some with object in force is a variable's value of type Type or of a
+  // class derived from it, or a part of it (an element of an array, the
+  // record a pointer points at), or what a function gives (with First do,
+  // with Shelf.Item(0) do) or a constructor makes (with TReport.Create do),
+  // or a class derived from Type that a with opens (with TChild(O) do): a
+  // field or property of Type that the body names is that object's.
+  bool OpensValueOfType(const TAbsElement* Type) const;
   // The first Element from the bottom that is a variable of an object type
   // (ktClass, ktOldObject); nil when none.
   TAbsElement* FirstObjectVariable() const;

@@ -504,12 +504,12 @@ TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const T
       HidesOuterDeclaration(R, NameId)) {
     // The member is the with object's: an instance of its variable, a member
     // of the type a with opens, or a field or property of the type of a
-    // variable's part that a with names (with A[I] do, with P^ do), for
-    // which no instance is kept.
+    // variable's part that a with names (with A[I] do, with P^ do) or of
+    // what a function gives (with First do), for which no instance is kept.
     const TAbsElement* Owner = AsBase(R)->Owner;
     const bool OfWithObject =
         Owner != nullptr && (WithStack->ContainsElement(Owner) ||
-                             ((R->IsField() || R->IsProperty()) && WithStack->OpensVariableOfType(Owner)));
+                             ((R->IsField() || R->IsProperty()) && WithStack->OpensValueOfType(Owner)));
     const TLookupRecords Records = CurrentRecords();
     if (OfWithObject && Records.WithShadowLocs != nullptr &&
         Records.WithShadowElements != nullptr) {
@@ -688,7 +688,10 @@ TAbsElement* TSymbolFinder::ReachMember(TAbsBaseElement* M, TAbsBaseElement* InT
     return M;
   }
 
-  if (WithStack != nullptr && WithStack->AnyInForce()) {
+  // A member named after a qualifier (Self.Tag, Root.Tag, TNode(Root).Tag
+  // inside "with Other do") is the member of what the qualifier gives, never
+  // of the with object of the same type.
+  if (WithStack != nullptr && WithStack->AnyInForce() && !NameFollowsDot()) {
     // The innermost with object that holds the member wins, so the entries
     // are read from the top; each entry's kind and candidate come from that
     // same entry.
