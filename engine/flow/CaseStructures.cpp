@@ -7,6 +7,7 @@
 #include "model/FlowServices.h"
 #include "model/Descriptions.h"
 #include "model/ReferenceList.h"
+#include "model/TypeKinds.h"
 
 namespace kiv {
 
@@ -34,6 +35,23 @@ int IndexOfMember(const TPascalType& Enum, const TAbsBaseElement* Element) {
   for (int i = 0; i < Enum.Members.Count(); ++i)
     if (Enum.Members[i] != nullptr && Enum.Members[i]->NameId == Element->NameId) return i;
   return -1;
+}
+
+// The member a label value stands for: the member it names, or the one a
+// constant (not a typed one, which code may change) holds, such as
+// First = shLight or Last = High(TShade); -1 when none.
+int LabelMember(const TPascalType& Enum, const TAbsBaseElement* Element) {
+  const int Named = IndexOfMember(Enum, Element);
+  if (Named >= 0 || !Element->IsConstant() || Element->IsTypedConstant() || Element->IsPredefined()) return Named;
+  const TAbsTypedElement* Typed = AsTyped(Element);
+  if (Typed == nullptr || Typed->ExpressionCount() != 1 || Typed->Expressions().front() == nullptr) return -1;
+  if (Typed->PasType != nullptr && !SameBottomType(Typed->PasType, &Enum)) return -1;
+  for (const TAbsBaseElement* Member : Enum.Members.Items)
+    if (Member == nullptr || Member->HasExplicitOrdinal()) return -1;
+  int64_t Ordinal = 0;
+  if (!Typed->Expressions().front()->EvaluatedOrdinal(Ordinal) || Ordinal < 0 || Ordinal >= Enum.Members.Count())
+    return -1;
+  return static_cast<int>(Ordinal);
 }
 
 }  // namespace
@@ -220,12 +238,12 @@ int32_t TCaseStructure::CollectMissingMembers(const TPascalType& Enum, TLocList*
       const TAbsBaseElement* low = label->CaseListsLow[i];
       if (low == nullptr) continue;
       const TAbsBaseElement* high = i < label->CaseListsHigh.size() ? label->CaseListsHigh[i] : nullptr;
-      const int lo = IndexOfMember(Enum, low);
+      const int lo = LabelMember(Enum, low);
       if (high == nullptr) {
         if (lo >= 0) covered[static_cast<size_t>(lo)] = true;
         continue;
       }
-      const int hi = IndexOfMember(Enum, high);
+      const int hi = LabelMember(Enum, high);
       if (lo >= 0 && hi >= lo) std::fill(covered.begin() + lo, covered.begin() + hi + 1, true);
     }
   }

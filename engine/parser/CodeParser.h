@@ -564,6 +564,9 @@ class TCodeParser : public TBaseCodeParser {
   // The index type of a static array's range written with its bounds.
   const TAbsBaseElement* RangeIndexType(const TConstValueScan& Low, const TConstValueScan& High) const;
   TAbsElement* BoundMember(class TCaseStructure* Case, TAbsElement* Type, bool High) const;
+  int32_t StepOfSuccOrPred(const TAbsElement* Element) const;
+  TAbsElement* SteppedMember(class TCaseStructure* Case, TAbsElement* Member, int32_t Steps,
+                             TAbsElement* Routine) const;
   // The index ranges of a static array, from its "[" to its "]" (the
   // current token after them); each is folded and added to the ranges of
   // the elements declared.

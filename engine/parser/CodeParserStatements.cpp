@@ -832,6 +832,11 @@ struct TCodeParser::TCaseState {
   TAbsElement* Value = nullptr;   // the value read last
   TAbsElement* RangeEnd = nullptr;  // the upper bound of a range
   uint8_t PendingBound = 0;  // after Low (1) or High (2): the type whose bound is meant follows
+  // After Succ or Pred: the members the value lies past its argument (Pred
+  // counting down), and the outermost of those routines, which stands for
+  // the value when its argument is no member.
+  int32_t PendingStep = 0;
+  TAbsElement* StepRoutine = nullptr;
   // Where the statement of the branch read last ends.
   TLoc BranchStop = NoLoc;
   // The tokens of the value being read: "i" an integer literal (its value
@@ -1046,11 +1051,21 @@ bool TCodeParser::ReadCaseLabelName(TCaseState& State) {
   TAbsElement* E = ParseDesignator(CaseLabelFilter);
   if (K == 0) {
     // Low(T), High(T): the type named next stands for its bound.
+    const int32_t Step = StepOfSuccOrPred(E);
     if (State.PendingBound != 0) {
       E = BoundMember(State.Case, E, State.PendingBound == 2);
       State.PendingBound = 0;
     } else if (IsRoutineSlot(Globals(), E, rsLow) || IsRoutineSlot(Globals(), E, rsHigh)) {
       State.PendingBound = IsRoutineSlot(Globals(), E, rsLow) ? 1 : 2;
+    } else if (Step != 0) {
+      // Succ(X), Pred(Succ(X)): the member the steps lead to from X.
+      if (State.StepRoutine == nullptr) State.StepRoutine = E;
+      State.PendingStep += Step;
+    }
+    if (State.StepRoutine != nullptr && Step == 0 && State.PendingBound == 0) {
+      E = SteppedMember(State.Case, E, State.PendingStep, State.StepRoutine);
+      State.PendingStep = 0;
+      State.StepRoutine = nullptr;
     }
     if (Upper)
       State.RangeEnd = E;
@@ -1075,6 +1090,32 @@ TAbsElement* TCodeParser::BoundMember(TCaseStructure* Case, TAbsElement* Type, b
   if (Ordinal < 0 || Ordinal >= Enum->Members.Count()) return Type;
   TAbsBaseElement* Member = Enum->Members[static_cast<int32_t>(Ordinal)];
   return Member != nullptr ? Member : Type;
+}
+
+// 1 when Element is the predefined Succ, -1 when it is Pred, 0 otherwise.
+int32_t TCodeParser::StepOfSuccOrPred(const TAbsElement* Element) const {
+  if (Element == nullptr || !Element->IsPredefined()) return 0;
+  const std::string& Name = Element->GetName();
+  return SameText(Name, "succ") ? 1 : SameText(Name, "pred") ? -1 : 0;
+}
+
+// The member of the case's enumeration selector Steps members past Member
+// (before it for a negative count); Routine, the Succ or Pred the value is
+// written with, when Member is no member or the steps leave the enumeration.
+TAbsElement* TCodeParser::SteppedMember(TCaseStructure* Case, TAbsElement* Member, int32_t Steps,
+                                        TAbsElement* Routine) const {
+  const TPascalType* Enum = Case != nullptr ? Case->EnumSelector() : nullptr;
+  if (Enum == nullptr || Member == nullptr) return Routine;
+  for (TAbsBaseElement* Item : Enum->Members.Items)
+    if (Item == nullptr || Item->HasExplicitOrdinal()) return Routine;
+  for (int32_t i = 0; i < Enum->Members.Count(); ++i) {
+    if (Enum->Members[i] != Member) continue;
+    const int64_t Target = static_cast<int64_t>(i) + Steps;
+    if (Target < 0 || Target >= Enum->Members.Count()) return Routine;
+    TAbsBaseElement* Stepped = Enum->Members[static_cast<int32_t>(Target)];
+    return Stepped != nullptr ? Stepped : Routine;
+  }
+  return Routine;
 }
 
 // CaseBranch = CaseLabel {"," CaseLabel} ":" Statement
@@ -1200,6 +1241,8 @@ void TCodeParser::AddCaseLabelValue(TCaseStructure* Case) {
   State.Value = nullptr;
   State.RangeEnd = nullptr;
   State.PendingBound = 0;
+  State.PendingStep = 0;
+  State.StepRoutine = nullptr;
   State.Shape.clear();
   State.Literals.clear();
   C.IncDecisionPoints();
