@@ -644,6 +644,17 @@ int DesignatedKind(const TOverloadCallParam& A) {
   return V != nullptr ? V->PasTypeKind : static_cast<int>(ktUnknown);
 }
 
+// An untyped constant whose value the run cannot tell: named after a
+// constant of a unit it does not read (Stream = SOCK_STREAM), itself or
+// through other constants and expressions of them. Its type is that of the
+// value, which the run does not know either. A set of values (['0'..'9'],
+// [kNumber, kDate]) has a value the run knows, without a kind.
+bool IsConstantOfValueNotKnown(const TAbsBaseElement* E) {
+  if (E == nullptr || !E->IsConstant() || E->IsTypedConstant() || E->PasType != nullptr) return false;
+  const auto* Constant = static_cast<const TPascalConstant*>(E);
+  return Constant->PasTypeKind == ktUnknown && !Constant->IsEnumerated() && Constant->ValueKey.load() < 0;
+}
+
 // The type a variable or a var parameter is of, where the run knows it: nil
 // for a type of a unit it does not read, or for none.
 const TAbsBaseElement* KnownTypeIdentity(const TAbsBaseElement* Type) {
@@ -948,8 +959,9 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
       }
     }
     // A member that was not found (Dst.Handle of a class of a unit not
-    // read) is of a type the run cannot tell: it tells no overload apart.
-    if (Last == nullptr) {
+    // read), or a constant whose value the run cannot tell, is of a type the
+    // run cannot tell: it tells no overload apart.
+    if (Last == nullptr || (A->ArgType == nullptr && IsConstantOfValueNotKnown(Last))) {
       M.Unknown = true;
       continue;
     }
