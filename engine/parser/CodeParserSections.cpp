@@ -654,6 +654,15 @@ void TCodeParser::ScanConstName(TConstValueScan& S) {
   const TPascalConstant* Source =
       Named != nullptr && Named->IsConstant() ? static_cast<TPascalConstant*>(Named) : nullptr;
   const int32_t SourceKey = Source != nullptr ? Source->ValueKey.load() : -1;
+  // An untyped constant that lists an enumeration's value first in a "["
+  // ([kNumber, kDate], Base + [kText]) is a set of that enumeration, as is
+  // one named after such a set (Scalars + Extra): its element type.
+  if (Source != nullptr && S.Element != nullptr && S.TakesKindOfValue() && S.Element->BaseType == nullptr) {
+    if (Source->IsEnumerated() && S.Brackets > 0 && S.Known && !S.Text.empty() && S.Text.back() == '[')
+      S.Element->BaseType = Source->Owner;
+    else if (S.Brackets == 0 && !Source->IsTypedConstant() && Source->PasTypeKind == ktUnknown)
+      S.Element->BaseType = Source->BaseType;
+  }
   if (SourceKey != -1) {
     S.Substituted = true;
     S.NamedKind = Source->PasTypeKind;
