@@ -662,6 +662,8 @@ void TCodeParser::ScanConstName(TConstValueScan& S) {
       S.Element->BaseType = Source->Owner;
     else if (S.Brackets == 0 && !Source->IsTypedConstant() && Source->PasTypeKind == ktUnknown)
       S.Element->BaseType = Source->BaseType;
+    // One that begins with such a set is one too.
+    if (S.Parts == 0 && Source->HasFlag(efSetValue)) S.Element->SetFlag(efSetValue, true);
   }
   if (SourceKey != -1) {
     S.Substituted = true;
@@ -848,6 +850,10 @@ void TCodeParser::ScanConstParts(TConstValueScan& S, bool StopAtColon, bool Stop
         break;
       case toLeftPar:
       case toLeftBrack:
+        // A value that begins with "[" is a set, whether or not the run
+        // can tell its members.
+        if (C.TokenKind == toLeftBrack && S.Parts == 0 && S.Element != nullptr && S.TakesKindOfValue())
+          S.Element->SetFlag(efSetValue, true);
         ++S.Depth;
         if (C.TokenKind == toLeftBrack) ++S.Brackets;
         S.Operator(C.Text);

@@ -647,12 +647,14 @@ int DesignatedKind(const TOverloadCallParam& A) {
 // An untyped constant whose value the run cannot tell: named after a
 // constant of a unit it does not read (Stream = SOCK_STREAM), itself or
 // through other constants and expressions of them. Its type is that of the
-// value, which the run does not know either. A set of values (['0'..'9'],
-// [kNumber, kDate]) has a value the run knows, without a kind.
+// value, which the run does not know either. A set ([kNumber, kDate],
+// [Succ(Low(TKind))..High(TKind)]) is no such value, whether or not the run
+// can tell its members.
 bool IsConstantOfValueNotKnown(const TAbsBaseElement* E) {
   if (E == nullptr || !E->IsConstant() || E->IsTypedConstant() || E->PasType != nullptr) return false;
   const auto* Constant = static_cast<const TPascalConstant*>(E);
-  return Constant->PasTypeKind == ktUnknown && !Constant->IsEnumerated() && Constant->ValueKey.load() < 0;
+  return Constant->PasTypeKind == ktUnknown && !Constant->IsEnumerated() && !Constant->HasFlag(efSetValue) &&
+         Constant->ValueKey.load() < 0;
 }
 
 // The type a variable or a var parameter is of, where the run knows it: nil
