@@ -984,8 +984,12 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
       const bool ByReference = P->IsVarOrOutParam() && !P->IsUntypedParam();
       const bool ObjectAsInterface = !ByReference && K == ktClass && PK == ktInterface &&
                                      ClassImplementsInterface(ClassOfObject(ObjectGiven(*A, Last)), P->PasType);
+      // A character converts to a string by value: a string parameter takes
+      // a Char by conversion, as it takes one of another string kind.
+      const bool CharAsString = !ByReference && (K == ktWideChar || K == ktAnsiChar) && IsStringKind(PK);
       const bool Passable = ByReference ? AreKindsPassableByReference(PK, K)
-                                        : AreKindsAssignable(PK, K) || AreKindsAssignable(K, PK) || ObjectAsInterface;
+                                        : AreKindsAssignable(PK, K) || AreKindsAssignable(K, PK) ||
+                                              ObjectAsInterface || CharAsString;
       // An address or a pointer is never a string: a string parameter
       // takes a PChar, but a Pointer or a PRecord only through a cast.
       // What a pointer points to (P^.Name^) may be one. Nor is it an
@@ -1384,14 +1388,43 @@ void PreferSameIntegerWidth(TCandidates& C, const TCallArgs& Arg, std::vector<in
   PackWithScores(C, Scores);
 }
 
+// Some argument is a Char value that every candidate takes as a string, by
+// conversion: none takes it as it is.
+bool TakesCharsAsStrings(const TCandidates& C, const TCallArgs& Arg) {
+  for (int32_t J = 0; J < Arg.Count; ++J) {
+    const TOverloadCallParam* A = Arg(J);
+    const int K = A == nullptr ? static_cast<int>(ktUnknown) : DesignatedKind(*A);
+    if (A == nullptr || A->ArgKind != oakDesignator || A->Operands || A->InExpression || (K != ktWideChar && K != ktAnsiChar))
+      continue;
+    const auto Converts = [J](const TAbsSubprog* S) {
+      const TPascalParameter* P = S == nullptr ? nullptr : ParamOfCandidate(S, J);
+      return S == nullptr || (P != nullptr && !P->IsVarOrOutParam() && IsStringKind(ParamTypeKind(P)));
+    };
+    if (std::all_of(C.Items.begin(), C.Items.end(), Converts)) return true;
+  }
+  return false;
+}
+
 // The smallest size distance; the first of equals, other than the routine
 // the call is made in: arguments that cannot tell it from another overload
 // are taken to hand the call on.
 void KeepSmallestDistance(TCandidates& C, const TCallArgs& Arg, const std::vector<int64_t>& Scores) {
   if (C.Alive() <= 1) return;
+  const bool CharsConverted = TakesCharsAsStrings(C, Arg);
+  // Of overloads declared together (one unit, one owner) that take a Char
+  // alike, the one declared first is called, whichever of them the name
+  // was found as (a unit's routine or a class's method).
+  const auto DeclaredBefore = [CharsConverted](const TAbsSubprog* A, const TAbsSubprog* B) {
+    return CharsConverted && A->GetModIdx() == B->GetModIdx() && A->Owner == B->Owner &&
+           A->DeclBegins < B->DeclBegins;
+  };
   size_t Best = 0;
   for (size_t I = 1; I < C.Items.size(); ++I)
-    if (Scores[I] < Scores[Best] || (Scores[I] == Scores[Best] && C.Items[Best] == Arg.Call.SubprogContext)) Best = I;
+    if (Scores[I] < Scores[Best] ||
+        (Scores[I] == Scores[Best] &&
+         (C.Items[Best] == Arg.Call.SubprogContext ||
+          (C.Items[I] != Arg.Call.SubprogContext && DeclaredBefore(C.Items[I], C.Items[Best])))))
+      Best = I;
   for (size_t I = 0; I < C.Items.size(); ++I)
     if (I != Best) C.DropGuarded(I);
   C.Pack();
