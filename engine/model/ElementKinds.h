@@ -103,6 +103,7 @@ enum TElementFlag : uint8_t {
   efFlag2 = 2,
   efFlag3 = 3,
   efScopedEnumValue = 4,  // no printed name
+  efSetValue = 5,         // no printed name; an untyped constant whose value is a set ([...], Base + [...])
   efDeclared = 10,
   efIntrinsic = 11,
   efPredefined = 12,

@@ -592,6 +592,15 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
                                                                      Param.ReachedThrough));
     // A value of an enumeration has the enumeration's type, its owner.
     if (Param.ArgType == nullptr && B->IsConstant() && B->HasFlag(efEnumerated)) Param.ArgType = AsTyped(B->Owner);
+    // An untyped constant that is a set of an enumeration's values
+    // (Scalars = [kNumber, kDate]) begins the argument as a "[...]" of
+    // them would: the set overload of that enumeration takes it as it is.
+    else if (const TAbsTypedElement* Set = AsTyped(B); Param.ArgType == nullptr && StartsDesignator &&
+             Param.Elements.size() == 1 && B->IsConstant() && !B->IsTypedConstant() && Set != nullptr &&
+             Set->PasTypeKind == ktUnknown && TypeKindOf(Set->BaseType) == ktEnum) {
+      Param.ArgKind = oakSetConstructor;
+      Param.ArgType = AsTyped(Set->BaseType);
+    }
   }
   // A type that stands in for one the tables declare later is none the
   // argument has; a cast around the argument gives it one.

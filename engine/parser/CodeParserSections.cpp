@@ -654,6 +654,17 @@ void TCodeParser::ScanConstName(TConstValueScan& S) {
   const TPascalConstant* Source =
       Named != nullptr && Named->IsConstant() ? static_cast<TPascalConstant*>(Named) : nullptr;
   const int32_t SourceKey = Source != nullptr ? Source->ValueKey.load() : -1;
+  // An untyped constant that lists an enumeration's value first in a "["
+  // ([kNumber, kDate], Base + [kText]) is a set of that enumeration, as is
+  // one named after such a set (Scalars + Extra): its element type.
+  if (Source != nullptr && S.Element != nullptr && S.TakesKindOfValue() && S.Element->BaseType == nullptr) {
+    if (Source->IsEnumerated() && S.Brackets > 0 && S.Known && !S.Text.empty() && S.Text.back() == '[')
+      S.Element->BaseType = Source->Owner;
+    else if (S.Brackets == 0 && !Source->IsTypedConstant() && Source->PasTypeKind == ktUnknown)
+      S.Element->BaseType = Source->BaseType;
+    // One that begins with such a set is one too.
+    if (S.Parts == 0 && Source->HasFlag(efSetValue)) S.Element->SetFlag(efSetValue, true);
+  }
   if (SourceKey != -1) {
     S.Substituted = true;
     S.NamedKind = Source->PasTypeKind;
@@ -839,6 +850,10 @@ void TCodeParser::ScanConstParts(TConstValueScan& S, bool StopAtColon, bool Stop
         break;
       case toLeftPar:
       case toLeftBrack:
+        // A value that begins with "[" is a set, whether or not the run
+        // can tell its members.
+        if (C.TokenKind == toLeftBrack && S.Parts == 0 && S.Element != nullptr && S.TakesKindOfValue())
+          S.Element->SetFlag(efSetValue, true);
         ++S.Depth;
         if (C.TokenKind == toLeftBrack) ++S.Brackets;
         S.Operator(C.Text);

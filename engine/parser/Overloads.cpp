@@ -665,6 +665,19 @@ int DesignatedKind(const TOverloadCallParam& A) {
   return V != nullptr ? V->PasTypeKind : static_cast<int>(ktUnknown);
 }
 
+// An untyped constant whose value the run cannot tell: named after a
+// constant of a unit it does not read (Stream = SOCK_STREAM), itself or
+// through other constants and expressions of them. Its type is that of the
+// value, which the run does not know either. A set ([kNumber, kDate],
+// [Succ(Low(TKind))..High(TKind)]) is no such value, whether or not the run
+// can tell its members.
+bool IsConstantOfValueNotKnown(const TAbsBaseElement* E) {
+  if (E == nullptr || !E->IsConstant() || E->IsTypedConstant() || E->PasType != nullptr) return false;
+  const auto* Constant = static_cast<const TPascalConstant*>(E);
+  return Constant->PasTypeKind == ktUnknown && !Constant->IsEnumerated() && !Constant->HasFlag(efSetValue) &&
+         Constant->ValueKey.load() < 0;
+}
+
 // The type a variable or a var parameter is of, where the run knows it: nil
 // for a type of a unit it does not read, or for none.
 const TAbsBaseElement* KnownTypeIdentity(const TAbsBaseElement* Type) {
@@ -969,8 +982,9 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
       }
     }
     // A member that was not found (Dst.Handle of a class of a unit not
-    // read) is of a type the run cannot tell: it tells no overload apart.
-    if (Last == nullptr) {
+    // read), or a constant whose value the run cannot tell, is of a type the
+    // run cannot tell: it tells no overload apart.
+    if (Last == nullptr || (A->ArgType == nullptr && IsConstantOfValueNotKnown(Last))) {
       M.Unknown = true;
       continue;
     }
@@ -991,8 +1005,12 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
       const bool ByReference = P->IsVarOrOutParam() && !P->IsUntypedParam();
       const bool ObjectAsInterface = !ByReference && K == ktClass && PK == ktInterface &&
                                      ClassImplementsInterface(ClassOfObject(ObjectGiven(*A, Last)), P->PasType);
+      // A character converts to a string by value: a string parameter takes
+      // a Char by conversion, as it takes one of another string kind.
+      const bool CharAsString = !ByReference && (K == ktWideChar || K == ktAnsiChar) && IsStringKind(PK);
       const bool Passable = ByReference ? AreKindsPassableByReference(PK, K)
-                                        : AreKindsAssignable(PK, K) || AreKindsAssignable(K, PK) || ObjectAsInterface;
+                                        : AreKindsAssignable(PK, K) || AreKindsAssignable(K, PK) ||
+                                              ObjectAsInterface || CharAsString;
       // An address or a pointer is never a string: a string parameter
       // takes a PChar, but a Pointer or a PRecord only through a cast.
       // What a pointer points to (P^.Name^) may be one. Nor is it an
@@ -1391,14 +1409,43 @@ void PreferSameIntegerWidth(TCandidates& C, const TCallArgs& Arg, std::vector<in
   PackWithScores(C, Scores);
 }
 
+// Some argument is a Char value that every candidate takes as a string, by
+// conversion: none takes it as it is.
+bool TakesCharsAsStrings(const TCandidates& C, const TCallArgs& Arg) {
+  for (int32_t J = 0; J < Arg.Count; ++J) {
+    const TOverloadCallParam* A = Arg(J);
+    const int K = A == nullptr ? static_cast<int>(ktUnknown) : DesignatedKind(*A);
+    if (A == nullptr || A->ArgKind != oakDesignator || A->Operands || A->InExpression || (K != ktWideChar && K != ktAnsiChar))
+      continue;
+    const auto Converts = [J](const TAbsSubprog* S) {
+      const TPascalParameter* P = S == nullptr ? nullptr : ParamOfCandidate(S, J);
+      return S == nullptr || (P != nullptr && !P->IsVarOrOutParam() && IsStringKind(ParamTypeKind(P)));
+    };
+    if (std::all_of(C.Items.begin(), C.Items.end(), Converts)) return true;
+  }
+  return false;
+}
+
 // The smallest size distance; the first of equals, other than the routine
 // the call is made in: arguments that cannot tell it from another overload
 // are taken to hand the call on.
 void KeepSmallestDistance(TCandidates& C, const TCallArgs& Arg, const std::vector<int64_t>& Scores) {
   if (C.Alive() <= 1) return;
+  const bool CharsConverted = TakesCharsAsStrings(C, Arg);
+  // Of overloads declared together (one unit, one owner) that take a Char
+  // alike, the one declared first is called, whichever of them the name
+  // was found as (a unit's routine or a class's method).
+  const auto DeclaredBefore = [CharsConverted](const TAbsSubprog* A, const TAbsSubprog* B) {
+    return CharsConverted && A->GetModIdx() == B->GetModIdx() && A->Owner == B->Owner &&
+           A->DeclBegins < B->DeclBegins;
+  };
   size_t Best = 0;
   for (size_t I = 1; I < C.Items.size(); ++I)
-    if (Scores[I] < Scores[Best] || (Scores[I] == Scores[Best] && C.Items[Best] == Arg.Call.SubprogContext)) Best = I;
+    if (Scores[I] < Scores[Best] ||
+        (Scores[I] == Scores[Best] &&
+         (C.Items[Best] == Arg.Call.SubprogContext ||
+          (C.Items[I] != Arg.Call.SubprogContext && DeclaredBefore(C.Items[I], C.Items[Best])))))
+      Best = I;
   for (size_t I = 0; I < C.Items.size(); ++I)
     if (I != Best) C.DropGuarded(I);
   C.Pack();
