@@ -1591,11 +1591,15 @@ int TCodePathsHandler::TakesMain(const TCondStructure& T, const TCodePath& P) co
 int TCodePathsHandler::FlagGives(const TConditionLink& L, const TCodePath& P,
                                  std::unordered_map<int64_t, int>& Known) const {
   const int32_t Start = L.If->StartLoc.Position;
-  // A loop that writes the flag, reached by P: a round P does not show may
-  // have left any value.
-  for (const auto& [First, Stop] : L.Loops)
-    for (int32_t Line = First; Line <= Stop; ++Line)
+  // A loop that writes the flag, whose body P runs: a round P does not show
+  // may have left any value. A path that tests the loop's condition and
+  // skips its body runs none of the writes below the loop's first line.
+  for (const auto& [First, Stop] : L.Loops) {
+    const bool WritesOnFirst =
+        std::any_of(L.Writes.begin(), L.Writes.end(), [&](const auto& W) { return W.first == First; });
+    for (int32_t Line = WritesOnFirst ? First : First + 1; Line <= Stop; ++Line)
       if (IsValidStatus(StatusAt(P.Lines, FBeginLine, Line))) return -1;
+  }
   // The writes lie before the if, in line order: the last one P runs.
   auto Last = std::find_if(L.Writes.rbegin(), L.Writes.rend(), [&](const auto& W) {
     return IsValidStatus(StatusAt(P.Lines, FBeginLine, W.first));
