@@ -202,6 +202,20 @@ int ConditionAfterStore(const TExpression& Condition, const TAbsPascalVariable& 
   return Copy->ExprValue.Value.AsBoolean ? 1 : 0;
 }
 
+// Whether the counting loop of L runs its body when its flag holds what the
+// store Set gave it: 1 it does, 0 its range is empty, -1 unknown.
+int RangeAfterStore(const TCodePathsHandler::TConditionLink& L, const TRef& Set, const TExprManager& Manager) {
+  if (!Set.IsDirectSet() || Set.ExprIndex1() <= 0 || Set.ExprIndex1() >= Manager.ExpressionCount()) return -1;
+  const TBaseExpression* Value = Manager.Expression(Set.ExprIndex1());
+  if (Value == nullptr || Value->ValueKind() == vkUnknown) return -1;
+  std::unique_ptr<TExpression> Copy = TExpression::CreateCopy(*L.Bound);
+  Copy->SubstituteValue(L.Flag, *Value);
+  if (Copy->HasFlag(efHasIntrinsic)) Copy->FoldKnownFunctions();
+  int64_t Named = 0;
+  if (!Copy->Evaluate() || !Copy->EvaluatedInt64(Named)) return -1;
+  return (L.BoundAbove ? Named >= L.KnownBound : Named <= L.KnownBound) ? 1 : 0;
+}
+
 // What the condition of a while loop gives when it is first tested: 1 true,
 // 0 false, -1 unknown. Known when the one variable it names was last given,
 // by the statement just before the loop (on an earlier line, outside every
@@ -376,9 +390,39 @@ bool NegatedOperand(const TExpression& Condition, int32_t& First, int32_t& Last)
 // if when nothing outside the routine's code refers to it, its address is
 // never taken and no loop writes it around the if; one that writes it
 // before the if leaves it unknown on the paths that reach that loop.
+// Makes V the flag of Link, the structure at Line, when every write of V
+// before Line lets a path tell what V holds there (see FlagGives).
+void LinkFlag(TCodePathsHandler::TConditionLink& Link, const TAbsPascalVariable* V,
+              const std::vector<std::pair<int32_t, int32_t>>& Refs, const TLineRanges& Loops,
+              TLoopEntryFacts& Facts, int32_t Line) {
+  // A variable whose address is taken is no flag; once it is none, its
+  // other writes tell nothing (only a flag's writes and loops are read).
+  bool Kept = !Facts.NamedAfterAt(*V);
+  for (const std::pair<int32_t, int32_t>& Write : Refs) {
+    if (!Kept) break;
+    const int32_t At = Write.first;
+    const TRef& R = (*V->Refs)[Write.second];
+    if (R.Has(TRefFlag::AfterAt)) Kept = false;
+    if (!WritesVariable(R)) continue;
+    // A write inside a loop may run in a round the path does not show
+    // (one left by Break or Exit later): what it leaves is not known
+    // from the path's lines, unless the path does not reach the loop.
+    if (At == Line ||
+        std::any_of(Loops.begin(), Loops.end(), [&](const auto& L) { return Holds(L, Line) && Holds(L, At); }))
+      Kept = false;
+    else if (At < Line)
+      for (const auto& Loop : Loops)
+        if (Holds(Loop, At) && std::find(Link.Loops.begin(), Link.Loops.end(), Loop) == Link.Loops.end())
+          Link.Loops.push_back(Loop);
+    if (At < Line) Link.Writes.emplace_back(At, Write.second);
+  }
+  if (Kept && !Link.Writes.empty()) Link.Flag = V;
+}
+
 std::vector<TCodePathsHandler::TConditionLink> LinkConditions(const std::vector<TCondStructure*>& Structures,
                                                               const TLineRanges& Loops, TLoopEntryFacts& Facts,
-                                                              const TAbsSubprog& Routine) {
+                                                              const TAbsSubprog& Routine,
+                                                              const TExprManager& Manager) {
   std::vector<TCodePathsHandler::TConditionLink> Links;
   std::unordered_map<std::string, const TCondStructure*> LastOfText;
   // The last if of each negated condition (not X), by the text of X.
@@ -460,32 +504,37 @@ std::vector<TCodePathsHandler::TConditionLink> LinkConditions(const std::vector<
         Link.Implied.push_back(Earlier);
     }
     const std::vector<std::pair<int32_t, int32_t>>* Refs = nullptr;
-    if (const TAbsPascalVariable* V = SoleLocalOperand(*Condition, Facts, Refs)) {
-      // A variable whose address is taken is no flag; once it is none, its
-      // other writes tell nothing (only a flag's writes and loops are read).
-      bool Kept = !Facts.NamedAfterAt(*V);
-      for (const std::pair<int32_t, int32_t>& Write : *Refs) {
-        if (!Kept) break;
-        const int32_t At = Write.first;
-        const TRef& R = (*V->Refs)[Write.second];
-        if (R.Has(TRefFlag::AfterAt)) Kept = false;
-        if (!WritesVariable(R)) continue;
-        // A write inside a loop may run in a round the path does not show
-        // (one left by Break or Exit later): what it leaves is not known
-        // from the path's lines, unless the path does not reach the loop.
-        if (At == Line ||
-            std::any_of(Loops.begin(), Loops.end(), [&](const auto& L) { return Holds(L, Line) && Holds(L, At); }))
-          Kept = false;
-        else if (At < Line)
-          for (const auto& Loop : Loops)
-            if (Holds(Loop, At) && std::find(Link.Loops.begin(), Link.Loops.end(), Loop) == Link.Loops.end())
-              Link.Loops.push_back(Loop);
-        if (At < Line) Link.Writes.emplace_back(At, Write.second);
-      }
-      if (Kept && !Link.Writes.empty()) Link.Flag = V;
-    }
+    if (const TAbsPascalVariable* V = SoleLocalOperand(*Condition, Facts, Refs))
+      LinkFlag(Link, V, *Refs, Loops, Facts, Line);
     if (Link.Same != nullptr || Link.Opposite != nullptr || Link.Flag != nullptr || !Link.Implied.empty())
       Links.push_back(std::move(Link));
+  }
+  // A counting loop that may skip its body, one of whose bounds is a known
+  // value and the other names one local variable besides constants (for I
+  // := 0 to Count - 1): it runs its body exactly when that variable's last
+  // write leaves the range not empty.
+  for (const TCondStructure* T : Structures) {
+    if (!T->IsForStructure() || !IsLocDefined(T->StartLoc)) continue;
+    const auto& Loop = static_cast<const TForStructure&>(*T);
+    const TBaseExpression *Start = nullptr, *Final = nullptr;
+    if (!LoopBounds(Loop, Manager, Start, Final)) continue;
+    int64_t Known = 0;
+    const bool StartKnown = Start->EvaluatedInt64(Known);
+    const TBaseExpression* Named = StartKnown ? Final : Start;
+    if (!StartKnown && !Final->EvaluatedInt64(Known)) continue;
+    const TExpression* Bound = Named->AsExpression();
+    const std::vector<std::pair<int32_t, int32_t>>* Refs = nullptr;
+    const TAbsPascalVariable* V = Bound != nullptr ? SoleLocalOperand(*Bound, Facts, Refs) : nullptr;
+    if (V == nullptr || V == Loop.LoopVariable) continue;
+    TCodePathsHandler::TConditionLink Link;
+    Link.If = T;
+    LinkFlag(Link, V, *Refs, Loops, Facts, T->StartLoc.Position);
+    if (Link.Flag == nullptr) continue;
+    Link.Bound = Bound;
+    Link.KnownBound = Known;
+    // The body runs when Final - Start (Start - Final downwards) is not below 0.
+    Link.BoundAbove = StartKnown != Loop.DownTo;
+    Links.push_back(std::move(Link));
   }
   return Links;
 }
@@ -1401,7 +1450,7 @@ void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
       if (IsLocDefined(S->StopLoc)) Loops.emplace_back(S->StartLoc.Position, S->StopLoc.Position);
       else Loops.emplace_back(S->StartLoc.Position, FEndLine);
     });
-  FLinks = LinkConditions(FStructures, Loops, Facts, *Subprog);
+  FLinks = LinkConditions(FStructures, Loops, Facts, *Subprog, *Manager);
   if (!FLinks.empty()) CountSharedLines();
 }
 
@@ -1591,11 +1640,15 @@ int TCodePathsHandler::TakesMain(const TCondStructure& T, const TCodePath& P) co
 int TCodePathsHandler::FlagGives(const TConditionLink& L, const TCodePath& P,
                                  std::unordered_map<int64_t, int>& Known) const {
   const int32_t Start = L.If->StartLoc.Position;
-  // A loop that writes the flag, reached by P: a round P does not show may
-  // have left any value.
-  for (const auto& [First, Stop] : L.Loops)
-    for (int32_t Line = First; Line <= Stop; ++Line)
+  // A loop that writes the flag, whose body P runs: a round P does not show
+  // may have left any value. A path that tests the loop's condition and
+  // skips its body runs none of the writes below the loop's first line.
+  for (const auto& [First, Stop] : L.Loops) {
+    const bool WritesOnFirst =
+        std::any_of(L.Writes.begin(), L.Writes.end(), [&](const auto& W) { return W.first == First; });
+    for (int32_t Line = WritesOnFirst ? First : First + 1; Line <= Stop; ++Line)
       if (IsValidStatus(StatusAt(P.Lines, FBeginLine, Line))) return -1;
+  }
   // The writes lie before the if, in line order: the last one P runs.
   auto Last = std::find_if(L.Writes.rbegin(), L.Writes.rend(), [&](const auto& W) {
     return IsValidStatus(StatusAt(P.Lines, FBeginLine, W.first));
@@ -1617,7 +1670,9 @@ int TCodePathsHandler::FlagGives(const TConditionLink& L, const TCodePath& P,
     const TExprManager* Manager = G != nullptr ? RunExprManager(*G) : nullptr;
     const TBaseExpression* Tested = StructureExpression(L.If);
     const TExpression* Condition = Tested != nullptr ? Tested->AsExpression() : nullptr;
-    if (Manager != nullptr && Condition != nullptr)
+    if (Manager != nullptr && L.Bound != nullptr)
+      It->second = RangeAfterStore(L, (*L.Flag->Refs)[Last->second], *Manager);
+    else if (Manager != nullptr && Condition != nullptr)
       It->second = ConditionAfterStore(*Condition, *L.Flag, (*L.Flag->Refs)[Last->second], *Manager);
   }
   return It->second;

@@ -35,6 +35,7 @@ class TAbsSubprog;
 class TBaseExpression;
 class TCodeStructures;
 class TExprManager;
+class TExpression;
 
 enum TLineStatus : uint8_t {
   vsUnknown = 0,
@@ -235,6 +236,12 @@ class TCodePathsHandler : public ICodePathsHandler {
     std::vector<std::pair<int32_t, int32_t>> Writes;
     // The line ranges of the loops before the if that write the flag.
     std::vector<std::pair<int32_t, int32_t>> Loops;
+    // For a counting loop: the bound that names the flag, the value of the
+    // other one, and whether the body runs when the named bound is at
+    // least that value (else at most).
+    const TExpression* Bound = nullptr;
+    int64_t KnownBound = 0;
+    bool BoundAbove = true;
   };
 
  private:
