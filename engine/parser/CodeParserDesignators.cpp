@@ -143,6 +143,18 @@ bool CallsProceduralValue(const TAbsBaseElement& B, const TParserContext& C) {
   return V != nullptr && V->IsProceduralTyped() && C.TokenKind == toLeftPar;
 }
 
+// A routine named with an argument list: called there, unless the list is
+// the "()" of a routine without parameters, which leaves the routine itself.
+// A member after a dot is looked up as it is read: what follows it is next.
+bool IsNamedWithArguments(const TAbsBaseElement& B, const TParserContext& C) {
+  const TAbsSubprog* S = AsSubprog(&B);
+  if (S == nullptr) return false;
+  const bool AtName = C.TokenKind == toSymbol;
+  const TToken After = AtName ? C.PeekTokenKind() : C.TokenKind;
+  const TToken Second = AtName ? C.LookAheadKind(1) : C.PeekTokenKind();
+  return After == toLeftPar && (S->ParamCount() > 0 || Second != toRightPar);
+}
+
 // A function that needs arguments, named bare as a whole argument
 // (Replace(Text, Pattern, Stars), Stars taking a match): it cannot be
 // called there, so the routine itself is handed on, by value, whatever
@@ -1221,10 +1233,13 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     // its value (Length(Items), Ord(Kind), Trunc(Ratio), Writeln(Count)),
     // or of a parameter that takes no procedural value (Use(Count),
     // Use(Twice(N))), is called there as well: no routine is handed on.
+    // Named with an argument list, it is called whatever the parameter
+    // takes (Render(MakeScaler(2), N)): the parameter gets what it gives.
     const bool Called = B->IsFunctionOrOperator() && !NamesOwnResult(B, S);
     const bool CalledForReference = P != nullptr && P->IsVarOrOutParam() && Called;
     const bool CalledForValue =
-        Called && (IsValueTakingIntrinsic(R) || IsIntrinsicReadWrite(R) || (P != nullptr && PassesFunctionResult(*P)));
+        Called && (IsValueTakingIntrinsic(R) || IsIntrinsicReadWrite(R) ||
+                   (P != nullptr && (PassesFunctionResult(*P) || IsNamedWithArguments(*B, C))));
     if ((P == nullptr && (CopiedIntoConstructor || IsExpressionOperand(C))) || CalledForReference || CalledForValue ||
         CallsProceduralValue(*B, C)) {
       Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
