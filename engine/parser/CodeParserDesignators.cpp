@@ -1160,6 +1160,18 @@ void TCodeParser::NoteIndexArguments(const TIndexList& List, const TPascalProper
       Globals().Collected.IndexArguments.emplace(Value.Element, TIndexArgument{Value.Loc, Param});
 }
 
+// A function that begins an argument of a pending overloaded call, named
+// with its own argument list: the chosen overload's parameter takes what it
+// gives.
+void TCodeParser::NoteNamedWithArguments(const TAbsBaseElement& B, int32_t ArgIndex) {
+  TOverloadCall* Call = PendingCallOfOpenArgs();
+  if (Call == nullptr || ArgIndex < 0 || ArgIndex >= Call->ParamCount()) return;
+  TOverloadCallParam& Param = *Call->Params[static_cast<size_t>(ArgIndex)];
+  if (Param.ArgKind == oakDesignator && !Param.Operands && !Param.Elements.empty() && Param.Elements.front() == &B &&
+      B.IsFunctionOrOperator() && IsNamedWithArguments(B, *Context))
+    Param.NamedWithArguments = true;
+}
+
 // The reference the resolved name B makes where it stands: a write of the
 // target of ":=", a read, or an argument of the routine being called.
 void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B, const TLoc& Loc,
@@ -1203,6 +1215,7 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     if (R->IsOverload() && !IsOverloadCallPending(*OverloadCalls, R, C.CurrentSubprog()))
       OverloadCalls->Push(std::make_unique<TOverloadCall>(R, C.CurrentSubprog(), C.ModIdx));
     AddDesignatorArg(B, S.ArgIndex, nullptr, false, S.First);
+    if (R->IsOverload()) NoteNamedWithArguments(*B, S.ArgIndex);
     NoteOperandArgument(PendingCallOfOpenArgs(), S.ArgIndex, C);
     if (B->IsProperty()) {
       auto* Prop = static_cast<TPascalProperty*>(B);
