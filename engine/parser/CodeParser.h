@@ -1120,6 +1120,7 @@ class TCodeParser : public TBaseCodeParser {
   // of the array Indexed (the argument is an element of it) or, with nil, a
   // dereference.
   void ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgIndex);
+  void NoteNamedWithArguments(const TAbsBaseElement& B, int32_t ArgIndex);
   // The designator argument ArgIndex goes on with an index of the element
   // an index gave (Bags[0][1]): the argument is what the element's default
   // array property Default gives.
@@ -1204,7 +1205,7 @@ class TCodeParser : public TBaseCodeParser {
   // the argument is that one name; Operand: Element is one operand of an
   // expression the argument computes.
   void ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefIndex, TAbsSubprog* Chosen, int32_t ArgIndex,
-                             bool WholeName, bool Operand);
+                             bool WholeName, bool Operand, bool NamedWithArguments);
 
  public:
   // ==== end [symbols-overloads] ====

@@ -143,6 +143,18 @@ bool CallsProceduralValue(const TAbsBaseElement& B, const TParserContext& C) {
   return V != nullptr && V->IsProceduralTyped() && C.TokenKind == toLeftPar;
 }
 
+// A routine named with an argument list: called there, unless the list is
+// the "()" of a routine without parameters, which leaves the routine itself.
+// A member after a dot is looked up as it is read: what follows it is next.
+bool IsNamedWithArguments(const TAbsBaseElement& B, const TParserContext& C) {
+  const TAbsSubprog* S = AsSubprog(&B);
+  if (S == nullptr) return false;
+  const bool AtName = C.TokenKind == toSymbol;
+  const TToken After = AtName ? C.PeekTokenKind() : C.TokenKind;
+  const TToken Second = AtName ? C.LookAheadKind(1) : C.PeekTokenKind();
+  return After == toLeftPar && (S->ParamCount() > 0 || Second != toRightPar);
+}
+
 // A function that needs arguments, named bare as a whole argument
 // (Replace(Text, Pattern, Stars), Stars taking a match): it cannot be
 // called there, so the routine itself is handed on, by value, whatever
@@ -1149,6 +1161,18 @@ void TCodeParser::NoteIndexArguments(const TIndexList& List, const TPascalProper
       Globals().Collected.IndexArguments.emplace(Value.Element, TIndexArgument{Value.Loc, Param});
 }
 
+// A function that begins an argument of a pending overloaded call, named
+// with its own argument list: the chosen overload's parameter takes what it
+// gives.
+void TCodeParser::NoteNamedWithArguments(const TAbsBaseElement& B, int32_t ArgIndex) {
+  TOverloadCall* Call = PendingCallOfOpenArgs();
+  if (Call == nullptr || ArgIndex < 0 || ArgIndex >= Call->ParamCount()) return;
+  TOverloadCallParam& Param = *Call->Params[static_cast<size_t>(ArgIndex)];
+  if (Param.ArgKind == oakDesignator && !Param.Operands && !Param.Elements.empty() && Param.Elements.front() == &B &&
+      B.IsFunctionOrOperator() && IsNamedWithArguments(B, *Context))
+    Param.NamedWithArguments = true;
+}
+
 // The reference the resolved name B makes where it stands: a write of the
 // target of ":=", a read, or an argument of the routine being called.
 void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B, const TLoc& Loc,
@@ -1192,6 +1216,7 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     if (R->IsOverload() && !IsOverloadCallPending(*OverloadCalls, R, C.CurrentSubprog()))
       OverloadCalls->Push(std::make_unique<TOverloadCall>(R, C.CurrentSubprog(), C.ModIdx));
     AddDesignatorArg(B, S.ArgIndex, nullptr, false, S.First);
+    if (R->IsOverload()) NoteNamedWithArguments(*B, S.ArgIndex);
     NoteOperandArgument(PendingCallOfOpenArgs(), S.ArgIndex, C);
     if (B->IsProperty()) {
       auto* Prop = static_cast<TPascalProperty*>(B);
@@ -1232,10 +1257,13 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     // its value (Length(Items), Ord(Kind), Trunc(Ratio), Writeln(Count)),
     // or of a parameter that takes no procedural value (Use(Count),
     // Use(Twice(N))), is called there as well: no routine is handed on.
+    // Named with an argument list, it is called whatever the parameter
+    // takes (Render(MakeScaler(2), N)): the parameter gets what it gives.
     const bool Called = B->IsFunctionOrOperator() && !NamesOwnResult(B, S);
     const bool CalledForReference = P != nullptr && P->IsVarOrOutParam() && Called;
     const bool CalledForValue =
-        Called && (IsValueTakingIntrinsic(R) || IsIntrinsicReadWrite(R) || (P != nullptr && PassesFunctionResult(*P)));
+        Called && (IsValueTakingIntrinsic(R) || IsIntrinsicReadWrite(R) ||
+                   (P != nullptr && (PassesFunctionResult(*P) || IsNamedWithArguments(*B, C))));
     if ((P == nullptr && (CopiedIntoConstructor || IsExpressionOperand(C))) || CalledForReference || CalledForValue ||
         CallsProceduralValue(*B, C)) {
       Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);

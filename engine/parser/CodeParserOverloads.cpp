@@ -820,7 +820,7 @@ void TCodeParser::PassOverloadArg(const TOverloadCallParam& A, TAbsSubprog* Chos
         ++RefIndex;
     if (E != nullptr && RefIndex >= 0 && RefIndex < E->RefCount())
       ReregisterOverloadArg(E, RefIndex, Chosen, ArgIndex, A.ArgKind == oakDesignator && A.Elements.size() == 1,
-                            A.Operands);
+                            A.Operands, A.NamedWithArguments && E == A.Elements.front());
   }
 }
 
@@ -844,7 +844,7 @@ void TCodeParser::BindUndecidedCall(const TOverloadCall& Call, const std::vector
 }
 
 void TCodeParser::ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefIndex, TAbsSubprog* Chosen,
-                                        int32_t ArgIndex, bool WholeName, bool Operand) {
+                                        int32_t ArgIndex, bool WholeName, bool Operand, bool NamedWithArguments) {
   TPascalParameter* P = Chosen->ParamOrNil(ArgIndex);
   if (P == nullptr || !Element->Refs) return;
   TRef R = (*Element->Refs)[RefIndex];
@@ -862,8 +862,9 @@ void TCodeParser::ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefInd
     R.Flags.Exclude(F);
   // A function named there, other than the one whose body names its own
   // result, is called: what the parameter takes is its result, as in a call
-  // of a routine without overloads.
-  if (Element->IsFunctionOrOperator() && !IsOpenRoutine(Element) && PassesFunctionResult(*P)) {
+  // of a routine without overloads. So is one named with its arguments,
+  // whatever the parameter takes.
+  if (Element->IsFunctionOrOperator() && !IsOpenRoutine(Element) && (PassesFunctionResult(*P) || NamedWithArguments)) {
     R.Flags.Include(TRefFlag::Read);
     Element->Refs->PutRef(RefIndex, R);
     return;

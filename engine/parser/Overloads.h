@@ -120,6 +120,9 @@ class TOverloadCallParam {
   // function's result: a value that no var or out parameter takes.
   bool Address = false;
   bool CallResult = false;
+  // The argument begins with a routine named with an argument list
+  // (Use(Make(2), N)): a call of it, whatever the parameter takes.
+  bool NamedWithArguments = false;
   // A "[...]" whose first value is a literal (a number, a string, nil): no
   // record, whatever else it lists.
   bool ListsLiteral = false;

@@ -690,11 +690,14 @@ namespace {
 // passed by reference; nil for any other element. The variable of an
 // exception handler (on E: Exception do) is no such local: the handler binds
 // it to the exception raised, and neither it nor its value can be written
-// elsewhere.
+// elsewhere. A typed constant of a routine is no such local either: its
+// declaration gives it its first value, and what a call writes into it the
+// next call reads (Result := Previous; Previous := X).
 const TRefList* SetOnceRefs(const TAbsElement& Element, const TCodeStructures* Structures, TRefCounts& Counts) {
   const TAbsBaseElement* E = AsBase(&Element);
-  if (Structures == nullptr || !IsLocalIdentifier(Element) || E->IsForLoopVar() || E->IsExceptionVar() ||
-      E->Refs == nullptr || IsInReferencedMemory(*E) || IsReachedThroughAddress(*E) || IsReachedThroughOwnMethod(*E))
+  if (Structures == nullptr || !IsLocalIdentifier(Element) || E->IsTypedConstant() || E->IsForLoopVar() ||
+      E->IsExceptionVar() || E->Refs == nullptr || IsInReferencedMemory(*E) || IsReachedThroughAddress(*E) ||
+      IsReachedThroughOwnMethod(*E))
     return nullptr;
   Counts = CountRefs(*E->Refs);
   if (Counts.Set != 1 || Counts.VarOrOut || IsCopyRunByOwnMethod(*E, *E->Refs, (*E->Refs)[Counts.FirstSet]) ||
