@@ -973,8 +973,15 @@ bool CollectSelfAssignments(const TAbsElement& Variable, TFindingLists& Findings
     const uint64_t Place = placeKey(A.Loc);
     const auto It = sourcesAt.find(Place);
     if (It == sourcesAt.end()) continue;
+    // A target reached through a member chain (Item.Size := V) is linked to
+    // its right side: the left side names the member after another object.
+    const bool QualifiedTarget = A.ValueExprIndex() != 0 && !A.IsElementFollows();
     for (const TSource& Source : It->second) {
       if (Source.Index == I) continue;
+      // A source without a qualifier is the member of the object at hand
+      // (that of a with statement: with Items[0] do Item.Size := Size), not
+      // that of the object the left side names.
+      if (Source.Qualifiers.empty() && QualifiedTarget) continue;
       bool Same = true;
       for (size_t Q = 0; Q < Source.Qualifiers.size() && Same; ++Q) {
         const TAbsElement* Member = Q + 1 < Source.Qualifiers.size() ? Source.Qualifiers[Q + 1] : &Variable;
