@@ -18,27 +18,36 @@ TPascalType* AncestorClassOf(const TAbsElement* Type) {
   return t ? t->Ancestor() : nullptr;
 }
 
-// The walk over the forms of the ancestor classes of Object's form: for each
-// ancestor class C, the form F of Forms whose type is C, then Match(F). The
-// walk only starts for an object of an inherited form.
+// The walk over the forms whose objects Object's entry restates: for each
+// ancestor class C of Object's form, the form F of Forms whose type is C,
+// then Match(F); and the same from the class of each inline object that holds
+// Object, for the frame it places and that frame's ancestors. The walk only
+// starts for an inherited entry.
 template <class Fn>
 bool WalkAncestorForms(const TDfmObject* Object, TElementSpan Forms, Fn&& Match) {
   const TDfmObject* owner = Object->OwnerForm;
-  if (!Object->IsFormInherited() || owner == nullptr || !owner->IsFormInherited()) return false;
-  TChainGuard guard;
-  for (const TPascalType* c = AncestorClassOf(owner->DfmType); c != nullptr && guard.Next(c);) {
-    const TDfmObject* form = nullptr;
-    for (TAbsElement* e : Forms) {
-      const TDfmObject* f = AsDfmObject(e);
-      if (f && f->DfmType == c) {
-        form = f;
-        break;
+  if (!Object->IsFormInherited() || owner == nullptr) return false;
+  auto WalkFrom = [&](const TPascalType* c) {
+    TChainGuard guard;
+    while (c != nullptr && guard.Next(c)) {
+      const TDfmObject* form = nullptr;
+      for (TAbsElement* e : Forms) {
+        const TDfmObject* f = AsDfmObject(e);
+        if (f && f->DfmType == c) {
+          form = f;
+          break;
+        }
       }
+      if (form == nullptr) return false;
+      if (Match(form)) return true;
+      c = AncestorClassOf(form->DfmType);
     }
-    if (form == nullptr) return false;
-    if (Match(form)) return true;
-    c = AncestorClassOf(form->DfmType);
-  }
+    return false;
+  };
+  if (owner->IsFormInherited() && WalkFrom(AncestorClassOf(owner->DfmType))) return true;
+  TChainGuard guard;
+  for (const TDfmObject* p = Object->Parent; p != nullptr && p != owner && guard.Next(p); p = p->Parent)
+    if (const TPascalType* frame = AsType(p->DfmType); frame != nullptr && WalkFrom(frame)) return true;
   return false;
 }
 
@@ -151,6 +160,23 @@ bool HasClickHandlerOrInherited(const TDfmObject* Object, TElementSpan Forms, TE
     }
     return false;
   });
+}
+
+int32_t HelpContextOrInherited(const TDfmObject* Object, TElementSpan Forms, TElementSpan Objects) {
+  if (Object == nullptr) return 0;
+  if (Object->HelpContext != 0 || Object->HasProperty("HelpContext")) return Object->HelpContext;
+  int32_t Found = 0;
+  WalkAncestorForms(Object, Forms, [&](const TDfmObject* form) {
+    for (TAbsElement* e : Objects) {
+      const TDfmObject* o = AsDfmObject(e);
+      if (StandsForIn(o, Object, form) && (o->HelpContext != 0 || o->HasProperty("HelpContext"))) {
+        Found = o->HelpContext;
+        return true;
+      }
+    }
+    return false;
+  });
+  return Found;
 }
 
 bool LacksProperty(const TDfmObject* Object, std::string_view PropName) {

@@ -45,6 +45,10 @@ inline bool IsInheritedFrom(const TDfmObject* Form, const TDfmObject* OtherForm)
 inline bool SameInheritedObject(const TDfmObject* A, const TDfmObject* B) { return IsSameObjectInRelatedForm(A, B); }
 bool HasFocusControlOrInherited(const TDfmObject* Object, TElementSpan Forms, TElementSpan Objects);
 bool HasClickHandlerOrInherited(const TDfmObject* Object, TElementSpan Forms, TElementSpan Objects);
+// Object's HelpContext; where its entry leaves it unset and restates an
+// object of an ancestor form or of the frame an inline object places, the
+// value that object's entry gives, found by the same walk as the two above.
+int32_t HelpContextOrInherited(const TDfmObject* Object, TElementSpan Forms, TElementSpan Objects);
 bool LacksProperty(const TDfmObject* Object, std::string_view PropName);
 // The same, the object's related objects looked for among Objects: any list
 // that holds the run's form objects of the object's name in the run's order

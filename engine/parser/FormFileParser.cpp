@@ -172,10 +172,31 @@ void TDfmParser::ParseEntry(TDfmObject* Parent, bool Inherited) {
   }
 }
 
+// An inherited entry restates a component that the ancestor form or the
+// frame of an inline entry already made: its class is that component's, which
+// the unit need not name (a form that places a frame holding another frame
+// uses the outer frame's unit alone). The field of the entry's name in the
+// class of the nearest entry around it that declares one gives that class,
+// when the field's type has the name the entry writes; nil otherwise.
+TAbsElement* TDfmParser::RestatedComponentClass(const TDfmObject* Object, std::string_view TypeName) {
+  const int32_t FieldName = NameIdOf(Object->GetName());
+  const int32_t ClassName = NameIdOf(TypeName);
+  TChainGuard Guard;
+  for (const TDfmObject* P = Object->Parent; P != nullptr && Guard.Next(P); P = P->Parent) {
+    if (P->DfmType == nullptr || !P->DfmType->IsDeclared()) continue;
+    TAbsBaseElement* Member = P->DfmType->FindMemberWithHelpers(FieldName, nullptr, nullptr, true, -1, true);
+    if (Member == nullptr || !Member->IsField()) continue;
+    TPascalType* T = AsType(Member->PasType);
+    return T != nullptr && T->NameId == ClassName ? T : nullptr;
+  }
+  return nullptr;
+}
+
 void TDfmParser::ResolveClass(TDfmObject* Object, std::string_view TypeName) {
   const std::string Name(TypeName);
   bool IsSelf = false;
   TAbsElement* Found = FFinder->FindSymbol(NameIdOf(Name), IsSelf, nullptr, -1, false, true);
+  if (AsType(Found) == nullptr && Object->IsFormInherited()) Found = RestatedComponentClass(Object, Name);
   if (TPascalType* T = AsType(Found)) {
     Object->DfmType = T;
   } else {

@@ -48,6 +48,7 @@ class TDfmParser : public TAbstractParser {
   static const TPascalType* CollectionItemClass(const TAbsBaseElement* Property);
   void ReadCollection(TDfmObject* Owner, const TPascalType* ItemClass);
   void ResolveClass(TDfmObject* Object, std::string_view TypeName);
+  TAbsElement* RestatedComponentClass(const TDfmObject* Object, std::string_view TypeName);
   void LinkValue(std::string_view Value);
   void MarkUsedBy(const TAbsElement* Element);
   void LinkInheritedForms();

@@ -250,7 +250,7 @@ inline constexpr TCheckRow kCheckTable[] = {
     {"COWA4", "Labels (or static texts) that have accelerators but FocusControl is not set", 2650, TChecker::FormObjects, cnFormWorkLists, -1, vkFormObject},
     {"COWA5", "Conflicting shortcuts", 2651, TChecker::FormObjects, 0, -1, vkFormObject},
     {"COWA6", "Buttons/menuitems with OnClick-event that is unassigned", 2652, TChecker::FormObjects, cnFormWorkLists, -1, vkFormObject},
-    {"COWA7", "Menu items that have HelpContext=0", 2653, TChecker::FormObjects, 0, -1, vkFormObject},
+    {"COWA7", "Menu items that have HelpContext=0", 2653, TChecker::FormObjects, cnFormWorkLists, -1, vkFormObject},
     {"COWA8", "Hint is not activated", 2654, TChecker::FormObjects, 0, -1, vkFormObject},
     // The checker over the collected structures and location lists.
     {"STWA2", "Ambiguous unit references", 1490, TChecker::CodeStructures, cnWholeProject, -1},

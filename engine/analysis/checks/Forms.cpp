@@ -266,9 +266,13 @@ bool LacksClickHandler(const TAbsElement& Element, TCheckContext& Context) {
          !(O.IsMenuItemClass() && FilledWithItemsInCode(O, Context.Globals, Lists));
 }
 
-bool MenuItemLacksHelpContext(const TAbsElement& Element, TCheckContext&) {
+bool MenuItemLacksHelpContext(const TAbsElement& Element, TCheckContext& Context) {
   const TDfmObject& O = AsForm(Element);
-  return O.IsMenuItemClass() && O.HelpContext == 0 && O.CaptionText() != "-";
+  if (!O.IsMenuItemClass() || O.CaptionText() == "-") return false;
+  const TFormWorkLists& Lists = WorkLists(Context);
+  const auto Named = Lists.ObjectsByName.find(O.NameId);
+  const TElementSpan SameNamed = Named != Lists.ObjectsByName.end() ? TElementSpan(Named->second) : TElementSpan();
+  return HelpContextOrInherited(&O, Lists.FormObjects, SameNamed) == 0;
 }
 
 bool HintNeverShows(const TAbsElement& Element, TCheckContext&) {
