@@ -26,6 +26,7 @@
 #include "model/RoutineSlots.h"
 #include "model/RoutineQueries.h"
 #include "model/TypeKinds.h"
+#include "model/TypeSizes.h"
 #include "model/UsagePredicates.h"
 #include "predefined/IntrinsicRoutines.h"
 #include "source/SourceModules.h"
@@ -181,6 +182,30 @@ bool WritesMemberEntry(const TRef& R) {
   return R.IsAlsoMemberAccess() && (R.IsInAssignLeftSide() || (R.IsSet() && R.IsAddressTaken()));
 }
 
+// The fields written, of other alternatives of the same variant part, lie
+// over every byte of Member (Hi of case Integer of 0: (Value, Spare: Int64);
+// 1: (Lo, Hi: Cardinal) after Value was written): Member has
+// its value though no alternative was written whole. False where the
+// record's layout leaves a place unknown.
+bool SpanWrittenWhole(const TPascalField& Member, const std::vector<TPascalField*>& Written) {
+  const TCompilerTarget Target = TargetOf(&Member);
+  int64_t Begin = 0, End = 0;
+  if (!VariantFieldSpan(Member, Target, Begin, End) || Begin >= End) return false;
+  std::vector<std::pair<int64_t, int64_t>> Spans;
+  for (const TPascalField* F : Written) {
+    int64_t From = 0, To = 0;
+    if (VariantFieldSpan(*F, Target, From, To) && From < To) Spans.emplace_back(From, To);
+  }
+  std::sort(Spans.begin(), Spans.end());
+  int64_t Covered = Begin;
+  for (const auto& [From, To] : Spans) {
+    if (From > Covered) break;
+    Covered = std::max(Covered, To);
+    if (Covered >= End) return true;
+  }
+  return false;
+}
+
 // The entries before I write every field of one alternative of the
 // record's variant part that holds Member (Lo and Hi of case Integer of
 // 0: (Lo, Hi: Cardinal); 1: (Ticks: Int64)): all its alternatives share
@@ -198,7 +223,9 @@ bool WritesVariantPartOf(const TRefList& Path, int32_t I, const TAbsElement* Mem
         static_cast<TPascalField*>(Field)->Owner == Record)
       Written.push_back(static_cast<TPascalField*>(Field));
   }
-  return !Written.empty() && VariantBranchCovered(Record, Written);
+  if (Written.empty()) return false;
+  return VariantBranchCovered(Record, Written) ||
+         SpanWrittenWhole(*static_cast<const TPascalField*>(Member), Written);
 }
 
 // An entry before I writes the record's member, or the whole variant part

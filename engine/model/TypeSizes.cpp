@@ -367,6 +367,52 @@ bool RecordLayout(const TPascalType& Record, TCompilerTarget Target, int32_t& Si
 
 }  // namespace
 
+bool VariantFieldSpan(const TPascalField& Field, TCompilerTarget Target, int64_t& Begin, int64_t& End) {
+  const TPascalType* Record = AsType(Field.Owner);
+  if (Record == nullptr || Field.CaseBranchIndex <= 0 || Field.NestedBranchIndex != 0 || Record->HasDeepVariants())
+    return false;
+  int32_t Size = 0, Align = 0;
+  if (!RecordLayout(*Record, Target, Size, Align)) return false;
+  const int32_t Cap = Record->RecordAlign() != 0 ? Record->RecordAlign() : 8;
+  std::vector<const TPascalField*> Fixed, Variant;
+  for (const TAbsBaseElement* E : Record->Members.Items) {
+    if (E == nullptr || !E->IsField()) continue;
+    const auto* F = static_cast<const TPascalField*>(E);
+    (F->CaseBranchIndex > 0 ? Variant : Fixed).push_back(F);
+  }
+  int64_t Offset = 0;
+  int32_t MaxAlign = 1;
+  for (const TPascalField* F : Fixed)
+    if (!PlaceField(*F, *Record, Target, Cap, Offset, MaxAlign)) return false;
+  int32_t UnionAlign = 1;
+  for (const TPascalField* F : Variant) {
+    int64_t Ignored = 0;
+    if (!PlaceField(*F, *Record, Target, Cap, Ignored, UnionAlign)) return false;
+  }
+  // The field's place when its alternative starts right after the fixed
+  // part, or where the variant part's largest alignment puts it; the span is
+  // known only where both agree.
+  const auto Place = [&](int64_t Start, int64_t& From, int64_t& To) {
+    int64_t At = Start;
+    for (const TPascalField* F : Variant) {
+      if (F->CaseBranchIndex != Field.CaseBranchIndex || F->NestedBranchIndex != 0) continue;
+      int64_t Own = 0;
+      int32_t Ignored = 1;
+      if (!PlaceField(*F, *Record, Target, Cap, Own, Ignored)) return false;
+      if (!PlaceField(*F, *Record, Target, Cap, At, Ignored)) return false;
+      if (F == &Field) {
+        From = At - Own;
+        To = At;
+        return true;
+      }
+    }
+    return false;
+  };
+  int64_t UnionBegin = 0, UnionEnd = 0;
+  if (!Place(Offset, Begin, End) || !Place(RoundUp(Offset, UnionAlign), UnionBegin, UnionEnd)) return false;
+  return Begin == UnionBegin && End == UnionEnd;
+}
+
 bool ShortStringLength(const TAbsTypedElement& Str, int64_t& Length) {
   // The length stands in the declaration of the element or of the type it
   // is declared with, through aliases; ShortString itself has none.

@@ -57,6 +57,12 @@ bool ShortStringLength(const TAbsTypedElement& Str, int64_t& Length);
 // The size SizeOf gives a type of the run: TypeLayout of the type it comes
 // down to (of a short string type itself); -1 when not known.
 int32_t DeclaredTypeSize(const TAbsElement* Type, TCompilerTarget Target);
+// Where a field of a record's variant part lies: its first byte and the
+// byte past it, from the start of the record. False when the record's
+// layout is not known, when the field lies in a nested variant part, and
+// when the two ways an alternative may start (right after the fixed part,
+// or aligned as the whole variant part) put the field at different places.
+bool VariantFieldSpan(const TPascalField& Field, TCompilerTarget Target, int64_t& Begin, int64_t& End);
 // The record's size by TypeLayout; -1 when not known.
 int32_t RecordLayoutSize(const TPascalType& Record, TCompilerTarget Target);
 // ElementTypeSize, else TypeKindSize of Kind, else SetTypeSize of a set

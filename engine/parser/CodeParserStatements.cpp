@@ -725,9 +725,14 @@ void TCodeParser::ParseDesignatorStatement(TStatementState& State) {
             F->AddResultSet(Loc);
             if (F->ResultVar) F->ResultVar->AddReference(Loc, MakeRefFlags({TRefFlag::Set}), Context.get());
           }
+      // The value is the result, taken by no parameter: not by the one of
+      // the last argument of a call before it (Take(N); Exit(V)).
       const int32_t OuterExitArgument = ExitArgumentCallees;
+      TPascalParameter* const OuterParam = C.CurrentParam;
       ExitArgumentCallees = C.OpenSubprogCount() + 1;
+      C.CurrentParam = nullptr;
       ParseCallTail(nullptr);
+      C.CurrentParam = OuterParam;
       ExitArgumentCallees = OuterExitArgument;
     }
     if (C.Recording && !C.InStatementKind(skExceptPart)) PendingExitLoc = CurrentLoc();
