@@ -462,8 +462,15 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
     // target's index is read, not written (A[I] := 1).
     if (c.InAssignmentLeftSide() && !f.Has(TRefFlag::InBrackets)) {
       f.Include(TRefFlag::InAssignLeftSide);
+      // An address goes on past the ")" that close around it (the casts,
+      // an Addr call): PPointer(Addr(P))^ := nil writes what it points at.
+      TCtxToken after = next;
+      if (f.Has(TRefFlag::AfterAt)) {
+        std::string text;
+        for (int n = 1; after == TCtxToken::ctRightPar && n <= 64; ++n) after = c.LookAheadToken(n, text);
+      }
       const bool designatorGoesOn =
-          next == TCtxToken::ctDot || next == TCtxToken::ctCaret || next == TCtxToken::ctLeftBrack;
+          after == TCtxToken::ctDot || after == TCtxToken::ctCaret || after == TCtxToken::ctLeftBrack;
       // Dereferenced inside the cast (Pointer(P^)): the cast takes what the
       // pointer points at, which the store writes; the pointer is read.
       const bool castWhole = f.Has(TRefFlag::Read) && f.Has(TRefFlag::Typecasted) &&

@@ -164,6 +164,9 @@ class TCodeParser : public TBaseCodeParser {
   // (Obj).Items[I], (R^.Cells)^[J]) was opened: the designator read next
   // goes on past this many ")" as if they were not there.
   int32_t BareGroupOpen = 0;
+  // The "(" of a call of Addr was read: the name that comes right after it
+  // stands after "@" (Addr(Handler) is the routine's address, no call).
+  bool AddrOperandOpen = false;
   TLoc PendingTypedVarAssignLoc = NoLoc;
   // The function or procedure word of the innermost anonymous method open.
   TLoc AnonymousMethodHeading = NoLoc;
@@ -941,6 +944,11 @@ class TCodeParser : public TBaseCodeParser {
   void ReadExpressionBracket(TExpressionState& S, class TFormatCallCollector& Format);
   void ReadExpressionCaret(TExpressionState& S, class TFormatCallCollector& Format);
   void ReadExpressionDesignator(TExpressionState& S);
+  // The "(X)" of a call of Addr, at its "(": X is read as the operand of
+  // "@" would be, in the place of the call, and the ")" is the current
+  // token after it. BeginsCast: the call is the whole start of the
+  // argument of the cast open around it (Pointer(Addr(X))).
+  void ReadAddrOperand(TExpressionState& S, bool BeginsCast);
   struct TCaseState;
   struct TStatementState;
   // What a statement's word leaves the statement loop to do: go on with the

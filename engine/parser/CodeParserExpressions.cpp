@@ -28,6 +28,7 @@
 #include "parser/ParserContext.h"
 #include "parser/FormatCalls.h"
 #include "parser/Overloads.h"
+#include "predefined/IntrinsicRoutines.h"
 #include "source/SourceModules.h"
 
 namespace kiv {
@@ -1151,14 +1152,38 @@ void TCodeParser::ReadExpressionComma(TExpressionState& S) {
   if (S.Index != nullptr && S.BracketDepth == 0 && S.ParenDepth == 0) ++S.Index->Position;
 }
 
+void TCodeParser::ReadAddrOperand(TExpressionState& S, bool BeginsCast) {
+  TParserContext& C = *Context;
+  if (BeginsCast && C.Typecasts.IsNotEmpty() && C.Typecasts.Peek().Type == S.TypecastType)
+    C.Typecasts.SetTopAddressOf(true);
+  const int32_t Open = C.StatementKinds.Count();
+  C.PushStatementKind(skAtOperand);
+  AddrOperandOpen = C.PeekTokenKind() == toSymbol;
+  ParseExpression(1, S.Routine, false, S.TypecastType, S.ArgIndex);
+  AddrOperandOpen = false;
+  // The operand's name ends the "@" it stands after; one that went on with
+  // an index (Addr(X[I])) leaves it open to here.
+  while (C.StatementKinds.Count() > Open) {
+    const uint8_t Top = C.StatementKinds.At(C.StatementKinds.Count() - 1);
+    if (Top != skAtOperand && Top != skAtOperandBrackets) break;
+    C.PopStatementKind(Top);
+  }
+  // More than one argument is no address: the rest are read as values.
+  while (C.TokenKind == toComma) ParseExpression(1, nullptr, false, nullptr, -1);
+  // Past the ")"; any other token ends or goes on with the expression.
+  C.AdvanceAfterHandler = C.TokenKind == toRightPar;
+}
+
 // An operand that begins with a name: the designator, and the call of the
 // routine it names.
 void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
   TParserContext& C = *Context;
   TFormatCallCollector& Format = FormatCallsOf(Globals());
   S.AfterDesignator = true;
-  const bool AfterAt = C.PrevKind == toAt;
+  const bool AfterAt = C.PrevKind == toAt || (std::exchange(AddrOperandOpen, false) && C.PrevKind == toLeftPar);
   const bool AfterAssignment = C.PrevKind == toAssignment;
+  const bool OpensCast = S.TypecastType != nullptr && S.Operands == 1 && S.ParenDepth == 0 &&
+                         S.BracketDepth == 0 && C.PrevKind == toLeftPar;
   const int32_t TokensBefore = S.Collect ? Format.ArgTokenCount() : 0;
   // Brackets opened in the argument's own expression build a set or an
   // open array; an index's are read one expression down. What a cast there
@@ -1202,7 +1227,10 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
     // a call, whose result's member the address is taken of
     // (@Find(Info).Props), and the arguments go to its parameters.
     const bool AddressOfRoutine = AfterAt && C.TokenKind != toLeftPar;
-    TAbsSubprog* Called = AddressOfRoutine ? R : ParseCallTail(R);
+    // Addr(X) is @X: its argument is read where the call stands.
+    const bool AddressCall = !AfterAt && C.TokenKind == toLeftPar && IsIntrinsicAddr(R);
+    if (AddressCall) ReadAddrOperand(S, OpensCast);
+    TAbsSubprog* Called = AddressOfRoutine || AddressCall ? R : ParseCallTail(R);
     if (!AddressOfRoutine) {
       S.LastDesignated = Called;
       S.LastIndexes = 0;

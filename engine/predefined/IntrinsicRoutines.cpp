@@ -87,6 +87,8 @@ bool IsIntrinsicInc(const TAbsElement* Element) { return InSlots(Element, {rsInc
 
 bool IsIntrinsicAssigned(const TAbsElement* Element) { return InSlots(Element, {rsAssigned}); }
 
+bool IsIntrinsicAddr(const TAbsElement* Element) { return InSlots(Element, {rsAddr}); }
+
 bool IsIntrinsicNewOrDispose(const TAbsElement* Element) { return InSlots(Element, {rsNew, rsDispose}); }
 
 bool IsIntrinsicReadWrite(const TAbsElement* Element) {

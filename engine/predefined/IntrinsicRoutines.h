@@ -27,6 +27,8 @@ bool FindRoutineSlot(std::string_view Name, TRoutineSlot& Slot);
 bool IsIntrinsicDec(const TAbsElement* Element);
 bool IsIntrinsicInc(const TAbsElement* Element);
 bool IsIntrinsicAssigned(const TAbsElement* Element);
+// Addr, whose call is the address of its argument, as "@" before it is.
+bool IsIntrinsicAddr(const TAbsElement* Element);
 // New and Dispose, whose second argument may call a constructor or a
 // destructor of the object type the first points to (New(P, Init(X))).
 bool IsIntrinsicNewOrDispose(const TAbsElement* Element);

@@ -689,3 +689,44 @@ TEST(Designators, SyntaxErrorInsideFormatLeavesNoOpenCall) {
 }
 
 }  // namespace
+
+// --- addresses ------------------------------------------------------------------------
+
+// Addr(X) is read as @X is: the local's reference in each statement, and the
+// routines the routine calls, are those of the same statement written with "@".
+TEST(Designators, AddrCallReadsAsTheAddressOperator) {
+  struct TCase {
+    const char* At;
+    const char* Addr;
+  };
+  const TCase Cases[] = {
+      {"Keep(@N);", "Keep(Addr(N));"},
+      {"Q := @N;", "Q := Addr(N);"},
+      {"Keep(Pointer(@N));", "Keep(Pointer(Addr(N)));"},
+      {"Keep(@N[1]);", "Keep(Addr(N[1]));"},
+      {"PPointer(@N)^ := nil;", "PPointer(Addr(N))^ := nil;"},
+      {"Keep(@Answer);", "Keep(Addr(Answer));"},
+  };
+  for (const TCase& C : Cases) {
+    std::vector<std::vector<kiv::TRef>> Refs;
+    std::vector<int> Calls;
+    for (const char* Statement : {C.At, C.Addr}) {
+      TSnippetRun Run;
+      const std::string Error = Run.ParseUnit(
+          "",
+          "procedure Keep(P: Pointer); external 'k';\nfunction Answer: Integer; begin Result := 1; end;\n"
+          "procedure P;\nvar N: array[0..1] of Pointer; Q: Pointer;\nbegin\n  " +
+              std::string(Statement) + "\nend;");
+      ASSERT_EQ(Error, "") << Statement;
+      Refs.push_back(Run.Refs("N", true));
+      ASSERT_NE(Run.Routine("P"), nullptr);
+      Calls.push_back(Run.Routine("P")->CallsCount());
+    }
+    ASSERT_EQ(Refs[0].size(), Refs[1].size()) << C.Addr;
+    for (size_t I = 0; I < Refs[0].size(); ++I) {
+      EXPECT_EQ(Refs[0][I].Flags, Refs[1][I].Flags) << C.Addr;
+      EXPECT_EQ(Refs[0][I].Tag3() != nullptr, Refs[1][I].Tag3() != nullptr) << C.Addr;
+    }
+    EXPECT_EQ(Calls[0], Calls[1]) << C.Addr;
+  }
+}
