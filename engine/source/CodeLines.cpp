@@ -727,9 +727,9 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
   // Declared(...) finds, besides the run's declarations, those of the code
   // the module has before the directive (line Start up to StartP); SizeOf(...),
   // High(...) and Low(...) find the plain aliases among them, a comparison
-  // the plain constants' values.
+  // the plain constants' values, a name alone a Boolean constant's value.
   if (PosText("DECLARED", Text) > 0 || PosText("SIZEOF", Text) > 0 ||
-      Text.find_first_of("<=>") != std::string::npos) {
+      Text.find_first_of("<=>") != std::string::npos || TDirectiveHandler::ConditionNamesDeclarations(Text)) {
     const auto Piece = [this](int32_t Line, size_t From, size_t To) {
       const std::string_view V = LineRef(Line).View();
       To = std::min(To, V.size());
