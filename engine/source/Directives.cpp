@@ -1923,14 +1923,18 @@ void TDeclaredNames::Take(std::string_view T, bool Word) {
   // An integer literal, perhaps negated, then ";" are a plain constant's
   // value, kept the same way; a string literal then ";" too, kept whole.
   // SizeOf of one name, perhaps qualified, then ";" measure a type: the
-  // constant is kept as "SIZEOF(Name)".
+  // constant is kept as "SIZEOF(Name)". A pointer type to one name is kept
+  // as an alias of Pointer.
   if (!FAliasName.empty()) {
     const bool Dotted = !FAliasText.empty() && FAliasText.back() == '.';
     const bool Number = !Word && IsIntegerText(T);
     const bool Measure = FAliasText.starts_with(kMeasurePrefix);
     const bool MeasureOpen = Measure && FAliasText.back() != ')';
-    if (Word && (FAliasText.empty() || Dotted || (Measure && FAliasText.back() == '('))) {
+    if (Word && (FAliasText.empty() || Dotted || FAliasText == "^" || (Measure && FAliasText.back() == '('))) {
       FAliasText += T;
+    } else if (T == "^" && FAliasText.empty() && FSection != TSection::Constants) {
+      // A pointer type (in a const section "^M" is a character).
+      FAliasText = "^";
     } else if (T == "(" && FAliasText == "SIZEOF") {
       FAliasText += '(';
     } else if (T == ")" && MeasureOpen && !Dotted && FAliasText.back() != '(') {
@@ -1945,6 +1949,8 @@ void TDeclaredNames::Take(std::string_view T, bool Word) {
     } else {
       if (T == ";" && FAliasText.size() > 1 && FAliasText[0] == '\'') {
         SetAlias(FAliasName, FAliasText);
+      } else if (T == ";" && FAliasText.size() > 1 && FAliasText[0] == '^') {
+        SetAlias(FAliasName, "POINTER");
       } else if (T == ";" && Measure) {
         if (!MeasureOpen) SetAlias(FAliasName, FAliasText);
       } else if (T == ";" && !FAliasText.empty() && !Dotted && FAliasText != "-") {

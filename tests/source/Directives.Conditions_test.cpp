@@ -366,6 +366,7 @@ TEST(ConditionTest, SizeComparisonsFollowTheModulesAliases) {
     H.ReadModuleCode("TPair = record A, B: Integer; end; Integer = TPair; TLater = Byte;");
     H.ReadModuleCode("TLater = record B: Byte; end; TKind = type Byte; TSelf = TSelf; TLoopA = TLoopB; TLoopB = TLoopA;");
     H.ReadModuleCode("const Limit = Cardinal(4); TPtr = ^Byte;");
+    H.ReadModuleCode("type PPair = ^TPair; PQualified = ^System.Byte; PList = ^TList<Integer>; PNext = PPair;");
     struct {
       const char* Condition;
       bool Expected;
@@ -383,6 +384,10 @@ TEST(ConditionTest, SizeComparisonsFollowTheModulesAliases) {
         {"SizeOf(TLoopA) = 1", false},
         {"SizeOf(Limit) = 4", false},
         {"SizeOf(TPtr) = 4", false},
+        {"SizeOf(PPair) = SizeOf(Pointer)", true},
+        {"SizeOf(PNext) = 8", Is64},
+        {"SizeOf(PQualified) = SizeOf(Pointer)", false},
+        {"SizeOf(PList) = SizeOf(Pointer)", false},
     };
     for (const auto& C : Cases)
       EXPECT_EQ(H.EvaluateCondition(C.Condition), C.Expected) << C.Condition << " (target " << int(Target) << ")";
