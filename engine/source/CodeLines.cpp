@@ -727,11 +727,12 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
   // Declared(...) finds, besides the run's declarations, those of the code
   // the module has before the directive (line Start up to StartP); SizeOf(...),
   // High(...) and Low(...) find the plain aliases among them, a comparison
-  // the plain constants' values.
+  // the plain constants' values, a name alone a Boolean constant's value.
   // So does a directive that sets the alignment: the records declared
   // before it are laid out by the alignment in force there.
   if (PosText("DECLARED", Text) > 0 || PosText("SIZEOF", Text) > 0 ||
-      Text.find_first_of("<=>") != std::string::npos || TDirectiveHandler::RecordAlignOf(Text) != 0) {
+      Text.find_first_of("<=>") != std::string::npos || TDirectiveHandler::ConditionNamesDeclarations(Text) ||
+      TDirectiveHandler::RecordAlignOf(Text) != 0) {
     const auto Piece = [this](int32_t Line, size_t From, size_t To) {
       const std::string_view V = LineRef(Line).View();
       To = std::min(To, V.size());

@@ -1719,6 +1719,82 @@ bool TDirectiveHandler::ConstantValue(std::string_view Name, int64_t& Value, int
   return Found;
 }
 
+bool TDirectiveHandler::ConditionNamesDeclarations(std::string_view Text) {
+  const std::string T = UpperCase(Trim(Text));
+  size_t P = 0;
+  if (T.starts_with("IF ")) {
+    P = 3;
+  } else if (T.starts_with("ELSEIF ")) {
+    P = 7;
+  } else {
+    return false;
+  }
+  while (P < T.size()) {
+    if (!IsWordChar(T[P]) || (T[P] >= '0' && T[P] <= '9')) {
+      ++P;
+      continue;
+    }
+    const size_t Begin = P;
+    while (P < T.size() && (IsWordChar(T[P]) || T[P] == '.')) ++P;
+    const std::string_view Word = std::string_view(T).substr(Begin, P - Begin);
+    if (Word == "DEFINED") {
+      // Its symbol is no declaration.
+      const size_t Close = T.find(')', P);
+      if (Close == std::string::npos) return false;
+      P = Close + 1;
+      continue;
+    }
+    if (Word != "TRUE" && Word != "FALSE" && Word != "NOT" && Word != "AND" && Word != "OR" && Word != "XOR" &&
+        Word != "COMPILERVERSION" && Word != "RTLVERSION")
+      return true;
+  }
+  return false;
+}
+
+// As ConstantValue, for a constant whose value is True or False.
+bool TDirectiveHandler::BooleanConstant(std::string_view Name, bool& Value, int Depth) const {
+  constexpr int kMaxAliasDepth = 32;
+  if (Depth > kMaxAliasDepth) return false;
+  const bool Qualified = Name.find('.') != std::string_view::npos;
+  if (!DropSystemQualifier(Name)) return false;
+  if (!Qualified) {
+    if (const std::string Alias = FModuleNames.AliasOf(Name); !Alias.empty()) {
+      if (Alias == "TRUE" || Alias == "FALSE") {
+        Value = Alias == "TRUE";
+        return true;
+      }
+      return BooleanConstant(Alias, Value, Depth + 1);
+    }
+    if (FModuleNames.Declares(Name)) return false;
+  }
+  if (FGlobals == nullptr || !FGlobals->Names || !FGlobals->Values) return false;
+  const int32_t Id = FGlobals->LookupName(Name);
+  if (Id < 0) {
+    FNameUnseen = true;
+    return false;
+  }
+  bool Found = false;
+  bool Named = false;
+  for (TSymbolList ListIndex : {slTypes, slConstants, slVariables, slProcedures, slFunctions}) {
+    const TIdList* List = FGlobals->SymbolLists.Get(ListIndex);
+    if (List == nullptr) continue;
+    for (const TAbsElement* Element : List->Items) {
+      if (Element == nullptr || Element->NameId != Id) continue;
+      Named = true;
+      if (!Element->IsConstant() || (!Element->IsPredefined() && !IsUsedUnitsConstant(*Element))) return false;
+      const int32_t Key = static_cast<const TPascalConstant*>(Element)->ValueKey.load();
+      if (Key < 0) return false;
+      const std::string Text = Trim(FGlobals->Values->GetString(Key));
+      const bool IsTrue = SameText(Text, "TRUE");
+      if ((!IsTrue && !SameText(Text, "FALSE")) || (Found && IsTrue != Value)) return false;
+      Value = IsTrue;
+      Found = true;
+    }
+  }
+  if (!Named) FNameUnseen = true;
+  return Found;
+}
+
 // A true constant (not a typed one) of the interface of a unit that the
 // module names in its uses clauses, also without the unit's scope prefix.
 bool TDirectiveHandler::IsUsedUnitsConstant(const TAbsElement& Element) const {
@@ -1912,6 +1988,44 @@ bool TDirectiveHandler::EvaluateCondition(std::string_view Condition) const {
     R = std::move(Out);
   }
 
+  // A name standing alone as an operand (not a function, not the symbol of
+  // a Defined test, not a comparison's side) that is a Boolean constant.
+  {
+    std::string Out;
+    Out.reserve(R.size());
+    size_t Last = 0;
+    for (size_t P = 0; P < R.size();) {
+      if (!IsWordChar(R[P]) || (R[P] >= '0' && R[P] <= '9')) {
+        ++P;
+        continue;
+      }
+      const size_t Begin = P;
+      while (P < R.size() && (IsWordChar(R[P]) || (R[P] == '.' && P + 1 < R.size() && IsWordChar(R[P + 1])))) ++P;
+      const std::string_view Word = std::string_view(R).substr(Begin, P - Begin);
+      if (Word == "TRUE" || Word == "FALSE" || Word == "NOT" || Word == "AND" || Word == "OR" || Word == "XOR" ||
+          Word == "DEFINED" || Word == "DECLARED")
+        continue;
+      size_t Next = P;
+      if (Next < R.size() && R[Next] == ' ') ++Next;
+      const bool Call = Next < R.size() && R[Next] == '(';
+      const bool InDefined = Begin >= 8 && std::string_view(R).substr(Begin - 8, 8) == "DEFINED(";
+      const bool Compared = Next < R.size() && std::string_view("<=>+-*/").find(R[Next]) != std::string_view::npos;
+      size_t Before = Begin;
+      if (Before > 0 && R[Before - 1] == ' ') --Before;
+      const bool AfterOperator = Before > 0 && std::string_view("<=>+-*/").find(R[Before - 1]) != std::string_view::npos;
+      if (Call || InDefined || Compared || AfterOperator) continue;
+      if (bool Value = false; BooleanConstant(Word, Value)) {
+        Out.append(R, Last, Begin - Last);
+        Out += Value ? "TRUE" : "FALSE";
+        Last = P;
+      }
+    }
+    if (Last > 0) {
+      Out.append(R, Last, std::string::npos);
+      R = std::move(Out);
+    }
+  }
+
   ReduceUndefined(R, "NOT DEFINED(", "TRUE");
   ReduceUndefined(R, "DEFINED(", "FALSE");
 
@@ -2037,7 +2151,8 @@ void TDeclaredNames::Take(std::string_view T, bool Word) {
   // An integer literal, perhaps negated, then ";" are a plain constant's
   // value, kept the same way; a string literal then ";" too, kept whole.
   // SizeOf of one name, perhaps qualified, then ";" measure a type: the
-  // constant is kept as "SIZEOF(Name)".
+  // constant is kept as "SIZEOF(Name)". A pointer type to one name is kept
+  // as an alias of Pointer.
   // "Name = [packed] record" outside a routine: the record's tokens are kept
   // up to its end, for its size.
   constexpr size_t kMaxRecordTokens = 4096;
@@ -2056,15 +2171,17 @@ void TDeclaredNames::Take(std::string_view T, bool Word) {
     FRecordName = FAliasName;
     FRecordRead = TRecordText{{std::string(T)}, FAlignment};
     FRecordDepth = T == "RECORD" ? 1 : 0;  // "packed" waits for its "record"
-
   }
   if (!FAliasName.empty()) {
     const bool Dotted = !FAliasText.empty() && FAliasText.back() == '.';
     const bool Number = !Word && IsIntegerText(T);
     const bool Measure = FAliasText.starts_with(kMeasurePrefix);
     const bool MeasureOpen = Measure && FAliasText.back() != ')';
-    if (Word && (FAliasText.empty() || Dotted || (Measure && FAliasText.back() == '('))) {
+    if (Word && (FAliasText.empty() || Dotted || FAliasText == "^" || (Measure && FAliasText.back() == '('))) {
       FAliasText += T;
+    } else if (T == "^" && FAliasText.empty() && FSection != TSection::Constants) {
+      // A pointer type (in a const section "^M" is a character).
+      FAliasText = "^";
     } else if (T == "(" && FAliasText == "SIZEOF") {
       FAliasText += '(';
     } else if (T == ")" && MeasureOpen && !Dotted && FAliasText.back() != '(') {
@@ -2079,6 +2196,8 @@ void TDeclaredNames::Take(std::string_view T, bool Word) {
     } else {
       if (T == ";" && FAliasText.size() > 1 && FAliasText[0] == '\'') {
         SetAlias(FAliasName, FAliasText);
+      } else if (T == ";" && FAliasText.size() > 1 && FAliasText[0] == '^') {
+        SetAlias(FAliasName, "POINTER");
       } else if (T == ";" && Measure) {
         if (!MeasureOpen) SetAlias(FAliasName, FAliasText);
       } else if (T == ";" && !FAliasText.empty() && !Dotted && FAliasText != "-") {

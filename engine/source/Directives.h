@@ -310,6 +310,10 @@ class TDirectiveHandler {
   // for $A1 .. $A16 or $ALIGN 1 .. 16 ($A+ and ON are 8, $A- and OFF 1; a
   // list such as "A4,H+" counts too); 0 for a text that sets none.
   static uint8_t RecordAlignOf(std::string_view Text);
+  // Text is an $IF or $ELSEIF whose condition names something outside
+  // Defined(...) (a constant, a type, a function): its truth may depend on
+  // the module's own declarations before it.
+  static bool ConditionNamesDeclarations(std::string_view Text);
 
   // Raises EEndifDirectiveMissing "$ENDIF directive missing" while a block is open.
   void CheckAllClosed() const;
@@ -368,6 +372,8 @@ class TDirectiveHandler {
   // The value of the true constant of that name (upper-cased, perhaps
   // qualified) when it is an integer the pre-scan knows; false otherwise.
   bool ConstantValue(std::string_view Name, int64_t& Value, int Depth = 0) const;
+  // The same for a true constant whose value is True or False.
+  bool BooleanConstant(std::string_view Name, bool& Value, int Depth = 0) const;
   bool IsUsedUnitsConstant(const TAbsElement& Element) const;
   // What Function ("ORD", "LENGTH", "LOW" or "HIGH") gives for the constant
   // of that name (upper-cased) that the module declares as a string literal

@@ -246,6 +246,16 @@ TEST(PreScan, ErrorsNameRowAndFile) {
   }
 }
 
+TEST(PreScan, ConditionsSeeTheModulesConstantsBeforeThem) {
+  // A constant named alone, or in a comparison, is read from the code above.
+  TScan Scan({"unit T; interface const UseFast = True; Level = 2;", "{$IF UseFast} a; {$IFEND}",
+              "{$IF not UseFast} b; {$IFEND}", "{$IF Defined(X) or (Level > 1)} c; {$IFEND}"});
+  ASSERT_EQ(Scan.ScanError(), "");
+  EXPECT_EQ(Scan.Lines().StatusAt(1), C);
+  EXPECT_EQ(Scan.Lines().StatusAt(2), I);
+  EXPECT_EQ(Scan.Lines().StatusAt(3), C);
+}
+
 TEST(PreScan, EachModuleStartsFromTheRunsSymbols) {
   // A $DEFINE in one module does not reach the next one.
   TScan First({"{$DEFINE LOCAL}", "{$IFDEF LOCAL} x; {$ENDIF}"});

@@ -366,6 +366,7 @@ TEST(ConditionTest, SizeComparisonsFollowTheModulesAliases) {
     H.ReadModuleCode("TPair = record A, B: Integer; end; Integer = TPair; TLater = Byte;");
     H.ReadModuleCode("TLater = record B: Byte; end; TKind = type Byte; TSelf = TSelf; TLoopA = TLoopB; TLoopB = TLoopA;");
     H.ReadModuleCode("const Limit = Cardinal(4); TPtr = ^Byte;");
+    H.ReadModuleCode("type PPair = ^TPair; PQualified = ^System.Byte; PList = ^TList<Integer>; PNext = PPair;");
     struct {
       const char* Condition;
       bool Expected;
@@ -383,6 +384,10 @@ TEST(ConditionTest, SizeComparisonsFollowTheModulesAliases) {
         {"SizeOf(TLoopA) = 1", false},
         {"SizeOf(Limit) = 4", false},
         {"SizeOf(TPtr) = 4", false},
+        {"SizeOf(PPair) = SizeOf(Pointer)", true},
+        {"SizeOf(PNext) = 8", Is64},
+        {"SizeOf(PQualified) = SizeOf(Pointer)", false},
+        {"SizeOf(PList) = SizeOf(Pointer)", false},
     };
     for (const auto& C : Cases)
       EXPECT_EQ(H.EvaluateCondition(C.Condition), C.Expected) << C.Condition << " (target " << int(Target) << ")";
@@ -615,6 +620,57 @@ TEST(ConditionTest, ConstantsCompareByTheirValues) {
       {"Other.MaxInt = 2147483647", false},
       {"Depth(1) = 3", false},
       {"Depth", false},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(H.EvaluateCondition(C.Condition), C.Expected) << C.Condition;
+}
+
+// A name standing alone as an operand is a Boolean constant's value: the
+// module's own (also through another constant), a predefined one or a true
+// constant of a used unit's interface.
+TEST(ConditionTest, BooleanConstantsStandForTheirValues) {
+  TAnalysisGlobals G;
+  G.ResetObjectPools();
+  const auto Predefined = [&G](const char* Name, const char* Value) {
+    TPascalConstant* C = G.Pools.TakePascalConstant(Name, TLoc{1, 0}, 0, ktBoolean);
+    C->SetPredefined(true);
+    if (Value != nullptr) C->ValueKey.store(G.Values->Add(Value));
+    G.List(slConstants).Add(C);
+  };
+  Predefined("RTLVersion121", "True");
+  Predefined("NoValue", nullptr);
+  Predefined("Three", "3");
+  TDirectiveHandler H("FLAG", nullptr, "", 119, &G);
+  H.ReadModuleCode("const UseFast = True; UseSlow = false; Same = UseFast; Typed: Boolean = True;");
+  H.ReadModuleCode("Wide = SizeOf(Pointer) > 4; Count = 2; Flag = False;");
+  H.ReadModuleCode("procedure P; const Inner = True; begin end;");
+  struct {
+    const char* Condition;
+    bool Expected;
+  } const Cases[] = {
+      {"UseFast", true},
+      {"usefast", true},
+      {"not UseSlow", true},
+      {"UseSlow", false},
+      {"Same and Defined(FLAG)", true},
+      {"(UseFast) or UseSlow", true},
+      {"UseSlow xor UseFast", true},
+      {"RTLVersion121", true},
+      {"System.RTLVersion121 and not UseSlow", true},
+      {"Defined(Flag)", true},  // the symbol, not the constant
+      {"Count = 2", true},
+      // Undecided.
+      {"not Flag and Defined(UseFast)", false},
+      {"Typed", false},
+      {"not Typed", false},
+      {"Wide", false},
+      {"Inner", false},
+      {"NoValue", false},
+      {"Three", false},
+      {"Unknown", false},
+      {"not Unknown", false},
+      {"Other.UseFast", false},
+      {"UseFast(1)", false},
+      {"UseFast = 1", false},
   };
   for (const auto& C : Cases) EXPECT_EQ(H.EvaluateCondition(C.Condition), C.Expected) << C.Condition;
 }
