@@ -1643,9 +1643,10 @@ int TCodePathsHandler::FlagGives(const TConditionLink& L, const TCodePath& P,
   // A loop that writes the flag, whose body P runs: a round P does not show
   // may have left any value. A path that tests the loop's condition and
   // skips its body runs none of the writes below the loop's first line.
-  for (const auto& [First, Stop] : L.Loops) {
+  for (const auto& Loop : L.Loops) {
+    const int32_t First = Loop.first, Stop = Loop.second;
     const bool WritesOnFirst =
-        std::any_of(L.Writes.begin(), L.Writes.end(), [&](const auto& W) { return W.first == First; });
+        std::any_of(L.Writes.begin(), L.Writes.end(), [First](const auto& W) { return W.first == First; });
     for (int32_t Line = WritesOnFirst ? First : First + 1; Line <= Stop; ++Line)
       if (IsValidStatus(StatusAt(P.Lines, FBeginLine, Line))) return -1;
   }
