@@ -156,9 +156,11 @@ class TCodeParser : public TBaseCodeParser {
   bool MemberAttributed = false;
   bool NextMemberAttributed = false;
   // The variable whose type a declaration is still reading, the mark that
-  // ":=" follows it, and where that ":=" stands.
+  // ":=" follows it, where that ":=" stands, and the constructor its
+  // initializer calls (var L: TList := TList.Create), if any.
   TPascalVariable* PendingTypedVar = nullptr;
   bool PendingTypedVarAssigned = false;
+  TAbsSubprog* PendingTypedVarCreator = nullptr;
   // A name, dotted or dereferenced or not, alone in parentheses that a "^",
   // an index or a member follows ((Arr)[I] := 1, (P)^[I], ((Arr))[I],
   // (Obj).Items[I], (R^.Cells)^[J]) was opened: the designator read next
@@ -414,6 +416,7 @@ class TCodeParser : public TBaseCodeParser {
   // read: its last reference gets the link to that value's element, as the
   // target of an assignment has.
   void LinkInlineVarToSource(TAbsBaseElement* Variable);
+  void MarkInlineVarCreated(TAbsBaseElement& Variable, TAbsSubprog* Constructor);
   void RecordInlineInitialValue();
   void NoteUnresolvedQualifiedAlias(std::string_view FirstText);
   void CopyTypeToDeclared(TAbsBaseElement* Type);

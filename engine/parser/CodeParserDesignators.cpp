@@ -365,9 +365,14 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
         if (DesignatorNamePending(S)) ResolveInDesignator(S, BeforeAssignFilter, true);
         {
           TAbsElement* Target = C.TargetElement;
+          TPascalVariable* const Typed = PendingTypedVar;
           const TExpressionValue Value = ParseExpression(0);
           C.NoteClassReferenceSet(Target, Value.Named);
           C.NoteProceduralSet(Target, Value.Named);
+          // The variable is given its type and its write only after its
+          // initializer: the object the initializer makes is noted then.
+          if (Typed != nullptr && Typed == PendingTypedVar && Value.Named != nullptr && Value.Named->IsConstructor())
+            PendingTypedVarCreator = static_cast<TAbsSubprog*>(Value.Named);
         }
         return EndHere();
 

@@ -1528,8 +1528,10 @@ void TCodeParser::ParseAnonymousMethodAt(TSyntaxError FunctionError, TSyntaxErro
   TPascalVariable* const EnclosingTypedVar = PendingTypedVar;
   const bool EnclosingTypedVarAssigned = PendingTypedVarAssigned;
   const TLoc EnclosingTypedVarAssignLoc = PendingTypedVarAssignLoc;
+  TAbsSubprog* const EnclosingTypedVarCreator = PendingTypedVarCreator;
   PendingTypedVar = nullptr;
   PendingTypedVarAssigned = false;
+  PendingTypedVarCreator = nullptr;
   ParseAnonymousMethod(C.KeywordId == kwFunction, ParamCount);
   if (C.TokenKind == toSymbol && C.KeywordId == kwBegin) {
     C.AdvanceAfterHandler = true;
@@ -1542,6 +1544,7 @@ void TCodeParser::ParseAnonymousMethodAt(TSyntaxError FunctionError, TSyntaxErro
   PendingTypedVar = EnclosingTypedVar;
   PendingTypedVarAssigned = EnclosingTypedVarAssigned;
   PendingTypedVarAssignLoc = EnclosingTypedVarAssignLoc;
+  PendingTypedVarCreator = EnclosingTypedVarCreator;
 }
 
 // A word in an anonymous method's heading or declarations: its body, a

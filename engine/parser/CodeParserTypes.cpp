@@ -905,8 +905,33 @@ void TCodeParser::RecordInlineInitialValue() {
   if (Inline != nullptr && Inline->RefCount() == 0 && PendingTypedVarAssigned) {
     Registrator->AddRef(PendingTypedVarAssignLoc != NoLoc ? PendingTypedVarAssignLoc : CurrentLoc(), Inline,
                         TRefFlags{}, "");
+    if (PendingTypedVarCreator != nullptr && HoldsConstructedObject(Inline) && Inline->RefCount() == 1)
+      MarkInlineVarCreated(*Inline, PendingTypedVarCreator);
     LinkInlineVarToSource(Inline);
     PendingTypedVarAssigned = false;
+  }
+  PendingTypedVarCreator = nullptr;
+}
+
+// The write of a typed inline variable whose initializer calls a
+// constructor (var L: TList := TList.Create) creates the object. The
+// initializer was read with the type's name before ":=" as its target, so
+// the expression of the creation is the one recorded there, at the type's
+// name.
+void TCodeParser::MarkInlineVarCreated(TAbsBaseElement& Variable, TAbsSubprog* Constructor) {
+  Variable.MarkLastRefCreated(Constructor, nullptr);
+  TAbsBaseElement* Type = Variable.PasType;
+  if (Type == nullptr || !HasRefs(Type) || !Variable.GetLastRef().Has(TRefFlag::Created)) return;
+  const TLoc& At = Variable.GetLastRef().Loc;
+  for (int32_t I = Type->RefCount() - 1; I >= 0; --I) {
+    const TRef& Named = (*Type->Refs)[I];
+    if (Named.Loc.ModIdx != At.ModIdx || Named.Loc.Position != At.Position) break;
+    if (Named.IsSet() && Named.ExprIndex1() > 0) {
+      TRef Created = Variable.GetLastRef();
+      if (Created.ExprIndex1() == 0) Created.SetExprIndex1(Named.ExprIndex1());
+      Variable.ReplaceLastRef(Created);
+      return;
+    }
   }
 }
 
