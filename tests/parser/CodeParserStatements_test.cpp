@@ -708,7 +708,9 @@ TEST(Designators, AddrCallReadsAsTheAddressOperator) {
       {"Keep(@Answer);", "Keep(Addr(Answer));"},
   };
   for (const TCase& C : Cases) {
-    std::vector<std::vector<kiv::TRef>> Refs;
+    // Each reference's flags and whether it names a target, read while its run
+    // (which owns what the reference points at) lives.
+    std::vector<std::vector<std::pair<kiv::TRefFlags, bool>>> Refs;
     std::vector<int> Calls;
     for (const char* Statement : {C.At, C.Addr}) {
       TSnippetRun Run;
@@ -718,14 +720,15 @@ TEST(Designators, AddrCallReadsAsTheAddressOperator) {
           "procedure P;\nvar N: array[0..1] of Pointer; Q: Pointer;\nbegin\n  " +
               std::string(Statement) + "\nend;");
       ASSERT_EQ(Error, "") << Statement;
-      Refs.push_back(Run.Refs("N", true));
+      auto& Seen = Refs.emplace_back();
+      for (const kiv::TRef& R : Run.Refs("N", true)) Seen.emplace_back(R.Flags, R.Tag3() != nullptr);
       ASSERT_NE(Run.Routine("P"), nullptr);
       Calls.push_back(Run.Routine("P")->CallsCount());
     }
     ASSERT_EQ(Refs[0].size(), Refs[1].size()) << C.Addr;
     for (size_t I = 0; I < Refs[0].size(); ++I) {
-      EXPECT_EQ(Refs[0][I].Flags, Refs[1][I].Flags) << C.Addr;
-      EXPECT_EQ(Refs[0][I].Tag3() != nullptr, Refs[1][I].Tag3() != nullptr) << C.Addr;
+      EXPECT_EQ(Refs[0][I].first, Refs[1][I].first) << C.Addr;
+      EXPECT_EQ(Refs[0][I].second, Refs[1][I].second) << C.Addr;
     }
     EXPECT_EQ(Calls[0], Calls[1]) << C.Addr;
   }
