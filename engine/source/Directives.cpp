@@ -1666,6 +1666,35 @@ bool TDirectiveHandler::IntegerBounds(std::string_view Name, TConditionInt& Low,
   return false;
 }
 
+// Hands Take the value text of each element of the run named Name, which
+// must each be a predefined constant of the target or a true constant of the
+// interface of a unit the module uses; false when one is not, when one has no
+// value or when Take refuses a value. A name nothing of the run declares yet
+// may be a constant of a unit not parsed so far: NameUnseen tells.
+template <class TTake>
+bool TDirectiveHandler::ForEachRunConstant(std::string_view Name, TTake&& Take) const {
+  if (FGlobals == nullptr || !FGlobals->Names || !FGlobals->Values) return false;
+  const int32_t Id = FGlobals->LookupName(Name);
+  if (Id < 0) {
+    FNameUnseen = true;
+    return false;
+  }
+  bool Named = false;
+  for (TSymbolList ListIndex : {slTypes, slConstants, slVariables, slProcedures, slFunctions}) {
+    const TIdList* List = FGlobals->SymbolLists.Get(ListIndex);
+    if (List == nullptr) continue;
+    for (const TAbsElement* Element : List->Items) {
+      if (Element == nullptr || Element->NameId != Id) continue;
+      Named = true;
+      if (!Element->IsConstant() || (!Element->IsPredefined() && !IsUsedUnitsConstant(*Element))) return false;
+      const int32_t Key = static_cast<const TPascalConstant*>(Element)->ValueKey.load();
+      if (Key < 0 || !Take(FGlobals->Values->GetString(Key))) return false;
+    }
+  }
+  if (!Named) FNameUnseen = true;
+  return true;
+}
+
 // A module's plain constant (or the constant it names) first; a name the
 // module declares otherwise is not known. Then the predefined constants of
 // the run's target and the true constants of the interfaces of the units the
@@ -1691,32 +1720,14 @@ bool TDirectiveHandler::ConstantValue(std::string_view Name, int64_t& Value, int
   }
   // The versions compare by the target's numbers, as their own step does.
   if (Name == "COMPILERVERSION" || Name == "RTLVERSION") return false;
-  if (FGlobals == nullptr || !FGlobals->Names || !FGlobals->Values) return false;
-  // A name nothing of the run declares yet may be a constant of a unit
-  // not parsed so far.
-  const int32_t Id = FGlobals->LookupName(Name);
-  if (Id < 0) {
-    FNameUnseen = true;
-    return false;
-  }
   bool Found = false;
-  bool Named = false;
-  for (TSymbolList ListIndex : {slTypes, slConstants, slVariables, slProcedures, slFunctions}) {
-    const TIdList* List = FGlobals->SymbolLists.Get(ListIndex);
-    if (List == nullptr) continue;
-    for (const TAbsElement* Element : List->Items) {
-      if (Element == nullptr || Element->NameId != Id) continue;
-      Named = true;
-      if (!Element->IsConstant() || (!Element->IsPredefined() && !IsUsedUnitsConstant(*Element))) return false;
-      const int32_t Key = static_cast<const TPascalConstant*>(Element)->ValueKey.load();
-      int64_t V = 0;
-      if (Key < 0 || !ReadIntegerText(FGlobals->Values->GetString(Key), V) || (Found && V != Value)) return false;
-      Value = V;
-      Found = true;
-    }
-  }
-  if (!Named) FNameUnseen = true;
-  return Found;
+  return ForEachRunConstant(Name, [&](const std::string& Text) {
+    int64_t V = 0;
+    if (!ReadIntegerText(Text, V) || (Found && V != Value)) return false;
+    Value = V;
+    Found = true;
+    return true;
+  }) && Found;
 }
 
 bool TDirectiveHandler::ConditionNamesDeclarations(std::string_view Text) {
@@ -1767,32 +1778,15 @@ bool TDirectiveHandler::BooleanConstant(std::string_view Name, bool& Value, int 
     }
     if (FModuleNames.Declares(Name)) return false;
   }
-  if (FGlobals == nullptr || !FGlobals->Names || !FGlobals->Values) return false;
-  const int32_t Id = FGlobals->LookupName(Name);
-  if (Id < 0) {
-    FNameUnseen = true;
-    return false;
-  }
   bool Found = false;
-  bool Named = false;
-  for (TSymbolList ListIndex : {slTypes, slConstants, slVariables, slProcedures, slFunctions}) {
-    const TIdList* List = FGlobals->SymbolLists.Get(ListIndex);
-    if (List == nullptr) continue;
-    for (const TAbsElement* Element : List->Items) {
-      if (Element == nullptr || Element->NameId != Id) continue;
-      Named = true;
-      if (!Element->IsConstant() || (!Element->IsPredefined() && !IsUsedUnitsConstant(*Element))) return false;
-      const int32_t Key = static_cast<const TPascalConstant*>(Element)->ValueKey.load();
-      if (Key < 0) return false;
-      const std::string Text = Trim(FGlobals->Values->GetString(Key));
-      const bool IsTrue = SameText(Text, "TRUE");
-      if ((!IsTrue && !SameText(Text, "FALSE")) || (Found && IsTrue != Value)) return false;
-      Value = IsTrue;
-      Found = true;
-    }
-  }
-  if (!Named) FNameUnseen = true;
-  return Found;
+  return ForEachRunConstant(Name, [&](const std::string& Written) {
+    const std::string Text = Trim(Written);
+    const bool IsTrue = SameText(Text, "TRUE");
+    if ((!IsTrue && !SameText(Text, "FALSE")) || (Found && IsTrue != Value)) return false;
+    Value = IsTrue;
+    Found = true;
+    return true;
+  }) && Found;
 }
 
 // A true constant (not a typed one) of the interface of a unit that the

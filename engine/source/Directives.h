@@ -375,6 +375,8 @@ class TDirectiveHandler {
   // The same for a true constant whose value is True or False.
   bool BooleanConstant(std::string_view Name, bool& Value, int Depth = 0) const;
   bool IsUsedUnitsConstant(const TAbsElement& Element) const;
+  template <class TTake>
+  bool ForEachRunConstant(std::string_view Name, TTake&& Take) const;
   // What Function ("ORD", "LENGTH", "LOW" or "HIGH") gives for the constant
   // of that name (upper-cased) that the module declares as a string literal
   // of plain characters, or ORD for an integer constant; false otherwise.
