@@ -833,13 +833,18 @@ bool CollectBadTypecastsOfVariable(const TAbsElement& Element, TCheckContext& Co
 
 // --- use after release ---
 
-// The path tests the element for nil between Start and Stop: Assigned, a
-// comparison with nil, or an "is" test (which holds for no nil).
+// The reference tests the element for nil: Assigned, a comparison with nil,
+// or an "is" test (which holds for no nil).
+bool IsNilTestOf(const TRef& Ref, const TAbsElement& Element) {
+  return Ref.Has(TRefFlag::Is) || Ref.IsAssignedArgument() || Ref.IsNilCompareOperand(&Element) ||
+         Ref.IsNilCompareOperand2(&Element);
+}
+
+// The path tests the element for nil between Start and Stop.
 bool TestsForNilBetween(const TRefList& Path, int32_t Start, int32_t Stop, const TAbsElement& Element) {
   for (int32_t I = std::max(Start + 1, 0); I < std::min(Stop, Path.Count()); ++I)
-    if (Path[I].Has(TRefFlag::Is)) return true;
-  return Path.HasAssignedOrNilTest2After(Start, Stop, &Element) ||
-         Path.HasAssignedOrNilTestAfter(Start, Stop, &Element);
+    if (IsNilTestOf(Path[I], Element)) return true;
+  return false;
 }
 
 // The address of the element itself (@P), not of a member reached through it.
@@ -910,16 +915,12 @@ bool GuardReachesUse(const TCodeStructures* Structures, const TAbsTypedElement& 
   return true;
 }
 
-// The path tests the element for nil (Assigned, a comparison with nil)
-// between Start and Stop in a way that guards the use at Use.
+// The path tests the element for nil between Start and Stop in a way that
+// guards the use at Use.
 bool NilTestGuards(const TCodeStructures* Structures, const TRefList& Path, int32_t Start, int32_t Stop,
                    const TAbsTypedElement& Element, const TRef& Use) {
-  for (int32_t I = std::max(Start + 1, 0); I < std::min(Stop, Path.Count()); ++I) {
-    const TRef& Ref = Path[I];
-    if ((Ref.IsAssignedArgument() || Ref.IsNilCompareOperand(&Element) || Ref.IsNilCompareOperand2(&Element)) &&
-        GuardReachesUse(Structures, Element, Ref, Use))
-      return true;
-  }
+  for (int32_t I = std::max(Start + 1, 0); I < std::min(Stop, Path.Count()); ++I)
+    if (IsNilTestOf(Path[I], Element) && GuardReachesUse(Structures, Element, Path[I], Use)) return true;
   return false;
 }
 
