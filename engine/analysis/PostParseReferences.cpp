@@ -1477,15 +1477,24 @@ bool CalledIn(const TAbsSubprog& Callee, const TAbsSubprog& Caller, const TLoc* 
   return false;
 }
 
+// Routine, called on the way from Origin, is the constructor of an ancestor
+// of Origin's class whose code the run does not read: it may set every field
+// of its class and of the classes above it, none of those declared below.
+bool MayWriteUnseen(const TPascalField& Field, const TAbsSubprog& Origin, const TAbsSubprog& Routine) {
+  return Routine.IsConstructor() && !Routine.IsImplemented() && IsStrictAncestorOf(Routine.Owner, Origin.Owner) &&
+         IsSameOrAncestor(Field.Owner, Routine.Owner);
+}
+
 // Routine writes Field, or one of the routines it calls does: a method of
 // the object writes it itself, a routine given the object writes it through
-// its parameter. Origin, the constructor that clears it, is not followed.
+// its parameter, an ancestor's constructor not read may. Origin, the
+// constructor that clears it, is not followed.
 bool CallWritesField(const TPascalField& Field, const TAbsSubprog& Origin, const TAbsSubprog& Routine) {
   // The routines reached, bounded: a call graph too wide to follow keeps
   // the clearing as the parse saw it.
   constexpr size_t MaxRoutines = 256;
   const auto Writes = [&](const TAbsSubprog& R, const auto& Add) {
-    if (WritesIn(Field, R)) return true;
+    if (WritesIn(Field, R) || MayWriteUnseen(Field, Origin, R)) return true;
     for (const TPascalParameter* P : R.Params) {
       const TPascalFieldInstance* Instance = P != nullptr ? Field.FindInstance(P) : nullptr;
       if (Instance != nullptr && WritesIn(*Instance, R)) return true;

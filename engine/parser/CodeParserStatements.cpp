@@ -643,17 +643,19 @@ void TCodeParser::NoteInheritedCall(TAbsSubprog& Routine) {
   TAbsElement* Found = nullptr;
   TAbsBaseElement* Inherited = FindClassMemberInTypes(&Routine, Types, 1, Found);
   if (Inherited == nullptr || !Inherited->IsSubprog() || Inherited == &Routine) return;
-  Inherited->AddReference(CurrentLoc(), MakeRefFlags({TRefFlag::Read, TRefFlag::Implicit}), Context.get());
+  // The references stand at the statement, which names no identifier of its
+  // own to draw them back to: not at the last name read before it, which may
+  // be in the routine's heading or declarations, before its code.
+  const TLoc At = CurrentLoc();
+  const TLoc LastSymbol = C.LastSymbolLoc;
+  C.LastSymbolLoc = At;
+  Inherited->AddReference(At, MakeRefFlags({TRefFlag::Read, TRefFlag::Implicit}), Context.get());
   auto* Ancestor = static_cast<TAbsSubprog*>(Inherited);
   Routine.LinkCall(Ancestor);
   // The call takes the routine's own parameters as its arguments, each by
   // the passing kind of the ancestor's parameter: a var or out parameter
   // there is a write of the one handed to it, as in Ancestor(X). A
-  // function's value is its caller's result. The references stand at the
-  // statement, which names no identifier of its own to draw them back to.
-  const TLoc At = CurrentLoc();
-  const TLoc LastSymbol = C.LastSymbolLoc;
-  C.LastSymbolLoc = At;
+  // function's value is its caller's result.
   if (Ancestor->ParamCount() == Routine.ParamCount()) {
     TPascalParameter* const Outer = C.CurrentParam;
     for (int I = 0; I < Routine.ParamCount(); ++I) {

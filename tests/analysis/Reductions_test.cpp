@@ -487,6 +487,59 @@ TEST(Reductions, ZeroInitializationFlagsTakeTheSurestFirst) {
   EXPECT_FALSE(IsInitializedToEmptyString(*Count, false));
 }
 
+// The code of TLink's constructor is in an include file the run does not
+// find: called before the clearings, bare or with arguments, it may have set
+// the fields of its class, not those its descendants declare.
+TEST(Reductions, AnUnreadInheritedConstructorMaySetTheFieldsOfItsClass) {
+  TCheckRun R({{"Links.pas", R"(unit Links;
+interface
+type
+  TLink = class
+  protected
+    FHost: string;
+    FPort: Integer;
+  public
+    constructor Create(Owner: TObject); virtual;
+  end;
+implementation
+{$I LinksCode.inc}
+end.
+)"},
+               {"Pipes.dpr", R"(program Pipes;
+uses
+  Links in 'Links.pas';
+type
+  TPipeLink = class(TLink)
+  private
+    FBuffers: Integer;
+  public
+    constructor Create(Owner: TObject); override;
+  end;
+  TWireLink = class(TLink)
+  public
+    constructor Create(Owner: TObject); override;
+  end;
+constructor TPipeLink.Create(Owner: TObject);
+begin
+  inherited;
+  FHost := '';
+  FBuffers := 0;
+end;
+constructor TWireLink.Create(Owner: TObject);
+begin
+  inherited Create(Owner);
+  FPort := 0;
+end;
+begin
+  Writeln(TPipeLink.Create(nil).FBuffers + TWireLink.Create(nil).FPort);
+end.
+)"}},
+              "Pipes.dpr", AllReductions, {.WholeProject = true});
+  ASSERT_TRUE(R.Result.Ok());
+  R.Check();
+  EXPECT_EQ(R.Of("REDU8"), (Found{"FBuffers : Integer@7"}));
+}
+
 // An argument of unknown passing kind stands for the one read; where it
 // stands matters as a read's place does.
 TEST(Reductions, PossiblySetAndReadOnce) {
