@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/ElementList.h"
 #include "model/RoutineQueries.h"
@@ -185,6 +186,15 @@ bool TakesOverriddenParamList(const TAbsSubprog& Override, const TAbsSubprog& Me
 
 namespace {
 
+// The signature a method reference type stands for (TPrint = reference to
+// procedure(Value: Integer)); nil for a type of another kind. A class that
+// lists such a type among its interfaces implements it by a method Invoke
+// with those parameters, which a call through a value of the type runs.
+TAbsSubprog* MethodReferenceSignature(const TPascalType* Listed) {
+  TAbsSubprog* Signature = Listed != nullptr ? Listed->ProcTypeSub : nullptr;
+  return Signature != nullptr && Signature->IsMethodReference() ? Signature : nullptr;
+}
+
 // The first method, by interface of Listed, that the interface or one of its
 // ancestors owns (a class implementing an interface implements its
 // ancestors' methods too) and that has Method's signature, Method seen from
@@ -223,6 +233,12 @@ TAbsElement* FindInterfaceMethodAmong(const TAbsSubprog& Method, const TInterfac
       }
     }
   }
+  if (SameText(Method.GetName(), "invoke"))
+    for (const TPascalType* first : Listed)
+      if (TAbsSubprog* Signature = MethodReferenceSignature(first);
+          Signature != nullptr && Signature->IsFunctionOrOperator() == Method.IsStrucFunction() &&
+          SameParamLists(Signature, &Method, false))
+        return Signature;
   return nullptr;
 }
 

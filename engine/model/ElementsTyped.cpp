@@ -726,7 +726,10 @@ bool TPascalType::ImplementsInterface(const TPascalType* Interface) const {
 bool TPascalType::InterfacesMayHaveMember(int32_t NameAtom) const {
   for (const TPascalType* I : Interfaces) {
     if (I == nullptr) continue;
-    if (!I->IsDeclaredOrPredefined()) return true;
+    // A method reference type has one method, Invoke, which it does not
+    // declare as a member.
+    if (!I->IsDeclaredOrPredefined() || (I->ProcTypeSub != nullptr && I->ProcTypeSub->IsMethodReference()))
+      return true;
     if (I->FindMemberWithHelpers(NameAtom, nullptr, nullptr, true, -1, true) != nullptr) return true;
   }
   return false;

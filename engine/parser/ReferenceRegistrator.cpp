@@ -74,11 +74,14 @@ TAbsElement* DeclaredMember(TAbsElement* Member) {
 // handed is that member, which leaves the element itself as it was. A
 // record or an array holds its members, and a type the run does not know
 // may be either; but an exception handler's variable holds an object, of
-// whatever class its on clause names.
+// whatever class its on clause names. A member of a Variant (V.Name,
+// V.Parent.Name) is what a late-bound call on it gives back: a value,
+// which the variant is only read for.
 bool LeadsThroughReference(const TAbsElement* Element, TToken Next) {
   if (Next != toDot && Next != toCaret && Next != toLeftBrack) return false;
   if (Element->IsExceptionVar()) return true;
-  return IsReferenceKind(TypeKindOf(Element));
+  const int Kind = TypeKindOf(Element);
+  return IsReferenceKind(Kind) || (Next == toDot && IsVariantKind(Kind));
 }
 
 // A cast of a variable to a type of its size names the variable itself
