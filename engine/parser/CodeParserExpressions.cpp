@@ -134,16 +134,25 @@ void CommitTerm(TParenGroup& G) {
   G.Term = 0;
 }
 
+// An operator the designator rule read with a number after a name compares
+// (L > 3): the value is a truth value, whatever the name's type.
+bool IsTakenComparison(std::string_view Operator) {
+  return !Operator.empty() && (Operator.front() == '<' || Operator.front() == '>' || Operator.front() == '=');
+}
+
 // An operator and the integer after it that the designator rule read
 // with the name before them (L + 1, L > 3).
 void NoteTakenOperand(TParenGroup& G, std::string_view Operator, std::string_view Number) {
   CommitTerm(G);
   ++G.Taken;
-  switch (Operator.empty() ? ' ' : Operator.front()) {
-    case '+': case '-': case '*': G.Arithmetic = true; break;
-    case '/': G.Divides = true; break;
-    case '<': case '>': case '=': G.Compares = true; break;
-    default: G.Terms |= ptOther; break;
+  if (IsTakenComparison(Operator)) {
+    G.Compares = true;
+  } else {
+    switch (Operator.empty() ? ' ' : Operator.front()) {
+      case '+': case '-': case '*': G.Arithmetic = true; break;
+      case '/': G.Divides = true; break;
+      default: G.Terms |= ptOther; break;
+    }
   }
   G.Term = IntegerLiteralTerm(Number);
 }
@@ -1195,6 +1204,10 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
       ParseDesignator(NoFilter, nullptr, S.Collect && S.ArgIndex == 1, S.ArgIndex, S.Routine, InConstructor);
   // The operators and numbers the name took after it (L + 1) are the group's.
   const std::vector<std::string> Taken = OwnGroup(S) != nullptr ? DesignatorTakenOperands : std::vector<std::string>{};
+  // A comparison the name took in with its number (Use(N < 3)) compares as
+  // one read here does (Use(N < M)): the argument is a truth value.
+  for (size_t I = 0; I < DesignatorTakenOperands.size(); I += 2)
+    if (IsTakenComparison(DesignatorTakenOperands[I])) NoteComparison(S);
   if (const int32_t Depth = std::exchange(S.GroupSteerDepth, -1); Depth >= 0) C.PopSteeringTypesAbove(Depth);
   S.LastMemberMissing = DesignatorMemberMissing;
   S.LastUnseen = DesignatorUnseen;
