@@ -256,6 +256,9 @@ struct TCodeParser::TExpressionState {
   // or conditional expression: the value is a truth value, whatever its
   // operands are (V > W of two Variants is a Boolean).
   bool Compared = false;
+  // A "+" stood at the expression's own level: characters joined so
+  // (Ch + 'y', Ch + Other) make a string.
+  bool Joined = false;
 };
 
 // Expression = { Operand | Operator | "(" Expression ")" | "[" Expression "]"
@@ -391,6 +394,7 @@ TCodeParser::TExpressionValue TCodeParser::ParseExpression(int Mode, TAbsSubprog
   if (S.Mode == 1 && !S.List && LiteralValueKind(S) != toNone)
     NoteLiteralArgument(ArgKindOfToken(LiteralValueKind(S)), LiteralType(S), S.Routine, S.ArgIndex);
   if (S.Mode == 1 && S.Compared) NoteComparisonArgument(S.Routine, S.ArgIndex);
+  else if (S.Mode == 1 && S.Joined) NoteJoinedArgument(S.Routine, S.ArgIndex);
   if (S.List) {
     // Only a list that is the whole expression ([A, B], not [A] + [B]).
     if (S.OperandsAtListEnd != S.Operands || !S.FirstListed) return {};
@@ -436,6 +440,10 @@ void TCodeParser::EndAtOperand(TExpressionState& S) {
 
 void TCodeParser::NoteComparison(TExpressionState& S) {
   if (S.ParenDepth == 0 && S.BracketDepth == 0 && S.CondDepth == 0) S.Compared = true;
+}
+
+void TCodeParser::NoteJoin(TExpressionState& S) {
+  if (S.ParenDepth == 0 && S.BracketDepth == 0 && S.CondDepth == 0) S.Joined = true;
 }
 
 // Integer operands are combined bit by bit and both read; the left
@@ -1119,6 +1127,7 @@ void TCodeParser::ReadExpressionNumberOrOperator(TExpressionState& S) {
   TParserContext& C = *Context;
   if (IsOperatorToken(C.TokenKind)) NoteGroupOperator(S);
   if (C.TokenKind == toEquals || C.TokenKind == toLeftChevron || C.TokenKind == toRightChevron) NoteComparison(S);
+  if (C.TokenKind == toPlus) NoteJoin(S);
   NoteOperatorCall(S);
   S.PendingUnary = IsSignAtOperand(S) ? "negative" : nullptr;
   // An operator after a literal or a ")", or a sign before the operand,

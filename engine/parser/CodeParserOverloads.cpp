@@ -199,6 +199,20 @@ void TCodeParser::NoteComparisonArgument(TAbsSubprog* Routine, int32_t ArgIndex)
   if (Param.Designated == nullptr) Param.Designated = Boolean;
 }
 
+void TCodeParser::NoteJoinedArgument(TAbsSubprog* Routine, int32_t ArgIndex) {
+  if (Routine == nullptr || ArgIndex < 0 || !Routine->IsOverload()) return;
+  TOverloadCall* Call = PendingCallOfOpenArgs();
+  if (Call == nullptr || ArgIndex >= Call->ParamCount()) return;
+  TOverloadCallParam& Param = *Call->Params[static_cast<size_t>(ArgIndex)];
+  if (Param.ArgKind != oakDesignator || Param.ArgType == nullptr ||
+      (Param.ArgType->PasTypeKind != ktWideChar && Param.ArgType->PasTypeKind != ktAnsiChar))
+    return;
+  TPascalType* Text = StringTypeArgument();
+  if (Text == nullptr) return;
+  Param.InExpression = true;
+  Param.ArgType = Text;
+}
+
 TOverloadCallParam* TCodeParser::AddAnonymousMethodArg(int32_t ArgIndex) {
   TOverloadCall* Call = PendingCallOfOpenArgs();
   if (Call == nullptr || ArgIndex != Call->ParamCount() || ArgIndex >= kMaxRecordedArgs) return nullptr;
