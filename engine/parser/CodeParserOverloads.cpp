@@ -559,8 +559,10 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
       TAbsBaseElement* const Typed = Param.Designated;
       Param.AddElement(B, B->RefCount());
       Param.Designated = Typed;
-      // A real operand among integers (I * Ratio) makes the value a real.
-      if (StartsDesignator && !Context->InStatementKind(skAtOperand)) {
+      // A real operand among integers (I * Ratio, I * Rec.Ratio) makes the
+      // value a real, whether the operand is a name or a member reached
+      // through one.
+      if (!Context->InStatementKind(skAtOperand)) {
         const TAbsTypedElement* Value = DesignatedValue(B);
         if (Value != nullptr && IsRealKind(Value->PasTypeKind)) {
           TAbsTypedElement* Real = AsTyped(Value->PasType);
