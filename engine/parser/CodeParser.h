@@ -904,6 +904,9 @@ class TCodeParser : public TBaseCodeParser {
   // A comparison, "in" or "is" at the current token: the expression's
   // value is a truth value when it stands at the expression's own level.
   void NoteComparison(TExpressionState& S);
+  // A "+" at the current token: at the expression's own level it joins
+  // what stands beside it.
+  void NoteJoin(TExpressionState& S);
   // An "and" or "or" at the current token opens its right operand, which
   // runs only when the left one leaves the value open, unless the code is
   // evaluated completely ($B+). The operand closes with the group, the
@@ -1111,6 +1114,9 @@ class TCodeParser : public TBaseCodeParser {
   // An overload's argument that is a comparison (V > W, Key in Keys) is a
   // Boolean, whatever the types of its operands.
   void NoteComparisonArgument(TAbsSubprog* Routine, int32_t ArgIndex);
+  // An overload's argument that joins a character with "+" (Ch + 'y',
+  // Ch + Other) is a string, not a character.
+  void NoteJoinedArgument(TAbsSubprog* Routine, int32_t ArgIndex);
   // A designator argument: the element it resolved to (may be nil) and the
   // type it was found to have (nil when unknown).
   // CallResult: Element is a function called there, the argument its result.

@@ -134,16 +134,25 @@ void CommitTerm(TParenGroup& G) {
   G.Term = 0;
 }
 
+// An operator the designator rule read with a number after a name compares
+// (L > 3): the value is a truth value, whatever the name's type.
+bool IsTakenComparison(std::string_view Operator) {
+  return !Operator.empty() && (Operator.front() == '<' || Operator.front() == '>' || Operator.front() == '=');
+}
+
 // An operator and the integer after it that the designator rule read
 // with the name before them (L + 1, L > 3).
 void NoteTakenOperand(TParenGroup& G, std::string_view Operator, std::string_view Number) {
   CommitTerm(G);
   ++G.Taken;
-  switch (Operator.empty() ? ' ' : Operator.front()) {
-    case '+': case '-': case '*': G.Arithmetic = true; break;
-    case '/': G.Divides = true; break;
-    case '<': case '>': case '=': G.Compares = true; break;
-    default: G.Terms |= ptOther; break;
+  if (IsTakenComparison(Operator)) {
+    G.Compares = true;
+  } else {
+    switch (Operator.empty() ? ' ' : Operator.front()) {
+      case '+': case '-': case '*': G.Arithmetic = true; break;
+      case '/': G.Divides = true; break;
+      default: G.Terms |= ptOther; break;
+    }
   }
   G.Term = IntegerLiteralTerm(Number);
 }
@@ -247,6 +256,9 @@ struct TCodeParser::TExpressionState {
   // or conditional expression: the value is a truth value, whatever its
   // operands are (V > W of two Variants is a Boolean).
   bool Compared = false;
+  // A "+" stood at the expression's own level: characters joined so
+  // (Ch + 'y', Ch + Other) make a string.
+  bool Joined = false;
 };
 
 // Expression = { Operand | Operator | "(" Expression ")" | "[" Expression "]"
@@ -382,6 +394,7 @@ TCodeParser::TExpressionValue TCodeParser::ParseExpression(int Mode, TAbsSubprog
   if (S.Mode == 1 && !S.List && LiteralValueKind(S) != toNone)
     NoteLiteralArgument(ArgKindOfToken(LiteralValueKind(S)), LiteralType(S), S.Routine, S.ArgIndex);
   if (S.Mode == 1 && S.Compared) NoteComparisonArgument(S.Routine, S.ArgIndex);
+  else if (S.Mode == 1 && S.Joined) NoteJoinedArgument(S.Routine, S.ArgIndex);
   if (S.List) {
     // Only a list that is the whole expression ([A, B], not [A] + [B]).
     if (S.OperandsAtListEnd != S.Operands || !S.FirstListed) return {};
@@ -427,6 +440,10 @@ void TCodeParser::EndAtOperand(TExpressionState& S) {
 
 void TCodeParser::NoteComparison(TExpressionState& S) {
   if (S.ParenDepth == 0 && S.BracketDepth == 0 && S.CondDepth == 0) S.Compared = true;
+}
+
+void TCodeParser::NoteJoin(TExpressionState& S) {
+  if (S.ParenDepth == 0 && S.BracketDepth == 0 && S.CondDepth == 0) S.Joined = true;
 }
 
 // Integer operands are combined bit by bit and both read; the left
@@ -1110,6 +1127,7 @@ void TCodeParser::ReadExpressionNumberOrOperator(TExpressionState& S) {
   TParserContext& C = *Context;
   if (IsOperatorToken(C.TokenKind)) NoteGroupOperator(S);
   if (C.TokenKind == toEquals || C.TokenKind == toLeftChevron || C.TokenKind == toRightChevron) NoteComparison(S);
+  if (C.TokenKind == toPlus) NoteJoin(S);
   NoteOperatorCall(S);
   S.PendingUnary = IsSignAtOperand(S) ? "negative" : nullptr;
   // An operator after a literal or a ")", or a sign before the operand,
@@ -1195,6 +1213,10 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
       ParseDesignator(NoFilter, nullptr, S.Collect && S.ArgIndex == 1, S.ArgIndex, S.Routine, InConstructor);
   // The operators and numbers the name took after it (L + 1) are the group's.
   const std::vector<std::string> Taken = OwnGroup(S) != nullptr ? DesignatorTakenOperands : std::vector<std::string>{};
+  // A comparison the name took in with its number (Use(N < 3)) compares as
+  // one read here does (Use(N < M)): the argument is a truth value.
+  for (size_t I = 0; I < DesignatorTakenOperands.size(); I += 2)
+    if (IsTakenComparison(DesignatorTakenOperands[I])) NoteComparison(S);
   if (const int32_t Depth = std::exchange(S.GroupSteerDepth, -1); Depth >= 0) C.PopSteeringTypesAbove(Depth);
   S.LastMemberMissing = DesignatorMemberMissing;
   S.LastUnseen = DesignatorUnseen;

@@ -199,6 +199,20 @@ void TCodeParser::NoteComparisonArgument(TAbsSubprog* Routine, int32_t ArgIndex)
   if (Param.Designated == nullptr) Param.Designated = Boolean;
 }
 
+void TCodeParser::NoteJoinedArgument(TAbsSubprog* Routine, int32_t ArgIndex) {
+  if (Routine == nullptr || ArgIndex < 0 || !Routine->IsOverload()) return;
+  TOverloadCall* Call = PendingCallOfOpenArgs();
+  if (Call == nullptr || ArgIndex >= Call->ParamCount()) return;
+  TOverloadCallParam& Param = *Call->Params[static_cast<size_t>(ArgIndex)];
+  if (Param.ArgKind != oakDesignator || Param.ArgType == nullptr ||
+      (Param.ArgType->PasTypeKind != ktWideChar && Param.ArgType->PasTypeKind != ktAnsiChar))
+    return;
+  TPascalType* Text = StringTypeArgument();
+  if (Text == nullptr) return;
+  Param.InExpression = true;
+  Param.ArgType = Text;
+}
+
 TOverloadCallParam* TCodeParser::AddAnonymousMethodArg(int32_t ArgIndex) {
   TOverloadCall* Call = PendingCallOfOpenArgs();
   if (Call == nullptr || ArgIndex != Call->ParamCount() || ArgIndex >= kMaxRecordedArgs) return nullptr;
@@ -545,8 +559,10 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
       TAbsBaseElement* const Typed = Param.Designated;
       Param.AddElement(B, B->RefCount());
       Param.Designated = Typed;
-      // A real operand among integers (I * Ratio) makes the value a real.
-      if (StartsDesignator && !Context->InStatementKind(skAtOperand)) {
+      // A real operand among integers (I * Ratio, I * Rec.Ratio) makes the
+      // value a real, whether the operand is a name or a member reached
+      // through one.
+      if (!Context->InStatementKind(skAtOperand)) {
         const TAbsTypedElement* Value = DesignatedValue(B);
         if (Value != nullptr && IsRealKind(Value->PasTypeKind)) {
           TAbsTypedElement* Real = AsTyped(Value->PasType);
