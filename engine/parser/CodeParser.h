@@ -699,6 +699,9 @@ class TCodeParser : public TBaseCodeParser {
   void NoteOpenGenericType(const TAbsElement* Element, const TAbsBaseElement* Generic);
   void NoteUnseenGenericType(const TAbsElement* Element);
   TAbsBaseElement* CallResultType(const TPascalFunction& F);
+  // The predefined string type of a result declared as string, which has
+  // its kind and no type element; nil for any other result.
+  TAbsBaseElement* StringResultType(const TPascalFunction& F) const;
   // What an expression is when it is one operand alone (ParseExpression).
   struct TExpressionValue {
     // What it names (A, F(X), R.Field), or the type of the value of

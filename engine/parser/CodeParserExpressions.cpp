@@ -1380,7 +1380,11 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionSta
     if (F->IsFunctionOrOperator()) {
       TAbsBaseElement* Wide = GivesInt64(*F) ? Globals().PredefinedTypeRegister.Find(Globals().Names->IndexOf("int64"))
                                              : nullptr;
-      V->SetPasType(Wide != nullptr ? Wide : C.TypeSeenThrough(F, CallResultType(*F), ReachedThrough));
+      // A result declared as string has no type element: the variable holds
+      // a string all the same (var Line := Reader.ReadLine).
+      TAbsBaseElement* Result = CallResultType(*F);
+      if (Result == nullptr) Result = StringResultType(*F);
+      V->SetPasType(Wide != nullptr ? Wide : C.TypeSeenThrough(F, Result, ReachedThrough));
       return;
     }
   }

@@ -735,8 +735,8 @@ TAbsSubprog* TCodeParser::ResolveOverloadedCall(const TAbsSubprog* ValueOf, bool
       // belongs to is of their arguments where it is reached through an
       // instance (Box.Pick(1) of a TBox<TItem> gives an IWhen<TItem>).
       if (Call->ReachedThrough != nullptr) ResultType = Context->TypeSeenThrough(Chosen, ResultType, Call->ReachedThrough);
-    } else if (F->ResultVar && F->ResultVar->PasTypeKind == ktUnicodeString) {
-      ResultType = PredefinedTypeOfKind(Globals(), ktUnicodeString);
+    } else {
+      ResultType = StringResultType(*F);
     }
     Context->IdentifierResolved(Chosen, ResultType);
   }
@@ -936,6 +936,11 @@ void TCodeParser::ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefInd
   R.SetTag3(P);
   Element->Refs->PutRef(RefIndex, R);
   if (!Second.Empty() && Registrator) Registrator->AddRef(R.Loc, Element, Second, Element->GetDisplayName());
+}
+
+TAbsBaseElement* TCodeParser::StringResultType(const TPascalFunction& F) const {
+  if (F.ResultType() != nullptr || F.ResultVar == nullptr || F.ResultVar->PasTypeKind != ktUnicodeString) return nullptr;
+  return PredefinedTypeOfKind(Globals(), ktUnicodeString);
 }
 
 }  // namespace kiv

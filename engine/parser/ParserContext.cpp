@@ -491,6 +491,9 @@ int32_t TParserContext::CurrentArgIndex() const { return ArgIndexStack.IsNotEmpt
 void TParserContext::MarkTypecastOperand() {
   if (!Typecasts.IsNotEmpty()) return;
   TTypecast& Top = Typecasts.Peek();
+  // An operator in an index the operand opened (Integer(Rows[I + 1].Count))
+  // computes that index: what is cast is still the element reached.
+  if (BracketDepth > Top.Brackets) return;
   // An operator at the level of the name the cast took whole, not in its
   // index (AnsiChar(@Dest^[I + 1] - P)): what is cast is the computation,
   // the name is one of its operands.

@@ -281,7 +281,11 @@ class TParserContext : public TParserContextBase {
   }
 
   // --- typecasts ---
-  void PushTypecast(TAbsBaseElement* Type) { Typecasts.Push(TTypecast{Type, 0, 0}); }
+  void PushTypecast(TAbsBaseElement* Type) {
+    TTypecast Cast{Type, 0, 0};
+    Cast.Brackets = BracketDepth;
+    Typecasts.Push(Cast);
+  }
   void MarkTypecastOperand();
   void ClearTypecasts() { Typecasts.Clear(); }
   bool InTypecast() const { return Typecasts.IsNotEmpty(); }

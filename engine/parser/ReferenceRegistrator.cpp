@@ -474,6 +474,15 @@ void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags
     FContext->SetLastElement(Element);
   }
   if (Flags.Has(TRefFlag::AlsoMemberAccess)) return;
+  // A name in an index the operand opened (Integer(V[I, 0]), Byte(Grid[Row
+  // + 1, Col])) is read to select the element that is cast: it is neither
+  // cast nor an operand of the cast, and passes no variable.
+  const TParserContextBase* Where = FContext->RefContext();
+  const int32_t Open = Where != nullptr ? Where->OpenBrackets() - (FContext->TokenKind() == toLeftBrack ? 1 : 0) : 0;
+  if (Where != nullptr && Open > Casts.Peek().Brackets) {
+    Flags.Exclude(TRefFlag::UnkP);
+    return;
+  }
   const bool OperatorNext = FContext->TokenKind() != toRightPar &&
                             (IsOperatorToken(FContext->PeekKind()) || IsOperatorKeyword(FContext->PeekKeywordId()));
   if (Casts.TopOperand() || OperatorNext) {
@@ -483,7 +492,6 @@ void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags
     if (Casts.TopAddressOf()) Flags.Include(TRefFlag::AfterAt);
     // An operator may still follow what goes on after the name (the index
     // of Dest^[7] - P): the cast remembers the reference it takes whole.
-    const TParserContextBase* Where = FContext->RefContext();
     if (TAbsBaseElement* B = AsBase(Element); B != nullptr && Where != nullptr && Casts.Peek().Whole == nullptr) {
       TTypecast& Top = Casts.Peek();
       Top.Whole = B;

@@ -325,6 +325,7 @@ struct TTypecast {
   TAbsBaseElement* Type = nullptr;  // the cast's type
   uint8_t Operand = 0;              // an operator follows inside the cast
   uint8_t AddressOf = 0;            // the cast's argument begins with "@"
+  int32_t Brackets = 0;             // the brackets open where the cast began
   // The element whose reference the cast took as its whole argument, that
   // reference's index, and the brackets and calls open when it was read.
   TAbsBaseElement* Whole = nullptr;

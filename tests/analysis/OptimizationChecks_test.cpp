@@ -16,12 +16,13 @@ TEST(OptimizationChecks, InlineVariableChecksNeedATargetAbove75) {
     kivtest::TCheckRun Run(Project, kiv::AddOptimizationChecks, Options);
     Run.Globals().Settings.Target = static_cast<kiv::TCompilerTarget>(Target);
     Run.Check();
-    const size_t Expected = Target > 75 ? 1 : 0;
     // Note, Used, Pair, Tagged, Passed, Counts, Labels and Tree, and
     // Tracked: before 10.4 its Finalize is no operator the compiler calls,
     // so it is finalized like any record.
     EXPECT_EQ(Run.Of("OPTI10").size(), Target > 75 ? 9u : 0u) << Target;
-    EXPECT_EQ(Run.Of("OPTI11").size(), Expected) << Target;
+    // Line of Speed, and Line and Name of LineReads, typed by the string
+    // their initializers give.
+    EXPECT_EQ(Run.Of("OPTI11").size(), Target > 75 ? 3u : 0u) << Target;
     EXPECT_EQ(Run.Of("OPTI7").size(), 1u) << Target;
   }
 }
