@@ -1896,7 +1896,8 @@ bool TCodePathsHandler::RunsHandlerInstead(const TPathEnds& E, const TStructure*
   return false;
 }
 
-// Break and Continue leave the rest of the innermost loop.
+// Break and Continue leave the rest of the innermost loop; the finally parts
+// of the try statements they leave on the way still run.
 void TCodePathsHandler::EndAtBreaksAndContinues(TPathEnds& E) {
   for (const bool IsBreak : {true, false})
     ForEachInBody(IsBreak ? skBreakCall : skContinueCall, E, [&](int32_t Line, int32_t, bool) {
@@ -1914,7 +1915,7 @@ void TCodePathsHandler::EndAtBreaksAndContinues(TPathEnds& E) {
       for (TCodePath* P : FPaths) {
         if (!JumpsAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
         if (RunsHandlerInstead(E, L, *P, Line)) continue;
-        SetRange(P->Lines, FBeginLine, Line + 1, Stop, vsInvalid);
+        SetRange(P->Lines, FBeginLine, Line + 1, Stop, vsInvalid, SkippedAfterEnd);
         if (IsBreak) P->LoopsBroken.push_back(L);
         ++E.Count;
         if (E.HasFinally) ResetFinallyParts(*P, E.TryList);
