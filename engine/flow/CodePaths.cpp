@@ -1833,6 +1833,20 @@ void TCodePathsHandler::DropUncaughtExceptions(const TPathEnds& E) {
   std::erase_if(FOwned, [&](const std::unique_ptr<TCodePath>& P) { return Dropped.count(P.get()) != 0; });
 }
 
+// A path that runs the except part of a try stands for an exception raised
+// in its protected part: the part's last statement never ends there (had it
+// ended, nothing would have raised). An object that statement creates and
+// assigns is not made on the path (X := TThing.Create; except ... end: when
+// the handler runs, the creation failed or was never come to).
+void TCodePathsHandler::NoteFailedLastStatements(const TPathEnds& E) {
+  for (const TTryStructure* T : E.TryList) {
+    if (T->ExceptLine < 0 || T->LastProtected < 0 || T->StartLoc.ModIdx != E.Body.ModIdx) continue;
+    for (TCodePath* P : FPaths)
+      if (IsValidStatus(StatusAt(P->Lines, FBeginLine, T->ExceptLine)))
+        P->StatementsFailed.emplace_back(T->ExceptLine, static_cast<uint8_t>(T->LastProtected));
+  }
+}
+
 // Every line after Line to the body's end that the ending path leaves out.
 void TCodePathsHandler::EndPath(TCodePath& P, int32_t Line) {
   SetRange(P.Lines, FBeginLine, Line + 1, FEndLine, vsInvalid, SkippedAfterEnd);
@@ -2181,6 +2195,7 @@ void TCodePathsHandler::ComputePaths() {
   GoRoundEndlessLoops(E);
   if (!FTooComplex) DropContradictedPaths();
   if (E.Count > 0) RemoveDuplicates();
+  NoteFailedLastStatements(E);
   CachePaths();
 }
 
