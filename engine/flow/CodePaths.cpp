@@ -1833,6 +1833,20 @@ void TCodePathsHandler::DropUncaughtExceptions(const TPathEnds& E) {
   std::erase_if(FOwned, [&](const std::unique_ptr<TCodePath>& P) { return Dropped.count(P.get()) != 0; });
 }
 
+// A path that runs the except part of a try stands for an exception raised
+// in its protected part: the part's last statement never ends there (had it
+// ended, nothing would have raised). An object that statement creates and
+// assigns is not made on the path (X := TThing.Create; except ... end: when
+// the handler runs, the creation failed or was never come to).
+void TCodePathsHandler::NoteFailedLastStatements(const TPathEnds& E) {
+  for (const TTryStructure* T : E.TryList) {
+    if (T->ExceptLine < 0 || T->LastProtected < 0 || T->StartLoc.ModIdx != E.Body.ModIdx) continue;
+    for (TCodePath* P : FPaths)
+      if (IsValidStatus(StatusAt(P->Lines, FBeginLine, T->ExceptLine)))
+        P->StatementsFailed.emplace_back(T->ExceptLine, static_cast<uint8_t>(T->LastProtected));
+  }
+}
+
 // Every line after Line to the body's end that the ending path leaves out.
 void TCodePathsHandler::EndPath(TCodePath& P, int32_t Line) {
   SetRange(P.Lines, FBeginLine, Line + 1, FEndLine, vsInvalid, SkippedAfterEnd);
@@ -1896,7 +1910,8 @@ bool TCodePathsHandler::RunsHandlerInstead(const TPathEnds& E, const TStructure*
   return false;
 }
 
-// Break and Continue leave the rest of the innermost loop.
+// Break and Continue leave the rest of the innermost loop; the finally parts
+// of the try statements they leave on the way still run.
 void TCodePathsHandler::EndAtBreaksAndContinues(TPathEnds& E) {
   for (const bool IsBreak : {true, false})
     ForEachInBody(IsBreak ? skBreakCall : skContinueCall, E, [&](int32_t Line, int32_t, bool) {
@@ -1914,7 +1929,7 @@ void TCodePathsHandler::EndAtBreaksAndContinues(TPathEnds& E) {
       for (TCodePath* P : FPaths) {
         if (!JumpsAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
         if (RunsHandlerInstead(E, L, *P, Line)) continue;
-        SetRange(P->Lines, FBeginLine, Line + 1, Stop, vsInvalid);
+        SetRange(P->Lines, FBeginLine, Line + 1, Stop, vsInvalid, SkippedAfterEnd);
         if (IsBreak) P->LoopsBroken.push_back(L);
         ++E.Count;
         if (E.HasFinally) ResetFinallyParts(*P, E.TryList);
@@ -2180,6 +2195,7 @@ void TCodePathsHandler::ComputePaths() {
   GoRoundEndlessLoops(E);
   if (!FTooComplex) DropContradictedPaths();
   if (E.Count > 0) RemoveDuplicates();
+  NoteFailedLastStatements(E);
   CachePaths();
 }
 

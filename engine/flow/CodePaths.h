@@ -84,6 +84,10 @@ class TCodePath {
   // and the number of the statement it is written in, whose store is not
   // made on this path.
   std::vector<std::pair<int32_t, uint8_t>> StoresNotMade;
+  // The last statements of protected parts whose except part the path runs:
+  // each one's line bound (the except line) and number. Such a statement
+  // never ends on the path: a creation it assigns made nothing.
+  std::vector<std::pair<int32_t, uint8_t>> StatementsFailed;
   // The statements of the bodies and branches on the lines they share
   // with statements outside them: a line where the path skips them
   // (vsValidIfCond) still runs the others.
@@ -192,6 +196,7 @@ class TCodePathsHandler : public ICodePathsHandler {
   // the routine, in the order ComputePaths takes them.
   struct TPathEnds;
   void DropUncaughtExceptions(const TPathEnds& E);
+  void NoteFailedLastStatements(const TPathEnds& E);
   void EndAtBreaksAndContinues(TPathEnds& E);
   void FollowGotos(TPathEnds& E);
   void EndAtExits(TPathEnds& E);

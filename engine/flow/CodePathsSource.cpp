@@ -15,6 +15,7 @@ TUsagePath UsagePathOf(const TCodePath& Path) {
   U.LoopsBack = Path.LoopsBack;
   U.Lines.assign(Path.Lines.begin(), Path.Lines.end());
   U.StoresNotMade = Path.StoresNotMade;
+  U.StatementsFailed = Path.StatementsFailed;
   U.BodyStatements = Path.BodyStatements;
   U.SkippedStatements = Path.SkippedStatements;
   return U;

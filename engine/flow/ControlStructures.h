@@ -269,6 +269,9 @@ class TTryStructure : public TCondStructure {
   // The number of the try statement among its routine's statements (the
   // StatSeqNo its references would carry).
   uint8_t Statement = 0;
+  // The number of the last statement of the protected part written at its
+  // level (not one nested in it); -1 when the part has none.
+  int16_t LastProtected = -1;
   std::vector<std::unique_ptr<TExceptionHandler>> ExceptionHandlers;
 
   // Creates an on-handler starting at StartLoc and appends it.

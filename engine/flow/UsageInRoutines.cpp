@@ -581,10 +581,13 @@ bool RefsOnPath(const TUsagePath& Path, const TRefList& Source, TRefList& Target
       Admitted = true;
     if (!Admitted) continue;
     // The path ends in the right side of the assignment: no store is made.
-    if (R.Has(TRefFlag::AssignTarget) &&
-        std::any_of(Path.StoresNotMade.begin(), Path.StoresNotMade.end(), [&](const auto& Store) {
-          return R.StatSeqNo == Store.second && R.Loc.Position <= Store.first;
-        }))
+    const auto InStatement = [&](const std::pair<int32_t, uint8_t>& Store) {
+      return R.StatSeqNo == Store.second && R.Loc.Position <= Store.first;
+    };
+    if (R.Has(TRefFlag::AssignTarget) && std::any_of(Path.StoresNotMade.begin(), Path.StoresNotMade.end(), InStatement))
+      continue;
+    if (R.Has(TRefFlag::AssignTarget) && R.Has(TRefFlag::Created) && !R.IsVarP() && !R.Has(TRefFlag::OutP) &&
+        std::any_of(Path.StatementsFailed.begin(), Path.StatementsFailed.end(), InStatement))
       continue;
     Target.Append(R);
     Any = true;

@@ -100,6 +100,10 @@ struct TUsagePath {
   // first line and the number of the statement it is written in (TRef's
   // StatSeqNo); the assignment of that statement stores nothing here.
   std::vector<std::pair<int32_t, uint8_t>> StoresNotMade;
+  // Statements that raise on the path (see TCodePath): the object their
+  // assignment of a creation would store is not made; what they hand to var
+  // and out parameters may be stored.
+  std::vector<std::pair<int32_t, uint8_t>> StatementsFailed;
   // The statements of bodies and branches on their shared lines, and those
   // of them the path does not take there (see TCodePath).
   std::vector<TStatementSpan> BodyStatements;

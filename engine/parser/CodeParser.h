@@ -757,7 +757,11 @@ class TCodeParser : public TBaseCodeParser {
   // follows a statement); inline declarations made in the list are visible
   // up to its end only. LastStop, when given, gets where its last statement
   // ended (StatementStop), NoLoc for a list of no tokens.
-  void ParseStatementList(TLoc& EndLoc, bool StopAtElse = false, TLoc* LastStop = nullptr);
+  // LastStatement: the number of the list's last statement that is not
+  // empty (its nested statements have later ones); left as it is when the
+  // list has none.
+  void ParseStatementList(TLoc& EndLoc, bool StopAtElse = false, TLoc* LastStop = nullptr,
+                          int16_t* LastStatement = nullptr);
   // Where the statement just read ends: at the ";" after it, else with its
   // last token, the one before the word that ends its list.
   TLoc StatementStop() const;

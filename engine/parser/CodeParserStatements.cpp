@@ -194,7 +194,7 @@ TLoc TCodeParser::StatementStop() const {
   return Context->TokenKind == toSemicolon ? CurrentLoc() : TLoc{ModIdx, PrevTokenLine};
 }
 
-void TCodeParser::ParseStatementList(TLoc& EndLoc, bool StopAtElse, TLoc* LastStop) {
+void TCodeParser::ParseStatementList(TLoc& EndLoc, bool StopAtElse, TLoc* LastStop, int16_t* LastStatement) {
   const int32_t Mark = ScopeMark();
   // The list's first token: the current one, or the next when the statement
   // reader moves on first.
@@ -202,8 +202,13 @@ void TCodeParser::ParseStatementList(TLoc& EndLoc, bool StopAtElse, TLoc* LastSt
   TLoc Loc = NoLoc;
   if (LastStop != nullptr) *LastStop = NoLoc;
   while (true) {
+    // The statement begun takes the next number; one that reads no more than
+    // its first token is empty (";" or the word that ends the list).
+    const uint64_t Begun = TokenCount;
+    const uint8_t Number = static_cast<uint8_t>(Context->StatSeqNo + 1);
     const bool More = ParseStatements(Loc);
     if (LastStop != nullptr && TokenCount > First) *LastStop = StatementStop();
+    if (LastStatement != nullptr && TokenCount > Begun + 1) *LastStatement = Number;
     if (!More || (StopAtElse && Context->TokenKind == toSymbol && Context->KeywordId == kwElse)) break;
   }
   EndLoc = Loc;
@@ -1528,7 +1533,7 @@ void TCodeParser::ParseTryStatement() {
   TryStack.Push(S);
 
   TLoc EndLoc;
-  ParseStatementList(EndLoc);
+  ParseStatementList(EndLoc, false, nullptr, &S->LastProtected);
 
   uint8_t PartKind = 0;
   if (C.TokenKind == toSymbol && (C.KeywordId == kwExcept || C.KeywordId == kwFinally)) {
