@@ -1325,16 +1325,16 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionSta
     // character ('a' to 'z').
     const bool ForStart = C.InStatementKind(skForVariable);
     if (C.PrevKind == toAnsiString || C.PrevKind == toUnicodeString)
-      V->SetPasType(PredefinedType(Globals(), ForStart ? "char" : "unicodestring"));
+      V->TakeDeclaredType(PredefinedType(Globals(), ForStart ? "char" : "unicodestring"));
     else if (S.LiteralsBeforeToken && !S.List && !TypeWritten && S.LiteralKind == toInteger)
-      V->SetPasType(PredefinedType(Globals(), S.WideLiteral ? "int64" : "integer"));
+      V->TakeDeclaredType(PredefinedType(Globals(), S.WideLiteral ? "int64" : "integer"));
     else if (S.LiteralsBeforeToken && !S.List && !TypeWritten && S.LiteralKind == toFloat)
-      V->SetPasType(PredefinedType(Globals(), "extended"));
+      V->TakeDeclaredType(PredefinedType(Globals(), "extended"));
     return;
   }
   if (LastDesignated->IsConstructor()) {
     auto* Ctor = static_cast<TAbsSubprog*>(LastDesignated);
-    if (V->PasType == nullptr && !TypeWritten) V->SetPasType(ConstructedClass(*V, *Ctor));
+    if (V->PasType == nullptr && !TypeWritten) V->TakeDeclaredType(ConstructedClass(*V, *Ctor));
     if (!HoldsConstructedObject(V)) return;
     if (V->RefCount() == 1) {
       TRef R = V->GetLastRef();
@@ -1351,14 +1351,14 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionSta
   }
   // A call whose argument gives the type of its value (Low(TKind)).
   if (S.LastCallValueType != nullptr && !TypeWritten) {
-    V->SetPasType(S.LastCallValueType);
+    V->TakeDeclaredType(S.LastCallValueType);
     return;
   }
   if (TPascalFunction* F = AsFunction(LastDesignated)) {
     if (F->IsFunctionOrOperator()) {
       TAbsBaseElement* Wide = GivesInt64(*F) ? Globals().PredefinedTypeRegister.Find(Globals().Names->IndexOf("int64"))
                                              : nullptr;
-      V->SetPasType(Wide != nullptr ? Wide : C.TypeSeenThrough(F, CallResultType(*F), ReachedThrough));
+      V->TakeDeclaredType(Wide != nullptr ? Wide : C.TypeSeenThrough(F, CallResultType(*F), ReachedThrough));
       return;
     }
   }
@@ -1369,7 +1369,7 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionSta
       S.WholeDesignator && !TypeWritten) {
     auto* Constant = static_cast<TAbsBaseElement*>(LastDesignated);
     if (Constant->IsEnumerated()) {
-      if (Constant->Owner != nullptr && Constant->Owner->IsType()) V->SetPasType(Constant->Owner);
+      if (Constant->Owner != nullptr && Constant->Owner->IsType()) V->TakeDeclaredType(Constant->Owner);
     } else {
       Globals().Collected.InlineConstants.push_back({V, Constant});
     }
@@ -1384,7 +1384,7 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionSta
     if (TPascalType* T = AsType(Type))
       if (TAbsBaseElement* Default = AsBase(T->DefaultProperty))
         if (TAbsBaseElement* Steer = Default->GetSteeringType()) Type = Steer;
-  if (Type != nullptr) V->SetPasType(Type);
+  if (Type != nullptr) V->TakeDeclaredType(Type);
 }
 
 // --- zero initialisation -------------------------------------------------------------
