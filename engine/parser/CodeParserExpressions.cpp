@@ -722,6 +722,13 @@ void TCodeParser::ReadExpressionString(TExpressionState& S) {
   }
   S.AfterDesignator = false;
   if (OverloadCallPending()) AddLiteralArg(C.TokenKind, S.ArgIndex);
+  // A member named after the literal ('Name'.ToUpper) is one of its type,
+  // as after a group of a known type.
+  if (C.PeekTokenKind() == toDot)
+    if (TPascalType* Type = LiteralCharCount(C.Text) == 1 ? PredefinedType(Globals(), "char") : StringTypeArgument()) {
+      S.GroupSteerDepth = C.SteeringTypeCount();
+      C.PushSteeringType(Type, stkResult);
+    }
 }
 
 void TCodeParser::NoteLiteralToken(TExpressionState& S) {
