@@ -1186,12 +1186,16 @@ void MarkStoredConversions(const TAnalysisGlobals& G, int32_t Implicit, int32_t 
   }
 }
 
+// A word of a conditional expression (if, then, else) bounds an operand as
+// a parenthesis does.
 bool OpensOperand(TExprToken K) {
-  return K == etLeftParen || K == etLeftSubParen || K == etKnownFuncLParen || K == etComma || K == etLeftBracket;
+  return K == etLeftParen || K == etLeftSubParen || K == etKnownFuncLParen || K == etComma || K == etLeftBracket ||
+         K == etKeyword;
 }
 
 bool ClosesOperand(TExprToken K) {
-  return K == etRightParen || K == etRightSubParen || K == etKnownFuncRParen || K == etComma || K == etRightBracket;
+  return K == etRightParen || K == etRightSubParen || K == etKnownFuncRParen || K == etComma || K == etRightBracket ||
+         K == etKeyword;
 }
 
 // The binary operators named Name of the record Record whose operand at

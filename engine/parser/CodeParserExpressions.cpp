@@ -596,6 +596,25 @@ void TCodeParser::ReadExpressionCaret(TExpressionState& S, TFormatCallCollector&
 }
 
 
+// What the expression's value was taken from so far is left behind: the
+// operands that follow give it.
+void TCodeParser::ForgetOperandsRead(TExpressionState& S) {
+  S.AfterDesignator = false;
+  S.LastDesignated = nullptr;
+  S.LastMemberMissing = false;
+  S.LastUnseen = nullptr;
+  S.LastUnseenElement = false;
+  S.LastCallValueType = nullptr;
+  S.LastReachedThrough = nullptr;
+  S.LastIndexes = 0;
+  S.Operands = 0;
+  S.LiteralsAlone = true;
+  S.Literals = 0;
+  S.LiteralKind = toNone;
+  S.WideLiteral = false;
+  S.OneCharacter = false;
+}
+
 // A keyword inside an expression: an operator, a word of a conditional
 // expression, a word that ends the expression, or an anonymous method.
 // True when the word is read as a designator.
@@ -648,7 +667,10 @@ bool TCodeParser::ReadExpressionKeyword(TExpressionState& S) {
       break;
     case kwElse:
       if (S.CondDepth > 0) {
-        --S.CondDepth;
+        // The value of a conditional expression is that of its branches:
+        // the else branch's is read afresh, as the whole expression's (var
+        // Caption := if Name in Names then 'known' else 'new' is a string).
+        if (--S.CondDepth == 0) ForgetOperandsRead(S);
         break;
       }
       [[fallthrough]];
