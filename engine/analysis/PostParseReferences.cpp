@@ -799,6 +799,25 @@ TConverted GroupValue(const TExpression& E, int32_t& I, int Nesting) {
   return Value;
 }
 
+// The value of a cast that begins at I (Double(N), TMoney(Double(7))): of
+// the type cast to, where nothing reads a part of it after its ")"; I goes
+// past the ")".
+TConverted CastValue(const TExpression& E, int32_t& I) {
+  const int32_t Count = E.RawCount();
+  const auto Tok = [&E](int32_t At) { return E.RToks[static_cast<size_t>(At)]; };
+  const TAbsBaseElement* Type = AsBase(E.RObjs[static_cast<size_t>(I)]);
+  if (Type == nullptr || I + 1 >= Count || Tok(I) != etType || Tok(I + 1) != etLeftParen) return {};
+  int32_t At = I + 1;
+  for (int Depth = 0; At < Count; ++At) {
+    if (Tok(At) == etLeftParen) ++Depth;
+    else if (Tok(At) == etRightParen && --Depth == 0) break;
+  }
+  if (At == Count) return {};
+  if (At + 1 < Count && (Tok(At + 1) == etDot || Tok(At + 1) == etLeftBracket || Tok(At + 1) == etCaret)) return {};
+  I = At + 1;
+  return {Type};
+}
+
 // The value of the operand of an expression that begins at I, where the
 // run knows its type: a literal, a group, Self, or one designator, names
 // joined by dots of which the last may be called (V, Rec.Field,
@@ -811,6 +830,7 @@ TConverted OperandValue(const TExpression& E, int32_t& I, int Nesting = 0) {
     return {nullptr, L};
   }
   if (Tok(I) == etLeftParen) return GroupValue(E, I, Nesting);
+  if (const TConverted Cast = CastValue(E, I); Cast.Type != nullptr) return Cast;
   // Self alone in a record's method is the record the method runs on (in
   // a helper's, a value of the type it helps).
   if (const TAbsElement* Named = E.RObjs[static_cast<size_t>(I)];
@@ -1166,12 +1186,16 @@ void MarkStoredConversions(const TAnalysisGlobals& G, int32_t Implicit, int32_t 
   }
 }
 
+// A word of a conditional expression (if, then, else) bounds an operand as
+// a parenthesis does.
 bool OpensOperand(TExprToken K) {
-  return K == etLeftParen || K == etLeftSubParen || K == etKnownFuncLParen || K == etComma || K == etLeftBracket;
+  return K == etLeftParen || K == etLeftSubParen || K == etKnownFuncLParen || K == etComma || K == etLeftBracket ||
+         K == etKeyword;
 }
 
 bool ClosesOperand(TExprToken K) {
-  return K == etRightParen || K == etRightSubParen || K == etKnownFuncRParen || K == etComma || K == etRightBracket;
+  return K == etRightParen || K == etRightSubParen || K == etKnownFuncRParen || K == etComma || K == etRightBracket ||
+         K == etKeyword;
 }
 
 // The binary operators named Name of the record Record whose operand at
@@ -1260,8 +1284,9 @@ void MarkMixedOperands(const TAnalysisGlobals& G, int32_t Implicit, const TExpre
 }
 
 // A call's result cast to a type (Double(Scale(Z, K)), Integer(Z.Turned)),
-// or the result of records' operators (Double(W / 2), Int64(A + B * C),
-// Integer(T = U)): the cast applies an Explicit operator between the two,
+// a literal or another cast (TMoney(7), TMoney(Double(N))), or the result
+// of records' operators (Double(W / 2), Int64(A + B * C), Integer(T = U)):
+// the cast applies an Explicit operator between the two,
 // else an Implicit one, as a cast of a variable does.
 void MarkCastCallResults(int32_t Implicit, int32_t Explicit, const TExpression& E) {
   const int32_t Count = E.RawCount();
@@ -1273,8 +1298,10 @@ void MarkCastCallResults(int32_t Implicit, int32_t Explicit, const TExpression& 
     int32_t Single = At + 2, End = At + 2;
     OperandValue(E, Single);
     const TConverted Value = ComparedValue(E, End);
-    if (End == At + 2 || (End == Single && Tok(At + 2) != etSubCall && Tok(At + 2) != etVar)) continue;
-    if (Value.Type == nullptr || End >= Count || Tok(End) != etRightParen) continue;
+    const bool Weighed = Tok(At + 2) == etSubCall || Tok(At + 2) == etVar || Tok(At + 2) == etType ||
+                         LiteralOfToken(Tok(At + 2)) != TLiteral::None;
+    if (End == At + 2 || (End == Single && !Weighed)) continue;
+    if ((Value.Type == nullptr && Value.Literal == TLiteral::None) || End >= Count || Tok(End) != etRightParen) continue;
     if (!(Explicit >= 0 && MarkConversion(Explicit, Value, Cast))) MarkConversion(Implicit, Value, Cast);
   }
 }

@@ -717,6 +717,9 @@ class TAbsTypedElement : public TAbsBaseElement {
   void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
   std::string ShortDescription() const override;
   virtual void SetPasTypeKind(uint8_t Kind) { PasTypeKind = Kind; }
+  // Takes Type as a variable declared of it does: its kind and the type of
+  // its elements, so X[0] and for X in ... read what an element is.
+  void TakeDeclaredType(TAbsBaseElement* Type);
 
   // BaseType, set to PasType on first use when unset (writer only).
   TAbsBaseElement* GetBaseType();

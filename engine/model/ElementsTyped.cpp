@@ -243,6 +243,14 @@ std::string TAbsTypedElement::ShortDescription() const {
          " BTK=" + PasTypeKindName(BaseTypeKind);
 }
 
+void TAbsTypedElement::TakeDeclaredType(TAbsBaseElement* Type) {
+  const TAbsTypedElement* Typed = AsTyped(Type);
+  SetPasType(Type);
+  SetPasTypeKind(TypeKindOf(Type));
+  BaseType = Typed != nullptr ? Typed->BaseType : nullptr;
+  BaseTypeKind = Typed != nullptr ? Typed->BaseTypeKind : uint8_t{ktUnknown};
+}
+
 TAbsBaseElement* TAbsTypedElement::GetBaseType() {
   if (BaseType == nullptr && PasType != nullptr) {
     // Filling it in is a change of the declaration.

@@ -945,6 +945,7 @@ class TCodeParser : public TBaseCodeParser {
   void ReadExpressionComma(TExpressionState& S);
   void NoteListValue(TExpressionState& S);
   TExpressionValue OperandValue(const TExpressionState& S) const;
+  void ForgetOperandsRead(TExpressionState& S);
   // The kind of value an expression of literals alone has (toInteger,
   // toFloat or a string's); toNone for any other expression.
   static TToken LiteralValueKind(const TExpressionState& S);

@@ -613,6 +613,25 @@ void TCodeParser::ReadExpressionCaret(TExpressionState& S, TFormatCallCollector&
 }
 
 
+// What the expression's value was taken from so far is left behind: the
+// operands that follow give it.
+void TCodeParser::ForgetOperandsRead(TExpressionState& S) {
+  S.AfterDesignator = false;
+  S.LastDesignated = nullptr;
+  S.LastMemberMissing = false;
+  S.LastUnseen = nullptr;
+  S.LastUnseenElement = false;
+  S.LastCallValueType = nullptr;
+  S.LastReachedThrough = nullptr;
+  S.LastIndexes = 0;
+  S.Operands = 0;
+  S.LiteralsAlone = true;
+  S.Literals = 0;
+  S.LiteralKind = toNone;
+  S.WideLiteral = false;
+  S.OneCharacter = false;
+}
+
 // A keyword inside an expression: an operator, a word of a conditional
 // expression, a word that ends the expression, or an anonymous method.
 // True when the word is read as a designator.
@@ -665,7 +684,10 @@ bool TCodeParser::ReadExpressionKeyword(TExpressionState& S) {
       break;
     case kwElse:
       if (S.CondDepth > 0) {
-        --S.CondDepth;
+        // The value of a conditional expression is that of its branches:
+        // the else branch's is read afresh, as the whole expression's (var
+        // Caption := if Name in Names then 'known' else 'new' is a string).
+        if (--S.CondDepth == 0) ForgetOperandsRead(S);
         break;
       }
       [[fallthrough]];
@@ -739,6 +761,13 @@ void TCodeParser::ReadExpressionString(TExpressionState& S) {
   }
   S.AfterDesignator = false;
   if (OverloadCallPending()) AddLiteralArg(C.TokenKind, S.ArgIndex);
+  // A member named after the literal ('Name'.ToUpper) is one of its type,
+  // as after a group of a known type.
+  if (C.PeekTokenKind() == toDot)
+    if (TPascalType* Type = LiteralCharCount(C.Text) == 1 ? PredefinedType(Globals(), "char") : StringTypeArgument()) {
+      S.GroupSteerDepth = C.SteeringTypeCount();
+      C.PushSteeringType(Type, stkResult);
+    }
 }
 
 void TCodeParser::NoteLiteralToken(TExpressionState& S) {
@@ -1347,16 +1376,16 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionSta
     // character ('a' to 'z').
     const bool ForStart = C.InStatementKind(skForVariable);
     if (C.PrevKind == toAnsiString || C.PrevKind == toUnicodeString)
-      V->SetPasType(PredefinedType(Globals(), ForStart ? "char" : "unicodestring"));
+      V->TakeDeclaredType(PredefinedType(Globals(), ForStart ? "char" : "unicodestring"));
     else if (S.LiteralsBeforeToken && !S.List && !TypeWritten && S.LiteralKind == toInteger)
-      V->SetPasType(PredefinedType(Globals(), S.WideLiteral ? "int64" : "integer"));
+      V->TakeDeclaredType(PredefinedType(Globals(), S.WideLiteral ? "int64" : "integer"));
     else if (S.LiteralsBeforeToken && !S.List && !TypeWritten && S.LiteralKind == toFloat)
-      V->SetPasType(PredefinedType(Globals(), "extended"));
+      V->TakeDeclaredType(PredefinedType(Globals(), "extended"));
     return;
   }
   if (LastDesignated->IsConstructor()) {
     auto* Ctor = static_cast<TAbsSubprog*>(LastDesignated);
-    if (V->PasType == nullptr && !TypeWritten) V->SetPasType(ConstructedClass(*V, *Ctor));
+    if (V->PasType == nullptr && !TypeWritten) V->TakeDeclaredType(ConstructedClass(*V, *Ctor));
     if (!HoldsConstructedObject(V)) return;
     if (V->RefCount() == 1) {
       TRef R = V->GetLastRef();
@@ -1373,7 +1402,7 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionSta
   }
   // A call whose argument gives the type of its value (Low(TKind)).
   if (S.LastCallValueType != nullptr && !TypeWritten) {
-    V->SetPasType(S.LastCallValueType);
+    V->TakeDeclaredType(S.LastCallValueType);
     return;
   }
   if (TPascalFunction* F = AsFunction(LastDesignated)) {
@@ -1384,7 +1413,7 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionSta
       // a string all the same (var Line := Reader.ReadLine).
       TAbsBaseElement* Result = CallResultType(*F);
       if (Result == nullptr) Result = StringResultType(*F);
-      V->SetPasType(Wide != nullptr ? Wide : C.TypeSeenThrough(F, Result, ReachedThrough));
+      V->TakeDeclaredType(Wide != nullptr ? Wide : C.TypeSeenThrough(F, Result, ReachedThrough));
       return;
     }
   }
@@ -1395,7 +1424,7 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionSta
       S.WholeDesignator && !TypeWritten) {
     auto* Constant = static_cast<TAbsBaseElement*>(LastDesignated);
     if (Constant->IsEnumerated()) {
-      if (Constant->Owner != nullptr && Constant->Owner->IsType()) V->SetPasType(Constant->Owner);
+      if (Constant->Owner != nullptr && Constant->Owner->IsType()) V->TakeDeclaredType(Constant->Owner);
     } else {
       Globals().Collected.InlineConstants.push_back({V, Constant});
     }
@@ -1410,7 +1439,7 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionSta
     if (TPascalType* T = AsType(Type))
       if (TAbsBaseElement* Default = AsBase(T->DefaultProperty))
         if (TAbsBaseElement* Steer = Default->GetSteeringType()) Type = Steer;
-  if (Type != nullptr) V->SetPasType(Type);
+  if (Type != nullptr) V->TakeDeclaredType(Type);
 }
 
 // --- zero initialisation -------------------------------------------------------------

@@ -1270,6 +1270,19 @@ static TLoc BodyStart(TParserContext& C, const TLoc& Loc) {
   return Start;
 }
 
+namespace {
+
+// What a for-in loop goes through: the element named, or a function's
+// result, of the type it returns.
+TAbsTypedElement* CollectionOf(TAbsElement* Named) {
+  const TAbsBaseElement* Base = AsBase(Named);
+  if (Base == nullptr || !Base->IsFunctionOrOperator()) return AsTyped(Named);
+  TAbsTypedElement* Returned = AsTyped(Base->GetSteeringType());
+  return Returned != nullptr && Returned->IsType() ? Returned : nullptr;
+}
+
+}  // namespace
+
 // ForStatement = FOR [VAR] Ident [":" Type] (":=" Expression (TO|DOWNTO) Expression | IN Expression)
 //                DO Statement
 void TCodeParser::ParseForStatement() {
@@ -1315,36 +1328,40 @@ void TCodeParser::ParseForStatement() {
     V->SetForLoopVar(true);
     S->LoopVariable = V;
   }
-  ParseExpression(0);
+  // The collection is what the expression names: the last name read may
+  // stand in an anonymous method passed to it (Items.Where(function ...)).
+  const TExpressionValue Value = ParseExpression(0);
+  TAbsElement* const Collection = Value.Named != nullptr ? Value.Named : C.LastElement;
   C.StatementKinds.Remove(skForLimit);
   C.PopDeclKindThrough(dkSetInKeyword);
   TAbsBaseElement* Current =
-      S->LoopWithIn && C.Recording ? RecordEnumeratorCalls(C.LastElement, C.IsSelf != 0, CurrentLoc()) : nullptr;
+      S->LoopWithIn && C.Recording ? RecordEnumeratorCalls(Collection, C.IsSelf != 0, CurrentLoc()) : nullptr;
 
   // An inline variable of a for-in loop without a type takes the element
   // type of the collection: the type of its enumerator's Current, of an
   // array or a set, or of its type's default array property.
   if (InlineLoopVar && S->LoopWithIn && !TypeWritten && InlineLoopVar->PasType == nullptr)
-    if (TAbsTypedElement* Collection = AsTyped(C.LastElement)) {
+    if (TAbsTypedElement* Over = CollectionOf(Collection)) {
+      const bool IsType = Over->IsType();
       if (Current != nullptr && Current->IsType()) {
-        InlineLoopVar->SetPasType(Current);
-      } else if (Collection->IsArrayType()) {
-        InlineLoopVar->SetPasType(Collection->GetBaseType());
-      } else if (Collection->PasTypeKind == ktSet) {
+        InlineLoopVar->TakeDeclaredType(Current);
+      } else if (Over->IsArrayType()) {
+        InlineLoopVar->TakeDeclaredType(Over->GetBaseType());
+      } else if (Over->PasTypeKind == ktSet) {
         // The set's type (set of TLevel) holds the element type; a set
         // declared with its variable holds it itself.
-        const TAbsTypedElement* Set = Collection->PasType != nullptr ? AsTyped(Collection->PasType) : Collection;
-        if (Set != nullptr && Set->BaseType != nullptr) InlineLoopVar->SetPasType(Set->BaseType);
-      } else if (TPascalType* T = AsType(Collection->PasType)) {
+        const TAbsTypedElement* Set = Over->PasType != nullptr ? AsTyped(Over->PasType) : Over;
+        if (Set != nullptr && Set->BaseType != nullptr) InlineLoopVar->TakeDeclaredType(Set->BaseType);
+      } else if (TPascalType* T = AsType(IsType ? Over : Over->PasType)) {
         if (TAbsTypedElement* Prop = AsTyped(T->DefaultProperty))
-          if (Prop->PasTypeKind == ktArrayStat) InlineLoopVar->SetPasType(Prop->GetBaseType());
+          if (Prop->PasTypeKind == ktArrayStat) InlineLoopVar->TakeDeclaredType(Prop->GetBaseType());
       }
     }
 
   // Over a value of a generic the run does not see, it holds one of the
   // value's elements, whose members are not known.
   if (InlineLoopVar && S->LoopWithIn && !TypeWritten && InlineLoopVar->PasType == nullptr)
-    if (const TAnalysisGlobals::TUnseenGeneric* Over = UnseenGenericOf(Globals(), C.LastElement)) {
+    if (const TAnalysisGlobals::TUnseenGeneric* Over = UnseenGenericOf(Globals(), Collection)) {
       TAnalysisGlobals::TUnseenGeneric Item{Over->Args, true};
       Globals().UnseenGenerics[InlineLoopVar] = std::move(Item);
     }

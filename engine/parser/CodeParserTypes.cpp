@@ -779,12 +779,7 @@ namespace {
 
 // The result takes its type as a declared variable does, with the type of
 // its elements (Result[0].X := 1 writes an element of an array of records).
-void TypeResult(TPascalVariable& ResultVar, TPascalType& Type) {
-  ResultVar.SetPasType(&Type);
-  ResultVar.SetPasTypeKind(Type.PasTypeKind);
-  ResultVar.BaseType = Type.BaseType;
-  ResultVar.BaseTypeKind = Type.BaseTypeKind;
-}
+void TypeResult(TPascalVariable& ResultVar, TPascalType& Type) { ResultVar.TakeDeclaredType(&Type); }
 
 }  // namespace
 
@@ -946,15 +941,8 @@ void TCodeParser::LinkInlineVarToSource(TAbsBaseElement* Variable) {
 }
 
 void TCodeParser::CopyTypeToDeclared(TAbsBaseElement* Type) {
-  const TAbsTypedElement* Typed = AsTyped(Type);
-  for (TAbsElement* Declared : Context->DeclaredConstants) {
-    TAbsTypedElement* E = AsTyped(Declared);
-    if (E == nullptr) continue;
-    E->SetPasType(Type);
-    E->SetPasTypeKind(TypeKindOf(Type));
-    E->BaseType = Typed != nullptr ? Typed->BaseType : nullptr;
-    E->BaseTypeKind = Typed != nullptr ? Typed->BaseTypeKind : uint8_t{ktUnknown};
-  }
+  for (TAbsElement* Declared : Context->DeclaredConstants)
+    if (TAbsTypedElement* E = AsTyped(Declared)) E->TakeDeclaredType(Type);
 }
 
 void TCodeParser::SetDeclEndOfDeclared() {
