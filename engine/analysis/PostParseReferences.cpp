@@ -1315,6 +1315,11 @@ void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
           MarkStoredConversions(G, Implicit, Assign, *F->ResultVar);
   if (G.Expressions == nullptr) return;
   const TAbsBaseElement* Boolean = PredefinedType(G, "boolean");
+  // The value of Exit(Value) is the function's result (Exit(Claim) where
+  // the result is a Boolean).
+  for (const TExitValue& V : std::exchange(G.Collected.ExitValues, {}))
+    if (const TBaseExpression* X = RunExpression(G, V.Expression); X != nullptr && X->ContextKind == ecParam)
+      MarkConversion(Implicit, AssignedValue(*X), DeclaredTypeOf(V.Function->ResultVar.get()));
   const int32_t Recorded = G.Expressions->Expressions().Count();
   for (int32_t I = 1; I < Recorded; ++I) {
     if (const TExpression* E = RunCompositeExpression(G, I)) {
