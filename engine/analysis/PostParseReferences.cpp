@@ -1341,16 +1341,28 @@ void MarkImplicitConversionsUsed(TAnalysisGlobals& G) {
         if (const TPascalFunction* F = AsFunction(E); F != nullptr && F->ResultVar)
           MarkStoredConversions(G, Implicit, Assign, *F->ResultVar);
   if (G.Expressions == nullptr) return;
+  const TAbsBaseElement* Boolean = PredefinedType(G, "boolean");
+  // The value of Exit(Value) is the function's result (Exit(Claim) where
+  // the result is a Boolean).
+  for (const TExitValue& V : std::exchange(G.Collected.ExitValues, {}))
+    if (const TBaseExpression* X = RunExpression(G, V.Expression); X != nullptr && X->ContextKind == ecParam)
+      MarkConversion(Implicit, AssignedValue(*X), DeclaredTypeOf(V.Function->ResultVar.get()));
   const int32_t Recorded = G.Expressions->Expressions().Count();
   for (int32_t I = 1; I < Recorded; ++I) {
     if (const TExpression* E = RunCompositeExpression(G, I)) {
       MarkMixedOperands(G, Implicit, *E);
       MarkCastCallResults(Implicit, Explicit, *E);
     }
+    const TBaseExpression* X = RunExpression(G, I);
+    // The condition of an if, a while or a repeat statement is taken as a
+    // Boolean: a record tested whole (if Claim then, until Latch) is
+    // converted by its Implicit operator.
+    if (X != nullptr && X->Parent == nullptr &&
+        (X->ContextKind == ecIfCond || X->ContextKind == ecWhileCond || X->ContextKind == ecUntilCond))
+      MarkConversion(Implicit, AssignedValue(*X), Boolean);
     // An argument given to a value or const parameter of a routine that is
     // no overload (whose parameter the call names for sure) is converted to
     // the parameter's type: Push(Left < Right), Take(True), Take(N * 2).
-    const TBaseExpression* X = RunExpression(G, I);
     if (X == nullptr || X->ContextKind != ecParam || X->ParamIndex < 0 || X->ObjBefore == nullptr ||
         !X->ObjBefore->IsSubprog())
       continue;

@@ -314,6 +314,13 @@ struct TLiteralArgument {
   uint8_t ValueKind = 0;
 };
 
+// The value of Exit(Value) in a function: the expression recorded for it
+// and the function, whose result takes the value whole.
+struct TExitValue {
+  int32_t Expression = 0;
+  const TPascalFunction* Function = nullptr;
+};
+
 // A call of an override named on a variable of an ancestor class that was
 // last made of the override's class: the call is the ancestor's virtual
 // method's, dispatched to the override.
@@ -336,6 +343,9 @@ struct TRunCollections {
   // In parse order; the conversion operators they apply are marked once the
   // whole model is read.
   std::vector<TLiteralArgument> LiteralArguments;
+  // In parse order; the conversion operators they apply are marked as the
+  // literal arguments' are.
+  std::vector<TExitValue> ExitValues;
   // In parse order; each call is handed on to its virtual method once the
   // whole model is read, when the call's use of a result is known.
   std::vector<TDispatchedCall> DispatchedCalls;

@@ -725,12 +725,14 @@ void TCodeParser::ParseDesignatorStatement(TStatementState& State) {
   }
   if (State.IsExit && (E == nullptr || E->IsPredefined())) {
     if (Target() >= 15 && C.TokenKind == toLeftPar) {
+      TPascalFunction* Own = nullptr;
       if (C.PeekTokenKind() != toRightPar)
         if (TPascalFunction* F = AsFunction(C.CurrentSubprog()))
           if (F->IsFunctionOrOperator()) {
             const TLoc Loc = CurrentLoc();
             F->AddResultSet(Loc);
             if (F->ResultVar) F->ResultVar->AddReference(Loc, MakeRefFlags({TRefFlag::Set}), Context.get());
+            Own = F;
           }
       // The value is the result, taken by no parameter: not by the one of
       // the last argument of a call before it (Take(N); Exit(V)).
@@ -738,9 +740,15 @@ void TCodeParser::ParseDesignatorStatement(TStatementState& State) {
       TPascalParameter* const OuterParam = C.CurrentParam;
       ExitArgumentCallees = C.OpenSubprogCount() + 1;
       C.CurrentParam = nullptr;
+      const IExprManager* Store = Globals().ExprManager;
+      const int32_t Recorded = Store != nullptr ? Store->ExpressionCount() : 0;
       ParseCallTail(nullptr);
       C.CurrentParam = OuterParam;
       ExitArgumentCallees = OuterExitArgument;
+      // The value's expression, the one recorded in the parentheses, is
+      // converted to the result's type once the whole model is read.
+      if (Own != nullptr && Store != nullptr && Store->ExpressionCount() > Recorded)
+        Globals().Collected.ExitValues.push_back({Store->ExpressionCount() - 1, Own});
     }
     if (C.Recording && !C.InStatementKind(skExceptPart)) PendingExitLoc = CurrentLoc();
     State.IsExit = false;
