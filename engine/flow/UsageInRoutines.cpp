@@ -81,18 +81,6 @@ bool HidesParamUse(const TAbsSubprog& Subprog, const TAbsElement& Param) {
 constexpr uint16_t kUnknownVarParamUse =
     kUsageAnalyzed | kUsageSomeRead | kUsageReadFirstSome | kUsageSomeSet | kUsageSomeInitOrSet;
 
-// A call of Receiver made in Subprog may run the code of another class:
-// Receiver is a virtual method that goes by the object's class to
-// overrides, and the call is none that Subprog may make as an override of
-// it (inherited runs Receiver's own code).
-bool MayRunOverride(const TAbsSubprog& Receiver, const TAbsSubprog& Subprog) {
-  if (!IsDispatchedToOverride(Receiver)) return false;
-  const TAbsSubprog* Method = &Subprog;
-  TChainGuard Guard;
-  while (Method->SubprogOwner != nullptr && Guard.Next(Method)) Method = Method->SubprogOwner;
-  return Method->NameId != Receiver.NameId || !IsStrictAncestorOf(Receiver.Owner, Method->Owner);
-}
-
 // Bound holds back references of its module only, and NoBound none.
 bool Bounds(const TQueryBound& Bound, const TRef& R) { return Bound != NoBound && Bound.Loc.ModIdx == R.Loc.ModIdx; }
 
@@ -313,7 +301,7 @@ bool ReadsBeforeHiddenArgumentWrite(const TRefList& Path, int32_t I, const TAbsS
   const TPascalParameter* Param = R.Tag3();
   const TAbsSubprog* Receiver = Param != nullptr ? Param->SubprogOwner : nullptr;
   if (Receiver == nullptr) return false;
-  if (HidesParamUse(*Receiver, *Param) || MayRunOverride(*Receiver, Caller)) return true;
+  if (HidesParamUse(*Receiver, *Param) || CallMayRunOverride(*Receiver, Caller)) return true;
   // A receiver of Pascal code that hands its parameter on to such code (a
   // relay to an external or assembler routine): its possible read is that
   // code's, which may write first too, whether or not the relay writes the
@@ -1018,7 +1006,7 @@ void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubp
   if (Receiver == nullptr || Receiver == Subprog || NamedInAsm) return;
   // A virtual receiver may run as an override, whose code does with the
   // parameter what it likes, as an abstract method's does.
-  const bool Overridden = MayRunOverride(*Receiver, *Subprog);
+  const bool Overridden = CallMayRunOverride(*Receiver, *Subprog);
   TUsageListsPtr ReceiverLists;
   const uint16_t F =
       Overridden ? kUnknownVarParamUse : Analyze(Param, Receiver, NoBound, NoBound, umVarArgument, ReceiverLists);

@@ -382,8 +382,10 @@ bool RedeclaresInheritedVirtual(const TAbsSubprog& Method, const TPascalType& Ow
 }
 
 void CollectOverridingMethods(const TAbsElement* Method, const TIdList& List, TElementList& Result) {
+  // Classes and old-style objects have virtual methods that descendants
+  // override.
   const TAbsElement* owner = OwnerOf(Method);
-  if (owner == nullptr || TypeKindOf(owner) != ktClass) return;
+  if (owner == nullptr || (TypeKindOf(owner) != ktClass && TypeKindOf(owner) != ktOldObject)) return;
   std::vector<uint32_t> named;
   NamedPositions(Method, List, Method->NameId, -1, named);
   for (const uint32_t p : named) {

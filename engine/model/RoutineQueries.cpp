@@ -197,6 +197,14 @@ bool IsDispatchedToOverride(const TAbsSubprog& Method) {
   return List != nullptr && HasOverridingMethod(&Method, *List);
 }
 
+bool CallMayRunOverride(const TAbsSubprog& Receiver, const TAbsSubprog& Caller) {
+  if (!IsDispatchedToOverride(Receiver)) return false;
+  const TAbsSubprog* Method = &Caller;
+  TChainGuard Guard;
+  while (Method->SubprogOwner != nullptr && Guard.Next(Method)) Method = Method->SubprogOwner;
+  return Method->NameId != Receiver.NameId || !IsStrictAncestorOf(Receiver.Owner, Method->Owner);
+}
+
 void CollectRoutinesOfSameName(const TAbsElement* Element, std::vector<TAbsElement*>& Result) {
   ForRoutineLists(Element, [&](const TIdList& list, TSymbolList) {
     for (TAbsElement* e : list.Items)

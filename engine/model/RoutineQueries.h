@@ -80,6 +80,11 @@ bool IsVirtualInFamily(const TAbsElement* Method);
 // methods unimplemented), whose objects are of descendants the program at
 // hand may not hold.
 bool IsDispatchedToOverride(const TAbsSubprog& Method);
+// A call of Receiver made in Caller may run the code of another class:
+// Receiver is a virtual method that goes by the object's class to
+// overrides, and the call is none that Caller may make as an override of
+// it (inherited runs Receiver's own code).
+bool CallMayRunOverride(const TAbsSubprog& Receiver, const TAbsSubprog& Caller);
 // The routines of Element's name and owner in the list of its class, then in
 // the companion list (functions with procedures, methods likewise).
 // Kept without a product caller: its tests check the unit's behaviour through it.

@@ -20,6 +20,7 @@
 #include "flow/ExpressionStore.h"
 #include "flow/UsageInRoutines.h"
 #include "model/AnalysisGlobals.h"
+#include "model/ClassHierarchy.h"
 #include "model/Elements.h"
 #include "model/RoutineQueries.h"
 #include "model/TypeKinds.h"
@@ -587,6 +588,28 @@ bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context
   return false;
 }
 
+namespace {
+
+// The call at Loc hands its argument to Param of a virtual method, and an
+// override of that method the call may run instead reads what it is given.
+bool OverrideMayReadArgument(const TPascalParameter& Param, const TLoc& Loc, IUsageAnalysis& Usage,
+                             const TAnalysisGlobals& Globals) {
+  const TAbsSubprog* Receiver = Param.SubprogOwner;
+  const TAbsSubprog* Caller = FindSubprogAt(Globals, Loc);
+  if (Receiver == nullptr || Caller == nullptr || !CallMayRunOverride(*Receiver, *Caller)) return false;
+  std::vector<const TPascalParameter*> Overriding;
+  CollectOverridingParams(Param, Overriding);
+  for (const TPascalParameter* O : Overriding) {
+    TUsageListsPtr Lists;
+    auto* Own = const_cast<TPascalParameter*>(O);
+    const uint16_t Flags = Usage.AnalyzeUsageInSub(Own, Lists, umParamRead, Own->SubprogOwner);
+    if (IsUsageDecided(Flags) && (Flags & kUsageSomeRead) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool IsSetButNeverReferenced(const TAbsElement& Variable, TCheckContext& Context) {
   const TAbsPascalVariable* V = AsVariable(&Variable);
   if (V == nullptr || !IsPlainVariableClass(*V)) return false;
@@ -637,6 +660,9 @@ bool IsSetButNeverReferenced(const TAbsElement& Variable, TCheckContext& Context
     if (!IsUsageDecided(Flags)) continue;
     if ((Flags & kUsageSomeRead) != 0) return false;
     if ((Flags & kUsageSomeSet) != 0) Found = true;
+    // A call of a virtual method may run an override of it in place of the
+    // body it names: what the override does with its parameter counts too.
+    if (OverrideMayReadArgument(*Param, R.Loc, *Usage, Context.Globals)) return false;
   }
   return Found;
 }
