@@ -612,6 +612,55 @@ void DropByAnonymousMethods(TCandidates& C, const TCallArgs& Arg) {
   }
 }
 
+// A routine named alone where procedural parameters stand (Add(Client.Logged)
+// beside Add(TNotifyEvent), Add(TLogEvent)) is handed on, not called, when
+// it gives no value or cannot be called without arguments: a parameter whose
+// procedural type has its very parameter list (count, passing kinds, types)
+// and its kind (function or procedure) takes it; one of another known list
+// does not, nor one of a known kind that holds no routine (an Integer, a
+// string, a class). Nothing is dropped unless some candidate takes it so.
+const TAbsSubprog* RoutineHandedOn(const TOverloadCallParam& A) {
+  if (A.ArgKind != oakDesignator || A.Operands || A.InExpression || A.Address || A.Dereferenced ||
+      A.NamedWithArguments || A.CastDepth > 0)
+    return nullptr;
+  const TAbsSubprog* Named = AsSubprog(A.Designated);
+  if (Named == nullptr || Named->IsOverload() || Named->IsConstructor()) return nullptr;
+  return !Named->IsFunctionOrDescendant() || Named->RequiredParamCount() > 0 ? Named : nullptr;
+}
+
+// A parameter that may hold a routine, or whose kind the run cannot tell: an
+// untyped one, one of a procedural, a pointer or an unknown type.
+bool HoldsRoutineOrUnknown(const TPascalParameter& P) {
+  const int Kind = ParamTypeKind(&P);
+  return P.IsUntypedParam() || Kind == ktUnknown || Kind == ktProceduralType || IsPointerLikeKind(Kind);
+}
+
+bool SignatureTakes(const TAbsSubprog& Sig, const TAbsSubprog& Named) {
+  return Sig.IsFunctionOrDescendant() == Named.IsFunctionOrDescendant() && SameParamLists(&Sig, &Named, false);
+}
+
+void DropByRoutinesHandedOn(TCandidates& C, const TCallArgs& Arg) {
+  for (int32_t J = 0; J < Arg.Count && C.Alive() > 1; ++J) {
+    const TOverloadCallParam* A = Arg(J);
+    const TAbsSubprog* Named = A != nullptr ? RoutineHandedOn(*A) : nullptr;
+    if (Named == nullptr) continue;
+    const auto signatureOf = [&](const TAbsSubprog* S) {
+      const TPascalParameter* P = ParamOfCandidate(S, J);
+      return P != nullptr ? ProcTypeSignature(P) : nullptr;
+    };
+    const auto takes = [&](const TAbsSubprog* S) {
+      const TAbsSubprog* Sig = signatureOf(S);
+      return Sig != nullptr && SignatureTakes(*Sig, *Named);
+    };
+    if (!std::any_of(C.Items.begin(), C.Items.end(), takes)) continue;
+    for (size_t I = 0; I < C.Items.size(); ++I)
+      if (const TPascalParameter* P = ParamOfCandidate(C.Items[I], J); P != nullptr && !takes(C.Items[I]) &&
+          (signatureOf(C.Items[I]) != nullptr || !HoldsRoutineOrUnknown(*P)))
+        C.DropGuarded(I);
+    C.Pack();
+  }
+}
+
 // The type kind of the value a designator argument gives: that of the type
 // the parser found for it, else that of what it names; unknown for a
 // routine that gives no value.
@@ -1552,6 +1601,7 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
   PreferLiteralsTakenWithoutVariant(C, Arg);
   PreferArrayOfListedType(C, Arg);
   DropByAnonymousMethods(C, Arg);
+  DropByRoutinesHandedOn(C, Arg);
   PreferLiteralsOwnIntegerType(C, Arg);
   std::vector<int64_t> Scores(C.Items.size(), 0);
   if (TAbsSubprog* Chosen = ChooseByTypeKinds(C, Arg, Target, Scores, Decided, Undecided)) return Chosen;

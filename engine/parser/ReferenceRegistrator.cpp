@@ -191,7 +191,10 @@ void TRefRegistrator::RegisterRead(const TLoc& Loc, TAbsElement* Element, TRefFl
   }
   if ((FContext->PrevTokenKind() == toSymbol && FContext->TokenKind() != toRightBrack) || PassCastToMember(Element))
     ApplyTypecastFlags(Element, Flags);
-  if (GetsReference(Element, *FGlobals)) RecordReference(Loc, Element, Text, Flags);
+  if (GetsReference(Element, *FGlobals))
+    RecordReference(Loc, Element, Text, Flags);
+  else if (const TAbsBaseElement* B = AsBase(Element))
+    NoteWithHolderAccess(Loc, *B, Flags);
   LinkMemberAccess(Element);
   if (IsClassRefTyped(Element)) MarkClassRefTarget(Element);
   MarkUnitUsed(Element->GetModIdx());
@@ -216,6 +219,9 @@ void TRefRegistrator::AddRef(const TLoc& Loc, TAbsElement* Element, TRefFlags Fl
       }
       MarkUnitUsed(Element->GetModIdx());
     }
+  } else if (const TAbsBaseElement* B = AsBase(Element)) {
+    Flags.Include(TRefFlag::Set);
+    NoteWithHolderAccess(Loc, *B, Flags);
   }
   LinkMemberAccess(Element);
 }
@@ -424,13 +430,12 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
         O->Refs->PutRef(At, R);
       }
   }
-  // A member of a with object that lies in a variable's own storage, a cast
-  // of it to a record, an element of its static array of records, or what a
-  // function given it by reference points back at (with TColorEntry(Color)
-  // do R := 0, with Items[I] do Size := 0, with Safe(Items[I])^ do Size :=
-  // 0): the variable is read, and written in part by a write of the member,
-  // as TRec(V).Field := 1 and Items[I].Size := 0 write it.
-  if (Member && Owner != nullptr && Owner->IsType() && FCodeParser != nullptr &&
+  NoteWithHolderAccess(Loc, *Element, Flags);
+}
+
+void TRefRegistrator::NoteWithHolderAccess(const TLoc& Loc, const TAbsBaseElement& Element, const TRefFlags& Flags) {
+  const TAbsBaseElement* Owner = Element.Owner;
+  if (Element.IsMemberKind() && Owner != nullptr && Owner->IsType() && FCodeParser != nullptr &&
       FContext->InStatementKind(skWithBody))
     if (TAbsBaseElement* Holder = FCodeParser->WithObjects().HolderOf(Owner);
         Holder != nullptr && !Holder->HasRefAt(Loc)) {
@@ -439,7 +444,7 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
         Implicit.Include(TRefFlag::Set);
       // A method called on the object (not a class method) is handed the
       // object as Self, which it may change (Items[I].Clear).
-      else if (Element->IsMethod() && !Element->IsClassMethod())
+      else if (Element.IsMethod() && !Element.IsClassMethod())
         Implicit.Include(TRefFlag::VarP);
       Holder->AddReference(Loc, Implicit, FContext->RefContext());
       // A holder that is a field of a record variable (with F(R.Items[I])^

@@ -140,6 +140,15 @@ class TRefRegistrator {
   void MarkClassRefTarget(const TAbsElement* Element);
   // Owner link, letter case and with object after a reference was added.
   void RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Element, std::string_view Text, const TRefFlags& Flags);
+  // A member of a with object that lies in a variable's own storage, a cast
+  // of it to a record, an element of its static array of records, or what a
+  // function given it by reference points back at (with TColorEntry(Color)
+  // do R := 0, with Items[I] do Size := 0, with Safe(Items[I])^ do Size :=
+  // 0): the variable is read, and written in part by a write of the member,
+  // as TRec(V).Field := 1 and Items[I].Size := 0 write it.
+  // A member the run keeps no references of (a field of the predefined
+  // TMethod) reaches its holder all the same.
+  void NoteWithHolderAccess(const TLoc& Loc, const TAbsBaseElement& Element, const TRefFlags& Flags);
 
   std::unique_ptr<ILookupContext> FOwnedContext;
   ILookupContext* FContext;
