@@ -261,20 +261,7 @@ bool SelectorWritten(const TExpression& Condition, const std::string& Key, int32
 // The members of Enum that a label's values name, each or inside a range:
 // marked in InSet. False when some value is no member of Enum.
 bool ReadLabelMembers(const TCaseLabel& Label, const TPascalType& Enum, std::vector<bool>& InSet) {
-  InSet.assign(static_cast<size_t>(Enum.Members.Count()), false);
-  const auto IndexOf = [&](const TAbsBaseElement* Value) {
-    for (int32_t M = 0; Value != nullptr && M < Enum.Members.Count(); ++M)
-      if (Enum.Members[M] != nullptr && Enum.Members[M]->NameId == Value->NameId) return M;
-    return -1;
-  };
-  for (size_t V = 0; V < Label.CaseListsLow.size(); ++V) {
-    const int32_t Low = IndexOf(Label.CaseListsLow[V]);
-    const TAbsBaseElement* End = V < Label.CaseListsHigh.size() ? Label.CaseListsHigh[V] : nullptr;
-    const int32_t High = End != nullptr ? IndexOf(End) : Low;
-    if (Low < 0 || High < 0) return false;
-    for (int32_t M = Low; M <= High; ++M) InSet[static_cast<size_t>(M)] = true;
-  }
-  return !Label.CaseListsLow.empty();
+  return Label.MarkMembers(Enum, InSet) && !Label.CaseListsLow.empty();
 }
 
 // An if whose then part, with no statement of its own structure, leaves the

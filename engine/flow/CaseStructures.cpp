@@ -40,7 +40,7 @@ int IndexOfMember(const TPascalType& Enum, const TAbsBaseElement* Element) {
 // The member a label value stands for: the member it names, or the one a
 // constant (not a typed one, which code may change) holds, such as
 // First = shLight or Last = High(TShade); -1 when none.
-int LabelMember(const TPascalType& Enum, const TAbsBaseElement* Element) {
+int HeldMember(const TPascalType& Enum, const TAbsBaseElement* Element) {
   const int Named = IndexOfMember(Enum, Element);
   if (Named >= 0 || !Element->IsConstant() || Element->IsTypedConstant() || Element->IsPredefined()) return Named;
   const TAbsTypedElement* Typed = AsTyped(Element);
@@ -52,6 +52,16 @@ int LabelMember(const TPascalType& Enum, const TAbsBaseElement* Element) {
   if (!Typed->Expressions().front()->EvaluatedOrdinal(Ordinal) || Ordinal < 0 || Ordinal >= Enum.Members.Count())
     return -1;
   return static_cast<int>(Ordinal);
+}
+
+// The member Steps members past the one the label value stands for
+// (Succ(Last)); -1 when none, or when the steps leave the enumeration.
+int LabelMember(const TPascalType& Enum, const TAbsBaseElement* Element, int32_t Steps) {
+  if (Element == nullptr) return -1;
+  const int Held = HeldMember(Enum, Element);
+  if (Held < 0) return -1;
+  const int64_t Target = static_cast<int64_t>(Held) + Steps;
+  return Target >= 0 && Target < Enum.Members.Count() ? static_cast<int>(Target) : -1;
 }
 
 }  // namespace
@@ -86,11 +96,30 @@ TCaseLabel* TCaseLabel::Create(const TLoc& AStartLoc, TCaseStructure* ACase, boo
   return label;
 }
 
-void TCaseLabel::AddValue(TAbsBaseElement* Value, TAbsBaseElement* RangeEnd) {
+void TCaseLabel::AddValue(TAbsBaseElement* Value, TAbsBaseElement* RangeEnd, int32_t ValueSteps,
+                          int32_t RangeEndSteps) {
   CaseListsLow.push_back(Value);
   CaseListsHigh.push_back(RangeEnd);
+  CaseSteps.emplace_back(ValueSteps, RangeEndSteps);
   if (CaseStructure->SelectorType == nullptr && Value != nullptr && Value->IsConstant())
     if (TPascalType* type = AsType(Value->PasType)) CaseStructure->SelectorType = type;
+}
+
+bool TCaseLabel::MarkMembers(const TPascalType& Enum, std::vector<bool>& InSet) const {
+  InSet.assign(static_cast<size_t>(Enum.Members.Count()), false);
+  bool Every = true;
+  for (size_t i = 0; i < CaseListsLow.size(); ++i) {
+    const std::pair<int32_t, int32_t> Steps = i < CaseSteps.size() ? CaseSteps[i] : std::pair<int32_t, int32_t>{};
+    const TAbsBaseElement* high = i < CaseListsHigh.size() ? CaseListsHigh[i] : nullptr;
+    const int lo = LabelMember(Enum, CaseListsLow[i], Steps.first);
+    const int hi = high != nullptr ? LabelMember(Enum, high, Steps.second) : lo;
+    if (lo < 0 || hi < 0) {
+      Every = false;
+      continue;
+    }
+    if (hi >= lo) std::fill(InSet.begin() + lo, InSet.begin() + hi + 1, true);
+  }
+  return Every;
 }
 
 void TCaseLabel::StartElseAt(const TLoc& Loc, TLayoutKind Layout) {
@@ -232,20 +261,11 @@ const TPascalType* TCaseStructure::EnumSelector() const {
 
 int32_t TCaseStructure::CollectMissingMembers(const TPascalType& Enum, TLocList* Locs, TQbxList* Values) const {
   const int count = Enum.Members.Count();
-  std::vector<bool> covered(static_cast<size_t>(count), false);
+  std::vector<bool> covered(static_cast<size_t>(count), false), named;
+  // A value that names no member covers none.
   for (const auto& label : Labels) {
-    for (size_t i = 0; i < label->CaseListsLow.size(); ++i) {
-      const TAbsBaseElement* low = label->CaseListsLow[i];
-      if (low == nullptr) continue;
-      const TAbsBaseElement* high = i < label->CaseListsHigh.size() ? label->CaseListsHigh[i] : nullptr;
-      const int lo = LabelMember(Enum, low);
-      if (high == nullptr) {
-        if (lo >= 0) covered[static_cast<size_t>(lo)] = true;
-        continue;
-      }
-      const int hi = LabelMember(Enum, high);
-      if (lo >= 0 && hi >= lo) std::fill(covered.begin() + lo, covered.begin() + hi + 1, true);
-    }
+    label->MarkMembers(Enum, named);
+    for (size_t m = 0; m < covered.size(); ++m) covered[m] = covered[m] || named[m];
   }
   int32_t missing = 0;
   for (int m = 0; m < count; ++m) {

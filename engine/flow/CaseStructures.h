@@ -37,6 +37,10 @@ class TCaseLabel : public TIfStructure {
   TCaseStructure* CaseStructure;                 // not owned
   std::vector<TAbsBaseElement*> CaseListsLow;    // per value or range: the value's element (nil: not an element)
   std::vector<TAbsBaseElement*> CaseListsHigh;   // the range's upper element; nil for a single value
+  // Per value or range: the members past (before, when negative) the
+  // constant its low and its upper element name that the bound lies, for
+  // Succ or Pred of a constant (Succ(LastOp)); 0 for any other bound.
+  std::vector<std::pair<int32_t, int32_t>> CaseSteps;
   // Per value or range written as integer literals (1, -1, 2..5): its
   // bounds; values of any other form are not held here.
   std::vector<std::pair<int64_t, int64_t>> IntegerRanges;
@@ -55,9 +59,13 @@ class TCaseLabel : public TIfStructure {
   // line when the previous branch ends there (AfterBranch). The case owns it.
   static TCaseLabel* Create(const TLoc& AStartLoc, TCaseStructure* ACase, bool AfterBranch = false);
 
-  // Appends a value (RangeEnd nil) or a range; the first typed constant
-  // gives a case without selector type its type.
-  void AddValue(TAbsBaseElement* Value, TAbsBaseElement* RangeEnd);
+  // Appends a value (RangeEnd nil) or a range, each bound with its steps;
+  // the first typed constant gives a case without selector type its type.
+  void AddValue(TAbsBaseElement* Value, TAbsBaseElement* RangeEnd, int32_t ValueSteps = 0, int32_t RangeEndSteps = 0);
+  // Marks in InSet the members of Enum the label's values name, each or
+  // inside a range, a constant's member once the run has evaluated it.
+  // False when some value names no member of Enum.
+  bool MarkMembers(const TPascalType& Enum, std::vector<bool>& InSet) const;
   // The label's else block starts at Loc (the next label or the case's else).
   void StartElseAt(const TLoc& Loc, TLayoutKind Layout);
   void SetStop(const TLoc& Loc) override;

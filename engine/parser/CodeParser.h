@@ -573,7 +573,7 @@ class TCodeParser : public TBaseCodeParser {
   TAbsElement* BoundMember(class TCaseStructure* Case, TAbsElement* Type, bool High) const;
   int32_t StepOfSuccOrPred(const TAbsElement* Element) const;
   TAbsElement* SteppedMember(class TCaseStructure* Case, TAbsElement* Member, int32_t Steps,
-                             TAbsElement* Routine) const;
+                             TAbsElement* Routine, int32_t& Left) const;
   // The index ranges of a static array, from its "[" to its "]" (the
   // current token after them); each is folded and added to the ranges of
   // the elements declared.

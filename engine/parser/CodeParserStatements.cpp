@@ -877,6 +877,11 @@ struct TCodeParser::TCaseState {
   bool BranchOpen = false;        // a branch's path entry is pushed
   TAbsElement* Value = nullptr;   // the value read last
   TAbsElement* RangeEnd = nullptr;  // the upper bound of a range
+  // The steps still to take from the constant Value (RangeEnd) names,
+  // written with Succ or Pred of it: its member is known once the run has
+  // evaluated it.
+  int32_t ValueSteps = 0;
+  int32_t RangeEndSteps = 0;
   uint8_t PendingBound = 0;  // after Low (1) or High (2): the type whose bound is meant follows
   // After Succ or Pred: the members the value lies past its argument (Pred
   // counting down), and the outermost of those routines, which stands for
@@ -1108,15 +1113,19 @@ bool TCodeParser::ReadCaseLabelName(TCaseState& State) {
       if (State.StepRoutine == nullptr) State.StepRoutine = E;
       State.PendingStep += Step;
     }
+    int32_t Left = 0;
     if (State.StepRoutine != nullptr && Step == 0 && State.PendingBound == 0) {
-      E = SteppedMember(State.Case, E, State.PendingStep, State.StepRoutine);
+      E = SteppedMember(State.Case, E, State.PendingStep, State.StepRoutine, Left);
       State.PendingStep = 0;
       State.StepRoutine = nullptr;
     }
-    if (Upper)
+    if (Upper) {
       State.RangeEnd = E;
-    else
+      State.RangeEndSteps = Left;
+    } else {
       State.Value = E;
+      State.ValueSteps = Left;
+    }
     return C.LastElement != nullptr && C.LastElement != E;
   }
   return C.LastElement != nullptr;
@@ -1148,8 +1157,11 @@ int32_t TCodeParser::StepOfSuccOrPred(const TAbsElement* Element) const {
 // The member of the case's enumeration selector Steps members past Member
 // (before it for a negative count); Routine, the Succ or Pred the value is
 // written with, when Member is no member or the steps leave the enumeration.
+// A constant (not a typed one) may hold a member that is known only once
+// the run has evaluated it: the constant itself, with Steps in Left.
 TAbsElement* TCodeParser::SteppedMember(TCaseStructure* Case, TAbsElement* Member, int32_t Steps,
-                                        TAbsElement* Routine) const {
+                                        TAbsElement* Routine, int32_t& Left) const {
+  Left = 0;
   const TPascalType* Enum = Case != nullptr ? Case->EnumSelector() : nullptr;
   if (Enum == nullptr || Member == nullptr) return Routine;
   for (TAbsBaseElement* Item : Enum->Members.Items)
@@ -1161,7 +1173,9 @@ TAbsElement* TCodeParser::SteppedMember(TCaseStructure* Case, TAbsElement* Membe
     TAbsBaseElement* Stepped = Enum->Members[static_cast<int32_t>(Target)];
     return Stepped != nullptr ? Stepped : Routine;
   }
-  return Routine;
+  if (!Member->IsConstant() || Member->IsTypedConstant() || Member->IsPredefined()) return Routine;
+  Left = Steps;
+  return Member;
 }
 
 // CaseBranch = CaseLabel {"," CaseLabel} ":" Statement
@@ -1274,7 +1288,7 @@ void TCodeParser::AddCaseLabelValue(TCaseStructure* Case) {
     State.LabelOpen = true;
     C.PushStructure(State.Label);
   }
-  State.Label->AddValue(AsBase(State.Value), AsBase(State.RangeEnd));
+  State.Label->AddValue(AsBase(State.Value), AsBase(State.RangeEnd), State.ValueSteps, State.RangeEndSteps);
   // Bounds of literals alone are known now; one that names a constant is
   // known once the run has evaluated it.
   TCaseLabel::TNamedBound Low, High;
@@ -1286,6 +1300,8 @@ void TCodeParser::AddCaseLabelValue(TCaseStructure* Case) {
   }
   State.Value = nullptr;
   State.RangeEnd = nullptr;
+  State.ValueSteps = 0;
+  State.RangeEndSteps = 0;
   State.PendingBound = 0;
   State.PendingStep = 0;
   State.StepRoutine = nullptr;
