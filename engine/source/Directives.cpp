@@ -1700,7 +1700,7 @@ bool TDirectiveHandler::ForEachRunConstant(std::string_view Name, TTake&& Take) 
 // the run's target and the true constants of the interfaces of the units the
 // module uses, as the run has read them, when every element of the run with
 // the name is such a constant and all agree on the value.
-bool TDirectiveHandler::ConstantValue(std::string_view Name, int64_t& Value, int Depth) const {
+bool TDirectiveHandler::ConstantValue(std::string_view Name, int64_t& Value, int Depth, int32_t* Budget) const {
   constexpr int kMaxAliasDepth = 32;
   if (Depth > kMaxAliasDepth) return false;
   const bool Qualified = Name.find('.') != std::string_view::npos;
@@ -1714,7 +1714,8 @@ bool TDirectiveHandler::ConstantValue(std::string_view Name, int64_t& Value, int
         Value = Size;
         return true;
       }
-      return ReadIntegerText(Alias, Value) || ConstantValue(Alias, Value, Depth + 1);
+      if (Alias.front() == '(') return ComputedConstant(Alias, Value, Depth, Budget);
+      return ReadIntegerText(Alias, Value) || ConstantValue(Alias, Value, Depth + 1, Budget);
     }
     if (FModuleNames.Declares(Name)) return false;
   }
@@ -1802,13 +1803,68 @@ bool TDirectiveHandler::IsUsedUnitsConstant(const TAbsElement& Element) const {
   return false;
 }
 
+bool TDirectiveHandler::ComputedConstant(std::string_view Text, int64_t& Value, int Depth, int32_t* Budget) const {
+  constexpr int32_t kMaxComputations = 4096;
+  int32_t Fresh = kMaxComputations;
+  if (Budget == nullptr) Budget = &Fresh;
+  if (--*Budget < 0) return false;
+  const int64_t StringLow = IsSwitchOn("ZEROBASEDSTRINGS ON") ? 0 : 1;
+  const auto SizeOf = [&](std::string_view Name) { return MeasuredSize(Name, Depth + 1, Budget); };
+  const auto Named = [&](std::string_view Function, std::string_view Name, TConditionInt& Of) {
+    return NamedValue(Function, Name, StringLow, Of, Depth + 1, Budget);
+  };
+  TOperandReader<decltype(SizeOf), decltype(Named)> Reader(Text, StringLow, SizeOf, Named);
+  size_t End = 0;
+  TConditionInt Computed = 0;
+  if (!Reader.Read(End, Computed) || End != Text.size() || Computed < INT64_MIN || Computed > INT64_MAX) return false;
+  Value = Computed.AsInt64();
+  return true;
+}
+
+int64_t TDirectiveHandler::MeasuredSize(std::string_view Name, int Depth, int32_t* Budget) const {
+  if (const int32_t Size = SizeOfType(Name, Depth); Size >= 0) return Size;
+  // A true constant of an integer value is an Integer where the value fits,
+  // else an Int64.
+  int64_t Value = 0;
+  if (!ConstantValue(Name, Value, Depth, Budget)) return -1;
+  return Value >= std::numeric_limits<int32_t>::min() && Value <= std::numeric_limits<int32_t>::max() ? 4 : 8;
+}
+
+bool TDirectiveHandler::NamedValue(std::string_view Function, std::string_view Name, int64_t StringLow,
+                                   TConditionInt& Value, int Depth, int32_t* Budget) const {
+  if (int64_t Of = 0; ConstantFunction(Function, Name, StringLow, Of, Depth, Budget)) {
+    Value = Of;
+    return true;
+  }
+  if (Function == "ORD" || Function == "LENGTH") return false;
+  if (Function.empty()) {
+    // The versions are the target's, as their own step takes them, here
+    // where they are whole numbers.
+    if (std::string_view Unqualified = Name;
+        DropSystemQualifier(Unqualified) && (Unqualified == "COMPILERVERSION" || Unqualified == "RTLVERSION")) {
+      const double Version = CompilerVersionOfTarget(FTarget);
+      if (Version != static_cast<double>(static_cast<int64_t>(Version))) return false;
+      Value = static_cast<int64_t>(Version);
+      return true;
+    }
+    int64_t Of = 0;
+    if (!ConstantValue(Name, Of, Depth, Budget)) return false;
+    Value = Of;
+    return true;
+  }
+  TConditionInt Low = 0, High = 0;
+  if (!IntegerBounds(Name, Low, High, Depth)) return false;
+  Value = Function == "HIGH" ? High : Low;
+  return true;
+}
+
 bool TDirectiveHandler::ConstantFunction(std::string_view Function, std::string_view Name, int64_t StringLow,
-                                         int64_t& Value) const {
+                                         int64_t& Value, int Depth, int32_t* Budget) const {
   if (Function.empty() || Name.find('.') != std::string_view::npos) return false;
   const std::string Alias = FModuleNames.AliasOf(Name);
   if (Alias.size() < 2 || Alias.front() != '\'' || Alias.back() != '\'') {
     // Ord of an integer is the integer.
-    return Function == "ORD" && ConstantValue(Name, Value);
+    return Function == "ORD" && ConstantValue(Name, Value, Depth, Budget);
   }
   const std::string_view Text = std::string_view(Alias).substr(1, Alias.size() - 2);
   // Plain characters only: each is one character of the string.
@@ -1861,8 +1917,8 @@ bool TDirectiveHandler::EvaluateCondition(std::string_view Condition) const {
   }
 
   {
-    std::unordered_map<std::string_view, int32_t> Sizes;
-    std::unordered_map<std::string_view, std::pair<bool, int64_t>> Constants;
+    std::unordered_map<std::string_view, int64_t> Sizes;
+    std::unordered_map<std::string_view, std::pair<bool, TConditionInt>> Constants;
     // Low(string) follows the strings' base in force where the condition
     // stands.
     const int64_t StringLow = IsSwitchOn("ZEROBASEDSTRINGS ON") ? 0 : 1;
@@ -1870,39 +1926,15 @@ bool TDirectiveHandler::EvaluateCondition(std::string_view Condition) const {
         R, StringLow,
         [&](std::string_view Name) -> int64_t {
           const auto [It, New] = Sizes.try_emplace(Name, -1);
-          if (New) It->second = SizeOfType(Name);
-          // A true constant of an integer value is an Integer where the
-          // value fits, else an Int64.
-          if (int64_t Value = 0; New && It->second < 0 && ConstantValue(Name, Value))
-            It->second =
-                Value >= std::numeric_limits<int32_t>::min() && Value <= std::numeric_limits<int32_t>::max() ? 4 : 8;
+          if (New) It->second = MeasuredSize(Name, 0);
           return It->second;
         },
         [&](std::string_view Function, std::string_view Name, TConditionInt& Value) {
-          if (int64_t Of = 0; ConstantFunction(Function, Name, StringLow, Of)) {
-            Value = Of;
-            return true;
-          }
-          if (Function == "ORD" || Function == "LENGTH") return false;
-          if (Function.empty()) {
-            // The versions are the target's, as their own step takes them,
-            // here where they are whole numbers.
-            if (std::string_view Unqualified = Name; DropSystemQualifier(Unqualified) &&
-                                                    (Unqualified == "COMPILERVERSION" || Unqualified == "RTLVERSION")) {
-              const double Version = CompilerVersionOfTarget(FTarget);
-              if (Version != static_cast<double>(static_cast<int64_t>(Version))) return false;
-              Value = static_cast<int64_t>(Version);
-              return true;
-            }
-            const auto [It, New] = Constants.try_emplace(Name, false, 0);
-            if (New) It->second.first = ConstantValue(Name, It->second.second);
-            Value = It->second.second;
-            return It->second.first;
-          }
-          TConditionInt Low = 0, High = 0;
-          if (!IntegerBounds(Name, Low, High)) return false;
-          Value = Function == "HIGH" ? High : Low;
-          return true;
+          if (!Function.empty()) return NamedValue(Function, Name, StringLow, Value, 0);
+          const auto [It, New] = Constants.try_emplace(Name, false, 0);
+          if (New) It->second.first = NamedValue(Function, Name, StringLow, It->second.second, 0);
+          Value = It->second.second;
+          return It->second.first;
         });
   }
 
@@ -2202,6 +2234,22 @@ void TDeclaredNames::Take(std::string_view T, bool Word) {
       FAliasText.clear();
     }
   }
+  if (!FComputedName.empty()) {
+    constexpr size_t kMaxComputedText = 512;
+    const bool Operator = T == "+" || T == "-" || T == "*" || T == "(" || T == ")" || T == ".";
+    if (T == ";") {
+      if (!FComputedText.empty() && AliasOf(FComputedName).empty())
+        SetAlias(FComputedName, "(" + FComputedText + ")");
+      FComputedName.clear();
+    } else if ((Word || Operator || (!Word && IsIntegerText(T))) && FComputedText.size() < kMaxComputedText) {
+      // A blank only parts two words or numbers, as a condition's text has
+      // them after its own blanks are squeezed.
+      if (!FComputedText.empty() && IsNameChar(FComputedText.back()) && IsNameChar(T.front())) FComputedText += ' ';
+      FComputedText += T;
+    } else {
+      FComputedName.clear();
+    }
+  }
   const auto Shift = [&] {
     FPrevPrev = std::move(FPrev);
     FPrev = T;
@@ -2305,6 +2353,8 @@ void TDeclaredNames::Take(std::string_view T, bool Word) {
       SetAlias(FPrev, {});
       FAliasName = FPrev;
       FAliasText.clear();
+      FComputedName = FSection == TSection::Constants ? FPrev : std::string();
+      FComputedText.clear();
     }
   } else if (T == "<" && FParens == 0 && !FPrev.empty() && IsNameStart(FPrev[0]) && StartsDeclaration(FPrevPrev)) {
     FGenericName = FPrev;

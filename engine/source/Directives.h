@@ -78,8 +78,11 @@ class TDeclaredNames {
   // The name a plain alias ("Name = Other;", also "Name = Unit.Other;")
   // declares Name to be, upper-cased, or the integer a plain constant
   // ("Name = 3;", "Name = -$10;") declares it to be, as written, or the
-  // string literal one declares ("Name = '/';"), quotes and case kept; empty
-  // when the last declaration of Name is anything else or there is none.
+  // string literal one declares ("Name = '/';"), quotes and case kept, or,
+  // in parentheses, the computation of names, integers and operators a
+  // constant declares ("Name = SizeOf(Pointer) * 8;" gives
+  // "(SIZEOF(POINTER)*8)"); empty when the last declaration of Name is
+  // anything else or there is none.
   std::string AliasOf(std::string_view Name) const;
   // A record type the module declares outside its routines: the tokens from
   // its "packed" or "record" word to its "end" as read, and the alignment
@@ -139,6 +142,11 @@ class TDeclaredNames {
   // alias after it ("Other", "Unit.", "Unit.Other").
   std::string FAliasName;
   std::string FAliasText;
+  // A constant's declaration "Name =" in a const section, and its value's
+  // tokens read so far, joined by blanks; Name is cleared when a token
+  // cannot be part of an integer computation.
+  std::string FComputedName;
+  std::string FComputedText;
   std::string FLiteral;  // the string literal read last, with its quotes
   std::string FPrev;                       // the last token and the one before it, upper-cased
   std::string FPrevPrev;
@@ -371,7 +379,8 @@ class TDirectiveHandler {
   bool IntegerBounds(std::string_view Name, TConditionInt& Low, TConditionInt& High, int Depth = 0) const;
   // The value of the true constant of that name (upper-cased, perhaps
   // qualified) when it is an integer the pre-scan knows; false otherwise.
-  bool ConstantValue(std::string_view Name, int64_t& Value, int Depth = 0) const;
+  // Budget, when given, bounds the computations read on the way (below).
+  bool ConstantValue(std::string_view Name, int64_t& Value, int Depth = 0, int32_t* Budget = nullptr) const;
   // The same for a true constant whose value is True or False.
   bool BooleanConstant(std::string_view Name, bool& Value, int Depth = 0) const;
   bool IsUsedUnitsConstant(const TAbsElement& Element) const;
@@ -380,7 +389,21 @@ class TDirectiveHandler {
   // What Function ("ORD", "LENGTH", "LOW" or "HIGH") gives for the constant
   // of that name (upper-cased) that the module declares as a string literal
   // of plain characters, or ORD for an integer constant; false otherwise.
-  bool ConstantFunction(std::string_view Function, std::string_view Name, int64_t StringLow, int64_t& Value) const;
+  bool ConstantFunction(std::string_view Function, std::string_view Name, int64_t StringLow, int64_t& Value,
+                        int Depth = 0, int32_t* Budget = nullptr) const;
+  // What a name of a condition's computation stands for: Function of it
+  // ("LOW", "HIGH", "ORD", "LENGTH"), or, with no Function, the value of the
+  // version or the constant of that name; false when it is not known.
+  bool NamedValue(std::string_view Function, std::string_view Name, int64_t StringLow, TConditionInt& Value,
+                  int Depth, int32_t* Budget = nullptr) const;
+  // SizeOf of a type or of a true constant of that name; -1 when not known.
+  int64_t MeasuredSize(std::string_view Name, int Depth, int32_t* Budget = nullptr) const;
+  // The value of a module's constant declared as a computation (AliasOf's
+  // "(...)"), when every part of it is known. The computations read for
+  // one value, its names' included, take from one Budget (a fresh one when
+  // none is given), so constants that name each other many times over
+  // bound the work.
+  bool ComputedConstant(std::string_view Text, int64_t& Value, int Depth, int32_t* Budget) const;
 
   TAutoStringList FDefinedSymbols;
   std::string FDirectiveText;  // the directive ProcessDirective works on

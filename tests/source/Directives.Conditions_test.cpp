@@ -556,10 +556,10 @@ TEST(ConditionTest, BoundsOfIntegerTypesTakeTheTargetsRanges) {
 
 // A true constant compares by its value: a plain constant of the module
 // with an integer literal (also negated, hexadecimal, or naming another
-// constant), and a predefined constant of the target unless a unit of the
-// run declares the name as well. Typed constants, constants computed by an
-// expression, those a routine declared after its end and the versions
-// (their own step's) are not read here.
+// constant, or computed from integers), and a predefined constant of the
+// target unless a unit of the run declares the name as well. Typed
+// constants, those a routine declared after its end and the versions (their
+// own step's) are not read here.
 TEST(ConditionTest, ConstantsCompareByTheirValues) {
   TAnalysisGlobals G;
   G.ResetObjectPools();
@@ -604,11 +604,11 @@ TEST(ConditionTest, ConstantsCompareByTheirValues) {
       {"-1 >= 0", false},
       {"Depth = 3 + 0", true},
       {"1 + 1 = 2", true},
+      {"Expr = 6", true},
       // Undecided.
       {"Ch = 0", false},  // a character code has no integer value here
       {"Big = 0", false},
       {"Typed = 5", false},
-      {"Expr = 6", false},
       {"Real = 3", false},
       {"Dotted = 3", false},
       {"Cast = 3", false},
@@ -766,9 +766,9 @@ TEST(ConditionTest, FunctionsOfConstantsTakeTheirValues) {
 }
 
 // A constant the module declares as the size of a type has that size as its
-// value, also through a constant naming it and on either side of the
-// comparison. A size the run cannot know, and a size that is part of a
-// computation, leave the constant undecided.
+// value, also through a constant naming it, on either side of the comparison
+// and as part of a computation. A size the run cannot know leaves the
+// constant undecided.
 TEST(ConditionTest, ConstantsOfMeasuredTypesTakeTheirSizes) {
   TDirectiveHandler H("", nullptr, "", 119, nullptr);
   H.ReadModuleCode("const PtrBytes = SizeOf(Pointer); WordBytes = SizeOf (Word); Qualified = SizeOf(System.Int64);");
@@ -787,15 +787,60 @@ TEST(ConditionTest, ConstantsOfMeasuredTypesTakeTheirSizes) {
       {"Local = 4", true},
       {"Ord(WordBytes) = 2", true},
       {"SizeOf(PtrBytes) = 4", true},
+      {"Doubled = 4", true},
       // Undecided.
       {"Unknown > 0", false},
-      {"Doubled = 4", false},
       {"Typed = 1", false},
   };
   for (const auto& C : Cases) EXPECT_EQ(H.EvaluateCondition(C.Condition), C.Expected) << C.Condition;
   TDirectiveHandler Win32("", nullptr, "", 118, nullptr);
   Win32.ReadModuleCode("const PtrBytes = SizeOf(Pointer);");
   EXPECT_TRUE(Win32.EvaluateCondition("PtrBytes = 4"));
+}
+
+// A constant the module declares as a computation of integers, sizes,
+// bounds and other constants has the value the compiler gives it, also a
+// constant built on a constant that is itself computed,
+// and one beyond an Integer. A computation with a part of no known value
+// (a real, a string, an unknown name, a division by zero, a constant that
+// names itself) leaves the constant undecided, and constants that name
+// each other many times over end without an answer.
+TEST(ConditionTest, ComputedConstantsTakeTheirValues) {
+  TDirectiveHandler H("", nullptr, "", 119, nullptr);
+  H.ReadModuleCode("const PtrBits = SizeOf(Pointer) * 8; WordBits = SizeOf(Word) shl 3;");
+  H.ReadModuleCode("Quarter = (WordBits + 16) div 4 - 1; Top = High(Byte) - $0F; Wide = PtrBits * 100000000;");
+  H.ReadModuleCode("Half = 1.5 * 2; Joined = 'a' + 'b'; Lost = Missing + 1; Zero = 1 div 0; Self = Self + 1;");
+  std::string Wide = "Wide0 = 1";
+  for (int I = 1; I < 12; ++I) {
+    const std::string Name = "Wide" + std::to_string(I);
+    const std::string Prior = "Wide" + std::to_string(I - 1);
+    Wide += "; " + Name + " = " + Prior;
+    for (int J = 0; J < 40; ++J) Wide += " + " + Prior;
+  }
+  H.ReadModuleCode("const " + Wide + ";");
+  struct {
+    const char* Condition;
+    bool Expected;
+  } const Cases[] = {
+      {"PtrBits = 64", true},
+      {"PtrBits = 32", false},
+      {"WordBits = 16", true},
+      {"Quarter = 7", true},
+      {"Top = $F0", true},
+      {"Wide = 6400000000", true},
+      {"SizeOf(Wide) = 8", true},
+      // Undecided.
+      {"Half = 3", false},
+      {"Joined <> 0", false},
+      {"Lost > 0", false},
+      {"Zero = 0", false},
+      {"Self > 0", false},
+      {"Wide11 > 0", false},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(H.EvaluateCondition(C.Condition), C.Expected) << C.Condition;
+  TDirectiveHandler Win32("", nullptr, "", 118, nullptr);
+  Win32.ReadModuleCode("const PtrBits = SizeOf(Pointer) * 8;");
+  EXPECT_TRUE(Win32.EvaluateCondition("PtrBits = 32"));
 }
 
 TEST(ConditionTest, PointerSizeFollowsTheTargetsBitness) {
