@@ -472,22 +472,34 @@ bool RefusesNil(int Kind) {
   }
 }
 
+// The class of the method a call stands in (of the innermost method where
+// routines nest): what a call without a qualifier goes through.
+const TAbsBaseElement* MethodClassOfCall(const TOverloadCall& Call) {
+  TChainGuard Guard;
+  for (const TAbsSubprog* S = Call.SubprogContext; S != nullptr && Guard.Next(S); S = S->SubprogOwner)
+    if (AsType(S->Owner) != nullptr) return S->Owner;
+  return nullptr;
+}
+
 // Drops the candidate at I when its parameter P cannot take the literal
 // argument A; true when the candidate went or is to be left at that.
 // The kind of a parameter typed by a type parameter of its method's generic
 // is that of the argument the type the call goes through names for it
-// (Add(const Item: T) of TVec<T> called on a TIntVec = class(TVec<Integer>)
-// takes an Integer); the parameter's own kind otherwise, also where the
-// argument is a record, whose operators the parameter's type does not show.
+// (Add(const Item: T) of TVec<T> called on a TIntVec = class(TVec<Integer>),
+// or called without a qualifier in a method of TIntVec, takes an Integer);
+// the parameter's own kind otherwise, also where the argument is a record,
+// whose operators the parameter's type does not show.
 int ParamTypeKindSeen(const TPascalParameter* P, const TOverloadCall& Call) {
   const int Own = ParamTypeKind(P);
-  if (Call.ReachedThrough == nullptr || P->Globals == nullptr || P->SubprogOwner == nullptr) return Own;
+  if (P->Globals == nullptr || P->SubprogOwner == nullptr) return Own;
+  const TAbsBaseElement* Through = Call.ReachedThrough != nullptr ? Call.ReachedThrough : MethodClassOfCall(Call);
+  if (Through == nullptr) return Own;
   const TPascalType* Generic = AsType(P->SubprogOwner->Owner);
   if (Generic == nullptr || Generic->IsGenericInstance() || Generic->GenericParams == nullptr) return Own;
   const TAnalysisGlobals::TConstrainedParam* Constraint = nullptr;
   const size_t Index = TypeParamIndex(*P->Globals, *Generic, AsBase(P->PasType), Constraint);
   if (Index >= Generic->GenericParams->size()) return Own;
-  const std::vector<TPascalType*> Args = ArgumentsSeenFrom(*P->Globals, *Generic, Call.ReachedThrough);
+  const std::vector<TPascalType*> Args = ArgumentsSeenFrom(*P->Globals, *Generic, Through);
   const TPascalType* Arg = Index < Args.size() ? Args[Index] : nullptr;
   const int Kind = Arg != nullptr ? static_cast<int>(TypeKindOf(BottomOrSelf(Arg))) : static_cast<int>(ktUnknown);
   return Kind == ktUnknown || Kind == ktRecord || Kind == ktOldObject ? Own : Kind;
