@@ -5,6 +5,7 @@
 #include "model/ParserServices.h"
 #include "model/ReferenceList.h"
 #include "model/RoutineSlots.h"
+#include "model/TypeCompatibility.h"
 #include "model/TypeKinds.h"
 
 namespace kiv {
@@ -293,6 +294,34 @@ bool CastsRecordToOtherLayout(const TAbsBaseElement& Element, const TRefFlags& f
   return Own == nullptr || (Own->PasType != CastType && Element.GetBottomType() != CastType);
 }
 
+// A character array named whole where a pointer is wanted: the operand of
+// a cast to a pointer type (PChar(Buffer)), or the source of an assignment
+// to a pointer (Cursor := Buffer), not to the memory one reaches
+// (Line^ := Buffer copies the characters). It stands for the address of its
+// first character, as when it is handed to a PChar parameter: what is
+// written through that pointer fills it.
+bool NamesCharArrayAsPointer(const TAbsBaseElement& Element, const TRefFlags& f,
+                             const TParserContextBase& c, TCtxToken Next) {
+  if (!f.Has(TRefFlag::Read) || f.Has(TRefFlag::Set) || f.Has(TRefFlag::AfterAt) ||
+      f.Has(TRefFlag::AlsoMemberAccess) || f.Has(TRefFlag::ElementFollows) || f.Has(TRefFlag::Dereferenced) ||
+      IsArgRefFlags(f))
+    return false;
+  if (Element.IsType() || !IsCharArray(&Element)) return false;
+  if (Next == TCtxToken::ctDot || Next == TCtxToken::ctCaret || Next == TCtxToken::ctLeftBrack) return false;
+  if (f.Has(TRefFlag::Typecasted)) {
+    const TAbsTypedElement* Cast = AsTyped(c.InnermostTypecastType());
+    return Cast != nullptr && Cast->IsPointerType();
+  }
+  if (!c.InAssignmentRightSide() || c.OpenSubprogCount() != 0) return false;
+  const TAbsTypedElement* Target = AsTyped(c.AssignTargetElement);
+  if (Target == nullptr) return false;
+  // The target's reference at the ":=" tells whether it is written whole.
+  const bool Reached = Target->RefCount() > 0 && (Target->GetLastRef().IsDereferenced() ||
+                                                  Target->GetLastRef().Has(TRefFlag::ElementFollows));
+  const int Kind = Reached ? Target->BaseTypeKind : Target->PasTypeKind;
+  return Kind == ktPAnsiChar || Kind == ktPointer || Kind == ktPWideChar;
+}
+
 }  // namespace
 
 void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags& InFlags,
@@ -415,6 +444,10 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
     }
     if (c.InStatementKind(skAtOperandBrackets)) {
       f.Include(TRefFlag::AfterAtBeforeBrackets);
+      safe = true;
+    }
+    if (NamesCharArrayAsPointer(*Element, f, c, next)) {
+      f.Include(TRefFlag::AfterAt);
       safe = true;
     }
     if (safe) f.Include(TRefFlag::SafeRead);

@@ -186,18 +186,12 @@ bool FitsPointerValue(const TAbsElement* Variable, const TAbsElement* Value, con
   return size != -1 && size == TargetPointerSize(TargetOf(Variable));
 }
 
-namespace {
-
-// A static array of characters: a string cast of it (string(Buffer))
-// converts the characters up to the first #0.
 bool IsCharArray(const TAbsElement* E) {
   const TAbsTypedElement* t = AsTyped(E);
   if (t == nullptr || t->PasTypeKind != ktArrayStat) return false;
   if (t->BaseType != nullptr) return HasCharKind(BottomOf(t->BaseType));
   return t->BaseTypeKind == ktAnsiChar || t->BaseTypeKind == ktWideChar;
 }
-
-}  // namespace
 
 bool IsValueSizeCompatible(const TAbsElement* Variable, const TAbsElement* Value, bool AsPointer,
                            const TAbsElement* VariableType) {

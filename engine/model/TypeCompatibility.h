@@ -25,6 +25,11 @@ bool FitsPointerTarget(const TAbsElement* Variable, const TAbsElement* Value, bo
 bool FitsPointerVariable(const TAbsElement* Variable, const TAbsElement* Value, bool AsPointer,
                          const TAbsElement* VariableType);
 bool FitsPointerValue(const TAbsElement* Variable, const TAbsElement* Value, const TAbsElement* VariableType);
+// A static array of characters (or a type of one): a string cast of it
+// (string(Buffer)) converts the characters up to the first #0, and named
+// whole where a pointer is wanted it stands for its first character's
+// address.
+bool IsCharArray(const TAbsElement* E);
 bool IsValueSizeCompatible(const TAbsElement* Variable, const TAbsElement* Value, bool AsPointer,
                            const TAbsElement* VariableType);
 
