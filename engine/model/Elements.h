@@ -772,11 +772,6 @@ class TAbsTypedElement : public TAbsBaseElement {
   // Of the predefined PChar where a target declares it with the kind of a
   // character (XE4, the mobile compilers): still a pointer to characters.
   bool IsCharPointerOfCharKind() const;
-  // A static array of characters: named whole where a pointer is expected
-  // it stands for the address of its first character.
-  bool IsCharArrayType() const {
-    return PasTypeKind == ktArrayStat && (BaseTypeKind == ktAnsiChar || BaseTypeKind == ktWideChar);
-  }
   bool IsStructuredType() const { return IsStructuredKind(PasTypeKind); }
   // The default array property an index after the element goes to (Obj[K]
   // calls its accessor on the object); nil when the index is the element's

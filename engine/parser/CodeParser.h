@@ -354,7 +354,6 @@ class TCodeParser : public TBaseCodeParser {
   void ParseInitialValue(TPascalVariable* Last, bool ThreadVar);
   bool ParseVarType(TPascalVariable* Last, bool ThreadVar);
   void TakeInlineVarSourceWrite();
-  void TakeCharArrayAddress();
   void ParseLabelSection();
   // A numbered label's name: its decimal value, without leading zeros.
   void ParseExportsSection();

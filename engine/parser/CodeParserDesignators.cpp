@@ -369,7 +369,6 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
           const TExpressionValue Value = ParseExpression(0);
           C.NoteClassReferenceSet(Target, Value.Named);
           C.NoteProceduralSet(Target, Value.Named);
-          TakeCharArrayAddress();
           // The variable is given its type and its write only after its
           // initializer: the object the initializer makes is noted then.
           if (Typed != nullptr && Typed == PendingTypedVar && Value.Named != nullptr && Value.Named->IsConstructor())

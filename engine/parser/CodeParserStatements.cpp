@@ -129,32 +129,6 @@ TCodeStructures& TCodeParser::Structures() {
   return *FOwnStructures;
 }
 
-// P := Buffer, with Buffer an array of characters named whole and P a
-// pointer: what is assigned is the address of its first character, as with
-// @Buffer[0]. The characters are not read there, and what is written
-// through P later is written into them.
-void TCodeParser::TakeCharArrayAddress() {
-  TParserContext& C = *Context;
-  TAbsTypedElement* Target = AsTyped(C.TargetElement);
-  TAbsTypedElement* Source = AsTyped(C.AssignSourceElement);
-  if (Target == nullptr || Source == nullptr || Target == Source || Target->IsType() || Source->IsType() ||
-      !Target->IsPointerType() || !Source->IsCharArrayType() || !HasRefs(Target) || !HasRefs(Source))
-    return;
-  // The pointer itself is written, and the array is the first and the last
-  // element read on the right side.
-  const TRef Set = Target->GetLastRef();
-  if (!Set.IsSet() || !Set.IsAssignTarget() || Set.IsDereferenced() || Set.IsElementFollows() ||
-      Set.IsAlsoMemberAccess() || Set.Tag4() != Source)
-    return;
-  TRef R = Source->GetLastRef();
-  if (!R.IsRead() || !R.IsAssignSource() || R.Tag4() != Target || R.IsAddressTaken() || R.IsElementFollows() ||
-      R.IsDereferenced() || R.IsAlsoMemberAccess() || R.Has(TRefFlag::Typecasted) || R.Has(TRefFlag::InTypecast))
-    return;
-  R.Flags.Include(TRefFlag::AfterAt);
-  R.Flags.Include(TRefFlag::SafeRead);
-  Source->ReplaceLastRef(R);
-}
-
 void TCodeParser::RecordPart(TPartKind Kind, const TLoc& OpenerLoc) {
   const TParserContext& C = *Context;
   if (C.Recording) Structures().StatementParts.push_back({CurrentLoc(), OpenerLoc, Kind, C.TokenKind, C.KeywordId});

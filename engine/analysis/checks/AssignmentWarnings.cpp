@@ -225,7 +225,7 @@ int32_t OperandEnd(std::span<const TExprToken> Toks, int32_t First) {
 bool HoldsPointerValue(const TAbsTypedElement* T) {
   if (T == nullptr || T->IsType()) return false;
   if (IsIn(T->PasTypeKind, {ktPAnsiChar, ktPointer, ktPWideChar})) return true;
-  return T->IsCharArrayType();
+  return T->PasTypeKind == ktArrayStat && IsIn(T->BaseTypeKind, {ktAnsiChar, ktWideChar});
 }
 
 // The last position of the pointer value of its own that the position
