@@ -928,10 +928,18 @@ bool NilTestGuards(const TCodeStructures* Structures, const TRefList& Path, int3
 // Release on the path, unless something in between makes it valid again.
 void CheckUseAfterRelease(TCheckContext& Context, const TAbsTypedElement& Element, const TRefList& Path,
                           int32_t Release, bool& Found) {
+  // The references that follow the release in its own statement are read
+  // before it takes effect: the arguments of the call that frees
+  // (FreeMem(P, P^.Size)) are evaluated before the call.
+  bool InReleaseStatement = true;
   for (int32_t I = Release + 1; I < Path.Count(); ++I) {
     const TRef& Ref = Path[I];
+    InReleaseStatement = InReleaseStatement && Ref.Loc.ModIdx == Path[Release].Loc.ModIdx &&
+                         Ref.Loc.Position >= Path[Release].Loc.Position &&
+                         StatementOrder(Ref.StatSeqNo, Path[Release].StatSeqNo) == 0;
     if (Ref.IsSet() && !Ref.IsSetWithExprKind5(Context.Globals)) return;
     if (Ref.IsCreated()) return;
+    if (InReleaseStatement) continue;
     // Its address taken (GetInfo(Name, @P)): whatever holds the address may
     // write a new value into it. The address of a member (@P^.Next) is no use
     // of the pointer either.
