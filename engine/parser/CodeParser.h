@@ -416,6 +416,7 @@ class TCodeParser : public TBaseCodeParser {
   // read: its last reference gets the link to that value's element, as the
   // target of an assignment has.
   void LinkInlineVarToSource(TAbsBaseElement* Variable);
+  void TakeInitializerAsValue(TAbsBaseElement& Variable, const TLoc& At);
   void MarkInlineVarCreated(TAbsBaseElement& Variable, TAbsSubprog* Constructor);
   void RecordInlineInitialValue();
   void NoteUnresolvedQualifiedAlias(std::string_view FirstText);

@@ -898,14 +898,31 @@ void TCodeParser::ApplyTypeToDeclared(TAbsBaseElement* Type) {
 void TCodeParser::RecordInlineInitialValue() {
   TAbsBaseElement* Inline = PendingTypedVar;
   if (Inline != nullptr && Inline->RefCount() == 0 && PendingTypedVarAssigned) {
-    Registrator->AddRef(PendingTypedVarAssignLoc != NoLoc ? PendingTypedVarAssignLoc : CurrentLoc(), Inline,
-                        TRefFlags{}, "");
+    const TLoc At = PendingTypedVarAssignLoc != NoLoc ? PendingTypedVarAssignLoc : CurrentLoc();
+    Registrator->AddRef(At, Inline, TRefFlags{}, "");
+    TakeInitializerAsValue(*Inline, At);
     if (PendingTypedVarCreator != nullptr && HoldsConstructedObject(Inline) && Inline->RefCount() == 1)
       MarkInlineVarCreated(*Inline, PendingTypedVarCreator);
     LinkInlineVarToSource(Inline);
     PendingTypedVarAssigned = false;
   }
   PendingTypedVarCreator = nullptr;
+}
+
+// The initializer was read with the type's name before ":=" as the target
+// of its expression, which a predefined type does not keep: the write of the
+// variable takes the expression recorded at its ":=" as its value, as the
+// write of an assignment's target does (var O: TNode := nil, var N: Integer
+// := Max).
+void TCodeParser::TakeInitializerAsValue(TAbsBaseElement& Variable, const TLoc& At) {
+  const TBaseExpression* Value = Context->RecordedExpression();
+  if (Value == nullptr || Value->ContextKind != ecAss || Value->Loc != At || Value->Id == 0 ||
+      Variable.RefCount() == 0)
+    return;
+  TRef Set = Variable.GetLastRef();
+  if (Set.ExprIndex1() != 0) return;
+  Set.SetExprIndex1(static_cast<int32_t>(Value->Id));
+  Variable.ReplaceLastRef(Set);
 }
 
 // The write of a typed inline variable whose initializer calls a

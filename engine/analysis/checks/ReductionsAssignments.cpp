@@ -56,10 +56,19 @@ bool IsUsedAfterProtectedCode(const TRef& Set, const TRef& Use, const TCodeStruc
   return Try->InExceptPart(Use.Loc) && !Try->InExceptPart(Set.Loc);
 }
 
+// The write is the initializer of an inline variable (var X := F): it lies
+// in the variable's declaration.
+bool IsInlineInitializerWrite(const TAbsElement& Element, const TRef& Set) {
+  return Element.IsInlineVar() && Set.Loc.ModIdx == Element.ModIdx && Set.Loc.Position >= Element.DeclBegins &&
+         Set.Loc.Position <= Element.DeclEnds;
+}
+
 // Statements other than the write's and the use's run between them.
-// Statements are numbered modulo 256.
-bool OtherWorkBetween(const TRef& Set, const TRef& Use) {
-  return static_cast<uint8_t>(Use.StatSeqNo - Set.StatSeqNo) > 1;
+// Statements are numbered modulo 256. An inline declaration takes a second
+// number as it ends, before the statement that follows it.
+bool OtherWorkBetween(const TAbsElement& Element, const TRef& Set, const TRef& Use) {
+  const uint8_t Steps = static_cast<uint8_t>(Use.StatSeqNo - Set.StatSeqNo);
+  return Steps > (IsInlineInitializerWrite(Element, Set) ? 2 : 1);
 }
 
 // A token of a value that stays what it is whatever runs: a literal, nil,
@@ -367,7 +376,7 @@ bool IsOwnMemberChangedByCall(const TAbsElement& Element, const TAbsElement* Sou
 bool IsSourceChangedBeforeUse(const TAbsElement& Element, const TRef& Set, const TRef& Use) {
   const TBaseExpression* Value =
       Element.Globals != nullptr ? RunExpression(*Element.Globals, Set.ExprIndex1()) : nullptr;
-  if (OtherWorkBetween(Set, Use) && IsStateOnlyValue(Element, Set, Value)) return true;
+  if (OtherWorkBetween(Element, Set, Use) && IsStateOnlyValue(Element, Set, Value)) return true;
   const TExpression* E = Value != nullptr ? Value->AsExpression() : nullptr;
   if (E == nullptr)
     return Set.Tag4() != nullptr &&
