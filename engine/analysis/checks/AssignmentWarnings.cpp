@@ -65,6 +65,15 @@ uint8_t ResultKind(const TAbsElement* Function) {
   return F != nullptr && F->ResultVar != nullptr ? F->ResultVar->PasTypeKind : static_cast<uint8_t>(ktUnknown);
 }
 
+// The element an assignment to the target writes: a function's own name
+// written in its body (F := X, F[I] := X) sets its result, whose
+// references record the write.
+const TAbsTypedElement* WrittenValueOf(const TAbsElement* Target) {
+  if (Target == nullptr || !Target->IsFunctionOrOperator()) return AsTyped(Target);
+  const TPascalFunction* F = AsFunction(Target);
+  return F != nullptr ? F->ResultVar.get() : nullptr;
+}
+
 // A pointer followed by an index or a field names no pointer value; a field
 // reached through the pointer without "^" (P.Field) neither.
 bool IsPointerMember(uint8_t Kind, const TRef& Ref) {
@@ -713,7 +722,7 @@ bool AreTypeKindsAssignable(uint8_t Source, uint8_t Target) {
 
 bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, TFindingLists& Findings) {
   const TAbsTypedElement* V = AsTyped(&Variable);
-  const TAbsTypedElement* Target = AsTyped(Ref.Tag4());
+  const TAbsTypedElement* Target = WrittenValueOf(Ref.Tag4());
   if (V == nullptr || Target == nullptr || Target->Refs == nullptr || Variable.Globals == nullptr) return false;
   const TRefList& TargetRefs = *Target->Refs;
   int32_t SetIndex = -1;
