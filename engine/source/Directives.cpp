@@ -425,6 +425,26 @@ bool EndsWithWord(std::string_view R, size_t End, std::string_view Word) {
   return End == Word.size() || !IsWordChar(R[End - Word.size() - 1]);
 }
 
+// The integer types a condition's value casts know, and whether each is
+// signed.
+constexpr std::pair<std::string_view, bool> kCastTypes[] = {
+    {"SHORTINT", true}, {"SMALLINT", true}, {"INTEGER", true},    {"INT64", true},     {"INT8", true},
+    {"INT16", true},    {"INT32", true},    {"FIXEDINT", true},   {"LONGINT", true},   {"NATIVEINT", true},
+    {"BYTE", false},    {"WORD", false},    {"CARDINAL", false},  {"UINT64", false},   {"UINT8", false},
+    {"UINT16", false},  {"UINT32", false},  {"FIXEDUINT", false}, {"LONGWORD", false}, {"NATIVEUINT", false}};
+
+// Whether an upper-cased text casts a value to one of those types, a cast
+// that may give the value a type narrower or wider than an Integer.
+bool HoldsValueCast(std::string_view T) {
+  for (const auto& [Type, Signed] : kCastTypes)
+    for (size_t P = T.find(Type); P != std::string_view::npos; P = T.find(Type, P + 1)) {
+      size_t Q = P + Type.size();
+      if (Q < T.size() && T[Q] == ' ') ++Q;
+      if ((P == 0 || !IsWordChar(T[P - 1])) && Q < T.size() && T[Q] == '(') return true;
+    }
+  return false;
+}
+
 constexpr TConditionInt kConditionIntMin = INT64_MIN;
 constexpr TConditionInt kConditionIntMax = UINT64_MAX;
 
@@ -444,21 +464,26 @@ bool ResultFits(TConditionInt Result, TConditionInt Left, TConditionInt Right) {
 // text: an integer expression of literals (decimal, or hexadecimal after
 // "$"), constants, SIZEOF(Name), LOW(Name), HIGH(Name), ORD(Name) and
 // LENGTH(Name) (a blank allowed before the parenthesis, Name perhaps
-// qualified), joined by "+", "-", "*", DIV, MOD, SHL and SHR, with unary
-// signs and parentheses. Low of a long string type is StringLow, the
-// strings' base where the condition stands; a size is what SizeOf gives
-// (above 0 when known); the bounds of a type and the constants are what
-// Named gives, called with "LOW", "HIGH" ... or nothing and the name. An
-// operand with a part of no known value, or a computation that overflows or
-// divides by zero, is none.
+// qualified), value casts to the integer types (truncating to the type's
+// size), joined by "+", "-", "*", DIV, MOD, SHL, SHR, AND, OR and XOR, with
+// unary signs, NOT and parentheses, in the compiler's precedence. Where
+// Logical is off, AND, OR, XOR and NOT outside parentheses end the operand
+// instead: they join the Boolean results of comparisons. Low of a long
+// string type is StringLow, the strings' base where the condition stands; a
+// size is what SizeOf gives (above 0 when known); the bounds of a type and
+// the constants are what Named gives, called with "LOW", "HIGH" ... or
+// nothing and the name. An operand with a part of no known value, or a
+// computation that overflows or divides by zero, is none.
 template <typename TSizeOf, typename TNamed>
 class TOperandReader {
  public:
   TOperandReader(std::string_view R, int64_t StringLow, const TSizeOf& SizeOf, const TNamed& Named)
       : FR(R), FStringLow(StringLow), FSizeOf(SizeOf), FNamed(Named) {}
 
-  bool Read(size_t& Pos, TConditionInt& Value) {
+  bool Read(size_t& Pos, TConditionInt& Value, bool Logical = true) {
     FSteps = 0;
+    FLogical = Logical;
+    FNesting = 0;
     size_t P = Pos;
     if (!Expression(P, Value, 0)) return false;
     Pos = P;
@@ -477,13 +502,17 @@ class TOperandReader {
   bool WordAt(size_t P, std::string_view W) const {
     return FR.substr(P, W.size()) == W && (P + W.size() == FR.size() || !IsWordChar(FR[P + W.size()]));
   }
-  // The operator at P ("+", "-", "*", DIV, MOD, SHL or SHR), empty if none.
+  static bool IsLogicalWord(std::string_view W) { return W == "AND" || W == "OR" || W == "XOR" || W == "NOT"; }
+  static bool IsAdding(std::string_view Op) { return Op == "+" || Op == "-" || Op == "OR" || Op == "XOR"; }
+  // The operator at P ("+", "-", "*", DIV, MOD, SHL, SHR, AND, OR or XOR),
+  // empty if none.
   std::string_view OperatorAt(size_t P) const {
     if (P >= FR.size()) return {};
     if (FR[P] == '+' || FR[P] == '-' || FR[P] == '*') return FR.substr(P, 1);
     for (const std::string_view W : {std::string_view("DIV"), std::string_view("MOD"), std::string_view("SHL"),
-                                     std::string_view("SHR")})
-      if (WordAt(P, W)) return W;
+                                     std::string_view("SHR"), std::string_view("AND"), std::string_view("OR"),
+                                     std::string_view("XOR")})
+      if (WordAt(P, W)) return (FLogical || FNesting > 0 || !IsLogicalWord(W)) ? W : std::string_view();
     return {};
   }
 
@@ -492,13 +521,11 @@ class TOperandReader {
     for (;;) {
       size_t Q = P;
       SkipBlank(Q);
-      if (Q >= FR.size() || (FR[Q] != '+' && FR[Q] != '-')) return true;
-      const char Op = FR[Q++];
+      const std::string_view Op = OperatorAt(Q);
+      if (!IsAdding(Op)) return true;
+      Q += Op.size();
       TConditionInt Right = 0;
-      if (!Term(Q, Right, Depth)) return false;
-      const TConditionInt Left = Value;
-      Value = Op == '+' ? Left + Right : Left - Right;
-      if (!ResultFits(Value, Left, Right)) return false;
+      if (!Term(Q, Right, Depth) || !Apply(Op, Value, Right)) return false;
       P = Q;
     }
   }
@@ -509,7 +536,7 @@ class TOperandReader {
       size_t Q = P;
       SkipBlank(Q);
       const std::string_view Op = OperatorAt(Q);
-      if (Op.empty() || Op == "+" || Op == "-") return true;
+      if (Op.empty() || IsAdding(Op)) return true;
       Q += Op.size();
       TConditionInt Right = 0;
       if (!Factor(Q, Right, Depth) || !Apply(Op, Value, Right)) return false;
@@ -517,9 +544,26 @@ class TOperandReader {
     }
   }
 
+  // The bits of a value as the compiler holds it: two's complement for an
+  // Int64, the value itself for a UInt64.
+  static uint64_t BitsOf(TConditionInt V) {
+    return V > INT64_MAX ? (V - TConditionInt(INT64_MAX)).AsInt64() + static_cast<uint64_t>(INT64_MAX)
+                         : static_cast<uint64_t>(V.AsInt64());
+  }
+
   static bool Apply(std::string_view Op, TConditionInt& Value, TConditionInt Right) {
     const TConditionInt Left = Value;
-    if (Op == "*") {
+    if (Op == "+" || Op == "-") {
+      Value = Op == "+" ? Left + Right : Left - Right;
+    } else if (Op == "AND" || Op == "OR" || Op == "XOR") {
+      // A UInt64 operand makes the computation a UInt64 one.
+      const uint64_t A = BitsOf(Left), B = BitsOf(Right);
+      const uint64_t Bits = Op == "AND" ? (A & B) : Op == "OR" ? (A | B) : (A ^ B);
+      if (Left > INT64_MAX || Right > INT64_MAX)
+        Value = Bits;
+      else
+        Value = static_cast<int64_t>(Bits);
+    } else if (Op == "*") {
       Value = Value * Right;
     } else if (Op == "DIV" || Op == "MOD") {
       if (Right == 0) return false;
@@ -550,19 +594,87 @@ class TOperandReader {
       if (Negate) Value = -Value;
       return InConditionRange(Value);
     }
-    if (FR[P] == '(') {
-      size_t Q = P + 1;
-      if (!Expression(Q, Value, Depth + 1)) return false;
+    if (WordAt(P, "NOT") && (FLogical || FNesting > 0)) {
+      // Only an operand known to be an Integer is complemented here; the
+      // type of a narrower one (a Byte's High, a cast) decides the result.
+      size_t Q = P + 3;
       SkipBlank(Q);
-      if (Q >= FR.size() || FR[Q] != ')') return false;
-      P = Q + 1;
+      const size_t From = Q;
+      if (!Factor(Q, Value, Depth + 1) || !IsIntegerLiteral(From, Q)) return false;
+      Value = -Value - 1;
+      P = Q;
       return true;
     }
-    return Primary(P, Value);
+    if (FR[P] == '(') return Parenthesized(P, Value, Depth);
+    return Primary(P, Value, Depth);
   }
 
-  bool Primary(size_t& P, TConditionInt& Value) {
+  // The expression in parentheses at P.
+  bool Parenthesized(size_t& P, TConditionInt& Value, int Depth) {
+    size_t Q = P + 1;
+    ++FNesting;
+    const bool Read = Expression(Q, Value, Depth + 1);
+    --FNesting;
+    if (!Read) return false;
+    SkipBlank(Q);
+    if (Q >= FR.size() || FR[Q] != ')') return false;
+    P = Q + 1;
+    return true;
+  }
+
+  // Whether From..To holds a literal of the Integer range, perhaps signed
+  // or complemented.
+  bool IsIntegerLiteral(size_t From, size_t To) const {
+    int64_t Literal = 0;
+    std::string Text;
+    for (size_t I = From; I < To; ++I)
+      if (FR[I] != ' ') Text += FR[I];
+    size_t Skip = 0;
+    while (Skip < Text.size() && (Text[Skip] == '+' || Text[Skip] == '-')) ++Skip;
+    if (Skip > 1 || !ReadIntegerText(std::string_view(Text).substr(Skip), Literal)) return false;
+    return Literal >= INT32_MIN && Literal <= INT32_MAX;
+  }
+
+  // A value cast to an integer type of a fixed size: Name's bits (0 if Name
+  // is none of them) and whether the type is signed.
+  int CastBits(std::string_view Name, bool& Signed) const {
+    for (const auto& [Type, IsSigned] : kCastTypes) {
+      if (Name != Type) continue;
+      const int64_t Size = FSizeOf(Name);
+      if (Size != 1 && Size != 2 && Size != 4 && Size != 8) return 0;
+      Signed = IsSigned;
+      return static_cast<int>(Size * 8);
+    }
+    return 0;
+  }
+
+  // Value truncated to Bits bits, as a cast to such a type gives it.
+  static TConditionInt Truncated(TConditionInt Value, int Bits, bool Signed) {
+    uint64_t U = BitsOf(Value);
+    if (Bits < 64) {
+      U &= (uint64_t{1} << Bits) - 1;
+      if (Signed && (U >> (Bits - 1)) != 0) return -TConditionInt((uint64_t{1} << Bits) - U);
+      return U;
+    }
+    if (Signed) return static_cast<int64_t>(U);
+    return U;
+  }
+
+  bool Primary(size_t& P, TConditionInt& Value, int Depth) {
     std::string_view Argument;
+    if (IsWordChar(FR[P])) {
+      size_t Q = P;
+      while (Q < FR.size() && IsWordChar(FR[Q])) ++Q;
+      bool Signed = false;
+      const int Bits = CastBits(FR.substr(P, Q - P), Signed);
+      SkipBlank(Q);
+      if (Bits > 0 && Q < FR.size() && FR[Q] == '(') {
+        if (!Parenthesized(Q, Value, Depth)) return false;
+        Value = Truncated(Value, Bits, Signed);
+        P = Q;
+        return true;
+      }
+    }
     for (const std::string_view Bound : {std::string_view("LOW"), std::string_view("HIGH"), std::string_view("ORD"),
                                          std::string_view("LENGTH")}) {
       if (FR.substr(P, Bound.size()) != Bound || (P + Bound.size() < FR.size() && IsWordChar(FR[P + Bound.size()])))
@@ -602,8 +714,10 @@ class TOperandReader {
       const auto WordBefore = [&](std::string_view W) { return EndsWithWord(FR, Prior, W); };
       const bool Operated = (Next < FR.size() && (IsOperator(FR[Next]) || !OperatorAt(Next).empty())) ||
                             (Prior > 0 && IsOperator(FR[Prior - 1])) || WordBefore("DIV") || WordBefore("MOD") ||
-                            WordBefore("SHL") || WordBefore("SHR");
-      if (!Operated || !FNamed(std::string_view(), FR.substr(From, Q - From), Value)) return false;
+                            WordBefore("SHL") || WordBefore("SHR") || WordBefore("AND") || WordBefore("OR") ||
+                            WordBefore("XOR") || WordBefore("NOT");
+      const std::string_view Name = FR.substr(From, Q - From);
+      if (!Operated || IsLogicalWord(Name) || !FNamed(std::string_view(), Name, Value)) return false;
       P = Q;
       return true;
     }
@@ -627,13 +741,18 @@ class TOperandReader {
   const TSizeOf& FSizeOf;
   const TNamed& FNamed;
   int FSteps = 0;
+  bool FLogical = true;
+  int FNesting = 0;
 };
 
 // Every comparison of two operands (TOperandReader) of known value (two
 // literals too, "1 = 1"), becomes TRUE or FALSE; the rest stays as
 // it is. Only a comparison that stands alone counts: at the start, after
 // "(" or a Boolean word (AND, OR, XOR), and followed by the end, ")" or
-// such a word; one that is part of a larger computation stays.
+// such a word; one that is part of a larger computation stays. An operand
+// is first read with AND, OR, XOR and NOT as its own operators, as the
+// compiler reads them; where the comparison then does not stand alone
+// ("A = 1 and B = 2"), those words join comparisons instead.
 template <typename TSizeOf, typename TNamed>
 void ReduceSizeComparisons(std::string& R, int64_t StringLow, const TSizeOf& SizeOf, const TNamed& Named) {
   if (R.find_first_of("<=>") == std::string::npos) return;
@@ -645,43 +764,46 @@ void ReduceSizeComparisons(std::string& R, int64_t StringLow, const TSizeOf& Siz
   while (I < V.size()) {
     const size_t Start = I;
     const bool WordStart = Start == 0 || !(IsWordChar(V[Start - 1]) || V[Start - 1] == '$' || V[Start - 1] == '.');
-    TConditionInt Left = 0, Right = 0;
-    size_t P = Start;
     bool Done = false;
-    if (WordStart && V[Start] != ' ' && Reader.Read(P, Left)) {
-      size_t Before = Start;
-      if (Before > 0 && V[Before - 1] == ' ') --Before;
-      const bool OpenBefore = Before == 0 || V[Before - 1] == '(' || EndsWithWord(V, Before, "AND") ||
-                              EndsWithWord(V, Before, "OR") || EndsWithWord(V, Before, "XOR");
-      if (P < V.size() && V[P] == ' ') ++P;
-      std::string_view Op;
-      for (std::string_view Candidate : {"<=", ">=", "<>", "=", "<", ">"})
-        if (V.substr(P, Candidate.size()) == Candidate) {
-          Op = Candidate;
-          break;
-        }
-      if (OpenBefore && !Op.empty()) {
-        P += Op.size();
+    for (const bool Logical : {true, false}) {
+      if (Done || !WordStart || V[Start] == ' ') break;
+      TConditionInt Left = 0, Right = 0;
+      size_t P = Start;
+      if (Reader.Read(P, Left, Logical)) {
+        size_t Before = Start;
+        if (Before > 0 && V[Before - 1] == ' ') --Before;
+        const bool OpenBefore = Before == 0 || V[Before - 1] == '(' || EndsWithWord(V, Before, "AND") ||
+                                EndsWithWord(V, Before, "OR") || EndsWithWord(V, Before, "XOR");
         if (P < V.size() && V[P] == ' ') ++P;
-        if (Reader.Read(P, Right)) {
-          size_t After = P;
-          if (After < V.size() && V[After] == ' ') ++After;
-          const auto WordAt = [&](std::string_view W) {
-            return V.substr(After, W.size()) == W &&
-                   (After + W.size() == V.size() || !IsWordChar(V[After + W.size()]));
-          };
-          const bool CloseAfter =
-              After == V.size() || V[After] == ')' || WordAt("AND") || WordAt("OR") || WordAt("XOR");
-          if (CloseAfter) {
-            const bool Holds = Op == "<=" ? Left <= Right
-                               : Op == ">=" ? Left >= Right
-                               : Op == "<>" ? Left != Right
-                               : Op == "="  ? Left == Right
-                               : Op == "<"  ? Left < Right
-                                            : Left > Right;
-            Out += Holds ? "TRUE" : "FALSE";
-            I = P;
-            Done = true;
+        std::string_view Op;
+        for (std::string_view Candidate : {"<=", ">=", "<>", "=", "<", ">"})
+          if (V.substr(P, Candidate.size()) == Candidate) {
+            Op = Candidate;
+            break;
+          }
+        if (OpenBefore && !Op.empty()) {
+          P += Op.size();
+          if (P < V.size() && V[P] == ' ') ++P;
+          if (Reader.Read(P, Right, Logical)) {
+            size_t After = P;
+            if (After < V.size() && V[After] == ' ') ++After;
+            const auto WordAt = [&](std::string_view W) {
+              return V.substr(After, W.size()) == W &&
+                     (After + W.size() == V.size() || !IsWordChar(V[After + W.size()]));
+            };
+            const bool CloseAfter =
+                After == V.size() || V[After] == ')' || WordAt("AND") || WordAt("OR") || WordAt("XOR");
+            if (CloseAfter) {
+              const bool Holds = Op == "<=" ? Left <= Right
+                                 : Op == ">=" ? Left >= Right
+                                 : Op == "<>" ? Left != Right
+                                 : Op == "="  ? Left == Right
+                                 : Op == "<"  ? Left < Right
+                                              : Left > Right;
+              Out += Holds ? "TRUE" : "FALSE";
+              I = P;
+              Done = true;
+            }
           }
         }
       }
@@ -1824,7 +1946,8 @@ bool TDirectiveHandler::ComputedConstant(std::string_view Text, int64_t& Value, 
 int64_t TDirectiveHandler::MeasuredSize(std::string_view Name, int Depth, int32_t* Budget) const {
   if (const int32_t Size = SizeOfType(Name, Depth); Size >= 0) return Size;
   // A true constant of an integer value is an Integer where the value fits,
-  // else an Int64.
+  // else an Int64; one that casts a value may be of another type.
+  if (const std::string Alias = FModuleNames.AliasOf(Name); HoldsValueCast(Alias)) return -1;
   int64_t Value = 0;
   if (!ConstantValue(Name, Value, Depth, Budget)) return -1;
   return Value >= std::numeric_limits<int32_t>::min() && Value <= std::numeric_limits<int32_t>::max() ? 4 : 8;

@@ -605,13 +605,13 @@ TEST(ConditionTest, ConstantsCompareByTheirValues) {
       {"Depth = 3 + 0", true},
       {"1 + 1 = 2", true},
       {"Expr = 6", true},
+      {"Cast = 3", true},
       // Undecided.
       {"Ch = 0", false},  // a character code has no integer value here
       {"Big = 0", false},
       {"Typed = 5", false},
       {"Real = 3", false},
       {"Dotted = 3", false},
-      {"Cast = 3", false},
       {"Half = 0", false},
       {"Shadowed = 1", false},
       {"NoValue = 0", false},
@@ -818,6 +818,9 @@ TEST(ConditionTest, ComputedConstantsTakeTheirValues) {
     for (int J = 0; J < 40; ++J) Wide += " + " + Prior;
   }
   H.ReadModuleCode("const " + Wide + ";");
+  H.ReadModuleCode("const Mask = High(Byte) and $F0; Flags = 4 or 1 shl 3; Flipped = Mask xor $FF;");
+  H.ReadModuleCode("Tight = Byte(300); Signed = ShortInt($FF); Full = Cardinal(-1); Huge = UInt64(-1) and 1;");
+  H.ReadModuleCode("Complement = not 5; Unknowable = not High(Byte); Alias = Byte(Missing);");
   struct {
     const char* Condition;
     bool Expected;
@@ -829,7 +832,33 @@ TEST(ConditionTest, ComputedConstantsTakeTheirValues) {
       {"Top = $F0", true},
       {"Wide = 6400000000", true},
       {"SizeOf(Wide) = 8", true},
+      // AND with the multiplying operators, OR and XOR with the adding ones,
+      // NOT before them all; casts truncate to the type's size.
+      {"Mask = $F0", true},
+      {"Flags = 12", true},
+      {"Flipped = $0F", true},
+      {"(Flags and 4) <> 0", true},
+      {"Flags and 8 = 8", true},
+      {"1 or 2 * 3 = 7", true},
+      {"(1 or 2) * 3 = 9", true},
+      {"Tight = 44", true},
+      {"Signed = -1", true},
+      {"Full = 4294967295", true},
+      {"Huge = 1", true},
+      {"Integer($FFFFFFFF) = -1", true},
+      {"Word(Mask shl 8) = $F000", true},
+      {"Complement = -6", true},
+      {"-1 xor 0 = -1", true},
+      // Comparisons joined by AND and OR as Boolean results.
+      {"Mask = $F0 and Flags = 12", true},
+      {"Mask = 1 or Flags = 12", true},
+      {"Mask = $F0 and Flags = 1", false},
+      {"(Mask = $F0) and not (Flags = 1)", true},
       // Undecided.
+      {"Unknowable = 0", false},
+      {"Unknowable <> 0", false},
+      {"Alias = 0", false},
+      {"SizeOf(Tight) = 4", false},  // a Byte, not an Integer
       {"Half = 3", false},
       {"Joined <> 0", false},
       {"Lost > 0", false},
