@@ -679,8 +679,11 @@ void DropByRoutinesHandedOn(TCandidates& C, const TCallArgs& Arg) {
 // An integer literal alone is an Integer when its value fits one: of two
 // overloads that differ only in the type of the parameter it is given to,
 // one that takes an Integer there is closer than one of another integer
-// type (F(1) beside F(Int64) calls F(Integer)). The other arguments choose
-// between overloads that differ elsewhere (Max(Size, 0) of an Int64 Size).
+// type (F(1) beside F(Int64) calls F(Integer)). Elsewhere the closer one
+// takes the same, or an Integer where the other takes another integer type
+// and the argument is such a literal too (Min(3, 4) beside Min(Int64,
+// Int64)). The other arguments choose between overloads that differ
+// otherwise (Max(Size, 0) of an Int64 Size).
 void PreferLiteralsOwnIntegerType(TCandidates& C, const TCallArgs& Arg) {
   if (C.Alive() <= 1) return;
   const auto IntegerKindAt = [](const TAbsSubprog* S, int32_t J) {
@@ -689,28 +692,33 @@ void PreferLiteralsOwnIntegerType(TCandidates& C, const TCallArgs& Arg) {
     const int Kind = ParamTypeKind(P);
     return IsIntegerKind(Kind) ? Kind : static_cast<int>(ktUnknown);
   };
-  const auto SameElsewhere = [](const TAbsSubprog* A, const TAbsSubprog* B, int32_t J) {
-    if (A->ParamCount() != B->ParamCount()) return false;
+  const auto IntegerLiteralAt = [&Arg](int32_t J) {
+    const TOverloadCallParam* A = J < Arg.Count ? Arg(J) : nullptr;
+    return A != nullptr && A->LiteralAlone && !A->BeyondInt64 && !IsOutOfKindRange(ktInt32, A->IntValue);
+  };
+  const auto NoFartherElsewhere = [&](const TAbsSubprog* A, const TAbsSubprog* Closer, int32_t J) {
+    if (A->ParamCount() != Closer->ParamCount()) return false;
     for (int32_t K = 0; K < A->ParamCount(); ++K) {
       if (K == J) continue;
       const TPascalParameter* PA = A->ParamOrNil(K);
-      const TPascalParameter* PB = B->ParamOrNil(K);
-      if (PA == nullptr || PB == nullptr || PA->PasType != PB->PasType || PA->PasTypeKind != PB->PasTypeKind ||
-          PA->IsVarOrOutParam() != PB->IsVarOrOutParam())
-        return false;
+      const TPascalParameter* PB = Closer->ParamOrNil(K);
+      if (PA == nullptr || PB == nullptr || PA->IsVarOrOutParam() != PB->IsVarOrOutParam()) return false;
+      if (PA->PasType == PB->PasType && PA->PasTypeKind == PB->PasTypeKind) continue;
+      const bool CloserInteger = !PB->IsVarOrOutParam() && IntegerLiteralAt(K) && IntegerKindAt(Closer, K) == ktInt32 &&
+                                 IntegerKindAt(A, K) != ktUnknown;
+      if (!CloserInteger) return false;
     }
     return true;
   };
   for (int32_t J = 0; J < Arg.Count; ++J) {
-    const TOverloadCallParam* A = Arg(J);
-    if (A == nullptr || !A->LiteralAlone || A->BeyondInt64 || IsOutOfKindRange(ktInt32, A->IntValue)) continue;
+    if (!IntegerLiteralAt(J)) continue;
     for (size_t I = 0; I < C.Items.size(); ++I) {
       const TAbsSubprog* S = C.Items[I];
       if (S == nullptr) continue;
       const int Kind = IntegerKindAt(S, J);
       if (Kind == ktUnknown || Kind == ktInt32) continue;
       for (const TAbsSubprog* Other : C.Items)
-        if (Other != nullptr && Other != S && IntegerKindAt(Other, J) == ktInt32 && SameElsewhere(S, Other, J)) {
+        if (Other != nullptr && Other != S && IntegerKindAt(Other, J) == ktInt32 && NoFartherElsewhere(S, Other, J)) {
           C.DropGuarded(I);
           break;
         }
