@@ -418,6 +418,7 @@ class TCodeParser : public TBaseCodeParser {
   void LinkInlineVarToSource(TAbsBaseElement* Variable);
   void MarkInlineVarCreated(TAbsBaseElement& Variable, TAbsSubprog* Constructor);
   void RecordInlineInitialValue();
+  void GivePendingTypedVarType(TAbsElement* Type);
   void NoteUnresolvedQualifiedAlias(std::string_view FirstText);
   void CopyTypeToDeclared(TAbsBaseElement* Type);
   void SetDeclEndOfDeclared();
