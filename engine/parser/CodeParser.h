@@ -419,6 +419,7 @@ class TCodeParser : public TBaseCodeParser {
   void TakeInitializerAsValue(TAbsBaseElement& Variable, const TLoc& At);
   void MarkInlineVarCreated(TAbsBaseElement& Variable, TAbsSubprog* Constructor);
   void RecordInlineInitialValue();
+  void GivePendingTypedVarType(TAbsElement* Type);
   void NoteUnresolvedQualifiedAlias(std::string_view FirstText);
   void CopyTypeToDeclared(TAbsBaseElement* Type);
   void SetDeclEndOfDeclared();

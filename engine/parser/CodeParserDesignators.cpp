@@ -363,6 +363,9 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
           PendingTypedVarAssignLoc = CurrentLoc();
         }
         if (DesignatorNamePending(S)) ResolveInDesignator(S, BeforeAssignFilter, true);
+        // The type of a typed inline variable ends at the ":=": the
+        // initializer is read knowing it (var P: PChar := Buffer).
+        if (PendingTypedVar != nullptr) GivePendingTypedVarType(S.Result);
         {
           TAbsElement* Target = C.TargetElement;
           TPascalVariable* const Typed = PendingTypedVar;

@@ -1370,7 +1370,8 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionSta
   // Items: TObjectList<TItem> := Make<TItem>, of such a type too).
   if (!TypeWritten && V->PasType == nullptr && S.WholeDesignator && S.LastUnseen != nullptr)
     Globals().UnseenGenerics.try_emplace(V, TAnalysisGlobals::TUnseenGeneric{S.LastUnseen->Args, S.LastUnseenElement});
-  if (TypeWritten && (LastDesignated == nullptr || !LastDesignated->IsConstructor())) return;
+  // The object its constructor makes is noted once the write is recorded.
+  if (TypeWritten) return;
   if (LastDesignated == nullptr) {
     // A for loop counts through an ordinal: a text that starts it is a
     // character ('a' to 'z').

@@ -1264,8 +1264,7 @@ bool TCodeParser::ParseVarType(TPascalVariable* Last, bool ThreadVar) {
   } else {
     Type = ParseType(nullptr, false, false);
   }
-  if (PendingTypedVar != nullptr && PendingTypedVar->PasType == nullptr && Type != nullptr && Type->IsType())
-    PendingTypedVar->SetPasType(Type);
+  GivePendingTypedVarType(Type);
   // What may follow the type: absolute, an initial value, hints.
   for (;;) {
     if (C.AdvanceAfterHandler) NextToken();

@@ -891,6 +891,12 @@ void TCodeParser::ApplyTypeToDeclared(TAbsBaseElement* Type) {
   RecordInlineInitialValue();
 }
 
+// The variable whose type a declaration is reading takes the type read.
+void TCodeParser::GivePendingTypedVarType(TAbsElement* Type) {
+  if (PendingTypedVar != nullptr && PendingTypedVar->PasType == nullptr && AsType(Type) != nullptr)
+    PendingTypedVar->SetPasType(AsType(Type));
+}
+
 // A typed inline variable with an initial value is written where it is
 // declared (at its ":=", as one without a type: an anonymous method that
 // initializes it has its own statements in between), whether its type is

@@ -309,7 +309,8 @@ INSTANTIATE_TEST_SUITE_P(Families, WarnFixtures,
                                          TWarnFixture{"warnings-labels", "WarnLabels.dpr"},
                                          TWarnFixture{"char-pointers", "CharPointers.dpr"},
                                          TWarnFixture{"char-pointers", "CharPointers.dpr", 123},
-                                         TWarnFixture{"char-pointers", "CharPointers.dpr", 24}),
+                                         TWarnFixture{"char-pointers", "CharPointers.dpr", 24},
+                                         TWarnFixture{"char-pointers-inline", "InlineCharPointers.dpr"}),
                          [](const auto& Info) {
                            const std::string Project = Info.param.Project;
                            const std::string Name = Project.substr(0, Project.find('.'));
