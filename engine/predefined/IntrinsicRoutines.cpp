@@ -64,6 +64,12 @@ bool IsIntrinsicNamed(const TAbsElement* Element, std::string_view Name) {
   return Element != nullptr && Element->HasFlag(efIntrinsic) && SameText(Element->GetName(), Name);
 }
 
+// True when Element is the routine of that name the System tables declare,
+// intrinsic or not (one with a body the run does not read).
+bool IsPredefinedRoutineNamed(const TAbsElement* Element, std::string_view Name) {
+  return Element != nullptr && Element->IsPredefined() && Element->IsSubprog() && SameText(Element->GetName(), Name);
+}
+
 }  // namespace
 
 // Kept without a caller in the product: a slot's table name; the tests name slots with it in their messages.
@@ -134,12 +140,15 @@ bool GetIntrinsicArgumentAccess(const TAbsElement* Routine, int Index, uint16_t&
       // read their target (AtomicCmpExchange compares it) before they may
       // write it. Dispose, as FreeMem, reads the pointer to free what it
       // points to and leaves the pointer as it was. VarArrayRedim resizes
-      // the variant array it is given and keeps its elements.
+      // the variant array it is given and keeps its elements. UniqueString
+      // and DynArrayUnique give the string or array a copy of its own of
+      // what it holds; SetCodePage converts what the string holds.
       if (InSlots(Routine, {rsAtomicCmpExchange1, rsAtomicCmpExchange2, rsAtomicCmpExchange3, rsAtomicCmpExchange4,
                             rsAtomicCmpExchange5, rsAtomicCmpExchange6, rsAtomicDecrement1, rsAtomicDecrement2,
                             rsAtomicExchange1, rsAtomicExchange2, rsAtomicExchange3, rsAtomicIncrement1,
                             rsAtomicIncrement2, rsDec, rsDelete, rsExclude, rsInc, rsInclude, rsReallocMem}) ||
-          IsIntrinsicNamed(Routine, "VarArrayRedim"))
+          IsIntrinsicNamed(Routine, "VarArrayRedim") || IsPredefinedRoutineNamed(Routine, "UniqueString") ||
+          IsPredefinedRoutineNamed(Routine, "DynArrayUnique") || IsPredefinedRoutineNamed(Routine, "SetCodePage"))
         Access = kIntrinsicArgReadWrite;
       else if (InSlots(Routine, {rsAppend, rsAssigned, rsBlockRead, rsBlockWrite, rsClose, rsCloseFile, rsDispose,
                                  rsEof1, rsEof2, rsEoln, rsErase, rsFilePos1, rsFilePos2, rsFileSize, rsFlush,
