@@ -475,10 +475,8 @@ bool RefusesNil(int Kind) {
 // The class of the method a call stands in (of the innermost method where
 // routines nest): what a call without a qualifier goes through.
 const TAbsBaseElement* MethodClassOfCall(const TOverloadCall& Call) {
-  TChainGuard Guard;
-  for (const TAbsSubprog* S = Call.SubprogContext; S != nullptr && Guard.Next(S); S = S->SubprogOwner)
-    if (AsType(S->Owner) != nullptr) return S->Owner;
-  return nullptr;
+  const TAbsSubprog* Method = MethodOf(Call.SubprogContext);
+  return Method != nullptr ? Method->Owner : nullptr;
 }
 
 // Drops the candidate at I when its parameter P cannot take the literal
