@@ -14,6 +14,7 @@
 #include "analysis/checks/CheckAdmission.h"
 #include "analysis/checks/CheckConditions.h"
 #include "analysis/checks/CheckRegistry.h"
+#include "analysis/checks/Reductions.h"
 #include "analysis/checks/StrongWarnings.h"
 #include "flow/CodeStructures.h"
 #include "flow/UsageInRoutines.h"
@@ -406,10 +407,12 @@ bool IsManagedForInline(const TAbsElement& Element) {
   return false;
 }
 
+// A local of its own storage: one laid over another's (absolute), or one
+// another is laid over, can have no inline declaration.
 bool InlineTargetAndLocal(const TAbsElement& Element, const TCheckContext& Context) {
   const TAbsTypedElement* E = AsTyped(&Element);
   return Context.Globals.Settings.Target > kInlineVarTarget && E != nullptr && !E->IsLocatedResultVar() &&
-         IsManagedForInline(Element) && E->IsLocalScope();
+         IsManagedForInline(Element) && IsLocalIdentifier(Element);
 }
 
 // Kinds whose finalization may run code of the program's own: an

@@ -403,6 +403,10 @@ bool HandsOnToNonInterface(const TRef& R, const TPascalType& Interface) {
 bool CouldUseInterfaceType(const TAbsElement& Element) {
   const TAbsPascalVariable* E = AsVariable(&Element);
   if (E == nullptr || (E->PasTypeKind != ktClass && E->PasTypeKind != ktOldObject)) return false;
+  // A variable laid over another's storage reads what lies there as an
+  // object, and one another is laid over holds what that one reads: an
+  // interface in its place would be another value.
+  if (E->IsAbsolute()) return false;
   const TPascalType* Type = AsType(E->PasType);
   if (Type == nullptr || Type->PasTypeKind == ktInterface || Type->InterfaceCount() != 1) return false;
   const TPascalType* Interface = Type->Interfaces[0];
