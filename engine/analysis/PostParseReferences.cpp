@@ -518,6 +518,14 @@ int ImplicitFit(const TAbsBaseElement* Wanted, const TAbsBaseElement* Given) {
   if (WT == nullptr || VT == nullptr) return 0;
   if (WT->PasTypeKind == ktInterface && VT->PasTypeKind == ktClass && ClassImplementsInterface(V, W))
     return kFitImplemented;
+  // An open array operand (array of string, declared with its element) takes
+  // every array of its very element type: an open array, a static array, a
+  // dynamic one.
+  if (WT->IsParameter() && WT->IsArrayType() && WT->PasType == nullptr && VT->IsArrayType()) {
+    const TAbsBaseElement* Taken = ArrayElementType(WT);
+    const TAbsBaseElement* Held = ArrayElementType(VT);
+    return Taken != nullptr && Held != nullptr && BottomOrSelf(Taken) == BottomOrSelf(Held) ? kFitSameType : 0;
+  }
   if (WT->PasTypeKind != VT->PasTypeKind) return 0;
   switch (WT->PasTypeKind) {
     case ktUnknown: case ktRecord: case ktOldObject: case ktClass: case ktClassRef: case ktInterface:
@@ -655,7 +663,9 @@ const TAbsBaseElement* DesignatedType(const TAbsElement* E) {
   if (const TPascalFunction* F = AsFunction(E)) {
     Type = F->ResultVar ? DeclaredTypeOf(F->ResultVar.get()) : nullptr;
   } else if (const TAbsTypedElement* T = AsTyped(E); T != nullptr && !T->IsType()) {
-    Type = AsBase(T->PasType);
+    // An array declared with its element (an open array parameter, a
+    // variable of array[0..1] of string) is its own type.
+    Type = T->PasType == nullptr && T->IsArrayType() ? T : AsBase(T->PasType);
   }
   const TAbsBaseElement* Base = AsBase(E);
   const TAbsBaseElement* Owner = Base != nullptr ? Base->Owner : nullptr;

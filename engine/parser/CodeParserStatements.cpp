@@ -375,7 +375,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
         // A call through what the statement named, or through what the
         // call it made returns (GetHandler()(X)).
         if (TAbsSubprog* Signature = ProcTypeSignatureOf(State.LastDesignated)) {
-          ParseArgumentList(Signature);
+          ParseCallTail(Signature, true);
           State.LastDesignated = nullptr;
         } else if (AsTyped(State.LastDesignated) != nullptr) {
           ParseCallTail(nullptr);
