@@ -1,5 +1,6 @@
 #include "model/ReferenceRecording.h"
 
+#include "foundation/TextHash.h"
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/ParserServices.h"
@@ -74,6 +75,10 @@ void MarkCreatedOrFreedArgument(const TAbsElement* Parameter, TRefFlags& Flags) 
     Flags.Include(TRefFlag::Created);
   else if (IsRoutineSlot(g, routine, rsNew))
     Flags.Include(TRefFlag::Created);
+}
+
+bool NamesFreeingMethod(std::string_view Name) {
+  return SameTextAscii(Name, "Free") || SameTextAscii(Name, "DisposeOf");
 }
 
 bool OwnsEnumerationValues(const TAbsBaseElement* Type) {

@@ -4,6 +4,8 @@
 // element classes). The reference flags the caller knows are completed from
 // the parser context: statement and declaration kinds, neighbouring tokens,
 // open control structures, the assignment in progress.
+#include <string_view>
+
 #include "model/Elements.h"
 #include "model/Locations.h"
 
@@ -14,6 +16,10 @@ namespace kiv {
 // free it, FreeMem its first argument; GetMem creates its first argument and
 // New its argument. Nothing for an element that is no parameter of a routine.
 void MarkCreatedOrFreedArgument(const TAbsElement* Parameter, TRefFlags& Flags);
+// The root class's methods that end the life of the object they are called
+// on: Free, and DisposeOf, which frees it as Free does (and runs its
+// destructor at once where the compiler counts references to objects).
+bool NamesFreeingMethod(std::string_view Name);
 // The type the values of an enumeration belong to: an enumeration type, or
 // a set type whose values are written in it (set of (A, B)).
 bool OwnsEnumerationValues(const TAbsBaseElement* Type);

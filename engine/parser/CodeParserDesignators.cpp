@@ -2157,7 +2157,12 @@ void TCodeParser::NoteWithObjectFromArgument(const TAbsSubprog& Called) {
 
 void TCodeParser::NoteFreeCall(TAbsElement* Element) {
   TParserContext& C = *Context;
-  if (!IsRoutineSlot(Globals(), Element, rsFree) || C.CodeRegion != 3 || C.InStatementKind(skInheritedCall)) return;
+  // The root class's own methods: Free, and DisposeOf, which frees as Free
+  // does.
+  const bool Frees = IsRoutineSlot(Globals(), Element, rsFree) ||
+                     (Element != nullptr && Element->IsPredefined() && Element->IsMethod() &&
+                      NamesFreeingMethod(Element->GetName()));
+  if (!Frees || C.CodeRegion != 3 || C.InStatementKind(skInheritedCall)) return;
   if (TAbsPascalVariable* V = AsVariable(C.LastElement); V != nullptr && V->IsObjectTyped()) {
     V->MarkLastRefFreed();
     return;

@@ -547,7 +547,7 @@ void TParserContext::NoteCreateOrFree(const TWithStack& WithStack) {
     return;
   }
   const bool Release = SameTextAscii(IdentText, "Release");
-  if (!(Release || SameTextAscii(IdentText, "Free")) || CodeRegion != crRoutineBody ||
+  if (!(Release || NamesFreeingMethod(IdentText)) || CodeRegion != crRoutineBody ||
       InStatementKind(skInheritedCall))
     return;
   TAbsBaseElement* Object = IsObjectTypedVariable(LastElement) ? AsBase(LastElement)
