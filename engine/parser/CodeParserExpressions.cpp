@@ -654,6 +654,9 @@ bool TCodeParser::ReadExpressionKeyword(TExpressionState& S) {
     case kwShl:
     case kwShr:
     case kwXor:
+      // An operator word after an operand of a record type calls the
+      // record's operator of its name.
+      if (C.KeywordId != kwNot) NoteOperatorCall(S);
       // An operator stands between: a "[" or "(" after it is no index
       // or call of the operand before it. Inside a cast, the cast takes
       // what the operator computes (Boolean(not B), Byte(1 shl K)).
@@ -819,10 +822,28 @@ void TCodeParser::NoteLiteralToken(TExpressionState& S) {
 
 namespace {
 
-// The name of the class operator that the operator symbol at the current
-// token calls ("<" and ">" take a following "=" or ">"), or nullptr.
-const char* OperatorNameAt(const TParserContext& C) {
+// The name of the class operator that the operator symbol or word at the
+// current token calls ("<" and ">" take a following "=" or ">"), or
+// nullptr. "and", "or" and "xor" call the bitwise operator of the name, or
+// the logical one where the record declares that (Also).
+const char* OperatorNameAt(const TParserContext& C, const char** Also = nullptr) {
   const TToken Next = C.PeekTokenKind();
+  if (C.TokenKind == toSymbol && C.PrevKind != toDot) {
+    const auto Pair = [Also](const char* Bitwise, const char* Logical) {
+      if (Also != nullptr) *Also = Logical;
+      return Bitwise;
+    };
+    switch (C.KeywordId) {
+      case kwAnd: return Pair("bitwiseand", "logicaland");
+      case kwOr: return Pair("bitwiseor", "logicalor");
+      case kwXor: return Pair("bitwisexor", "logicalxor");
+      case kwDiv: return "intdivide";
+      case kwMod: return "modulus";
+      case kwShl: return "leftshift";
+      case kwShr: return "rightshift";
+      default: return nullptr;
+    }
+  }
   switch (C.TokenKind) {
     case toEquals: return "equal";
     case toPlus: return "add";
@@ -908,7 +929,7 @@ std::vector<TAbsBaseElement*> OperatorsNamed(const TPascalType& Record, int32_t 
 
 }  // namespace
 
-// An operator symbol right after an operand whose type is a record: the
+// An operator symbol or word right after an operand whose type is a record: the
 // record's class operator of that name is called. Of several overloads,
 // those whose right operand has the record's type when "(" comes next, the
 // others when a literal does; when a name does, they wait for the operand,
@@ -923,11 +944,17 @@ void TCodeParser::NoteOperatorCall(TExpressionState& S) {
       Record == nullptr && C.IsSelf != 0 && Own != nullptr && Own->IsRecordType() && C.PrevKind != toRightBrack)
     Record = Own;
   if (Record == nullptr) return;
-  const char* Name = OperatorNameAt(C);
+  const char* Also = nullptr;
+  const char* Name = OperatorNameAt(C, &Also);
   if (Name == nullptr) return;
-  const int32_t NameId = Globals().LookupName(Name);
-  if (NameId < 0) return;
-  std::vector<TAbsBaseElement*> Found = OperatorsNamed(*Record, NameId);
+  bool Known = false;
+  std::vector<TAbsBaseElement*> Found;
+  for (const char* Each : {Name, Also})
+    if (const int32_t NameId = Each != nullptr ? Globals().LookupName(Each) : -1; NameId >= 0) {
+      Known = true;
+      for (TAbsBaseElement* M : OperatorsNamed(*Record, NameId)) Found.push_back(M);
+    }
+  if (!Known) return;
   if (Found.size() > 1) {
     const TToken Next = C.PeekTokenKind();
     if (Next == toSymbol && C.PeekKeywordId() == 0 && S.WaitingOperators.empty()) {
