@@ -241,6 +241,10 @@ struct TCodeParser::TExpressionState {
   // looked up there.
   using TGroupValue = TParenGroup;
   std::vector<TGroupValue> Groups;
+  // The record the group whose ")" was read last computes, that way; an
+  // operator right after the ")" ((X xor Y) shl 2, (X + 1) * 3) is that
+  // record's.
+  TPascalType* ClosedGroupRecord = nullptr;
   // The steering types in force before such a record steered the member
   // after the group's ")": the member's designator takes it away.
   int32_t GroupSteerDepth = -1;
@@ -491,6 +495,7 @@ void TCodeParser::ReadExpressionParenthesis(TExpressionState& S) {
         TExpressionState::TGroupValue G = S.Groups.back();
         S.Groups.pop_back();
         const bool OfRecord = !G.Mixed && G.Record != nullptr && G.Operators > 0 && G.RecordCalls == G.Operators;
+        S.ClosedGroupRecord = OfRecord ? AsType(G.Record) : nullptr;
         const TAbsBaseElement* Plain = OfRecord ? nullptr : PlainGroupType(G);
         if (C.PeekTokenKind() == toDot && (OfRecord || Plain != nullptr)) {
           S.GroupSteerDepth = C.SteeringTypeCount();
@@ -661,7 +666,7 @@ bool TCodeParser::ReadExpressionKeyword(TExpressionState& S) {
       // or call of the operand before it. Inside a cast, the cast takes
       // what the operator computes (Boolean(not B), Byte(1 shl K)).
       S.AfterDesignator = false;
-      NoteGroupOperator(S, true);
+      NoteGroupOperator(S);
       if (C.KeywordId != kwAs && C.KeywordId != kwFile && C.KeywordId != kwInherited && C.InTypecast())
         C.MarkTypecastOperand();
       if (C.KeywordId == kwIn) NoteComparison(S);
@@ -936,8 +941,10 @@ std::vector<TAbsBaseElement*> OperatorsNamed(const TPascalType& Record, int32_t 
 // whose type chooses (ChooseWaitingOperator).
 void TCodeParser::NoteOperatorCall(TExpressionState& S) {
   TParserContext& C = *Context;
-  if (!S.AfterDesignator || S.LastDesignated == nullptr) return;
-  TPascalType* Record = RecordOfOperand(S.LastDesignated, C.PrevKind == toRightBrack, S.LastIndexes);
+  TPascalType* const Closed = std::exchange(S.ClosedGroupRecord, nullptr);
+  TPascalType* Record = Closed != nullptr && C.PrevKind == toRightPar ? Closed : nullptr;
+  if (Record == nullptr && (!S.AfterDesignator || S.LastDesignated == nullptr)) return;
+  if (Record == nullptr) Record = RecordOfOperand(S.LastDesignated, C.PrevKind == toRightBrack, S.LastIndexes);
   // Self in a record's method, found as the record's type, is the value
   // the method runs on.
   if (TPascalType* Own = AsType(S.LastDesignated);
@@ -1139,14 +1146,13 @@ const TAbsBaseElement* TCodeParser::PlainGroupType(TParenGroup& G) const {
   return PredefinedType(Globals(), (G.Terms & ptWide) != 0 ? "int64" : "integer");
 }
 
-// An operator symbol or word at the level of the innermost open group.
-// A word ("and", "div", "in") is none the run binds to a record's operator
-// here: the group's value is not known from them.
-void TCodeParser::NoteGroupOperator(TExpressionState& S, bool Word) {
+// An operator symbol or word at the level of the innermost open group. One
+// that calls no record's operator ("in", "as", or "and" between Booleans)
+// leaves the group's value unknown: its record calls fall short of its
+// operators.
+void TCodeParser::NoteGroupOperator(TExpressionState& S) {
   if (S.Groups.empty() || static_cast<int>(S.Groups.size()) != S.ParenDepth || S.BracketDepth > 0) return;
-  TExpressionState::TGroupValue& G = S.Groups.back();
-  ++G.Operators;
-  if (Word) G.Mixed = true;
+  ++S.Groups.back().Operators;
 }
 
 // The record operators Called on an operand of Record were bound at the
