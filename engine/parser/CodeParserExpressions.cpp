@@ -245,6 +245,14 @@ struct TCodeParser::TExpressionState {
   // operator right after the ")" ((X xor Y) shl 2, (X + 1) * 3) is that
   // record's.
   TPascalType* ClosedGroupRecord = nullptr;
+  // The record the operators read so far at the expression's own level
+  // give (X * 2 computes X's record), the level of the last of them (2 for
+  // "*", "div" and the like, 3 for "+", "or", 4 for comparisons) and the
+  // parentheses it stands in: an operator of that level or a looser one
+  // next (X * 2 + 1) takes that value on its left.
+  TPascalType* ChainRecord = nullptr;
+  int ChainLevel = 0;
+  int ChainParens = -1;
   // The steering types in force before such a record steered the member
   // after the group's ")": the member's designator takes it away.
   int32_t GroupSteerDepth = -1;
@@ -623,6 +631,7 @@ void TCodeParser::ReadExpressionCaret(TExpressionState& S, TFormatCallCollector&
 void TCodeParser::ForgetOperandsRead(TExpressionState& S) {
   S.AfterDesignator = false;
   S.LastDesignated = nullptr;
+  S.ChainRecord = nullptr;
   S.LastMemberMissing = false;
   S.LastUnseen = nullptr;
   S.LastUnseenElement = false;
@@ -675,8 +684,11 @@ bool TCodeParser::ReadExpressionKeyword(TExpressionState& S) {
     case kwIf:
       ++S.CondDepth;
       S.AfterDesignator = false;
+      S.ChainRecord = nullptr;
       break;
     case kwThen:
+      // The branch of a conditional expression begins a value of its own.
+      S.ChainRecord = nullptr;
       if (S.CondDepth > 0) break;
       [[fallthrough]];
     case kwDo:
@@ -862,6 +874,32 @@ const char* OperatorNameAt(const TParserContext& C, const char** Also = nullptr)
   }
 }
 
+// How loosely the operator at the current token binds: 2 for the
+// multiplying ones, 3 for the adding ones, 4 for the comparisons; 0 for
+// any other token.
+int OperatorLevelAt(const TParserContext& C) {
+  if (C.TokenKind == toSymbol && C.PrevKind != toDot) {
+    switch (C.KeywordId) {
+      case kwAnd: case kwDiv: case kwMod: case kwShl: case kwShr: return 2;
+      case kwOr: case kwXor: return 3;
+      default: return 0;
+    }
+  }
+  switch (C.TokenKind) {
+    case toMultiply: case toDiv: return 2;
+    case toPlus: case toMinus: return 3;
+    case toEquals: case toLeftChevron: case toRightChevron: return 4;
+    default: return 0;
+  }
+}
+
+// The record the overloads Found give, when the first of them gives one.
+TPascalType* RecordResultOf(const std::vector<TAbsBaseElement*>& Found) {
+  const TPascalFunction* F = Found.empty() ? nullptr : AsFunction(Found.front());
+  TPascalType* Type = F != nullptr ? AsType(F->ResultType()) : nullptr;
+  return Type != nullptr && Type->IsRecordType() ? Type : nullptr;
+}
+
 // Of the overloads Found of a record's operator, those that take two
 // operands and whose right one is of the record's type (SameType), or of
 // another type (not SameType).
@@ -942,7 +980,13 @@ std::vector<TAbsBaseElement*> OperatorsNamed(const TPascalType& Record, int32_t 
 void TCodeParser::NoteOperatorCall(TExpressionState& S) {
   TParserContext& C = *Context;
   TPascalType* const Closed = std::exchange(S.ClosedGroupRecord, nullptr);
-  TPascalType* Record = Closed != nullptr && C.PrevKind == toRightPar ? Closed : nullptr;
+  const int Level = OperatorLevelAt(C);
+  // The value computed so far at this level is the left operand of an
+  // operator that binds no closer than the one that computed it.
+  const bool Chained = Level > 0 && S.BracketDepth == 0 && S.ChainRecord != nullptr &&
+                       S.ChainParens == S.ParenDepth && Level >= S.ChainLevel;
+  TPascalType* Record = Chained ? std::exchange(S.ChainRecord, nullptr) : nullptr;
+  if (Record == nullptr && Closed != nullptr && C.PrevKind == toRightPar) Record = Closed;
   if (Record == nullptr && (!S.AfterDesignator || S.LastDesignated == nullptr)) return;
   if (Record == nullptr) Record = RecordOfOperand(S.LastDesignated, C.PrevKind == toRightBrack, S.LastIndexes);
   // Self in a record's method, found as the record's type, is the value
@@ -962,6 +1006,13 @@ void TCodeParser::NoteOperatorCall(TExpressionState& S) {
       for (TAbsBaseElement* M : OperatorsNamed(*Record, NameId)) Found.push_back(M);
     }
   if (!Known) return;
+  // What the operator computes goes on at this level, unless it binds
+  // closer than the value it stands in ((X + Y * 2) leaves X + ...).
+  if (Level > 0 && S.BracketDepth == 0 && (Chained || S.ChainRecord == nullptr || S.ChainParens != S.ParenDepth)) {
+    S.ChainRecord = RecordResultOf(Found);
+    S.ChainLevel = Level;
+    S.ChainParens = S.ParenDepth;
+  }
   if (Found.size() > 1) {
     const TToken Next = C.PeekTokenKind();
     if (Next == toSymbol && C.PeekKeywordId() == 0 && S.WaitingOperators.empty()) {
