@@ -938,7 +938,7 @@ class TCodeParser : public TBaseCodeParser {
   void CallOperators(const std::vector<TAbsBaseElement*>& Called, const TLoc& Loc);
   bool IsSignAtOperand(const TExpressionState& S) const;
   void NoteUnaryCall(TExpressionState& S, const char* Name);
-  void NoteGroupOperator(TExpressionState& S, bool Word = false);
+  void NoteGroupOperator(TExpressionState& S);
   void NoteGroupTerm(TExpressionState& S);
   static TParenGroup* OwnGroup(TExpressionState& S);
   const TAbsBaseElement* PlainGroupType(TParenGroup& G) const;

@@ -241,6 +241,18 @@ struct TCodeParser::TExpressionState {
   // looked up there.
   using TGroupValue = TParenGroup;
   std::vector<TGroupValue> Groups;
+  // The record the group whose ")" was read last computes, that way; an
+  // operator right after the ")" ((X xor Y) shl 2, (X + 1) * 3) is that
+  // record's.
+  TPascalType* ClosedGroupRecord = nullptr;
+  // The record the operators read so far at the expression's own level
+  // give (X * 2 computes X's record), the level of the last of them (2 for
+  // "*", "div" and the like, 3 for "+", "or", 4 for comparisons) and the
+  // parentheses it stands in: an operator of that level or a looser one
+  // next (X * 2 + 1) takes that value on its left.
+  TPascalType* ChainRecord = nullptr;
+  int ChainLevel = 0;
+  int ChainParens = -1;
   // The steering types in force before such a record steered the member
   // after the group's ")": the member's designator takes it away.
   int32_t GroupSteerDepth = -1;
@@ -491,6 +503,7 @@ void TCodeParser::ReadExpressionParenthesis(TExpressionState& S) {
         TExpressionState::TGroupValue G = S.Groups.back();
         S.Groups.pop_back();
         const bool OfRecord = !G.Mixed && G.Record != nullptr && G.Operators > 0 && G.RecordCalls == G.Operators;
+        S.ClosedGroupRecord = OfRecord ? AsType(G.Record) : nullptr;
         const TAbsBaseElement* Plain = OfRecord ? nullptr : PlainGroupType(G);
         if (C.PeekTokenKind() == toDot && (OfRecord || Plain != nullptr)) {
           S.GroupSteerDepth = C.SteeringTypeCount();
@@ -618,6 +631,7 @@ void TCodeParser::ReadExpressionCaret(TExpressionState& S, TFormatCallCollector&
 void TCodeParser::ForgetOperandsRead(TExpressionState& S) {
   S.AfterDesignator = false;
   S.LastDesignated = nullptr;
+  S.ChainRecord = nullptr;
   S.LastMemberMissing = false;
   S.LastUnseen = nullptr;
   S.LastUnseenElement = false;
@@ -654,11 +668,14 @@ bool TCodeParser::ReadExpressionKeyword(TExpressionState& S) {
     case kwShl:
     case kwShr:
     case kwXor:
+      // An operator word after an operand of a record type calls the
+      // record's operator of its name.
+      if (C.KeywordId != kwNot) NoteOperatorCall(S);
       // An operator stands between: a "[" or "(" after it is no index
       // or call of the operand before it. Inside a cast, the cast takes
       // what the operator computes (Boolean(not B), Byte(1 shl K)).
       S.AfterDesignator = false;
-      NoteGroupOperator(S, true);
+      NoteGroupOperator(S);
       if (C.KeywordId != kwAs && C.KeywordId != kwFile && C.KeywordId != kwInherited && C.InTypecast())
         C.MarkTypecastOperand();
       if (C.KeywordId == kwIn) NoteComparison(S);
@@ -667,8 +684,11 @@ bool TCodeParser::ReadExpressionKeyword(TExpressionState& S) {
     case kwIf:
       ++S.CondDepth;
       S.AfterDesignator = false;
+      S.ChainRecord = nullptr;
       break;
     case kwThen:
+      // The branch of a conditional expression begins a value of its own.
+      S.ChainRecord = nullptr;
       if (S.CondDepth > 0) break;
       [[fallthrough]];
     case kwDo:
@@ -819,10 +839,28 @@ void TCodeParser::NoteLiteralToken(TExpressionState& S) {
 
 namespace {
 
-// The name of the class operator that the operator symbol at the current
-// token calls ("<" and ">" take a following "=" or ">"), or nullptr.
-const char* OperatorNameAt(const TParserContext& C) {
+// The name of the class operator that the operator symbol or word at the
+// current token calls ("<" and ">" take a following "=" or ">"), or
+// nullptr. "and", "or" and "xor" call the bitwise operator of the name, or
+// the logical one where the record declares that (Also).
+const char* OperatorNameAt(const TParserContext& C, const char** Also = nullptr) {
   const TToken Next = C.PeekTokenKind();
+  if (C.TokenKind == toSymbol && C.PrevKind != toDot) {
+    const auto Pair = [Also](const char* Bitwise, const char* Logical) {
+      if (Also != nullptr) *Also = Logical;
+      return Bitwise;
+    };
+    switch (C.KeywordId) {
+      case kwAnd: return Pair("bitwiseand", "logicaland");
+      case kwOr: return Pair("bitwiseor", "logicalor");
+      case kwXor: return Pair("bitwisexor", "logicalxor");
+      case kwDiv: return "intdivide";
+      case kwMod: return "modulus";
+      case kwShl: return "leftshift";
+      case kwShr: return "rightshift";
+      default: return nullptr;
+    }
+  }
   switch (C.TokenKind) {
     case toEquals: return "equal";
     case toPlus: return "add";
@@ -834,6 +872,32 @@ const char* OperatorNameAt(const TParserContext& C) {
     case toRightChevron: return Next == toEquals ? "greaterthanorequal" : "greaterthan";
     default: return nullptr;
   }
+}
+
+// How loosely the operator at the current token binds: 2 for the
+// multiplying ones, 3 for the adding ones, 4 for the comparisons; 0 for
+// any other token.
+int OperatorLevelAt(const TParserContext& C) {
+  if (C.TokenKind == toSymbol && C.PrevKind != toDot) {
+    switch (C.KeywordId) {
+      case kwAnd: case kwDiv: case kwMod: case kwShl: case kwShr: return 2;
+      case kwOr: case kwXor: return 3;
+      default: return 0;
+    }
+  }
+  switch (C.TokenKind) {
+    case toMultiply: case toDiv: return 2;
+    case toPlus: case toMinus: return 3;
+    case toEquals: case toLeftChevron: case toRightChevron: return 4;
+    default: return 0;
+  }
+}
+
+// The record the overloads Found give, when the first of them gives one.
+TPascalType* RecordResultOf(const std::vector<TAbsBaseElement*>& Found) {
+  const TPascalFunction* F = Found.empty() ? nullptr : AsFunction(Found.front());
+  TPascalType* Type = F != nullptr ? AsType(F->ResultType()) : nullptr;
+  return Type != nullptr && Type->IsRecordType() ? Type : nullptr;
 }
 
 // Of the overloads Found of a record's operator, those that take two
@@ -908,26 +972,47 @@ std::vector<TAbsBaseElement*> OperatorsNamed(const TPascalType& Record, int32_t 
 
 }  // namespace
 
-// An operator symbol right after an operand whose type is a record: the
+// An operator symbol or word right after an operand whose type is a record: the
 // record's class operator of that name is called. Of several overloads,
 // those whose right operand has the record's type when "(" comes next, the
 // others when a literal does; when a name does, they wait for the operand,
 // whose type chooses (ChooseWaitingOperator).
 void TCodeParser::NoteOperatorCall(TExpressionState& S) {
   TParserContext& C = *Context;
-  if (!S.AfterDesignator || S.LastDesignated == nullptr) return;
-  TPascalType* Record = RecordOfOperand(S.LastDesignated, C.PrevKind == toRightBrack, S.LastIndexes);
+  TPascalType* const Closed = std::exchange(S.ClosedGroupRecord, nullptr);
+  const int Level = OperatorLevelAt(C);
+  // The value computed so far at this level is the left operand of an
+  // operator that binds no closer than the one that computed it.
+  const bool Chained = Level > 0 && S.BracketDepth == 0 && S.ChainRecord != nullptr &&
+                       S.ChainParens == S.ParenDepth && Level >= S.ChainLevel;
+  TPascalType* Record = Chained ? std::exchange(S.ChainRecord, nullptr) : nullptr;
+  if (Record == nullptr && Closed != nullptr && C.PrevKind == toRightPar) Record = Closed;
+  if (Record == nullptr && (!S.AfterDesignator || S.LastDesignated == nullptr)) return;
+  if (Record == nullptr) Record = RecordOfOperand(S.LastDesignated, C.PrevKind == toRightBrack, S.LastIndexes);
   // Self in a record's method, found as the record's type, is the value
   // the method runs on.
   if (TPascalType* Own = AsType(S.LastDesignated);
       Record == nullptr && C.IsSelf != 0 && Own != nullptr && Own->IsRecordType() && C.PrevKind != toRightBrack)
     Record = Own;
   if (Record == nullptr) return;
-  const char* Name = OperatorNameAt(C);
+  const char* Also = nullptr;
+  const char* Name = OperatorNameAt(C, &Also);
   if (Name == nullptr) return;
-  const int32_t NameId = Globals().LookupName(Name);
-  if (NameId < 0) return;
-  std::vector<TAbsBaseElement*> Found = OperatorsNamed(*Record, NameId);
+  bool Known = false;
+  std::vector<TAbsBaseElement*> Found;
+  for (const char* Each : {Name, Also})
+    if (const int32_t NameId = Each != nullptr ? Globals().LookupName(Each) : -1; NameId >= 0) {
+      Known = true;
+      for (TAbsBaseElement* M : OperatorsNamed(*Record, NameId)) Found.push_back(M);
+    }
+  if (!Known) return;
+  // What the operator computes goes on at this level, unless it binds
+  // closer than the value it stands in ((X + Y * 2) leaves X + ...).
+  if (Level > 0 && S.BracketDepth == 0 && (Chained || S.ChainRecord == nullptr || S.ChainParens != S.ParenDepth)) {
+    S.ChainRecord = RecordResultOf(Found);
+    S.ChainLevel = Level;
+    S.ChainParens = S.ParenDepth;
+  }
   if (Found.size() > 1) {
     const TToken Next = C.PeekTokenKind();
     if (Next == toSymbol && C.PeekKeywordId() == 0 && S.WaitingOperators.empty()) {
@@ -1112,14 +1197,13 @@ const TAbsBaseElement* TCodeParser::PlainGroupType(TParenGroup& G) const {
   return PredefinedType(Globals(), (G.Terms & ptWide) != 0 ? "int64" : "integer");
 }
 
-// An operator symbol or word at the level of the innermost open group.
-// A word ("and", "div", "in") is none the run binds to a record's operator
-// here: the group's value is not known from them.
-void TCodeParser::NoteGroupOperator(TExpressionState& S, bool Word) {
+// An operator symbol or word at the level of the innermost open group. One
+// that calls no record's operator ("in", "as", or "and" between Booleans)
+// leaves the group's value unknown: its record calls fall short of its
+// operators.
+void TCodeParser::NoteGroupOperator(TExpressionState& S) {
   if (S.Groups.empty() || static_cast<int>(S.Groups.size()) != S.ParenDepth || S.BracketDepth > 0) return;
-  TExpressionState::TGroupValue& G = S.Groups.back();
-  ++G.Operators;
-  if (Word) G.Mixed = true;
+  ++S.Groups.back().Operators;
 }
 
 // The record operators Called on an operand of Record were bound at the
