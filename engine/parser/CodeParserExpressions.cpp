@@ -1355,6 +1355,26 @@ bool GivesInt64(const TPascalFunction& F) {
   return F.IsPredefined() && (SameText(F.GetName(), "Round") || SameText(F.GetName(), "Trunc"));
 }
 
+// The type of the value a variable's reference here gives: what its "^"
+// points at (var B := P^), the element its index selects (var E :=
+// Words[I], var W := P[I]), both for P^[I]; its declared type where the
+// name stands alone or its address is taken.
+TAbsBaseElement* SelectedValueType(const TAbsBaseElement& Element, TAbsBaseElement* Declared) {
+  if (Declared == nullptr || !HasRefs(&Element)) return Declared;
+  const TRef& R = Element.GetLastRef();
+  if (R.IsAfterAt() || R.IsTypecasted()) return Declared;
+  TAbsBaseElement* Type = Declared;
+  const auto Step = [&Type](bool Index) {
+    const TAbsTypedElement* T = AsTyped(Type);
+    if (T == nullptr || T->BaseType == nullptr || !(T->IsPointerType() || (Index && T->IsArrayType()))) return false;
+    Type = T->BaseType;
+    return true;
+  };
+  if (R.IsDereferenced()) Step(false);
+  if (R.IsElementFollows()) Step(true);
+  return Type;
+}
+
 }  // namespace
 
 void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionState& S) {
@@ -1432,11 +1452,22 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionSta
     return;
   }
   TAbsBaseElement* Type = nullptr;
-  if (LastDesignated->IsType())
+  bool Selected = false;
+  if (LastDesignated->IsType()) {
+    // A cast read through "^" (var W := PWord(P)^) gives what its type
+    // points at.
     Type = static_cast<TAbsBaseElement*>(LastDesignated);
-  else if (TAbsBaseElement* B = AsBase(LastDesignated))
-    Type = C.TypeSeenThrough(B, B->PasType, ReachedThrough);
-  if (Type != nullptr && C.PrevKind == toRightBrack)
+    if (const TAbsTypedElement* T = AsTyped(Type);
+        C.PrevKind == toCaret && T != nullptr && T->IsPointerType() && T->BaseType != nullptr) {
+      Type = T->BaseType;
+      Selected = true;
+    }
+  } else if (TAbsBaseElement* B = AsBase(LastDesignated)) {
+    TAbsBaseElement* Declared = C.TypeSeenThrough(B, B->PasType, ReachedThrough);
+    Type = SelectedValueType(*B, Declared);
+    Selected = Type != Declared;
+  }
+  if (Type != nullptr && !Selected && C.PrevKind == toRightBrack)
     if (TPascalType* T = AsType(Type))
       if (TAbsBaseElement* Default = AsBase(T->DefaultProperty))
         if (TAbsBaseElement* Steer = Default->GetSteeringType()) Type = Steer;
