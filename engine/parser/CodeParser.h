@@ -1060,6 +1060,9 @@ class TCodeParser : public TBaseCodeParser {
   bool QualifiedNameInUnit(TModIndex Unit);
   class TAbsPascalVariable* InlineVarTarget() const;
   void InferInlineVarType(class TAbsPascalVariable* V, const TExpressionState& S);
+  bool AtOwnLevelOfInlineInit(const TExpressionState& S) const;
+  void NoteOffsetOperator(TExpressionState& S);
+  void NoteOffsetOperand(TExpressionState& S, bool AfterAt);
   bool HasNoEarlierWrite(TAbsBaseElement* Element, bool UnknownArgs);
   void NoteZeroInit(TAbsBaseElement* Element, int WithEarlierFlag, int CleanFlag);
   TAbsTypedElement* ZeroInitTarget(bool WholeValue);

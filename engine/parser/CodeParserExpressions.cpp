@@ -271,6 +271,15 @@ struct TCodeParser::TExpressionState {
   // A "+" stood at the expression's own level: characters joined so
   // (Ch + 'y', Ch + Other) make a string.
   bool Joined = false;
+  // Of an inline variable's initializer, at the expression's own level: a
+  // "+" or "-" joined two operands; the pointer operands read (the first
+  // one's type) and whether an operand was neither a pointer nor a whole
+  // number. A pointer moved by whole numbers (P + Length(Buf), N + P - 1)
+  // stays a pointer of its type.
+  bool Additive = false;
+  int PointerOperands = 0;
+  TAbsBaseElement* PointerOperand = nullptr;
+  bool OtherOperand = false;
 };
 
 // Expression = { Operand | Operator | "(" Expression ")" | "[" Expression "]"
@@ -324,8 +333,10 @@ TCodeParser::TExpressionValue TCodeParser::ParseExpression(int Mode, TAbsSubprog
     // Overloads of an operator before this token wait for its operand.
     const bool Waiting = !S.WaitingOperators.empty();
     if (C.TokenKind == toInteger || C.TokenKind == toFloat || C.TokenKind == toAnsiString ||
-        C.TokenKind == toUnicodeString)
+        C.TokenKind == toUnicodeString) {
+      if (C.TokenKind != toInteger && AtOwnLevelOfInlineInit(S)) S.OtherOperand = true;
       ++S.Operands;
+    }
     S.LiteralsBeforeToken = S.LiteralsAlone;
     if (S.LiteralsAlone) NoteLiteralToken(S);
     NoteGroupTerm(S);
@@ -1241,6 +1252,7 @@ void TCodeParser::ReadExpressionNumberOrOperator(TExpressionState& S) {
   if (IsOperatorToken(C.TokenKind)) NoteGroupOperator(S);
   if (C.TokenKind == toEquals || C.TokenKind == toLeftChevron || C.TokenKind == toRightChevron) NoteComparison(S);
   if (C.TokenKind == toPlus) NoteJoin(S);
+  NoteOffsetOperator(S);
   NoteOperatorCall(S);
   S.PendingUnary = IsSignAtOperand(S) ? "negative" : nullptr;
   // An operator after a literal or a ")", or a sign before the operand,
@@ -1381,6 +1393,7 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
     if (Called == nullptr) Called = R;
     if (Called->IsFunctionOrOperator()) Called->SetCalledAsFunc(true);
   }
+  NoteOffsetOperand(S, AfterAt);
   if (TParenGroup* G = OwnGroup(S)) {
     const bool Indexed = S.LastIndexes > 0 || C.PrevKind == toRightBrack || C.PrevKind == toCaret;
     G->Term = S.LastMemberMissing || Indexed || AfterAt ? static_cast<uint8_t>(ptOther)
@@ -1439,7 +1452,64 @@ bool GivesInt64(const TPascalFunction& F) {
   return F.IsPredefined() && (SameText(F.GetName(), "Round") || SameText(F.GetName(), "Trunc"));
 }
 
+// The type of the value a variable's reference here gives: what its "^"
+// points at (var B := P^), the element its index selects (var E :=
+// Words[I], var W := P[I]), both for P^[I]; its declared type where the
+// name stands alone or its address is taken.
+TAbsBaseElement* SelectedValueType(const TAbsBaseElement& Element, TAbsBaseElement* Declared) {
+  if (Declared == nullptr || !HasRefs(&Element)) return Declared;
+  const TRef& R = Element.GetLastRef();
+  if (R.IsAfterAt() || R.IsTypecasted()) return Declared;
+  TAbsBaseElement* Type = Declared;
+  const auto Step = [&Type](bool Index) {
+    const TAbsTypedElement* T = AsTyped(Type);
+    if (T == nullptr || T->BaseType == nullptr || !(T->IsPointerType() || (Index && T->IsArrayType()))) return false;
+    Type = T->BaseType;
+    return true;
+  };
+  if (R.IsDereferenced()) Step(false);
+  if (R.IsElementFollows()) Step(true);
+  return Type;
+}
+
 }  // namespace
+
+bool TCodeParser::AtOwnLevelOfInlineInit(const TExpressionState& S) const {
+  return S.ParenDepth == 0 && S.BracketDepth == 0 && S.CondDepth == 0 && InlineVarTarget() != nullptr;
+}
+
+// A "+" or "-" between two operands of an inline variable's initializer.
+void TCodeParser::NoteOffsetOperator(TExpressionState& S) {
+  const TToken Kind = Context->TokenKind;
+  if ((Kind != toPlus && Kind != toMinus) || S.Operands == 0 || IsSignAtOperand(S) || !AtOwnLevelOfInlineInit(S))
+    return;
+  S.Additive = true;
+}
+
+// The operand just read of an inline variable's initializer: a pointer, a
+// whole number or another value; with the operators and numbers the name
+// took in after it (P + 4).
+void TCodeParser::NoteOffsetOperand(TExpressionState& S, bool AfterAt) {
+  if (!AtOwnLevelOfInlineInit(S)) return;
+  for (size_t I = 0; I < DesignatorTakenOperands.size(); I += 2)
+    if (DesignatorTakenOperands[I] == "+" || DesignatorTakenOperands[I] == "-") S.Additive = true;
+  TAbsBaseElement* Type = nullptr;
+  if (S.LastMemberMissing || AfterAt || S.LastDesignated == nullptr) {
+    Type = nullptr;
+  } else if (const TPascalFunction* F = AsFunction(S.LastDesignated); F != nullptr && F->IsFunctionOrOperator()) {
+    Type = CallResultType(*F);
+  } else if (S.LastDesignated->IsType()) {
+    Type = Context->PrevKind == toRightPar ? static_cast<TAbsBaseElement*>(S.LastDesignated) : nullptr;
+  } else if (TAbsBaseElement* B = AsBase(S.LastDesignated)) {
+    Type = SelectedValueType(*B, B->PasType);
+  }
+  const TAbsTypedElement* T = AsTyped(Type);
+  if (T != nullptr && T->IsPointerType()) {
+    if (S.PointerOperands++ == 0) S.PointerOperand = Type;
+  } else if (T == nullptr || !IsIntegerKind(T->PasTypeKind)) {
+    S.OtherOperand = true;
+  }
+}
 
 void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionState& S) {
   TParserContext& C = *Context;
@@ -1456,6 +1526,10 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionSta
     Globals().UnseenGenerics.try_emplace(V, TAnalysisGlobals::TUnseenGeneric{S.LastUnseen->Args, S.LastUnseenElement});
   // The object its constructor makes is noted once the write is recorded.
   if (TypeWritten) return;
+  if (S.Additive && S.PointerOperands == 1 && !S.OtherOperand && !S.Compared && !S.List) {
+    V->TakeDeclaredType(S.PointerOperand);
+    return;
+  }
   if (LastDesignated == nullptr) {
     // A for loop counts through an ordinal: a text that starts it is a
     // character ('a' to 'z').
@@ -1516,11 +1590,22 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionSta
     return;
   }
   TAbsBaseElement* Type = nullptr;
-  if (LastDesignated->IsType())
+  bool Selected = false;
+  if (LastDesignated->IsType()) {
+    // A cast read through "^" (var W := PWord(P)^) gives what its type
+    // points at.
     Type = static_cast<TAbsBaseElement*>(LastDesignated);
-  else if (TAbsBaseElement* B = AsBase(LastDesignated))
-    Type = C.TypeSeenThrough(B, B->PasType, ReachedThrough);
-  if (Type != nullptr && C.PrevKind == toRightBrack)
+    if (const TAbsTypedElement* T = AsTyped(Type);
+        C.PrevKind == toCaret && T != nullptr && T->IsPointerType() && T->BaseType != nullptr) {
+      Type = T->BaseType;
+      Selected = true;
+    }
+  } else if (TAbsBaseElement* B = AsBase(LastDesignated)) {
+    TAbsBaseElement* Declared = C.TypeSeenThrough(B, B->PasType, ReachedThrough);
+    Type = SelectedValueType(*B, Declared);
+    Selected = Type != Declared;
+  }
+  if (Type != nullptr && !Selected && C.PrevKind == toRightBrack)
     if (TPascalType* T = AsType(Type))
       if (TAbsBaseElement* Default = AsBase(T->DefaultProperty))
         if (TAbsBaseElement* Steer = Default->GetSteeringType()) Type = Steer;

@@ -865,6 +865,19 @@ bool TCodeParser::DeclaredAwaitTheirType() const {
   });
 }
 
+namespace {
+
+// A typed inline variable took its type at its ":=" (var P: PByte :=
+// Start), where its initializer began before the type was read to its
+// end: what the type holds (the type pointed to, the element type) is
+// still to be taken.
+bool GivenAtItsInitializer(const TAbsTypedElement& E, const TAbsBaseElement* Type) {
+  const TAbsPascalVariable* V = AsVariable(&E);
+  return V != nullptr && V->IsInlineVar() && E.PasType == Type && E.BaseType == nullptr;
+}
+
+}  // namespace
+
 void TCodeParser::ApplyTypeToDeclared(TAbsBaseElement* Type) {
   if (Type == nullptr) return;
   const uint8_t TypeKind = TypeKindOf(Type);
@@ -872,11 +885,12 @@ void TCodeParser::ApplyTypeToDeclared(TAbsBaseElement* Type) {
   for (TAbsElement* Declared : Context->DeclaredConstants) {
     TAbsTypedElement* E = AsTyped(Declared);
     if (E == nullptr) continue;
-    if (TakesTypeAsBaseType(E->PasTypeKind)) {
+    const bool Given = GivenAtItsInitializer(*E, Type);
+    if (TakesTypeAsBaseType(E->PasTypeKind) && !Given) {
       E->BaseType = Type;
       E->BaseTypeKind = TypeKind;
       NoteForwardTyped(E);
-    } else if (E->PasType == nullptr && E->PasTypeKind == ktUnknown) {
+    } else if ((E->PasType == nullptr && E->PasTypeKind == ktUnknown) || Given) {
       E->SetPasType(Type);
       E->SetPasTypeKind(TypeKind);
       if (Typed != nullptr) {
