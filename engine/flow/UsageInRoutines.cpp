@@ -944,22 +944,6 @@ bool WritesMember(const TListOfRefLists& Lists) {
   return false;
 }
 
-// The variables of Q declared absolute on its parameter Param (D: TItems
-// absolute Dest): the references of their declarations' clauses name them.
-// False when Param names one the model does not know.
-bool AliasesOf(const TPascalParameter& Param, const TAbsSubprog& Q, std::vector<TAbsElement*>& Aliases) {
-  const TRefList* Refs = RefsOf(&Param);
-  if (Refs == nullptr) return false;
-  for (int32_t I = 0; I < Refs->Count(); ++I) {
-    const TRef& R = (*Refs)[I];
-    if (!LocInRange(R.Loc, Q.ImplementationBeginsLoc, Q.CodeBeginsLoc) || LocInSubprogCode(R.Loc, &Q)) continue;
-    const TAbsPascalVariable* V = AsVariable(R.Tag4());
-    if (V == nullptr || !V->IsAbsolute()) return false;
-    Aliases.push_back(const_cast<TAbsPascalVariable*>(V));
-  }
-  return !Aliases.empty();
-}
-
 // The fields of a record parameter that the receiver's paths read of the
 // value it was given: on every path, each read before the parameter is
 // written whole names a field written whole (R.Kind), not written before on
@@ -1017,7 +1001,7 @@ void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubp
   bool AliasReads = false, AliasWrites = false;
   if (Param->IsAbsoluteSource()) {
     std::vector<TAbsElement*> Aliases;
-    AliasReads = AliasWrites = !AliasesOf(*Param, *Receiver, Aliases);
+    AliasReads = AliasWrites = !OverlaysOf(*Param, *Receiver, Aliases);
     for (TAbsElement* A : Aliases) {
       TUsageListsPtr AliasLists;
       const uint16_t FA = Analyze(A, Receiver, NoBound, NoBound, umVarArgument, AliasLists);
@@ -2557,7 +2541,7 @@ uint16_t AnalyzeUsageInSub(IUsagePathSource& Paths, TRefListCache* Cache, TAbsEl
   if (Mode == umParamRead && (Result & kUsageSomeRead) == 0 && Subprog != nullptr && Element != nullptr &&
       Element->IsParameter() && Element->IsAbsoluteSource()) {
     std::vector<TAbsElement*> Aliases;
-    bool Reads = !AliasesOf(*static_cast<TPascalParameter*>(Element), *Subprog, Aliases);
+    bool Reads = !OverlaysOf(*Element, *Subprog, Aliases);
     for (TAbsElement* A : Aliases) {
       if (Reads) break;
       TUsageListsPtr AliasLists;

@@ -431,6 +431,19 @@ bool HasMemberNamesakeIn(TSymbolList Which, const TAbsElement* Element) {
 
 }  // namespace
 
+bool OverlaysOf(const TAbsElement& Overlaid, const TAbsSubprog& Q, std::vector<TAbsElement*>& Overlays) {
+  const TRefList* Refs = RefsOf(&Overlaid);
+  if (Refs == nullptr) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& R = (*Refs)[I];
+    if (!LocInRange(R.Loc, Q.ImplementationBeginsLoc, Q.CodeBeginsLoc) || LocInSubprogCode(R.Loc, &Q)) continue;
+    const TAbsPascalVariable* V = AsVariable(R.Tag4());
+    if (V == nullptr || !V->IsAbsolute()) return false;
+    Overlays.push_back(const_cast<TAbsPascalVariable*>(V));
+  }
+  return !Overlays.empty();
+}
+
 bool ShadowsOuterIdentifier(const TAbsElement* Element) {
   if (Element == nullptr || !Element->IsLocalScope()) return false;
   if (Element->IsType()) return HasOuterNamesakeIn(slTypes, Element);

@@ -83,6 +83,12 @@ bool HandsOnAddress(const TRef& R, const TAbsElement& Element);
 // it hands it on to (a writer keeping the buffer it is given). Element must
 // live as long as what keeps it.
 bool HandsAddressToKeeper(const TRef& R, const TAbsElement& Element);
+// The variables of routine Q declared absolute on Overlaid, a parameter or
+// local of Q (D: TItems absolute Dest): the references of their
+// declarations' clauses name them. Under those names the routine reads and
+// writes Overlaid's storage. False when a reference of Overlaid among Q's
+// declarations names no such variable, or none does.
+bool OverlaysOf(const TAbsElement& Overlaid, const TAbsSubprog& Q, std::vector<TAbsElement*>& Overlays);
 // Local identifier that hides an outer one declared earlier in its module.
 bool ShadowsOuterIdentifier(const TAbsElement* Element);
 // Local identifier of a method that hides a member of the method's class.

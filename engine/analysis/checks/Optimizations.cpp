@@ -121,7 +121,8 @@ bool HoldsItsFields(uint8_t Kind) { return Kind == ktRecord || Kind == ktArraySt
 // written, passed by reference or sent a record method: the value held in
 // the variable changes (Stop.Line := 1, Inc(Stop.Line), Swap(Stop.A, X)).
 // What is reached through a field of a reference type (Stop.Obj.Name) is
-// not the variable's.
+// not the variable's. A variable declared absolute on it changes it so
+// too (Alias.Line := 1); one the model does not know may.
 bool IsChangedInPlace(const TAbsPascalVariable& V, int Depth) {
   if (const TRefList* Refs = V.Refs.get())
     for (int32_t I = 0; I < Refs->Count(); ++I) {
@@ -130,7 +131,16 @@ bool IsChangedInPlace(const TAbsPascalVariable& V, int Depth) {
     }
   for (const TPascalPropertyInstance* Instance : V.PropertyInstances)
     if (Instance != nullptr && AnyRefWith(Instance->Refs.get(), TRefFlag::Set)) return true;
-  if (!HoldsItsFields(V.PasTypeKind) || Depth > 16) return false;
+  if (Depth > 16) return false;
+  if (V.IsAbsoluteSource()) {
+    std::vector<TAbsElement*> Overlays;
+    if (V.SubprogOwner == nullptr || !OverlaysOf(V, *V.SubprogOwner, Overlays)) return true;
+    for (const TAbsElement* O : Overlays) {
+      const TAbsPascalVariable* Overlay = AsVariable(O);
+      if (Overlay != nullptr && IsChangedInPlace(*Overlay, Depth + 1)) return true;
+    }
+  }
+  if (!HoldsItsFields(V.PasTypeKind)) return false;
   for (const TPascalFieldInstance* Field : V.FieldInstances)
     if (Field != nullptr && IsChangedInPlace(*Field, Depth + 1)) return true;
   return false;
