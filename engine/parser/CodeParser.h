@@ -996,6 +996,7 @@ class TCodeParser : public TBaseCodeParser {
   TAbsElement* LookUpDesignatorName(TDesignatorState& S, const std::string& Text, int GenericCount);
   void NoteUnseenGenericMember(TDesignatorState& S);
   void NoteUnseenElementMember(const std::vector<TPascalType*>& Args, int32_t NameId, const TLoc& Loc);
+  void NoteMemberOfTypeNotFound(const TDesignatorState& S);
   void NoteMemberOfUnseenWithElement(const TDesignatorState& S, const TLoc& Loc);
   static const TAnalysisGlobals::TUnseenGeneric* UnseenGenericOf(const TAnalysisGlobals& G, const TAbsElement* E);
   static const TAnalysisGlobals::TUnseenGeneric* UnseenGenericAncestor(const TAnalysisGlobals& G,

@@ -478,16 +478,66 @@ void TCodeParser::NoteUnseenGenericMember(TDesignatorState& S) {
                           S.NameLoc);
 }
 
+namespace {
+
+// An element that may be named at Loc: kept when named in its own unit,
+// which it is then still used only in, else possibly used from anywhere.
+void KeepAsNamedAt(TAbsBaseElement& E, const TLoc& Loc) {
+  if (E.GetModIdx() == Loc.ModIdx)
+    E.SetMustKeep(true);
+  else
+    E.SetPossiblyUsed(true);
+}
+
+// A member of a type that may be named at Loc; a helper is named nowhere,
+// and is used where its members are.
+void KeepMemberNamedAt(TAbsBaseElement& M, const TLoc& Loc) {
+  KeepAsNamedAt(M, Loc);
+  if (const TPascalType* Owner = AsType(M.Owner); Owner != nullptr && Owner->IsHelper()) KeepAsNamedAt(*M.Owner, Loc);
+}
+
+}  // namespace
+
 void TCodeParser::NoteUnseenElementMember(const std::vector<TPascalType*>& Args, int32_t NameId, const TLoc& Loc) {
   if (NameId < 0) return;
   for (const TPascalType* Arg : Args)
     if (TAbsBaseElement* M = Arg->FindMemberWithHelpers(NameId, nullptr, nullptr, true, -1, true))
-      if (M->Owner != nullptr && M->Owner->IsType()) {
-        if (M->GetModIdx() == Loc.ModIdx)
-          M->SetMustKeep(true);
-        else
-          M->SetPossiblyUsed(true);
-      }
+      if (M->Owner != nullptr && M->Owner->IsType()) KeepMemberNamedAt(*M, Loc);
+}
+
+namespace {
+
+// The type E is of (or is), or one of its ancestors, is one nothing the run
+// reaches declares (TStringList, of a unit not read; a class of the project
+// derived from it).
+bool ReachesTypeNotFound(const TAbsElement* E) {
+  const TAbsBaseElement* B = AsBase(E);
+  if (B == nullptr) return false;
+  const TPascalType* Type = AsType(B->IsType() ? B : B->GetSteeringType());
+  TChainGuard Guard;
+  for (const TPascalType* T = Type; T != nullptr && Guard.Next(T); T = T->Ancestor())
+    if (T->StandsForTypeNotFound()) return true;
+  return false;
+}
+
+}  // namespace
+
+// A member that an object of a type not known does not have where it is
+// named (List.ValueOr with List a TStringList of a unit not read) may be a
+// helper's for another type not known, which the object's may descend from
+// (a class helper for TStrings): kept as a member of a generic's type
+// argument is. The name is bound to nothing.
+void TCodeParser::NoteMemberOfTypeNotFound(const TDesignatorState& S) {
+  const TAnalysisGlobals& G = Globals();
+  if (G.PlaceholderHelpers.empty() || S.Unseen != nullptr || !ReachesTypeNotFound(S.DotPrefix)) return;
+  const int32_t NameId = S.NameId >= 0 ? S.NameId : G.Names->IndexOf(Context->IdentText);
+  if (NameId < 0) return;
+  // What the helper itself declares (or a helper it derives from), not what
+  // the helpers of its ancestors give.
+  for (const auto& Entry : G.PlaceholderHelpers)
+    if (TAbsBaseElement* M = Entry.second->FindMemberWithHelpers(NameId, nullptr, nullptr, false, -1, true))
+      if (const TPascalType* Owner = AsType(M->Owner); Owner != nullptr && Owner->IsHelper())
+        KeepMemberNamedAt(*M, S.NameLoc);
 }
 
 // A name found nowhere in the body of a with statement whose object is an
@@ -576,7 +626,10 @@ bool TCodeParser::ReadDesignatorWord(TDesignatorState& S, bool DotBefore) {
     const TLoc MemberLoc = S.NameLoc;
     S.Member = ResolveInDesignator(S, DefaultFilter);
     S.MemberMissing = S.Member == nullptr;
-    if (S.MemberMissing) NoteUnseenGenericMember(S);
+    if (S.MemberMissing) {
+      NoteUnseenGenericMember(S);
+      NoteMemberOfTypeNotFound(S);
+    }
     // Where a type is named (a declaration's type, an on clause), a name the
     // type before the dot does not declare (TTree.TNode, of an ancestor not
     // known) names a type not known, not the one it is named through. A

@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Units, ReferenceFindings,
                                          "Included.inc", "Aliases.pas", "Writes.pas", "Handed.pas",
                                          "Withs.pas", "Passed.pas", "Derefs.pas", "Headers.pas",
                                          "Targets.pas", "WithMembers.pas", "WithIndexes.pas", "Compared.pas", "Helped.pas", "Wrapped.pas", "Painted.pas",
-                                         "OldObjects.pas", "Bound.pas", "Escaped.pas", "Handlers.pas",
+                                         "OldObjects.pas", "Bound.pas", "Escaped.pas", "Handlers.pas", "Stranded.pas",
                                          "References.dpr"),
                          [](const testing::TestParamInfo<const char*>& Info) {
                            std::string Name = Info.param;
