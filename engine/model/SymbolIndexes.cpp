@@ -8,6 +8,12 @@
 
 namespace kiv {
 
+bool TakesPartInModuleRun(const TAbsElement* E) {
+  if (E == nullptr) return false;
+  const TAbsBaseElement* B = AsBase(E);
+  return B == nullptr || B->CopiedFrom() == nullptr;
+}
+
 namespace {
 
 // The first run of each module's entries by name: a module's entries after
@@ -18,7 +24,7 @@ void FillNamesakeTable(const TIdList& List, TSymbolIndexes::TNamesakeTable& Tabl
   TModIndex RunModule = kNoModule;
   bool FirstRun = false;
   for (TAbsElement* E : List.Items) {
-    if (E == nullptr) continue;
+    if (!TakesPartInModuleRun(E)) continue;
     const TModIndex M = E->GetModIdx();
     if (!HaveRun || M != RunModule) {
       HaveRun = true;

@@ -5,7 +5,9 @@
 //
 // - Namesakes: the entries of one list by (module, name atom), limited, as
 //   the walks they replace are, to the first run of each module's entries in
-//   the list (the lists keep a module's elements together). A table is made
+//   the list (the lists keep a module's elements together; the copies an
+//   instance of a generic takes of its members are filed where the instance
+//   is named, and belong to no run, see TakesPartInModuleRun). A table is made
 //   the first time a list is asked about and made again only when the list
 //   was replaced or grew since (the checks ask after parsing, when the lists
 //   no longer change). Made under the index's lock, read-only once made and
@@ -245,5 +247,11 @@ class TSymbolIndexes {
   std::unordered_set<const TAbsElement*> FRead;
   bool FStale = false;
 };
+
+// A copy of a generic's member made for an instance (CopiedFrom) is filed
+// in the symbol lists where the instance is first named, among the entries
+// of another module, though it keeps the module of the generic's
+// declaration: it neither starts nor ends a module's run of entries.
+bool TakesPartInModuleRun(const TAbsElement* E);
 
 }  // namespace kiv

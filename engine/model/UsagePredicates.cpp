@@ -33,7 +33,7 @@ bool AnyInModuleRun(const TIdList* List, TModIndex Module, Fn&& Test) {
   if (List == nullptr) return false;
   bool inRun = false;
   for (TAbsElement* e : List->Items) {
-    if (e == nullptr) continue;
+    if (!TakesPartInModuleRun(e)) continue;
     if (e->GetModIdx() != Module) {
       if (inRun) break;
       continue;
