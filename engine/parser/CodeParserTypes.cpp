@@ -676,6 +676,7 @@ bool TCodeParser::ParseNamedType(TTypeStepState& State) {
     ApplyTypeToDeclared(State.Result);
   } else {
     RecordInlineInitialValue();
+    if (Found == nullptr) NoteTypeNameNotFound();
   }
   switch (Context->TokenKind) {
     case toDiv:
@@ -692,6 +693,25 @@ bool TCodeParser::ParseNamedType(TTypeStepState& State) {
   ParseHintDirectives(nullptr);
   Context->AdvanceAfterHandler = false;
   return true;
+}
+
+// The name just read stands alone for the type of what is declared (no
+// bound of a subrange follows it) and nothing the run reaches declares it.
+void TCodeParser::NoteTypeNameNotFound() {
+  switch (Context->TokenKind) {
+    case toDoubleDot:
+    case toDiv:
+    case toMultiply:
+    case toPlus:
+    case toMinus:
+    case toLeftChevron:
+      return;
+    default:
+      break;
+  }
+  if (Context->PrevKind != toSymbol) return;
+  const int32_t NameId = Globals().LookupName(Context->PrevText);
+  if (NameId >= 0) TypeNamesNotFound.try_emplace(NameId, nullptr);
 }
 
 // A type declared as an alias of a qualified name that did not resolve
