@@ -1011,7 +1011,7 @@ class TCodeParser : public TBaseCodeParser {
   TAbsElement* NoteUnresolvedName(TDesignatorState& S, const std::string& Text, const TLoc& Loc);
   TPascalType* TakeUnresolvedNamePlaceholder(const std::string& Text);
   TPascalType* CastTypeNotFound(const TDesignatorState& S, const std::string& Text);
-  void NoteTypeNameNotFound();
+  void NoteTypeNameNotFound(std::string_view FirstText);
   // A plain name that resolves to nothing inside a with statement over a
   // variable of a type the run does not know may be a member of it.
   void NoteMemberOfUnknownWithObject(const TDesignatorState& S, const TLoc& Loc, bool AsWriteTarget);

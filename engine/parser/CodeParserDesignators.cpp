@@ -1358,10 +1358,14 @@ TPascalType* TCodeParser::TakeUnresolvedNamePlaceholder(const std::string& Text)
 // run finds nowhere (TThread(Sender).Finished, with Worker: TThread and
 // System.Classes not read) is a cast to that type, not a call of an unknown
 // routine: the placeholder that stands for the type, made at the first such
-// cast; nil for any other name.
+// cast; an "is" test names the same type. Nil for any other name, and for
+// the method an inherited call names.
 TPascalType* TCodeParser::CastTypeNotFound(const TDesignatorState& S, const std::string& Text) {
   TParserContext& C = *Context;
-  if (!S.First || S.QualifierModule >= 0 || C.QualifierState != -1 || C.TokenKind != toLeftPar) return nullptr;
+  const bool IsTested = C.PrevPrevKeywordId == kwIs && C.TokenKind != toDot;
+  if (!S.First || S.QualifierModule >= 0 || C.QualifierState != -1 || (C.TokenKind != toLeftPar && !IsTested) ||
+      C.PrevPrevKeywordId == kwInherited)
+    return nullptr;
   const int32_t NameId = Globals().LookupName(Text);
   const auto It = NameId >= 0 ? TypeNamesNotFound.find(NameId) : TypeNamesNotFound.end();
   if (It == TypeNamesNotFound.end()) return nullptr;
