@@ -322,15 +322,15 @@ const TAbsSubprog* OutermostSubprogOwnerOf(const TAbsElement* E) {
   return Outermost;
 }
 
+bool IsUnseenTypeOfUnknownKind(const TAbsElement* E) {
+  const TPascalType* T = AsType(E);
+  return T != nullptr && (!T->IsDeclaredOrPredefined() || T->RepeatsUnresolvedName()) &&
+         T->PasTypeKind == ktUnknown && T->PasType == nullptr;
+}
+
 bool IsSameUnseenType(const TAbsElement* A, const TAbsElement* B) {
-  // A unit's alias that repeats the name of such a type (TRect =
-  // System.Types.TRect) stands for it as well.
-  const auto Placeholder = [](const TAbsElement* E) {
-    const TPascalType* T = AsType(E);
-    return T != nullptr && (!T->IsDeclaredOrPredefined() || T->RepeatsUnresolvedName()) &&
-           T->PasTypeKind == ktUnknown && T->PasType == nullptr;
-  };
-  return A != nullptr && B != nullptr && A->NameId == B->NameId && A->NameId != 0 && Placeholder(A) && Placeholder(B);
+  return A != nullptr && B != nullptr && A->NameId == B->NameId && A->NameId != 0 && IsUnseenTypeOfUnknownKind(A) &&
+         IsUnseenTypeOfUnknownKind(B);
 }
 
 const TAbsBaseElement* TypeIdentityOf(const TAbsBaseElement* Type) {

@@ -470,6 +470,11 @@ bool HasSubprogOwner(const TAbsElement* Element);
 // The last routine reached along the element's SubprogOwner links (the walk
 // ends where they come back on themselves); nil for an element of no routine.
 const TAbsSubprog* OutermostSubprogOwnerOf(const TAbsElement* E);
+// E stands for a type of a unit without source whose kind nothing the run
+// reads tells (class? record? integer?): the placeholder made for a type
+// name no declaration in sight declares, or a unit's alias that repeats the
+// name of such a type (TRect = System.Types.TRect).
+bool IsUnseenTypeOfUnknownKind(const TAbsElement* E);
 // A and B stand for one type of a unit without source: each unit that names
 // such a type (TStream of Classes) where no declaration of it is in sight
 // has a placeholder of its own, and placeholders of one name are that type.

@@ -481,6 +481,11 @@ class TCodeParser : public TBaseCodeParser {
   // (TAccess = class(TStream)), the placeholder is a class, and so are they.
   std::vector<TAbsTypedElement*> PlaceholderTypedElements;
   std::vector<TTypeNameUse> UnresolvedTypeNames;
+  // The names the module's declarations use as types (of a field, a
+  // variable, a parameter, a result, a property, a type argument) that the
+  // run finds nowhere, by name atom, with the placeholder type that stands
+  // for each once one is made: such a name before "(" is a cast.
+  std::unordered_map<int32_t, TPascalType*> TypeNamesNotFound;
   // The unit-level names of the used units, each with the units that
   // declare it in uses order, made for UnitNamesSeen used units.
   struct TUnitLevelName {
@@ -1005,6 +1010,9 @@ class TCodeParser : public TBaseCodeParser {
   void RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B, const TLoc& Loc, const std::string& Text,
                               bool AsWriteTarget);
   TAbsElement* NoteUnresolvedName(TDesignatorState& S, const std::string& Text, const TLoc& Loc);
+  TPascalType* TakeUnresolvedNamePlaceholder(const std::string& Text);
+  TPascalType* CastTypeNotFound(const TDesignatorState& S, const std::string& Text);
+  void NoteTypeNameNotFound(std::string_view FirstText);
   // A plain name that resolves to nothing inside a with statement over a
   // variable of a type the run does not know may be a member of it.
   void NoteMemberOfUnknownWithObject(const TDesignatorState& S, const TLoc& Loc, bool AsWriteTarget);

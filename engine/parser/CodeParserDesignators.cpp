@@ -1382,18 +1382,48 @@ TAbsElement* TCodeParser::NoteUnresolvedName(TDesignatorState& S, const std::str
     bool IsSelf = false;
     TAbsElement* Again = Finder->FindSymbol(Globals().Names->Add(Text), IsSelf, nullptr, -1, false, false);
     if (Again == nullptr) {
-      TPascalType* Placeholder = Globals().Pools.TakePascalType(Text, NoLoc, C.Scope, ktUnknown, 0);
-      Globals().PlaceholderTypes.Add(Placeholder);
-      if (C.Scope == Interfaced_Scope && C.InterfaceElements != nullptr) C.InterfaceElements->push_back(Placeholder);
-      if (C.Scope != Local_Scope) Finder->AddSymbol(Placeholder);
+      TPascalType* Placeholder = TakeUnresolvedNamePlaceholder(Text);
+      TypeNamesNotFound.insert_or_assign(Placeholder->NameId, Placeholder);
       // The first use of a plain name is typed like every later one: a
       // parameter declared with it matches its twin in the other heading.
       // (Type arguments after it are left to the caller, as before.)
       if (C.TokenKind != toLeftChevron && C.PeekTokenKind() != toLeftChevron) E = Placeholder;
     }
     S.LookupPending = false;
+  } else if (TPascalType* Cast = CastTypeNotFound(S, Text)) {
+    E = Cast;
   }
   return E;
+}
+
+// A placeholder type for a name the run finds nowhere, seen by the names
+// after it unless it is made inside a routine.
+TPascalType* TCodeParser::TakeUnresolvedNamePlaceholder(const std::string& Text) {
+  TParserContext& C = *Context;
+  TPascalType* Placeholder = Globals().Pools.TakePascalType(Text, NoLoc, C.Scope, ktUnknown, 0);
+  Globals().PlaceholderTypes.Add(Placeholder);
+  if (C.Scope == Interfaced_Scope && C.InterfaceElements != nullptr) C.InterfaceElements->push_back(Placeholder);
+  if (C.Scope != Local_Scope) Finder->AddSymbol(Placeholder);
+  return Placeholder;
+}
+
+// A name alone before "(" that the module's declarations use as a type the
+// run finds nowhere (TThread(Sender).Finished, with Worker: TThread and
+// System.Classes not read) is a cast to that type, not a call of an unknown
+// routine: the placeholder that stands for the type, made at the first such
+// cast; an "is" test names the same type. Nil for any other name, and for
+// the method an inherited call names.
+TPascalType* TCodeParser::CastTypeNotFound(const TDesignatorState& S, const std::string& Text) {
+  TParserContext& C = *Context;
+  const bool IsTested = C.PrevPrevKeywordId == kwIs && C.TokenKind != toDot;
+  if (!S.First || S.QualifierModule >= 0 || C.QualifierState != -1 || (C.TokenKind != toLeftPar && !IsTested) ||
+      C.PrevPrevKeywordId == kwInherited)
+    return nullptr;
+  const int32_t NameId = Globals().LookupName(Text);
+  const auto It = NameId >= 0 ? TypeNamesNotFound.find(NameId) : TypeNamesNotFound.end();
+  if (It == TypeNamesNotFound.end()) return nullptr;
+  if (It->second == nullptr) It->second = TakeUnresolvedNamePlaceholder(Text);
+  return It->second;
 }
 
 // The name reads the with object as its members do (with FR do Left := 0

@@ -675,6 +675,7 @@ bool TCodeParser::ParseNamedType(TTypeStepState& State) {
   } else if (State.Result != nullptr && State.Result->IsType()) {
     ApplyTypeToDeclared(State.Result);
   } else {
+    if (Found == nullptr) NoteTypeNameNotFound(Name);
     RecordInlineInitialValue();
   }
   switch (Context->TokenKind) {
@@ -692,6 +693,33 @@ bool TCodeParser::ParseNamedType(TTypeStepState& State) {
   ParseHintDirectives(nullptr);
   Context->AdvanceAfterHandler = false;
   return true;
+}
+
+// The name just read stands alone for the type of what is declared (the
+// declaration goes on after it with no bound of a subrange, no operator, no
+// type arguments) and nothing the run reaches declares it. An inline
+// variable's initial value is read with its type (var L: TList :=
+// TList.Create): the last word is then the value's, and the type's first
+// word, FirstText, names the type.
+void TCodeParser::NoteTypeNameNotFound(std::string_view FirstText) {
+  const bool Initialized = PendingTypedVar != nullptr && PendingTypedVarAssigned;
+  if (!Initialized) {
+    switch (Context->TokenKind) {
+      case toSemicolon:
+      case toRightPar:
+      case toRightBrack:
+      case toComma:
+      case toEquals:
+      case toAssignment:
+      case toSymbol:
+        break;
+      default:
+        return;
+    }
+    if (Context->PrevKind != toSymbol) return;
+  }
+  const int32_t NameId = Globals().LookupName(Initialized ? FirstText : std::string_view(Context->PrevText));
+  if (NameId >= 0) TypeNamesNotFound.try_emplace(NameId, nullptr);
 }
 
 // A type declared as an alias of a qualified name that did not resolve

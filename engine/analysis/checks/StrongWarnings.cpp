@@ -736,20 +736,33 @@ bool IsTypeParameterAround(const TAbsElement* Type, const TAbsTypedElement& Elem
   return false;
 }
 
-// Nor does a cast of an object (or of a value of unseen type) to a type
-// parameter (T(Obj)): the parameter takes a class there, the cast is no
+// What the cast converts is an object: the element's own value, or for P^
+// the one P points at; an address never is.
+bool IsCastOfObject(const TAbsTypedElement& Element, const TRef& Ref) {
+  if (Ref.IsAfterAt()) return false;
+  return (Ref.IsDereferenced() ? Element.BaseTypeKind : Element.PasTypeKind) == ktClass;
+}
+
+// Nor does a cast of a value that is no object to a type of a unit without
+// source whose kind nothing the module shows tells (PSockAddr(Buffer),
+// LPARAM(@Info), TRect(Bounds)): the type may be a pointer, a class, a
+// record or an integer of the value's size or of another, and the run
+// cannot say which. Nor one of an object (or of a value of unseen type) to a
+// type parameter (T(Obj)): the parameter takes a class there, the cast is no
 // pointer cast. Nor one of the value a pointer points to when the run does
 // not know its base type (the predefined PRawByteString of RawUtf8(P^)), an
 // untyped Pointer excepted. A value of an unseen type cast to a pointer
 // type reaches its data; in the pointer check (Mode not 0) every cast of
 // such a value goes unjudged. So does, there, a cast of an object to a type
 // the run cannot see (TImage32(Sender) where the unit of TImage32 was not
-// found): nothing tells that it is no class as well. Nor, in either check,
-// does a method or routine pointer cast to such a type (TNotifyEvent(Handler)
-// where the unit of TNotifyEvent was not found): it is read as a routine
-// type of the same size. A pointer or an address cast to one stays judged:
-// the type may as well be an integer of another size (DWORD(P) on Win64).
+// found): nothing tells that it is no class as well. In the typecast check
+// a hard cast of an object to such a type stays judged: to a class it
+// narrows without "as", to a type of any other kind it is a bad typecast.
+// Nor, in either check, does a method or routine pointer cast to such a type
+// (TNotifyEvent(Handler) where the unit of TNotifyEvent was not found): it
+// is read as a routine type of the same size.
 bool IsCastOfUnseenTypes(const TAbsTypedElement& Element, const TRef& Ref, int Mode) {
+  if (!IsCastOfObject(Element, Ref) && IsUnseenTypeOfUnknownKind(BottomTypeOf(Ref.Tag1()))) return true;
   if (Ref.IsDereferenced()) {
     // An untyped Pointer points to nothing in particular, no type the run
     // fails to see (IsCastCompatible takes its target).
