@@ -1049,7 +1049,10 @@ bool TCodeParser::ReadDesignatorOperator(TDesignatorState& S) {
     ResolveInDesignator(S, DefaultFilter);
     // The "/" is passed over here: it makes a pending call's argument real.
     if (Kind == toDiv && OverloadCallPending()) AddLiteralArg(toDiv, S.ArgIndex);
-    if (C.PeekTokenKind() == toInteger) {
+    // A number after a name computes with what the name stands for (A + 1);
+    // after a value of a record it is the operand of the record's operator,
+    // which the expression reads as it reads any (R.Doubled * 3 + 1).
+    if (C.PeekTokenKind() == toInteger && RecordOfOperand(S.Result, false, 0, C.IsSelf != 0) == nullptr) {
       S.TakenOperands.push_back(C.Text);
       NextToken();
       S.TakenOperands.push_back(C.Text);

@@ -948,14 +948,14 @@ bool EndsOperand(TToken Kind, uint8_t KeywordId) {
 
 }  // namespace
 
-namespace {
-
 // The record type of an operand (a function's value is its result's; an
 // array's element when the operand ends with its index), or nullptr.
 // Indexes, when known, are those the operand took: fewer than the array's
 // dimensions give one of its inner arrays (Twigs[1] of an array of arrays),
-// no element.
-TPascalType* RecordOfOperand(const TAbsElement* Designated, bool Indexed = false, int Indexes = 0) {
+// no element. Self in a record's method (IsSelf), found as the record's
+// type, is the value the method runs on.
+TPascalType* TCodeParser::RecordOfOperand(TAbsElement* Designated, bool Indexed, int Indexes, bool IsSelf) {
+  if (TPascalType* Own = AsType(Designated); IsSelf && !Indexed && Own != nullptr && Own->IsRecordType()) return Own;
   const TAbsBaseElement* Operand = AsBase(Designated);
   if (const TPascalFunction* F = AsFunction(Designated); F != nullptr && F->ResultVar) Operand = F->ResultVar.get();
   TAbsBaseElement* Type = Operand != nullptr ? Operand->PasType : nullptr;
@@ -969,6 +969,8 @@ TPascalType* RecordOfOperand(const TAbsElement* Designated, bool Indexed = false
   TPascalType* Record = AsType(Type);
   return Record != nullptr && Record->IsRecordType() ? Record : nullptr;
 }
+
+namespace {
 
 // The class operators of Record named NameId, each once.
 std::vector<TAbsBaseElement*> OperatorsNamed(const TPascalType& Record, int32_t NameId) {
@@ -999,12 +1001,8 @@ void TCodeParser::NoteOperatorCall(TExpressionState& S) {
   TPascalType* Record = Chained ? std::exchange(S.ChainRecord, nullptr) : nullptr;
   if (Record == nullptr && Closed != nullptr && C.PrevKind == toRightPar) Record = Closed;
   if (Record == nullptr && (!S.AfterDesignator || S.LastDesignated == nullptr)) return;
-  if (Record == nullptr) Record = RecordOfOperand(S.LastDesignated, C.PrevKind == toRightBrack, S.LastIndexes);
-  // Self in a record's method, found as the record's type, is the value
-  // the method runs on.
-  if (TPascalType* Own = AsType(S.LastDesignated);
-      Record == nullptr && C.IsSelf != 0 && Own != nullptr && Own->IsRecordType() && C.PrevKind != toRightBrack)
-    Record = Own;
+  if (Record == nullptr)
+    Record = RecordOfOperand(S.LastDesignated, C.PrevKind == toRightBrack, S.LastIndexes, C.IsSelf != 0);
   if (Record == nullptr) return;
   const char* Also = nullptr;
   const char* Name = OperatorNameAt(C, &Also);
