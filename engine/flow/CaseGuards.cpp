@@ -401,7 +401,10 @@ bool CoversEveryPossibleValue(const TCaseStructure& C, const TCodeStructures& Re
   if (C.CoversEverySelectorValue()) return true;
   const TPascalType* Enum = C.EnumSelector();
   TQbxList Missing(8);
-  if (Enum == nullptr || !C.MissesEnumValues(nullptr, &Missing)) return false;
+  // The members no label is known to name (a label of unknown value names
+  // none): the case covers every value its selector can hold when the tests
+  // before it rule all of them out.
+  if (Enum == nullptr || C.CoversAllEnumValues(nullptr, &Missing)) return false;
   const std::vector<bool> Possible = PossibleMembers(C, *Enum, Rec, Globals);
   for (int32_t I = 0; I < Missing.GetCount(); ++I)
     if (!MemberRuledOut(*Enum, Possible, static_cast<const TAbsElement*>(Missing.GetItem(I)))) return false;

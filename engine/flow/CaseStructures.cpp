@@ -259,14 +259,17 @@ const TPascalType* TCaseStructure::EnumSelector() const {
   return nullptr;
 }
 
-int32_t TCaseStructure::CollectMissingMembers(const TPascalType& Enum, TLocList* Locs, TQbxList* Values) const {
+int32_t TCaseStructure::CollectMissingMembers(const TPascalType& Enum, TLocList* Locs, TQbxList* Values,
+                                              bool EveryValueKnown) const {
   const int count = Enum.Members.Count();
   std::vector<bool> covered(static_cast<size_t>(count), false), named;
   // A value that names no member covers none.
+  bool known = true;
   for (const auto& label : Labels) {
-    label->MarkMembers(Enum, named);
+    known = label->MarkMembers(Enum, named) && known;
     for (size_t m = 0; m < covered.size(); ++m) covered[m] = covered[m] || named[m];
   }
+  if (EveryValueKnown && !known) return 0;
   int32_t missing = 0;
   for (int m = 0; m < count; ++m) {
     if (covered[static_cast<size_t>(m)]) continue;
@@ -280,7 +283,7 @@ int32_t TCaseStructure::CollectMissingMembers(const TPascalType& Enum, TLocList*
 bool TCaseStructure::CoversAllEnumValues(TLocList* Locs, TQbxList* Values) const {
   if (HasElse()) return true;
   const TPascalType* enumType = EnumSelector();
-  return enumType != nullptr && CollectMissingMembers(*enumType, Locs, Values) == 0;
+  return enumType != nullptr && CollectMissingMembers(*enumType, Locs, Values, false) == 0;
 }
 
 namespace {
@@ -341,7 +344,9 @@ bool TCaseStructure::MissesEnumValues(TLocList* Locs, TQbxList* Values) const {
   // Only an enumeration selector can miss values.
   if (HasElse()) return false;
   const TPascalType* enumType = EnumSelector();
-  return enumType != nullptr && CollectMissingMembers(*enumType, Locs, Values) > 0;
+  // A value the run cannot know (a constant of a unit it does not read, one
+  // computed from such) may stand for any member: nothing is known missing.
+  return enumType != nullptr && CollectMissingMembers(*enumType, Locs, Values, true) > 0;
 }
 
 bool TCaseStructure::EveryBranchHasRef(const TRefList& Refs) const {

@@ -115,7 +115,8 @@ class TCaseStructure : public TCondStructure {
   bool CollectEmptyLabels(TLocList& Locs) const;
   // Without an else part: the selector is an enumeration with members no
   // label names (each added to Values, and StartLoc once per member to
-  // Locs). False for any other selector.
+  // Locs), and every label value names a member the run knows. False for
+  // any other selector.
   bool MissesEnumValues(TLocList* Locs, TQbxList* Values) const;
   // An else part, or every member of the enumeration selector named by a
   // value or inside a range; missing members are collected as above.
@@ -139,8 +140,10 @@ class TCaseStructure : public TCondStructure {
 
  private:
   // Members of Enum that no value or range names, each added to Values and
-  // with StartLoc to Locs; gives their number.
-  int32_t CollectMissingMembers(const TPascalType& Enum, TLocList* Locs, TQbxList* Values) const;
+  // with StartLoc to Locs; gives their number. A value whose member is not
+  // known covers none; with EveryValueKnown it makes the answer 0 instead.
+  int32_t CollectMissingMembers(const TPascalType& Enum, TLocList* Locs, TQbxList* Values,
+                                bool EveryValueKnown) const;
 };
 
 }  // namespace kiv

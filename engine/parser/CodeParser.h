@@ -577,6 +577,8 @@ class TCodeParser : public TBaseCodeParser {
   // The index type of a static array's range written with its bounds.
   const TAbsBaseElement* RangeIndexType(const TConstValueScan& Low, const TConstValueScan& High) const;
   TAbsElement* BoundMember(class TCaseStructure* Case, TAbsElement* Type, bool High) const;
+  static TAbsElement* MemberOfOrdinal(const TPascalType& Enum, int64_t Ordinal);
+  TAbsElement* CastMember(class TCaseStructure* Case, TAbsElement* Type, int64_t Ordinal) const;
   int32_t StepOfSuccOrPred(const TAbsElement* Element) const;
   TAbsElement* SteppedMember(class TCaseStructure* Case, TAbsElement* Member, int32_t Steps,
                              TAbsElement* Routine, int32_t& Left) const;
@@ -984,6 +986,7 @@ class TCodeParser : public TBaseCodeParser {
   // The steps of ParseCaseBranch: a label token's shape, a name in a label.
   void NoteCaseLabelShape(TCaseState& State);
   bool ReadCaseLabelName(TCaseState& State);
+  bool NextIsLiteralCast(int64_t& Ordinal) const;
   void ParseStructuredStatement();
   void ParseAsmStatement();
   void ParseCompoundStatement(TLoc& EndLoc);

@@ -26,6 +26,7 @@
 #include "platform/Utf.h"
 #include "model/AnalysisGlobals.h"
 #include "model/RoutineSlots.h"
+#include "model/TypeKinds.h"
 #include "model/Elements.h"
 #include "model/ClassHierarchy.h"
 #include "parser/CodeParser.h"
@@ -1073,8 +1074,11 @@ bool TCodeParser::ReadCaseLabelName(TCaseState& State) {
   // A range's upper bound follows its ".." as a value of its own.
   const bool Upper = State.Shape.find('.') != std::string::npos;
   DesignatorEndsAtRange = true;
+  int64_t CastOrdinal = 0;
+  const bool Cast = K == 0 && NextIsLiteralCast(CastOrdinal);
   TAbsElement* E = ParseDesignator(CaseLabelFilter);
   if (K == 0) {
+    if (Cast) E = CastMember(State.Case, E, CastOrdinal);
     // Low(T), High(T): the type named next stands for its bound.
     const int32_t Step = StepOfSuccOrPred(E);
     if (State.PendingBound != 0) {
@@ -1113,11 +1117,33 @@ TAbsElement* TCodeParser::BoundMember(TCaseStructure* Case, TAbsElement* Type, b
   if (Enum == nullptr || AsType(Type) == nullptr) return Type;
   const TOrdinalRange Range = IndexTypeRange(Type);
   if (!Range.Known) return Type;
-  const int64_t Ordinal = High ? Range.High : Range.Low;
-  for (TAbsBaseElement* Member : Enum->Members.Items)
-    if (Member == nullptr || Member->HasExplicitOrdinal()) return Type;
-  if (Ordinal < 0 || Ordinal >= Enum->Members.Count()) return Type;
-  TAbsBaseElement* Member = Enum->Members[static_cast<int32_t>(Ordinal)];
+  TAbsElement* Member = MemberOfOrdinal(*Enum, High ? Range.High : Range.Low);
+  return Member != nullptr ? Member : Type;
+}
+
+// The member of Enum with the ordinal Ordinal, its members numbered from 0
+// on; nil when it has none, or when a member is given its ordinal.
+TAbsElement* TCodeParser::MemberOfOrdinal(const TPascalType& Enum, int64_t Ordinal) {
+  for (TAbsBaseElement* Member : Enum.Members.Items)
+    if (Member == nullptr || Member->HasExplicitOrdinal()) return nullptr;
+  if (Ordinal < 0 || Ordinal >= Enum.Members.Count()) return nullptr;
+  return Enum.Members[static_cast<int32_t>(Ordinal)];
+}
+
+// A name followed by an integer literal in parentheses (TShade(2)), read
+// before the name is: the literal in Ordinal.
+bool TCodeParser::NextIsLiteralCast(int64_t& Ordinal) const {
+  std::string_view Open, Literal, Close;
+  return Context->LookAheadToken(0, Open) == toLeftPar && Context->LookAheadToken(1, Literal) == toInteger &&
+         Context->LookAheadToken(2, Close) == toRightPar && ParseIntegerLiteral(Literal, Ordinal);
+}
+
+// A cast of the case's enumeration (or of a subrange of it) over a literal
+// names the member of that ordinal; Type itself otherwise.
+TAbsElement* TCodeParser::CastMember(TCaseStructure* Case, TAbsElement* Type, int64_t Ordinal) const {
+  const TPascalType* Enum = Case != nullptr ? Case->EnumSelector() : nullptr;
+  if (Enum == nullptr || AsType(Type) == nullptr || !SameBottomType(Type, Enum)) return Type;
+  TAbsElement* Member = MemberOfOrdinal(*Enum, Ordinal);
   return Member != nullptr ? Member : Type;
 }
 
