@@ -285,6 +285,9 @@ struct TCodeParser::TExpressionState {
   int PointerBalance = 0;
   int NextSign = 1;
   TAbsBaseElement* PointerOperand = nullptr;
+  // The type of what the first address was taken of: the element or the
+  // field selected (@Buf[I], @Rec.Field), what "^" reads through it.
+  TAbsBaseElement* AddressedType = nullptr;
   bool OtherOperand = false;
 };
 
@@ -1461,11 +1464,12 @@ bool GivesInt64(const TPascalFunction& F) {
 // The type of the value a variable's reference here gives: what its "^"
 // points at (var B := P^), the element its index selects (var E :=
 // Words[I], var W := P[I]), both for P^[I]; its declared type where the
-// name stands alone or its address is taken.
-TAbsBaseElement* SelectedValueType(const TAbsBaseElement& Element, TAbsBaseElement* Declared) {
+// name stands alone or its address is taken (unless what the address is
+// taken of is asked for: Addressed).
+TAbsBaseElement* SelectedValueType(const TAbsBaseElement& Element, TAbsBaseElement* Declared, bool Addressed = false) {
   if (Declared == nullptr || !HasRefs(&Element)) return Declared;
   const TRef& R = Element.GetLastRef();
-  if (R.IsAfterAt() || R.IsTypecasted()) return Declared;
+  if ((R.IsAfterAt() && !Addressed) || R.IsTypecasted()) return Declared;
   TAbsBaseElement* Type = Declared;
   const auto Step = [&Type](bool Index) {
     const TAbsTypedElement* T = AsTyped(Type);
@@ -1503,7 +1507,9 @@ void TCodeParser::NoteOffsetOperand(TExpressionState& S, bool AfterAt) {
   TAbsBaseElement* Type = nullptr;
   if (AfterAt) {
     Type = PredefinedTypeOfKind(Globals(), ktPointer);
-    ++S.AddressOperands;
+    if (S.AddressOperands++ == 0 && !S.LastMemberMissing)
+      if (TAbsBaseElement* B = AsBase(S.LastDesignated); B != nullptr && !B->IsSubprog() && !B->IsType())
+        S.AddressedType = SelectedValueType(*B, B->PasType, true);
   } else if (S.LastMemberMissing || S.LastDesignated == nullptr) {
     Type = nullptr;
   } else if (const TPascalFunction* F = AsFunction(S.LastDesignated); F != nullptr && F->IsFunctionOrOperator()) {
@@ -1546,6 +1552,12 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionSta
   if (S.PointerOperands > 0 && !S.OtherOperand && !S.Compared && !S.List) {
     if (S.PointerBalance == 1 && (S.Additive || S.AddressOperands == 1)) {
       V->TakeDeclaredType(S.PointerOperand);
+      // An address alone points at what it was taken of, as a typed
+      // pointer does under {$T+} (C := @Items[I]; C^.Count).
+      if (!S.Additive && S.AddressedType != nullptr) {
+        V->BaseType = S.AddressedType;
+        V->BaseTypeKind = TypeKindOf(S.AddressedType);
+      }
       return;
     }
     if (S.Additive && S.PointerBalance == 0 && S.PointerOperands == 2) {
