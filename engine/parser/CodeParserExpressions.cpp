@@ -275,10 +275,19 @@ struct TCodeParser::TExpressionState {
   // "+" or "-" joined two operands; the pointer operands read (the first
   // one's type) and whether an operand was neither a pointer nor a whole
   // number. A pointer moved by whole numbers (P + Length(Buf), N + P - 1)
-  // stays a pointer of its type.
+  // stays a pointer of its type; an address (@X, @Buf[I], @Rec.Field) is a
+  // pointer operand too. Each pointer counts with the sign of the "+" or "-"
+  // before it: where they cancel (E - S, PAnsiChar(E) - PAnsiChar(S) + 1)
+  // the value is the count between two pointers.
   bool Additive = false;
   int PointerOperands = 0;
+  int AddressOperands = 0;
+  int PointerBalance = 0;
+  int NextSign = 1;
   TAbsBaseElement* PointerOperand = nullptr;
+  // The type of what the first address was taken of: the element or the
+  // field selected (@Buf[I], @Rec.Field), what "^" reads through it.
+  TAbsBaseElement* AddressedType = nullptr;
   bool OtherOperand = false;
 };
 
@@ -1453,11 +1462,12 @@ bool GivesInt64(const TPascalFunction& F) {
 // The type of the value a variable's reference here gives: what its "^"
 // points at (var B := P^), the element its index selects (var E :=
 // Words[I], var W := P[I]), both for P^[I]; its declared type where the
-// name stands alone or its address is taken.
-TAbsBaseElement* SelectedValueType(const TAbsBaseElement& Element, TAbsBaseElement* Declared) {
+// name stands alone or its address is taken (unless what the address is
+// taken of is asked for: Addressed).
+TAbsBaseElement* SelectedValueType(const TAbsBaseElement& Element, TAbsBaseElement* Declared, bool Addressed = false) {
   if (Declared == nullptr || !HasRefs(&Element)) return Declared;
   const TRef& R = Element.GetLastRef();
-  if (R.IsAfterAt() || R.IsTypecasted()) return Declared;
+  if ((R.IsAfterAt() && !Addressed) || R.IsTypecasted()) return Declared;
   TAbsBaseElement* Type = Declared;
   const auto Step = [&Type](bool Index) {
     const TAbsTypedElement* T = AsTyped(Type);
@@ -1482,6 +1492,7 @@ void TCodeParser::NoteOffsetOperator(TExpressionState& S) {
   if ((Kind != toPlus && Kind != toMinus) || S.Operands == 0 || IsSignAtOperand(S) || !AtOwnLevelOfInlineInit(S))
     return;
   S.Additive = true;
+  S.NextSign = Kind == toMinus ? -1 : 1;
 }
 
 // The operand just read of an inline variable's initializer: a pointer, a
@@ -1492,21 +1503,31 @@ void TCodeParser::NoteOffsetOperand(TExpressionState& S, bool AfterAt) {
   for (size_t I = 0; I < DesignatorTakenOperands.size(); I += 2)
     if (DesignatorTakenOperands[I] == "+" || DesignatorTakenOperands[I] == "-") S.Additive = true;
   TAbsBaseElement* Type = nullptr;
-  if (S.LastMemberMissing || AfterAt || S.LastDesignated == nullptr) {
+  if (AfterAt) {
+    Type = PredefinedTypeOfKind(Globals(), ktPointer);
+    if (S.AddressOperands++ == 0 && !S.LastMemberMissing)
+      if (TAbsBaseElement* B = AsBase(S.LastDesignated); B != nullptr && !B->IsSubprog() && !B->IsType())
+        S.AddressedType = SelectedValueType(*B, B->PasType, true);
+  } else if (S.LastMemberMissing || S.LastDesignated == nullptr) {
     Type = nullptr;
   } else if (const TPascalFunction* F = AsFunction(S.LastDesignated); F != nullptr && F->IsFunctionOrOperator()) {
     Type = CallResultType(*F);
   } else if (S.LastDesignated->IsType()) {
-    Type = Context->PrevKind == toRightPar ? static_cast<TAbsBaseElement*>(S.LastDesignated) : nullptr;
+    // A cast, its ")" last unless the name took in numbers after it
+    // (PAnsiChar(S) + 1); a type named alone is no value.
+    const bool Cast = Context->PrevKind == toRightPar || !DesignatorTakenOperands.empty();
+    Type = Cast ? static_cast<TAbsBaseElement*>(S.LastDesignated) : nullptr;
   } else if (TAbsBaseElement* B = AsBase(S.LastDesignated)) {
     Type = SelectedValueType(*B, B->PasType);
   }
   const TAbsTypedElement* T = AsTyped(Type);
   if (T != nullptr && T->IsPointerType()) {
     if (S.PointerOperands++ == 0) S.PointerOperand = Type;
+    S.PointerBalance += S.NextSign;
   } else if (T == nullptr || !IsIntegerKind(T->PasTypeKind)) {
     S.OtherOperand = true;
   }
+  S.NextSign = 1;
 }
 
 void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionState& S) {
@@ -1524,9 +1545,23 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, const TExpressionSta
     Globals().UnseenGenerics.try_emplace(V, TAnalysisGlobals::TUnseenGeneric{S.LastUnseen->Args, S.LastUnseenElement});
   // The object its constructor makes is noted once the write is recorded.
   if (TypeWritten) return;
-  if (S.Additive && S.PointerOperands == 1 && !S.OtherOperand && !S.Compared && !S.List) {
-    V->TakeDeclaredType(S.PointerOperand);
-    return;
+  // An address alone, a pointer moved by whole numbers: a pointer; two
+  // pointers less one another: a count of the address's size.
+  if (S.PointerOperands > 0 && !S.OtherOperand && !S.Compared && !S.List) {
+    if (S.PointerBalance == 1 && (S.Additive || S.AddressOperands == 1)) {
+      V->TakeDeclaredType(S.PointerOperand);
+      // An address alone points at what it was taken of, as a typed
+      // pointer does under {$T+} (C := @Items[I]; C^.Count).
+      if (!S.Additive && S.AddressedType != nullptr) {
+        V->BaseType = S.AddressedType;
+        V->BaseTypeKind = TypeKindOf(S.AddressedType);
+      }
+      return;
+    }
+    if (S.Additive && S.PointerBalance == 0 && S.PointerOperands == 2) {
+      V->TakeDeclaredType(PredefinedType(Globals(), "nativeint"));
+      return;
+    }
   }
   if (LastDesignated == nullptr) {
     // A for loop counts through an ordinal: a text that starts it is a

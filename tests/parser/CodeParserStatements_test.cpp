@@ -497,12 +497,23 @@ TEST(Expressions, InlineVariablesTakeTheTypeOfTheirInitializerUnlessTheirOwnIsWr
       {"var V: AnsiString := 'abc';", "AnsiString"},
       {"var V: Int64 := X + 1;", "Int64"},
       {"var V: TObject := TInterfacedObject.Create;", "TObject"},
+      // An address is a pointer, whatever it is taken of; two pointers less
+      // one another count what lies between them.
+      {"var V := @X;", "Pointer"},
+      {"var V := @L[X];", "Pointer"},
+      {"var V := @L[0];", "Pointer"},
+      {"var V := @R.B;", "Pointer"},
+      {"var V := E - S;", "NativeInt"},
+      {"var V := PAnsiChar(E) - PAnsiChar(S) + 1;", "NativeInt"},
+      {"var V := S + (E - S);", "PAnsiChar"},
   };
   for (const auto& C : Cases) {
     TSnippetRun Run;
     const std::string Error =
-        Run.ParseUnit("", std::string("function F(X: Integer): Integer;\nvar L: array of Integer;\nbegin\n") +
-                              C.Statement + "\nend;");
+        Run.ParseUnit("type TPair = record A, B: Integer; end;",
+                      std::string("function F(X: Integer): Integer;\nvar L: array of Integer; R: TPair; S, E: PAnsiChar;\n"
+                                  "begin\n") +
+                          C.Statement + "\nend;");
     ASSERT_EQ(Error, "") << C.Statement;
     kiv::TAbsBaseElement* V = Run.Find(kiv::slVariables, "V");
     ASSERT_NE(V, nullptr) << C.Statement;
