@@ -192,11 +192,12 @@ enum TElementFlag : uint8_t {
   efExplicitOrdinal = 95,        // no printed name
   efFixedLayout = 96,            // no printed name
   efNamedByOtherCondition = 97,  // no printed name; a condition of a module using its unit names it
+  efHoldsReference = 98,         // no printed name; of a type not found that "as" or "is" names: a class or an interface
 };
 
-inline constexpr int kMaxElementFlag = 97;
+inline constexpr int kMaxElementFlag = 98;
 
-// A set of element flags 0 to 97; flag n is bit n. Numbers outside 0 to 97
+// A set of element flags 0 to 98; flag n is bit n. Numbers outside 0 to 98
 // are ignored.
 //
 // The parsing thread is the only writer of an element's flags, but it marks

@@ -328,6 +328,13 @@ bool IsUnseenTypeOfUnknownKind(const TAbsElement* E) {
          T->PasTypeKind == ktUnknown && T->PasType == nullptr;
 }
 
+bool HoldsUnseenReference(const TAbsElement* E) {
+  const TAbsTypedElement* T = AsTyped(E);
+  if (T == nullptr || T->IsType() || T->PasTypeKind != ktUnknown) return false;
+  if (T->PasType == nullptr) return T->HasFlag(efHoldsReference);
+  return T->PasType->HasFlag(efHoldsReference) && IsUnseenTypeOfUnknownKind(T->PasType);
+}
+
 bool IsSameUnseenType(const TAbsElement* A, const TAbsElement* B) {
   return A != nullptr && B != nullptr && A->NameId == B->NameId && A->NameId != 0 && IsUnseenTypeOfUnknownKind(A) &&
          IsUnseenTypeOfUnknownKind(B);

@@ -475,6 +475,9 @@ const TAbsSubprog* OutermostSubprogOwnerOf(const TAbsElement* E);
 // name no declaration in sight declares, or a unit's alias that repeats the
 // name of such a type (TRect = System.Types.TRect).
 bool IsUnseenTypeOfUnknownKind(const TAbsElement* E);
+// E is typed with such a type that the module still shows to be a class or
+// an interface (Sender as TButton): a value of it refers to an object.
+bool HoldsUnseenReference(const TAbsElement* E);
 // A and B stand for one type of a unit without source: each unit that names
 // such a type (TStream of Classes) where no declaration of it is in sight
 // has a placeholder of its own, and placeholders of one name are that type.

@@ -486,6 +486,10 @@ class TCodeParser : public TBaseCodeParser {
   // run finds nowhere, by name atom, with the placeholder type that stands
   // for each once one is made: such a name before "(" is a cast.
   std::unordered_map<int32_t, TPascalType*> TypeNamesNotFound;
+  // Of those, the names an "as" or an "is" shows to be a class or an
+  // interface, and for each other one what is declared with it.
+  std::unordered_set<int32_t> ReferenceTypeNames;
+  std::unordered_map<int32_t, std::vector<TAbsElement*>> ElementsOfTypeNotFound;
   // The unit-level names of the used units, each with the units that
   // declare it in uses order, made for UnitNamesSeen used units.
   struct TUnitLevelName {

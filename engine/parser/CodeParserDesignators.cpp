@@ -1416,17 +1416,34 @@ TPascalType* TCodeParser::TakeUnresolvedNamePlaceholder(const std::string& Text)
 // routine: the placeholder that stands for the type, made at the first such
 // cast; an "is" test names the same type. Nil for any other name, and for
 // the method an inherited call names.
+// Only a type stands after "is" and "as", so a name found nowhere there is
+// one such type whatever the declarations name: after "is" a class, after
+// "as" a class or an interface, which a value of it refers to.
 TPascalType* TCodeParser::CastTypeNotFound(const TDesignatorState& S, const std::string& Text) {
   TParserContext& C = *Context;
-  const bool IsTested = C.PrevPrevKeywordId == kwIs && C.TokenKind != toDot;
+  const int Tested = C.TokenKind != toDot && C.TokenKind != toLeftChevron ? C.PrevPrevKeywordId : -1;
+  const bool IsTested = Tested == kwIs || Tested == kwAs;
   if (!S.First || S.QualifierModule >= 0 || C.QualifierState != -1 || (C.TokenKind != toLeftPar && !IsTested) ||
       C.PrevPrevKeywordId == kwInherited)
     return nullptr;
-  const int32_t NameId = Globals().LookupName(Text);
+  const int32_t NameId = IsTested ? Globals().Names->Add(Text) : Globals().LookupName(Text);
+  if (IsTested) TypeNamesNotFound.try_emplace(NameId, nullptr);
   const auto It = NameId >= 0 ? TypeNamesNotFound.find(NameId) : TypeNamesNotFound.end();
   if (It == TypeNamesNotFound.end()) return nullptr;
   if (It->second == nullptr) It->second = TakeUnresolvedNamePlaceholder(Text);
-  return It->second;
+  TPascalType* Type = It->second;
+  if (!IsTested || Type->PasTypeKind != ktUnknown) return Type;
+  if (Tested == kwIs) {
+    Type->SetPasTypeKind(ktClass);
+    SharePlaceholderKind(Type);
+  }
+  Type->SetFlag(efHoldsReference, true);
+  ReferenceTypeNames.insert(NameId);
+  if (const auto Typed = ElementsOfTypeNotFound.find(NameId); Typed != ElementsOfTypeNotFound.end()) {
+    for (TAbsElement* E : Typed->second) E->SetFlag(efHoldsReference, true);
+    ElementsOfTypeNotFound.erase(Typed);
+  }
+  return Type;
 }
 
 // The name reads the with object as its members do (with FR do Left := 0

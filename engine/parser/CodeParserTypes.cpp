@@ -719,7 +719,18 @@ void TCodeParser::NoteTypeNameNotFound(std::string_view FirstText) {
     if (Context->PrevKind != toSymbol) return;
   }
   const int32_t NameId = Globals().LookupName(Initialized ? FirstText : std::string_view(Context->PrevText));
-  if (NameId >= 0) TypeNamesNotFound.try_emplace(NameId, nullptr);
+  if (NameId < 0) return;
+  TypeNamesNotFound.try_emplace(NameId, nullptr);
+  // What is declared with the name refers to an object once an "as" or an
+  // "is" shows the type to be a class or an interface, before or after.
+  const bool Reference = ReferenceTypeNames.contains(NameId);
+  for (TAbsElement* Declared : Context->DeclaredConstants) {
+    if (Declared->IsType() || !Declared->IsTypedElement()) continue;
+    if (Reference)
+      Declared->SetFlag(efHoldsReference, true);
+    else
+      ElementsOfTypeNotFound[NameId].push_back(Declared);
+  }
 }
 
 // A type declared as an alias of a qualified name that did not resolve

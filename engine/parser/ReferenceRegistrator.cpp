@@ -76,10 +76,11 @@ TAbsElement* DeclaredMember(TAbsElement* Member) {
 // may be either; but an exception handler's variable holds an object, of
 // whatever class its on clause names. A member of a Variant (V.Name,
 // V.Parent.Name) is what a late-bound call on it gives back: a value,
-// which the variant is only read for.
+// which the variant is only read for. A type the run does not see that an
+// "as" names is a class or an interface.
 bool LeadsThroughReference(const TAbsElement* Element, TToken Next) {
   if (Next != toDot && Next != toCaret && Next != toLeftBrack) return false;
-  if (Element->IsExceptionVar()) return true;
+  if (Element->IsExceptionVar() || HoldsUnseenReference(Element)) return true;
   const int Kind = TypeKindOf(Element);
   return IsReferenceKind(Kind) || (Next == toDot && IsVariantKind(Kind));
 }

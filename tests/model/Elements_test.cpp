@@ -208,8 +208,8 @@ TEST(ElementFlags, GroupSettersKeepOneMemberAndIgnoreNumbersAbove95) {
 
   V->SetDirective(64);
   EXPECT_TRUE(V->Directives.Empty());
-  V->SetFlag(98, true);
-  EXPECT_FALSE(V->HasFlag(98));
+  V->SetFlag(kMaxElementFlag + 1, true);
+  EXPECT_FALSE(V->HasFlag(kMaxElementFlag + 1));
 }
 
 TEST(ElementFlags, ScopeTextsAndOverrideByTarget) {
