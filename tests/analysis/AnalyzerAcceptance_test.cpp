@@ -229,9 +229,14 @@ TEST(LargeRuns, GeneratedProjectOf200000LinesEndsWithBoundedMemory) {
     malloc_trim(0);
     return ResidentBytes();
   };
+  // What one run leaves swings by tens of MB either way with the pages the
+  // allocator happens to keep, more so on a busy machine; a model kept by
+  // each run would raise every later run, so the least of three later runs
+  // tells it from that noise.
   const int64_t AfterSecond = RunAgain();
-  const int64_t AfterThird = RunAgain();
-  EXPECT_LT(AfterThird - AfterSecond, int64_t{64} << 20) << "memory kept by each further run";
+  int64_t Later = RunAgain();
+  for (int Run = 0; Run < 2; ++Run) Later = std::min(Later, RunAgain());
+  EXPECT_LT(Later - AfterSecond, int64_t{64} << 20) << "memory kept by each further run";
   // What two runs leave measures 235-270 MB from one run of this test to the
   // next (the allocator's pages that are partly in use): the bound sits
   // above that spread, well under what keeping a second model would add.
