@@ -172,6 +172,17 @@ void MarkOverlaidRecord(const TAbsElement* Element, const TRefFlags& Flags, cons
   MarkFixedLayout(Record);
 }
 
+void MarkAddressedRecord(const TAbsElement* Element, const TRefFlags& Flags, const TAbsElement* CastType) {
+  const TAbsTypedElement* Cast = AsTyped(CastType);
+  if (Cast == nullptr || Flags.Has(TRefFlag::Dereferenced) || Flags.Has(TRefFlag::ElementFollows) ||
+      Flags.Has(TRefFlag::AfterAt) || !HasIntegerKind(Element))
+    return;
+  const TAbsBaseElement* Bottom = Cast->IsType() ? AsBase(CastType)->GetBottomType() : nullptr;
+  const TAbsTypedElement* Typed = Bottom != nullptr ? AsTyped(Bottom) : nullptr;
+  if (Typed == nullptr || Typed->PasTypeKind != ktPointer || Typed->BaseType == nullptr) return;
+  MarkFixedLayout(Typed->BaseType->GetBottomType());
+}
+
 void MarkForeignSignatureRecords(const TAbsSubprog& Routine) {
   constexpr int kMaxSteps = 8;
   for (const TPascalParameter* P : Routine.Params) {

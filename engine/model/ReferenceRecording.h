@@ -47,6 +47,10 @@ void MarkMeasuredFieldOffset(const TAbsElement* Element, const TRefFlags& Flags,
 // A value of another type cast to a record type (TSplit(Value).Lo): the
 // record is laid over the value's bytes and keeps its layout.
 void MarkOverlaidRecord(const TAbsElement* Element, const TRefFlags& Flags, const TAbsElement* CastType);
+// A number cast to a pointer to a record (PHeader(LParam)): an address that
+// came from out of sight, where whoever handed the number on laid the record
+// in the places of all its fields.
+void MarkAddressedRecord(const TAbsElement* Element, const TRefFlags& Flags, const TAbsElement* CastType);
 // A routine of a foreign calling convention (cdecl, stdcall, safecall) or
 // an external one: the records its parameters take, directly or through a
 // pointer or an array, have the layout that code outside the program reads.

@@ -374,7 +374,11 @@ void TBaseCodeParser::SetDirective(TAbsElement* Element, int Directive) {
   if (Element == nullptr || Directive < 0 || Directive > 63) return;
   Element->SetDirective(Directive);
   if (!Element->IsSubprog()) return;
-  if (Directive == drCdecl || Directive == drStdcall || Directive == drSafecall || Directive == drExternal)
+  // A message method takes the bytes of the message dispatched to it, which
+  // its record parameter lays its own fields over, as a foreign routine's
+  // records are laid.
+  if (Directive == drCdecl || Directive == drStdcall || Directive == drSafecall || Directive == drExternal ||
+      Directive == drMessage)
     MarkForeignSignatureRecords(*static_cast<TAbsSubprog*>(Element));
   if (Directive != kOverloadDirective) return;
   auto* Routine = static_cast<TAbsSubprog*>(Element);

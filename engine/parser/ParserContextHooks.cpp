@@ -686,7 +686,10 @@ void TParserContext::EndTypecast(bool Steer) {
     if (CastInside && R.Tag1() != Top.Type) R.Flags.Include(TRefFlag::InTypecast);
     if (!CastInOperand && !CastInside) R.SetTag1(Top.Type);
     if (!CastInOperand && !CastInside) MarkMeasuredFieldOffset(LastElement, R.Flags, Top.Type);
-    if (Top.Operand == 0 && R.Tag1() == Top.Type) MarkOverlaidRecord(LastElement, R.Flags, Top.Type);
+    if (Top.Operand == 0 && R.Tag1() == Top.Type) {
+      MarkOverlaidRecord(LastElement, R.Flags, Top.Type);
+      MarkAddressedRecord(LastElement, R.Flags, Top.Type);
+    }
     // The cast's value is stepped on by what follows (PByte(P) + 4),
     // indexed (PByteArray(P)[N], @PByteArray(P)[N]) or dereferenced
     // (PBlock(P)^): an element of it goes on, or that element's address,
