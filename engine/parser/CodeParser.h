@@ -1085,7 +1085,7 @@ class TCodeParser : public TBaseCodeParser {
   void NoteZeroInit(TAbsBaseElement* Element, int WithEarlierFlag, int CleanFlag);
   TAbsTypedElement* ZeroInitTarget(bool WholeValue);
   bool IsReported(const TLoc& Loc) const;
-  bool InConstructorBody() const;
+  bool InConstructorBody(const TAbsTypedElement& Field) const;
   void ParseAnonymousMethodAt(TSyntaxError FunctionError, TSyntaxError ProcedureError, int32_t* ParamCount = nullptr);
   void ResetPendingLocs() {
     PendingExitLoc = NoLoc;

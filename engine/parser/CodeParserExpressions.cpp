@@ -1714,9 +1714,14 @@ TAbsTypedElement* TCodeParser::ZeroInitTarget(bool WholeValue) {
   return T;
 }
 
-bool TCodeParser::InConstructorBody() const {
+// Inside a constructor's body, where Field starts zeroed: a field of the
+// instance being made, or a class variable in the class constructor. A class
+// variable cleared by an instance constructor is reset from what earlier
+// instances left there.
+bool TCodeParser::InConstructorBody(const TAbsTypedElement& Field) const {
   const TAbsSubprog* Routine = Context->CurrentSubprog();
-  return Routine != nullptr && Routine->IsConstructor() && Target() > 0;
+  return Routine != nullptr && Routine->IsConstructor() && Target() > 0 &&
+         (!Field.IsClassVar() || Routine->IsClassLevelMember());
 }
 
 namespace {
@@ -1746,13 +1751,13 @@ bool TCodeParser::NextEndsStatement() const {
 // WholeValue: False is the whole right side of the assignment.
 void TCodeParser::NoteZeroInitFalse(bool WholeValue) {
   TAbsTypedElement* T = ZeroInitTarget(false);
-  if (T != nullptr && WholeValue && InConstructorBody())
+  if (T != nullptr && WholeValue && InConstructorBody(*T))
     NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
 }
 
 void TCodeParser::NoteZeroInitUnassigned(bool WholeValue) {
   TAbsTypedElement* T = ZeroInitTarget(false);
-  if (T != nullptr && WholeValue && T->IsField() && T->PasTypeKind == ktVariant && InConstructorBody())
+  if (T != nullptr && WholeValue && T->IsField() && T->PasTypeKind == ktVariant && InConstructorBody(*T))
     NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
 }
 
@@ -1768,7 +1773,7 @@ void TCodeParser::NoteZeroInitLiteral() {
     return;
   }
   if (T->IsField() && Kind != ktVariant && (C.Text.empty() || C.Text == "0.0" || C.Text == "0") &&
-      InConstructorBody())
+      InConstructorBody(*T))
     NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
 }
 
