@@ -48,14 +48,6 @@ int VisibilitySectionRank(uint8_t Visibility) {
   }
 }
 
-// A placeholder that a class reference made for a name not declared yet
-// (class of TBase) has a class kind still undefined. Named as an ancestor
-// (TChild = class(TBase)), it is a class: one the code read does not
-// declare, below TObject as every class is.
-bool NamesPlaceholderClass(const TPascalType& Type, uint8_t Kind) {
-  return Kind == ktClass && Type.PasTypeKind == ktClassUndefined && !Type.IsDeclared() && !Type.IsPredefined();
-}
-
 bool IsPointerLikeTypeKind(uint8_t Kind) {
   return Kind == ktPAnsiChar || Kind == ktPointer || Kind == ktProceduralType || Kind == ktPWideChar;
 }
@@ -597,7 +589,10 @@ void TCodeParser::ParseHeritage(bool InterfacesAllowed, TPascalType* Type) {
 }
 
 // A type name in a heritage list or after `class of`. A name not declared
-// yet gets a placeholder type, which its declaration later completes.
+// yet gets a placeholder type of the kind its place expects (only a class
+// stands after `class of`, whether its declaration comes later in the
+// section or in a unit the run does not read), which a declaration later
+// completes.
 TPascalType* TCodeParser::ParseTypeName(uint8_t ExpectedKind, bool Forward) {
   NextToken();
   const std::string FirstText(Context->Text);
@@ -620,11 +615,10 @@ TPascalType* TCodeParser::ParseTypeName(uint8_t ExpectedKind, bool Forward) {
     Type = AsType(Bound);
     if (Bound != nullptr && Type == nullptr) return nullptr;  // the name is no type
   }
-  const uint8_t Kind = Forward ? uint8_t{ktClassUndefined} : ExpectedKind;
   if (Type == nullptr)
-    Type = MakePlaceholderType(Name, Kind);
-  else if (Type->PasTypeKind == ktUnknown || NamesPlaceholderClass(*Type, Kind)) {
-    Type->SetPasTypeKind(Kind);
+    Type = MakePlaceholderType(Name, ExpectedKind);
+  else if (Type->PasTypeKind == ktUnknown) {
+    Type->SetPasTypeKind(ExpectedKind);
     SharePlaceholderKind(Type);
   }
   if (Forward && !Type->IsPredefined()) PendingForwardTypes.push_back(Type);

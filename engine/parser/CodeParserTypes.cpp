@@ -62,11 +62,10 @@ uint8_t CompletedKind(uint8_t Kind) {
 }
 
 // A placeholder for a name not declared (yet) whose kind nothing has told:
-// a type of a unit without source, or a class reference's class.
+// a type of a unit without source.
 bool IsKindlessPlaceholder(const TAbsBaseElement* Type) {
   const TPascalType* T = AsType(Type);
-  return T != nullptr && !T->IsDeclared() && !T->IsPredefined() &&
-         (T->PasTypeKind == ktUnknown || T->PasTypeKind == ktClassUndefined);
+  return T != nullptr && !T->IsDeclared() && !T->IsPredefined() && T->PasTypeKind == ktUnknown;
 }
 
 // The display name of a generic declaration cut before its parameter list.
