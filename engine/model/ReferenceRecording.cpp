@@ -516,7 +516,16 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
       TCtxToken after = next;
       if (f.Has(TRefFlag::AfterAt)) {
         std::string text;
-        for (int n = 1; after == TCtxToken::ctRightPar && n <= 64; ++n) after = c.LookAheadToken(n, text);
+        int n = 0;
+        while (after == TCtxToken::ctRightPar && n < 64) after = c.LookAheadToken(++n, text);
+        // The address stepped on (PWord(PByte(@Buf) + 2)^ := W) or indexed
+        // (PBytes(@Buf)^[I] := B): the store reaches an element of the
+        // storage, and the rest of it keeps what it held.
+        const bool stepped =
+            after == TCtxToken::ctOther && c.LookAheadToken(n, text) == after && (text == "+" || text == "-");
+        const bool indexed = after == TCtxToken::ctLeftBrack ||
+                             (after == TCtxToken::ctCaret && c.LookAheadToken(n + 1, text) == TCtxToken::ctLeftBrack);
+        if (stepped || indexed) f.Include(TRefFlag::ElementFollows);
       }
       const bool designatorGoesOn =
           after == TCtxToken::ctDot || after == TCtxToken::ctCaret || after == TCtxToken::ctLeftBrack;
