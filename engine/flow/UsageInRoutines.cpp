@@ -171,11 +171,13 @@ bool WritesMemberEntry(const TRef& R) {
 }
 
 // The member that R names (its Tag2, the record's instance of it) is read
-// there by an element (Rec.Bytes[I]), not whole.
+// in R's statement by an element (Rec.Bytes[I]), not whole.
 bool ReadsElementOfMember(const TRef& R) {
   const TAbsBaseElement* Instance = R.Tag2() != nullptr ? AsBase(R.Tag2()) : nullptr;
   return Instance != nullptr && Instance->Refs != nullptr &&
-         Instance->Refs->AnyAt(R.Loc, [](int32_t, const TRef& M) { return M.IsRead() && M.IsElementFollows(); });
+         Instance->Refs->AnyAt(R.Loc, [&R](int32_t, const TRef& M) {
+           return M.StatSeqNo == R.StatSeqNo && M.IsRead() && M.IsElementFollows();
+         });
 }
 
 // The fields written, of other alternatives of the same variant part, lie
