@@ -170,19 +170,36 @@ bool WritesMemberEntry(const TRef& R) {
   return R.IsAlsoMemberAccess() && (R.IsInAssignLeftSide() || (R.IsSet() && R.IsAddressTaken()));
 }
 
+// The member that R names (its Tag2, the record's instance of it) is read
+// in R's statement by an element (Rec.Bytes[I]), not whole.
+bool ReadsElementOfMember(const TRef& R) {
+  const TAbsBaseElement* Instance = R.Tag2() != nullptr ? AsBase(R.Tag2()) : nullptr;
+  return Instance != nullptr && Instance->Refs != nullptr &&
+         Instance->Refs->AnyAt(R.Loc, [&R](int32_t, const TRef& M) {
+           return M.StatSeqNo == R.StatSeqNo && M.IsRead() && M.IsElementFollows();
+         });
+}
+
 // The fields written, of other alternatives of the same variant part, lie
 // over every byte of Member (Hi of case Integer of 0: (Value, Spare: Int64);
 // 1: (Lo, Hi: Cardinal) after Value was written): Member has
-// its value though no alternative was written whole. False where the
-// record's layout leaves a place unknown.
-bool SpanWrittenWhole(const TPascalField& Member, const std::vector<TPascalField*>& Written) {
+// its value though no alternative was written whole. Read is the entry that
+// reads Member: one that reads an element of an array member reads only
+// that element, which the run does not place, so writes lying over any
+// byte of the array may have given it its value (Bytes[0] of case Integer
+// of 0: (Lo, Hi: Cardinal); 1: (Bytes: array[0..7] of Byte) after Lo was
+// written). False where the record's layout leaves a place unknown.
+bool SpanWrittenWhole(const TPascalField& Member, const TRef& Read, const std::vector<TPascalField*>& Written) {
   const TCompilerTarget Target = TargetOf(&Member);
   int64_t Begin = 0, End = 0;
   if (!VariantFieldSpan(Member, Target, Begin, End) || Begin >= End) return false;
+  const bool ElementRead = TypeKindOf(&Member) == ktArrayStat && ReadsElementOfMember(Read);
   std::vector<std::pair<int64_t, int64_t>> Spans;
   for (const TPascalField* F : Written) {
     int64_t From = 0, To = 0;
-    if (VariantFieldSpan(*F, Target, From, To) && From < To) Spans.emplace_back(From, To);
+    if (!VariantFieldSpan(*F, Target, From, To) || From >= To) continue;
+    if (ElementRead && From < End && Begin < To) return true;
+    Spans.emplace_back(From, To);
   }
   std::sort(Spans.begin(), Spans.end());
   int64_t Covered = Begin;
@@ -213,7 +230,7 @@ bool WritesVariantPartOf(const TRefList& Path, int32_t I, const TAbsElement* Mem
   }
   if (Written.empty()) return false;
   return VariantBranchCovered(Record, Written) ||
-         SpanWrittenWhole(*static_cast<const TPascalField*>(Member), Written);
+         SpanWrittenWhole(*static_cast<const TPascalField*>(Member), Path[I], Written);
 }
 
 // An entry before I writes the record's member, or the whole variant part

@@ -781,6 +781,10 @@ class TAbsTypedElement : public TAbsBaseElement {
   // character (XE4, the mobile compilers): still a pointer to characters.
   bool IsCharPointerOfCharKind() const;
   bool IsStructuredType() const { return IsStructuredKind(PasTypeKind); }
+  // A parameter declared as an open array (array of Byte, array of const):
+  // it has no type element of its own, only its kind and element type, and
+  // is a view of the caller's array or constructor.
+  bool IsOpenArrayParameter() const { return IsParameter() && PasType == nullptr && PasTypeKind == ktArrayDyn; }
   // The default array property an index after the element goes to (Obj[K]
   // calls its accessor on the object); nil when the index is the element's
   // own (an array, a string, a pointer) or its type has none.

@@ -356,6 +356,8 @@ bool HasManagedElements(const TAbsTypedElement& Array) {
 
 bool TAbsTypedElement::IsManaged() const {
   if (IsLocatedResultVar()) return false;
+  // An open array is no dynamic array the compiler counts and clears.
+  if (IsOpenArrayParameter()) return HasManagedElements(*this);
   if (IsManagedKind(PasTypeKind)) return true;
   if (PasTypeKind == ktArrayStat) return HasManagedElements(*this);
   if (IsType()) return HasFlag(efManagedType);

@@ -369,7 +369,7 @@ bool TakesInterface(const TAbsTypedElement& Target, const TPascalType& Interface
 // R is an element of the constructor [..] handed to the open array Param
 // (array of const, array of T).
 bool IsOpenArrayElement(const TRef& R, const TPascalParameter& Param) {
-  return R.Flags.Has(TRefFlag::InBrackets) && Param.PasType == nullptr && Param.PasTypeKind == ktArrayDyn;
+  return R.Flags.Has(TRefFlag::InBrackets) && Param.IsOpenArrayParameter();
 }
 
 // R hands the variable to a target that the interface Interface does not

@@ -18,8 +18,8 @@ bool HasTypeNotFound(const TAbsTypedElement& Element) {
            (Type != nullptr && Type->PasTypeKind == ktUnknown &&
             (Type->RepeatsUnresolvedName() || Type->PasType == nullptr));
   };
-  return Element.PasType == nullptr ||
-         (Element.PasTypeKind == ktUnknown && (NotFound(Element.PasType) || NotFound(Element.GetBottomType())));
+  if (Element.PasType == nullptr) return !Element.IsOpenArrayParameter();
+  return Element.PasTypeKind == ktUnknown && (NotFound(Element.PasType) || NotFound(Element.GetBottomType()));
 }
 
 bool IsArgumentOfSlot(const TAnalysisGlobals& Globals, const TRef& Ref, TRoutineSlot Slot) {

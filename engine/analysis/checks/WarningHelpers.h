@@ -17,7 +17,7 @@ const TRefList* RefsOf(const TAbsElement& Element);
 // The element's type is not known: none given, or a name that no unit of
 // the run declares, also through aliases of any name (TFloatPoint =
 // Types.TPointF). What kind of type it is (a record, a class, a string)
-// cannot be told.
+// cannot be told. An open array parameter names no type but is known.
 bool HasTypeNotFound(const TAbsTypedElement& Element);
 
 // The reference is an argument of the predefined routine of a slot (Inc,
