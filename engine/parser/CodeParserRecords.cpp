@@ -307,7 +307,8 @@ void TCodeParser::ParseRecordHelperHeading(TPascalType* Rec) {
 }
 
 // END [ ALIGN Expr ] then ";", "=", ")" or "." (or the END of an enclosing
-// record, or an absolute clause after an anonymous record variable).
+// record, or an absolute clause after an anonymous record variable, which
+// the variable declaration reads).
 void TCodeParser::ParseRecordEnd(TPascalType* Rec) {
   NextToken();
   if (Context->TokenKind == toSymbol && Context->KeywordId == kwNone && SameText(Context->Text, "align")) {
@@ -320,7 +321,7 @@ void TCodeParser::ParseRecordEnd(TPascalType* Rec) {
     return;
   }
   if (Context->TokenKind == toSymbol && Keywords().DirectiveIdOf(Context->Text) == kwAbsolute) {
-    ParseAbsoluteClause();
+    Context->AdvanceAfterHandler = false;
     return;
   }
   ParseHintDirectives(Rec);

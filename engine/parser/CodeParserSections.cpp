@@ -1248,6 +1248,9 @@ void TCodeParser::ParseInitialValue(TPascalVariable* Last, bool ThreadVar) {
 // there, false when ":=" follows.
 bool TCodeParser::ParseVarType(TPascalVariable* Last, bool ThreadVar) {
   TParserContext& C = *Context;
+  // A type written in place (a record, a dynamic array) reads its own parts
+  // as declared names; what follows the type belongs to the variables.
+  const std::vector<TAbsElement*> Variables = C.DeclaredConstants;
   const TToken Next = C.PeekTokenKind();
   TAbsBaseElement* Type = nullptr;
   if (Next == toLeftPar || C.PeekKeywordId() == kwSet) {
@@ -1277,6 +1280,7 @@ bool TCodeParser::ParseVarType(TPascalVariable* Last, bool ThreadVar) {
     const uint8_t Id = Keywords().DirectiveIdOf(C.Text);
     if (Id == kwAbsolute) {
       if (ThreadVar) SyntaxError(seAbsoluteThreadvar);
+      C.DeclaredConstants = Variables;
       ParseAbsoluteClause();
       continue;
     }

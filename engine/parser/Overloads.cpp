@@ -1188,8 +1188,10 @@ TAbsSubprog* ChooseByTypeKinds(TCandidates& C, const TCallArgs& Arg, uint8_t Tar
 // A var or out parameter takes a variable of its very type only: the
 // overload whose parameter is of the variable's type wins over one whose
 // parameter is only of the same kind (a RawByteString variable where one
-// overload takes a var RawUtf8 and another a var RawByteString). An alias
-// is the type it names; a type the run does not know decides nothing.
+// overload takes a var RawUtf8 and another a var RawByteString), and over
+// one whose var or out parameter is of a type declared nowhere the run
+// reads, which the variable's own type is not. An alias is the type it
+// names; a variable of a type the run does not know decides nothing.
 void PreferIdenticalVarTypes(TCandidates& C, const TCallArgs& Arg, std::vector<int64_t>& Scores) {
   if (C.Alive() <= 1) return;
   for (int32_t J = 0; J < Arg.Count && C.Alive() > 1; ++J) {
@@ -1207,8 +1209,12 @@ void PreferIdenticalVarTypes(TCandidates& C, const TCallArgs& Arg, std::vector<i
       continue;
     // Nor does a parameter of another type that takes the value only by
     // conversion (a PUtf8Char beside a var RawUtf8).
-    for (size_t I = 0; I < C.Items.size(); ++I)
-      if (const TAbsBaseElement* T = typeAt(C.Items[I], false); T != nullptr && T != Given) C.DropGuarded(I);
+    for (size_t I = 0; I < C.Items.size(); ++I) {
+      const TPascalParameter* P = ParamOfCandidate(C.Items[I], J);
+      const TAbsBaseElement* T = typeAt(C.Items[I], false);
+      const bool NotSeen = T == nullptr && P != nullptr && P->IsVarOrOutParam() && IsTypeNotSeen(P->PasType);
+      if ((T != nullptr && T != Given) || NotSeen) C.DropGuarded(I);
+    }
   }
   PackWithScores(C, Scores);
 }
