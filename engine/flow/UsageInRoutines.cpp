@@ -1732,6 +1732,24 @@ void MakeReadAndSet(TRefList& L, int32_t Index) {
   L.PutRef(Index, R);
 }
 
+// R stores through the element's address cast to a pointer on the left of
+// ":=" (PQuad(@C)^.A := 0, PByte(@C)^ := 0, PBytes(@C)[3] := 0). Through a
+// pointer to a record or an array the store names one of its members or
+// elements; through a pointer to a smaller value it covers the first bytes
+// only. Either way the rest of the element keeps what it held.
+bool StoresPartThroughCast(const TRef& R, const TAbsElement* Element) {
+  if (!R.IsAddressTaken() || !R.IsTypecasted() || !R.Has(TRefFlag::InAssignLeftSide)) return false;
+  const TAbsTypedElement* Cast = AsTyped(R.Tag1());
+  if (Cast == nullptr || !Cast->IsPointerType()) return false;
+  if (Cast->BaseTypeKind == ktRecord || Cast->BaseTypeKind == ktArrayStat) return true;
+  const TAbsBaseElement* Whole = AsBase(Element);
+  if (Cast->BaseType == nullptr || Whole == nullptr || Whole->PasType == nullptr) return false;
+  const TCompilerTarget Target = TargetOf(Element);
+  const int32_t Part = DeclaredTypeSize(Cast->BaseType, Target);
+  const int32_t Size = DeclaredTypeSize(Whole->PasType, Target);
+  return Part > 0 && Size > 0 && Part < Size;
+}
+
 }  // namespace
 
 namespace {
@@ -2154,6 +2172,9 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
           // arguments have written there (F(Buf, G(Buf))).
           if (MoveBehind(LastAddressWriteAt(*L, J, Element, true))) continue;
           InsertWriteAfter(*L, J);
+        } else if (Param == nullptr && StoresPartThroughCast(R, Element)) {
+          // Written in part: the store keeps the rest of what it finds.
+          MakeReadAndSet(*L, J);
         } else
           MakeSet(*L, J);
         // A receiver that keeps the address reads what it holds later on

@@ -57,6 +57,26 @@ bool IndexesDefaultProperty(const TAbsBaseElement* E) {
   return E->IsTypedElement() && static_cast<const TAbsTypedElement*>(E)->IndexedDefaultProperty() != nullptr;
 }
 
+// A variable of a type the run finds nowhere that has been given an address
+// (P := @Color, Q := @Words[0]) holds a pointer, as only a pointer takes one:
+// the statement's source reference takes the address and names the
+// variable as its target.
+bool HoldsGivenAddress(const TAbsBaseElement* E) {
+  if (!E->IsPascalVariable() || TypeKindOf(E) != ktUnknown || E->Refs == nullptr) return false;
+  const TRefList& Refs = *E->Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    const TAbsBaseElement* Source = R.IsAssignTarget() && !R.IsElementFollows() ? AsBase(R.Tag4()) : nullptr;
+    if (Source == nullptr || Source->Refs == nullptr) continue;
+    const TRefList& Given = *Source->Refs;
+    for (int32_t K = Given.Count() - 1; K >= 0; --K)
+      if (Given[K].Loc.ModIdx == R.Loc.ModIdx && Given[K].StatSeqNo == R.StatSeqNo && Given[K].IsAddressTaken() && Given[K].IsAssignSource() &&
+          Given[K].Tag4() == E)
+        return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void MarkCreatedOrFreedArgument(const TAbsElement* Parameter, TRefFlags& Flags) {
@@ -378,7 +398,7 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
     // property (Obj[K] := V calls the setter on the object): the element is
     // read, as when the property is named.
     if (f.Has(TRefFlag::Set) && f.Has(TRefFlag::ElementFollows)) {
-      const bool ThroughPointer = IsPointerTypedElement(Element);
+      const bool ThroughPointer = IsPointerTypedElement(Element) || HoldsGivenAddress(Element);
       if (ThroughPointer || IndexesDefaultProperty(Element)) {
         f.Exclude(TRefFlag::Set);
         f.Include(TRefFlag::Read);

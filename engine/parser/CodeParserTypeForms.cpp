@@ -501,6 +501,13 @@ void TCodeParser::ParseAbsoluteClause() {
           Base->ReplaceLastRef(R);
         }
       }
+      // The two share their bytes, as a cast lays one type over the other
+      // (Entry: TColorEntry absolute Color reads the number's bytes as the
+      // record's fields): a record on either side keeps its layout.
+      if (Alias != nullptr && Base != nullptr) {
+        MarkOverlaidRecord(Source, TRefFlags{}, AsBase(Alias) != nullptr ? AsBase(Alias)->PasType : nullptr);
+        MarkOverlaidRecord(Alias, TRefFlags{}, Base->PasType);
+      }
     }
   } else {
     SyntaxError(seAbsoluteNotAddressOrName);
