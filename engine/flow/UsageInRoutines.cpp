@@ -1732,16 +1732,20 @@ void MakeReadAndSet(TRefList& L, int32_t Index) {
   L.PutRef(Index, R);
 }
 
-// R stores through the element's address cast to a pointer on the left of
-// ":=" (PQuad(@C)^.A := 0, PByte(@C)^ := 0, PBytes(@C)[3] := 0). Through a
-// pointer to a record or an array the store names one of its members or
-// elements; through a pointer to a smaller value it covers the first bytes
-// only. Either way the rest of the element keeps what it held.
+// R stores through the element's address on the left of ":=" into a part
+// of it: a member or an element named after the address (PQuad(@C)^.A :=
+// 0, PBytes(@C)[3] := 0), the address stepped on, or a cast to a pointer to
+// a smaller value (PByte(@C)^ := 0), which covers the first bytes only.
+// The rest of the element keeps what it held.
 bool StoresPartThroughCast(const TRef& R, const TAbsElement* Element) {
-  if (!R.IsAddressTaken() || !R.IsTypecasted() || !R.Has(TRefFlag::InAssignLeftSide)) return false;
+  if (!R.IsAddressTaken() || !R.Has(TRefFlag::InAssignLeftSide)) return false;
+  // A part named after the address (PQuad(@C)^.A, PBytes(@C)^[3]) or the
+  // address stepped on (PWord(PByte(@C) + 2)^); the address of an element
+  // (@S[1]) is not one.
+  if (R.IsElementFollows() && R.Has(TRefFlag::AfterAt) && !R.Has(TRefFlag::AfterAtBeforeBrackets)) return true;
+  if (!R.IsTypecasted()) return false;
   const TAbsTypedElement* Cast = AsTyped(R.Tag1());
   if (Cast == nullptr || !Cast->IsPointerType()) return false;
-  if (Cast->BaseTypeKind == ktRecord || Cast->BaseTypeKind == ktArrayStat) return true;
   const TAbsBaseElement* Whole = AsBase(Element);
   if (Cast->BaseType == nullptr || Whole == nullptr || Whole->PasType == nullptr) return false;
   const TCompilerTarget Target = TargetOf(Element);

@@ -538,14 +538,15 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
         std::string text;
         int n = 0;
         while (after == TCtxToken::ctRightPar && n < 64) after = c.LookAheadToken(++n, text);
-        // The address stepped on (PWord(PByte(@Buf) + 2)^ := W) or indexed
-        // (PBytes(@Buf)^[I] := B): the store reaches an element of the
-        // storage, and the rest of it keeps what it held.
+        // The address stepped on (PWord(PByte(@Buf) + 2)^ := W), indexed
+        // (PBytes(@Buf)^[I] := B) or with a member named (PQuad(@C)^.A :=
+        // 0): the store reaches a part of the storage, and the rest of it
+        // keeps what it held.
         const bool stepped =
             after == TCtxToken::ctOther && c.LookAheadToken(n, text) == after && (text == "+" || text == "-");
-        const bool indexed = after == TCtxToken::ctLeftBrack ||
-                             (after == TCtxToken::ctCaret && c.LookAheadToken(n + 1, text) == TCtxToken::ctLeftBrack);
-        if (stepped || indexed) f.Include(TRefFlag::ElementFollows);
+        const TCtxToken named = after == TCtxToken::ctCaret ? c.LookAheadToken(n + 1, text) : after;
+        if (stepped || named == TCtxToken::ctLeftBrack || named == TCtxToken::ctDot)
+          f.Include(TRefFlag::ElementFollows);
       }
       const bool designatorGoesOn =
           after == TCtxToken::ctDot || after == TCtxToken::ctCaret || after == TCtxToken::ctLeftBrack;

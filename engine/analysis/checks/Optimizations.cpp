@@ -335,13 +335,6 @@ bool SetsBeforeReading(const TPascalParameter& P, const TAbsSubprog& S, TCheckCo
     if (HasElements && ((Si >= 0 && (*L)[Si].Has(TRefFlag::ElementFollows)) ||
                     (Ri >= 0 && (*L)[Ri].Has(TRefFlag::ElementFollows))))
       return false;
-    // Nor is a store through its address stepped on or indexed, whatever
-    // its type (PWords(@Value)^[1] := W): it reaches a part of the storage.
-    // The address of an element (@S[1]) stands for that element, as judged
-    // above by the kind of the parameter.
-    if (Si >= 0 && (*L)[Si].Has(TRefFlag::ElementFollows) && (*L)[Si].Has(TRefFlag::AfterAt) &&
-        !(*L)[Si].Has(TRefFlag::AfterAtBeforeBrackets))
-      return false;
   }
   return true;
 }
