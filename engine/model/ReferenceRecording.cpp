@@ -287,15 +287,29 @@ void MarkFixedLayoutValue(const TAbsBaseElement* Element, const TRefFlags& Flags
     Enum->SetConvertedEnum();
 }
 
-// SizeOf takes the record type or a value of it: the program measures the
-// record, whose size every field takes its place in.
-void MarkMeasuredRecord(const TAbsBaseElement* Element, const TAbsElement* Param) {
+// SizeOf takes the record type or a value of it, also the record a pointer
+// reaches (SizeOf(P^)), and Inc or Dec step a pointer to a record over as
+// many bytes as the record takes (Inc(P) walks a table a routine filled):
+// the program measures the record, whose size every field takes its place
+// in. Cur and Next are the tokens after the name.
+void MarkMeasuredRecord(const TAbsBaseElement* Element, const TRefFlags& Flags, const TAbsElement* Param,
+                        TCtxToken Cur, TCtxToken Next) {
   const TAnalysisGlobals* g = Element->Globals;
   if (g == nullptr || Param == nullptr || !Param->IsParameter()) return;
   const TAbsSubprog* Routine = static_cast<const TPascalParameter*>(Param)->SubprogOwner;
-  if (Routine == nullptr || !IsRoutineSlot(*g, Routine, rsSizeOf)) return;
-  TAbsBaseElement* Record = Element->GetBottomType();
-  MarkFixedLayout(Record);
+  if (Routine == nullptr) return;
+  const bool Sized = IsRoutineSlot(*g, Routine, rsSizeOf);
+  const bool Stepped = IsRoutineSlot(*g, Routine, rsInc) || IsRoutineSlot(*g, Routine, rsDec);
+  const bool Reached = Cur == TCtxToken::ctCaret && Next == TCtxToken::ctRightPar;
+  if (Sized && !Reached) {
+    MarkFixedLayout(Element->GetBottomType());
+    return;
+  }
+  const TAbsTypedElement* Pointer = AsTyped(Element);
+  if (Pointer == nullptr || Pointer->PasTypeKind != ktPointer || Pointer->BaseType == nullptr) return;
+  const bool Whole = !Flags.Has(TRefFlag::Dereferenced) && !Flags.Has(TRefFlag::ElementFollows) &&
+                     (Cur == TCtxToken::ctRightPar || Cur == TCtxToken::ctComma);
+  if ((Sized && Reached) || (Stepped && Whole)) MarkFixedLayout(RecordLaidIn(Pointer->BaseType));
 }
 
 // The cast just closed, with the casts that close right after it, is the
@@ -595,7 +609,7 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
     MarkFixedLayoutValue(Element, f, tag3, cur);
     // Typecasts.
     if (f.Has(TRefFlag::Typecasted)) tag1 = c.InnermostTypecastType();
-    MarkMeasuredRecord(Element, tag3);
+    MarkMeasuredRecord(Element, f, tag3, cur, next);
   }
 
   // A routine is never an assignment target.

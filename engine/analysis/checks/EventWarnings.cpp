@@ -101,33 +101,22 @@ bool IsReadEarlierInStructure(const TAnalysisGlobals& Globals, const TRefList& P
   return false;
 }
 
-// The variable holds a method reference (reference to procedure): an
-// interface to an anonymous method and to what that method captured.
-bool HoldsMethodReference(const TAbsElement& Variable) {
-  const TAbsTypedElement* V = AsTyped(&Variable);
-  if (V == nullptr) return false;
-  const TAbsSubprog* Signature = V->ProcTypeSub;
-  if (const TAbsTypedElement* T = AsTyped(V->PasType); Signature == nullptr && T != nullptr) {
-    Signature = T->ProcTypeSub;
-    if (const TAbsTypedElement* Bottom = AsTyped(T->GetBottomType()); Signature == nullptr && Bottom != nullptr)
-      Signature = Bottom->ProcTypeSub;
-  }
-  return Signature != nullptr && Signature->IsMethodReference();
-}
-
 // The store releases what the variable holds, and that is the point of the
-// statement: nil into an interface or a method reference (or a variable
-// whose type is not known, which may be either), or nil or an empty string
-// through a cast to a managed type (a pointer that keeps a string out of
-// the compiler's sight has no other release). Inside an anonymous method
-// the value stored is not recorded: a store there into such a variable may
-// be its release.
+// statement: the empty value into a variable that holds references whose
+// release runs code, or nil or an empty string through a cast to a managed
+// type (a pointer that keeps a string out of the compiler's sight has no
+// other release). Inside an anonymous method the value stored is not
+// recorded: a store there into an interface or a method reference (or a
+// variable whose type is not known) may be its release. A record or an
+// array is seldom emptied there: what such a store holds is a value made
+// for it (Mock := TMock<T>.Create), left unread.
 bool ReleasesHeldValue(const TAnalysisGlobals& Globals, const TAbsElement& Variable, const TRef& Store) {
   const uint8_t Kind = TypeKindOf(&Variable);
-  const bool ReleasedByNil = Kind == ktInterface || Kind == ktUnknown || HoldsMethodReference(Variable);
   const TBaseExpression* Value = RunExpression(Globals, Store.ExprIndex1());
-  if (Value == nullptr) return ReleasedByNil && Store.Has(TRefFlag::InAnonMethod);
-  if (ReleasedByNil && Value->ValueKind() == vkNil) return true;
+  if (Value == nullptr)
+    return Store.Has(TRefFlag::InAnonMethod) &&
+           (Kind == ktInterface || Kind == ktUnknown || HoldsMethodReference(Variable));
+  if (ReleasesReferencesWithEffect(Globals, Variable, Store)) return true;
   if (Kind == ktInterface) return false;
   const TAbsTypedElement* Cast = Store.IsTypecasted() ? AsTyped(Store.Tag1()) : nullptr;
   if (Cast == nullptr || !Cast->IsManaged()) return false;

@@ -951,16 +951,15 @@ bool ReleasesHeldValue(const TAbsBaseElement& Element, const TRef& R) {
   return Variable != nullptr && Param != nullptr && Variable->IsUnmanaged() && Param->MayBeManaged();
 }
 
-// nil stored into an interface variable that took a value before on the
-// path releases that object now, not at the next write: its destructor may
-// close a file or a connection that the code after it needs free. Before
-// any value the variable holds nil already, and the store does nothing.
-// The value it releases is no wasted write either: holding it kept the
-// object alive up to there.
+// The empty value (nil, [], Default(T)) stored into a variable that holds
+// interfaces, in itself or in its elements or fields, and took a value
+// before on the path releases those objects now, not at the next write:
+// their destructors may close a file or a connection that the code after
+// it needs free. Before any value the variable holds nothing already, and
+// the store does nothing. The value it releases is no wasted write either:
+// holding it kept the objects alive up to there.
 bool ReleasesInterface(const TAbsBaseElement& Element, const TRefList& L, int32_t I) {
-  if (TypeKindOf(&Element) != ktInterface || Element.Globals == nullptr) return false;
-  const TBaseExpression* Value = RunExpression(*Element.Globals, L[I].ExprIndex1());
-  if (Value == nullptr || Value->ValueKind() != vkNil) return false;
+  if (Element.Globals == nullptr || !ReleasesReferencesWithEffect(*Element.Globals, Element, L[I])) return false;
   for (int32_t J = 0; J < I; ++J)
     if (L[J].IsValueWrite() || IsArgRefFlags(L[J].Flags)) return true;
   return false;

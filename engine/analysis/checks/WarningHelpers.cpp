@@ -1,6 +1,10 @@
 #include "analysis/checks/WarningHelpers.h"
 
 #include "analysis/checks/CheckConditions.h"
+#include "analysis/checks/StrongWarnings.h"
+#include "flow/CompositeExpressions.h"
+#include "flow/ExpressionTokens.h"
+#include "model/ElementLookups.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 
@@ -25,6 +29,77 @@ bool HasTypeNotFound(const TAbsTypedElement& Element) {
 bool IsArgumentOfSlot(const TAnalysisGlobals& Globals, const TRef& Ref, TRoutineSlot Slot) {
   const TPascalParameter* Param = Ref.Tag3();
   return Param != nullptr && IsRoutineSlot(Globals, Param->SubprogOwner, Slot);
+}
+
+bool HoldsMethodReference(const TAbsElement& Variable) {
+  const TAbsTypedElement* V = AsTyped(&Variable);
+  if (V == nullptr) return false;
+  const TAbsSubprog* Signature = V->ProcTypeSub;
+  if (const TAbsTypedElement* T = AsTyped(V->PasType); Signature == nullptr && T != nullptr) {
+    Signature = T->ProcTypeSub;
+    if (const TAbsTypedElement* Bottom = AsTyped(T->GetBottomType()); Signature == nullptr && Bottom != nullptr)
+      Signature = Bottom->ProcTypeSub;
+  }
+  return Signature != nullptr && Signature->IsMethodReference();
+}
+
+namespace {
+
+// A record nested deeper than this in the elements and fields of a type is
+// taken to hold nothing more (a type that holds itself through a pointer
+// is never walked into: a pointer is no kind looked through).
+constexpr int kMaxHeldDepth = 8;
+
+bool HoldsReleasedWithEffect(const TAbsTypedElement* E, int Depth) {
+  if (E == nullptr || Depth > kMaxHeldDepth) return false;
+  switch (E->PasTypeKind) {
+    case ktInterface:
+    case ktUnknown:
+      return true;
+    case ktArrayDyn:
+    case ktArrayStat: {
+      const TAbsTypedElement* Element = AsTyped(ArrayElementType(E));
+      return Element != E && HoldsReleasedWithEffect(Element, Depth + 1);
+    }
+    case ktRecord: {
+      const TPascalType* Record = AsType(BottomOrSelf(E->IsType() ? E : E->PasType));
+      if (Record == nullptr) return false;
+      for (const TAbsBaseElement* M : Record->Members.Items)
+        if (M != nullptr && M->IsField() && M != E &&
+            HoldsReleasedWithEffect(static_cast<const TAbsTypedElement*>(M), Depth + 1))
+          return true;
+      return false;
+    }
+    default:
+      return HoldsMethodReference(*E);
+  }
+}
+
+// The expression is a call of Default on a type and nothing more.
+bool IsDefaultValue(const TAnalysisGlobals& Globals, const TBaseExpression& Value) {
+  const TExpression* E = Value.AsExpression();
+  if (E == nullptr || E->RawCount() < 4 || !IsRoutineSlot(Globals, E->RObjs[0], rsDefault)) return false;
+  int Depth = 0;
+  for (int32_t K = 1; K < E->RawCount(); ++K) {
+    const TExprToken T = E->RToks[static_cast<size_t>(K)];
+    if (T == etLeftParen || T == etLeftSubParen || T == etKnownFuncLParen || T == etUnkLeftParen) ++Depth;
+    if (T == etRightParen || T == etRightSubParen || T == etKnownFuncRParen || T == etUnkRightParen) --Depth;
+    if (Depth == 0) return K + 1 == E->RawCount();
+  }
+  return false;
+}
+
+}  // namespace
+
+bool HoldsReferencesReleasedWithEffect(const TAbsElement& Element) {
+  return HoldsReleasedWithEffect(AsTyped(&Element), 0);
+}
+
+bool ReleasesReferencesWithEffect(const TAnalysisGlobals& Globals, const TAbsElement& Variable, const TRef& Store) {
+  if (!HoldsReferencesReleasedWithEffect(Variable)) return false;
+  const TBaseExpression* Value = RunExpression(Globals, Store.ExprIndex1());
+  if (Value == nullptr) return false;
+  return Value->ValueKind() == vkNil || Value->ValueKind() == vkEmptySet || IsDefaultValue(Globals, *Value);
 }
 
 namespace {

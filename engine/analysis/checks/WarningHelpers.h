@@ -24,6 +24,23 @@ bool HasTypeNotFound(const TAbsTypedElement& Element);
 // SetLength): its parameter belongs to that routine.
 bool IsArgumentOfSlot(const TAnalysisGlobals& Globals, const TRef& Ref, TRoutineSlot Slot);
 
+// The variable holds a method reference (reference to procedure): an
+// interface to an anonymous method and to what that method captured.
+bool HoldsMethodReference(const TAbsElement& Variable);
+
+// A value of the element's type holds references the runtime counts whose
+// release may run code: an interface or a method reference (or a type whose
+// kind is not known, which may be either), or an array or record with one
+// among its elements or fields, at any depth. A string or an array of
+// numbers holds only memory.
+bool HoldsReferencesReleasedWithEffect(const TAbsElement& Element);
+
+// The store gives the variable the empty value of its type (nil, [] or
+// Default(T)) and so releases what it held there and then, which for a type
+// above runs the code of the objects let go (a connection closed, a server
+// stopped): a store made for its effect.
+bool ReleasesReferencesWithEffect(const TAnalysisGlobals& Globals, const TAbsElement& Variable, const TRef& Store);
+
 // A local that holds what lives to the end of its block for the block's
 // sake: set once on each code path and never read, it is either an interface
 // given an object made for it there or handed back through a var or out
