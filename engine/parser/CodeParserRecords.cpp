@@ -70,6 +70,9 @@ void TCodeParser::ParseRecordType(TPascalType* Rec) {
 
   Context->DeclaringType = Rec;
   SetKindOfDeclared(ktRecord);
+  // The variables a record type written in their declaration is read for:
+  // an absolute clause after its end is theirs, read by the declaration.
+  const std::vector<TAbsElement*> Declared = Context->DeclaredConstants;
   if (Rec != nullptr && Rec->PasTypeKind == ktUnknown) Rec->SetPasTypeKind(ktRecord);
   if (Rec != nullptr)
     Rec->SetRecordAlign(Context->PrevKeywordId == kwPacked ? uint8_t{1}
@@ -110,6 +113,8 @@ void TCodeParser::ParseRecordType(TPascalType* Rec) {
       if (!Done) EndLoopStep(Before);
     }
   }
+  if (Context->TokenKind == toSymbol && Keywords().DirectiveIdOf(Context->Text) == kwAbsolute)
+    Context->DeclaredConstants = Declared;
   if (Rec != nullptr) Rec->UpdateManagedFlags();
 }
 
@@ -307,7 +312,8 @@ void TCodeParser::ParseRecordHelperHeading(TPascalType* Rec) {
 }
 
 // END [ ALIGN Expr ] then ";", "=", ")" or "." (or the END of an enclosing
-// record, or an absolute clause after an anonymous record variable).
+// record, or an absolute clause after an anonymous record variable, left to
+// the variable declaration).
 void TCodeParser::ParseRecordEnd(TPascalType* Rec) {
   NextToken();
   if (Context->TokenKind == toSymbol && Context->KeywordId == kwNone && SameText(Context->Text, "align")) {
@@ -320,7 +326,7 @@ void TCodeParser::ParseRecordEnd(TPascalType* Rec) {
     return;
   }
   if (Context->TokenKind == toSymbol && Keywords().DirectiveIdOf(Context->Text) == kwAbsolute) {
-    ParseAbsoluteClause();
+    Context->AdvanceAfterHandler = false;
     return;
   }
   ParseHintDirectives(Rec);
