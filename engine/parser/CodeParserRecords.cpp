@@ -307,8 +307,8 @@ void TCodeParser::ParseRecordHelperHeading(TPascalType* Rec) {
 }
 
 // END [ ALIGN Expr ] then ";", "=", ")" or "." (or the END of an enclosing
-// record, or an absolute clause after an anonymous record variable, which
-// the variable declaration reads).
+// record, or an absolute clause after an anonymous record variable, left to
+// the variable declaration).
 void TCodeParser::ParseRecordEnd(TPascalType* Rec) {
   NextToken();
   if (Context->TokenKind == toSymbol && Context->KeywordId == kwNone && SameText(Context->Text, "align")) {

@@ -766,9 +766,9 @@ TPascalType* TCodeParser::ParseStringType(bool NoTypeRef) {
         if (Context->KeywordId == kwOf) return Finish();
         switch (Keywords().DirectiveIdOf(Context->Text)) {
           case kwAbsolute:
-            ParseAbsoluteClause();
-            ParseHintDirectives(nullptr);
-            break;
+            // The clause is the declared variables', which take the
+            // string type first; the declaration reads it.
+            return Finish();
           case kwIndex:
           case kwRead:
           case kwWrite:
