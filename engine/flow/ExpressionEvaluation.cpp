@@ -238,6 +238,33 @@ std::vector<const TAbsSubprog*> NestedSetters(const TAnalysisGlobals& G, const T
   return Setters;
 }
 
+// The routine at Loc runs again while an earlier run of it, or of a routine
+// it is nested in, is not done: one of them calls itself back through
+// routines nested in Owner (directly, through a sibling, or through a
+// routine nested in it), and one of those that may set the element
+// (Setters) is among them. A run then meets what an earlier one set, not
+// only the value set before the first call.
+bool ReenteredSetter(const TAnalysisGlobals& G, const std::vector<const TAbsSubprog*>& Setters,
+                     const TAbsElement* Element, const TLoc& Loc) {
+  const TAbsBaseElement* Base = AsBase(Element);
+  const TAbsSubprog* Owner = Base != nullptr ? Base->SubprogOwner : nullptr;
+  const TAbsSubprog* At = FindSubprogAt(G, Loc);
+  if (Owner == nullptr || At == nullptr || At == Owner || Setters.empty()) return false;
+  const auto Nested = [Owner](const TAbsSubprog* S) { return S != nullptr && S != Owner && IsWithinRoutine(S, Owner); };
+  // The routine at Loc and those it is nested in, up to Owner.
+  for (const TAbsSubprog* Run = At; Nested(Run); Run = Run->SubprogOwner) {
+    if (std::find(Setters.begin(), Setters.end(), Run) == Setters.end()) continue;
+    // Run reaches itself through the nested routines it calls.
+    std::vector<const TAbsSubprog*> Reached{Run};
+    for (size_t I = 0; I < Reached.size(); ++I)
+      for (const TAbsSubprog* C : Reached[I]->Calls) {
+        if (C == Run) return true;
+        if (Nested(C) && std::find(Reached.begin(), Reached.end(), C) == Reached.end()) Reached.push_back(C);
+      }
+  }
+  return false;
+}
+
 // One of the routines is called, or handed on by its address (a callback),
 // between From and To: the element they may set is not known after it.
 bool SetterReachedBetween(const std::vector<const TAbsSubprog*>& Setters, const TLoc& From, const TLoc& To) {
@@ -784,6 +811,7 @@ struct TExpression::TPathVariable {
   std::shared_ptr<TListOfRefLists> Paths;
   std::vector<bool> Visited;
   std::vector<const TAbsSubprog*> Setters;  // NestedSetters
+  bool Reentered = false;                   // ReenteredSetter at the expression
 };
 
 // The copies of the expression the paths' values are put in: C1 takes the
@@ -866,6 +894,7 @@ std::vector<TExpression::TPathVariable> TExpression::PathVariables(IUsageAnalysi
     if ((Flags & kUsagePathsKept) == 0 || P.Paths == nullptr) continue;
     P.Visited.assign(static_cast<size_t>(std::max(P.Paths->Count(), 0)), false);
     P.Setters = NestedSetters(*Globals, E);
+    P.Reentered = ReenteredSetter(*Globals, P.Setters, E, Loc);
     Vars.push_back(std::move(P));
   }
   return Vars;
@@ -879,6 +908,12 @@ bool TExpression::ApplyPath(TPathVariable& P, int Index, TValueCopies& X) const 
   if (L == nullptr) return false;
   const int32_t First = P.Paths->IndexOfExpression(Index, static_cast<int32_t>(X.C1->Id));
   if (First < 0) return false;
+  if (P.Reentered) {
+    // A nested routine that calls itself back, and may set the variable on
+    // the way, meets here what its earlier runs left.
+    X.C1->SubstituteUnknown(P.Element);
+    return false;
+  }
   if (WrittenByCallBefore(*L, First, P.Element)) {
     // A call earlier in the same condition may have written it (the
     // variable passed to a var, out or untyped var parameter): the value
