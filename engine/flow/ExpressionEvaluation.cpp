@@ -391,6 +391,37 @@ bool ShortCircuitExcludes(const TExpression& Outermost, int32_t At, const TAbsEl
   return false;
 }
 
+// Met is a reference of a nested routine that the path meets where the
+// routine around calls it (the call's location, Tag1 the routine that holds
+// it): the call, of that routine or of one nested there too that calls it,
+// stands in an operand that "and" or "or" may skip, and an operand before it
+// ends the test when Element holds Value ((Top >= 0) and (Peek = C)).
+bool CallShortCircuitExcludes(const TAnalysisGlobals& G, const TRef& Met, const TAbsElement* Element,
+                              const TBaseExpression& Value) {
+  if (!Met.Has(TRefFlag::CalledLocal)) return false;
+  std::vector<const TAbsSubprog*> Called;
+  if (const TAbsSubprog* Holder = AsSubprog(Met.Tag1())) Called.push_back(Holder);
+  for (size_t I = 0; I < Called.size(); ++I) {
+    const TAbsSubprog* R = Called[I];
+    if (R->Refs != nullptr)
+      for (int32_t K = 0; K < R->Refs->Count(); ++K) {
+        const TRef& Call = (*R->Refs)[K];
+        if (Call.Loc != Met.Loc || !Call.Has(TRefFlag::ShortCircuited)) continue;
+        const TBaseExpression* X = RunExpression(G, Call.ExprIndex1());
+        if (X == nullptr || !IsCompositeExpression(X)) return false;
+        const TExpression& Condition = *X->AsExpression();
+        for (int32_t At = 0; At < Condition.RawCount(); ++At)
+          if (Condition.RObjs[static_cast<size_t>(At)] == R)
+            return ShortCircuitExcludes(Condition, At, Element, Value);
+        return false;
+      }
+    for (const TAbsSubprog* Caller : R->CalledBy)
+      if (Caller != nullptr && std::find(Called.begin(), Called.end(), Caller) == Called.end() && Called.size() < 64)
+        Called.push_back(Caller);
+  }
+  return false;
+}
+
 // The value of a non-local element that Set gave it still holds at Loc: no
 // routine is called between the two, which might change it (Count := 0;
 // Add(S); ... Count).
@@ -1050,6 +1081,8 @@ bool TExpression::ApplyPath(TPathVariable& P, int Index, TValueCopies& X) const 
       const TExpression* Outermost = X.Outermost->AsExpression();
       if (X.Guards && Outermost != nullptr && ShortCircuitIn(*L, First, static_cast<int32_t>(X.C1->Id)) &&
           ShortCircuitExcludes(*Outermost, IndexInOutermost(0), P.Element, *Source))
+        X.HeldOut.push_back(P.Element);
+      else if (X.Guards && CallShortCircuitExcludes(*Globals, (*L)[First], P.Element, *Source))
         X.HeldOut.push_back(P.Element);
       return false;
     }
