@@ -176,6 +176,14 @@ bool ArgumentWriteIn(const TRefList& Refs, int32_t First, int32_t ExprIndex) {
   return false;
 }
 
+// Of the references from First on that belong to expression ExprIndex, one
+// lies in an operand that "and" or "or" may skip.
+bool ShortCircuitIn(const TRefList& Refs, int32_t First, int32_t ExprIndex) {
+  for (int32_t K = First; K >= 0 && K < Refs.Count() && BelongsTo(Refs[K], ExprIndex); ++K)
+    if (Refs[K].Has(TRefFlag::ShortCircuited)) return true;
+  return false;
+}
+
 // The reference at At lies in a loop, and a later one in a loop sets the
 // element: the assignment before it holds on the first pass only.
 bool SetAgainInLoop(const TRefList& Refs, int At) {
@@ -238,6 +246,33 @@ std::vector<const TAbsSubprog*> NestedSetters(const TAnalysisGlobals& G, const T
   return Setters;
 }
 
+// The routine at Loc runs again while an earlier run of it, or of a routine
+// it is nested in, is not done: one of them calls itself back through
+// routines nested in Owner (directly, through a sibling, or through a
+// routine nested in it), and one of those that may set the element
+// (Setters) is among them. A run then meets what an earlier one set, not
+// only the value set before the first call.
+bool ReenteredSetter(const TAnalysisGlobals& G, const std::vector<const TAbsSubprog*>& Setters,
+                     const TAbsElement* Element, const TLoc& Loc) {
+  const TAbsBaseElement* Base = AsBase(Element);
+  const TAbsSubprog* Owner = Base != nullptr ? Base->SubprogOwner : nullptr;
+  const TAbsSubprog* At = FindSubprogAt(G, Loc);
+  if (Owner == nullptr || At == nullptr || At == Owner || Setters.empty()) return false;
+  const auto Nested = [Owner](const TAbsSubprog* S) { return S != nullptr && S != Owner && IsWithinRoutine(S, Owner); };
+  // The routine at Loc and those it is nested in, up to Owner.
+  for (const TAbsSubprog* Run = At; Nested(Run); Run = Run->SubprogOwner) {
+    if (std::find(Setters.begin(), Setters.end(), Run) == Setters.end()) continue;
+    // Run reaches itself through the nested routines it calls.
+    std::vector<const TAbsSubprog*> Reached{Run};
+    for (size_t I = 0; I < Reached.size(); ++I)
+      for (const TAbsSubprog* C : Reached[I]->Calls) {
+        if (C == Run) return true;
+        if (Nested(C) && std::find(Reached.begin(), Reached.end(), C) == Reached.end()) Reached.push_back(C);
+      }
+  }
+  return false;
+}
+
 // One of the routines is called, or handed on by its address (a callback),
 // between From and To: the element they may set is not known after it.
 bool SetterReachedBetween(const std::vector<const TAbsSubprog*>& Setters, const TLoc& From, const TLoc& To) {
@@ -267,7 +302,12 @@ bool InThenPart(const TCondStructure& S, const TLoc& Loc) {
   return S.InMainBlock(Loc) && (S.ElseBlock == nullptr || !LocInRange(Loc, S.ElseBlock->StartLoc, S.StopLoc));
 }
 
-bool IsFalse(const TExprValue& Value) { return Value.ValueKind == vkBoolean && !Value.Value.AsBoolean; }
+// Cond, with Element holding Value, evaluates to the Boolean Expected.
+bool HoldsWith(const TExpression& Cond, const TAbsElement* Element, const TBaseExpression& Value, bool Expected) {
+  std::unique_ptr<TExpression> Copy = TExpression::CreateCopy(Cond);
+  Copy->SubstituteValue(Element, Value);
+  return Copy->Evaluate() && Copy->ExprValue.ValueKind == vkBoolean && Copy->ExprValue.Value.AsBoolean == Expected;
+}
 
 // An if statement inside the for loop Loop, around Loc (Within, the
 // expression there, not being its condition), has a condition that is false
@@ -287,16 +327,97 @@ bool GuardExcludes(const TStructure& Loop, const TBaseExpression* Within, const 
           break;
         }
         const TBaseExpression* Cond = StructureExpression(S);
-        if (Cond != nullptr && Cond != Within && IsCompositeExpression(Cond)) {
-          std::unique_ptr<TExpression> Copy = TExpression::CreateCopy(*Cond->AsExpression());
-          Copy->SubstituteValue(Element, Value);
-          if (Copy->Evaluate() && IsFalse(Copy->ExprValue)) return true;
-        }
+        if (Cond != nullptr && Cond != Within && IsCompositeExpression(Cond) &&
+            HoldsWith(*Cond->AsExpression(), Element, Value, false))
+          return true;
       }
       Next = S->MainBlock.get();
       break;
     }
     Block = Next;
+  }
+  return false;
+}
+
+// The tokens First..Last are one name or one group in parentheses: nothing
+// at their top level joins them to another operand.
+bool IsPrimaryOperand(const TExprSpan<TExprToken>& Toks, int32_t First, int32_t Last) {
+  if (First > Last) return false;
+  const TExprToken Lead = Toks[static_cast<size_t>(First)];
+  if (First == Last) return !OpensGroup(Lead) && !ClosesGroup(Lead);
+  if (!OpensGroup(Lead)) return false;
+  int Depth = 0;
+  for (int32_t K = First; K <= Last; ++K) {
+    const TExprToken T = Toks[static_cast<size_t>(K)];
+    if (OpensGroup(T)) ++Depth;
+    if (ClosesGroup(T) && --Depth == 0) return K == Last;
+  }
+  return false;
+}
+
+// Outermost runs its operands joined by "and" (or by "or") one after
+// another and stops at the first false (true) one: an operand before
+// position At that is false (true) when Element holds Value keeps the
+// evaluation from reaching At with that value ((Top >= 0) and (Stack[Top]
+// = C)). Only a chain of one operator counts, each operand before At a
+// name or a group.
+bool ShortCircuitExcludes(const TExpression& Outermost, int32_t At, const TAbsElement* Element,
+                          const TBaseExpression& Value) {
+  const TExprSpan<TExprToken>& Toks = Outermost.RToks;
+  if (At <= 0 || At >= static_cast<int32_t>(Toks.size())) return false;
+  TExprToken Op = etNone;
+  std::vector<std::pair<int32_t, int32_t>> Operands;
+  int32_t Start = 0;
+  int Depth = 0;
+  for (int32_t K = 0; K < At; ++K) {
+    const TExprToken T = Toks[static_cast<size_t>(K)];
+    if (OpensGroup(T)) ++Depth;
+    if (ClosesGroup(T)) --Depth;
+    if (Depth != 0 || (T != etAnd && T != etOr)) continue;
+    if (Op != etNone && T != Op) return false;
+    Op = T;
+    if (!IsPrimaryOperand(Toks, Start, K - 1)) return false;
+    Operands.emplace_back(Start, K - 1);
+    Start = K + 1;
+  }
+  for (const auto& [First, Last] : Operands)
+    for (const auto& Sub : Outermost.SubExpressions) {
+      if (!IsCompositeExpression(Sub.get())) continue;
+      const int32_t SubFirst = Sub->FirstIndexInParent, SubLast = Sub->LastIndexInParent;
+      if (SubFirst < First || SubLast > Last || SubLast - SubFirst < Last - First - 2) continue;
+      if (HoldsWith(*Sub->AsExpression(), Element, Value, Op == etOr)) return true;
+      break;
+    }
+  return false;
+}
+
+// Met is a reference of a nested routine that the path meets where the
+// routine around calls it (the call's location, Tag1 the routine that holds
+// it): the call, of that routine or of one nested there too that calls it,
+// stands in an operand that "and" or "or" may skip, and an operand before it
+// ends the test when Element holds Value ((Top >= 0) and (Peek = C)).
+bool CallShortCircuitExcludes(const TAnalysisGlobals& G, const TRef& Met, const TAbsElement* Element,
+                              const TBaseExpression& Value) {
+  if (!Met.Has(TRefFlag::CalledLocal)) return false;
+  std::vector<const TAbsSubprog*> Called;
+  if (const TAbsSubprog* Holder = AsSubprog(Met.Tag1())) Called.push_back(Holder);
+  for (size_t I = 0; I < Called.size(); ++I) {
+    const TAbsSubprog* R = Called[I];
+    if (R->Refs != nullptr)
+      for (int32_t K = 0; K < R->Refs->Count(); ++K) {
+        const TRef& Call = (*R->Refs)[K];
+        if (Call.Loc != Met.Loc || !Call.Has(TRefFlag::ShortCircuited)) continue;
+        const TBaseExpression* X = RunExpression(G, Call.ExprIndex1());
+        if (X == nullptr || !IsCompositeExpression(X)) return false;
+        const TExpression& Condition = *X->AsExpression();
+        for (int32_t At = 0; At < Condition.RawCount(); ++At)
+          if (Condition.RObjs[static_cast<size_t>(At)] == R)
+            return ShortCircuitExcludes(Condition, At, Element, Value);
+        return false;
+      }
+    for (const TAbsSubprog* Caller : R->CalledBy)
+      if (Caller != nullptr && std::find(Called.begin(), Called.end(), Caller) == Called.end() && Called.size() < 64)
+        Called.push_back(Caller);
   }
   return false;
 }
@@ -784,6 +905,7 @@ struct TExpression::TPathVariable {
   std::shared_ptr<TListOfRefLists> Paths;
   std::vector<bool> Visited;
   std::vector<const TAbsSubprog*> Setters;  // NestedSetters
+  bool Reentered = false;                   // ReenteredSetter at the expression
 };
 
 // The copies of the expression the paths' values are put in: C1 takes the
@@ -793,6 +915,12 @@ struct TExpression::TValueCopies {
   const TBaseExpression* Outermost;
   // A loop's start value that an if around this expression rules out.
   bool StartGuarded = false;
+  // The values asked for are those at some positions (the index of an
+  // array): the operands before them guard them.
+  bool Guards = false;
+  // The variables whose value in C1 an operand before this expression rules
+  // out ("and" or "or" ends before it), until a path gives them another.
+  std::vector<const TAbsElement*> HeldOut;
 };
 
 namespace {
@@ -866,6 +994,7 @@ std::vector<TExpression::TPathVariable> TExpression::PathVariables(IUsageAnalysi
     if ((Flags & kUsagePathsKept) == 0 || P.Paths == nullptr) continue;
     P.Visited.assign(static_cast<size_t>(std::max(P.Paths->Count(), 0)), false);
     P.Setters = NestedSetters(*Globals, E);
+    P.Reentered = ReenteredSetter(*Globals, P.Setters, E, Loc);
     Vars.push_back(std::move(P));
   }
   return Vars;
@@ -879,6 +1008,13 @@ bool TExpression::ApplyPath(TPathVariable& P, int Index, TValueCopies& X) const 
   if (L == nullptr) return false;
   const int32_t First = P.Paths->IndexOfExpression(Index, static_cast<int32_t>(X.C1->Id));
   if (First < 0) return false;
+  std::erase(X.HeldOut, P.Element);
+  if (P.Reentered) {
+    // A nested routine that calls itself back, and may set the variable on
+    // the way, meets here what its earlier runs left.
+    X.C1->SubstituteUnknown(P.Element);
+    return false;
+  }
   if (WrittenByCallBefore(*L, First, P.Element)) {
     // A call earlier in the same condition may have written it (the
     // variable passed to a var, out or untyped var parameter): the value
@@ -939,7 +1075,17 @@ bool TExpression::ApplyPath(TPathVariable& P, int Index, TValueCopies& X) const 
       return false;
     }
     X.C1->SubstituteValue(P.Element, *Source);
-    if (!ForLoop) return false;
+    if (!ForLoop) {
+      // Read in an operand that "and" or "or" may skip (not so under
+      // complete Boolean evaluation, where no reference has such a mark).
+      const TExpression* Outermost = X.Outermost->AsExpression();
+      if (X.Guards && Outermost != nullptr && ShortCircuitIn(*L, First, static_cast<int32_t>(X.C1->Id)) &&
+          ShortCircuitExcludes(*Outermost, IndexInOutermost(0), P.Element, *Source))
+        X.HeldOut.push_back(P.Element);
+      else if (X.Guards && CallShortCircuitExcludes(*Globals, (*L)[First], P.Element, *Source))
+        X.HeldOut.push_back(P.Element);
+      return false;
+    }
     // An if inside the loop that a bound fails keeps that bound from here.
     const TStructure* Loop = Source->Structure;
     const bool Guarded = Loop != nullptr && Loop->IsForStructure();
@@ -970,7 +1116,7 @@ void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Rout
 
   const TBaseExpression* Outermost = this;
   while (Outermost->Parent != nullptr) Outermost = Outermost->Parent;
-  TValueCopies X{CreateCopy(*this), CreateCopy(*this), Outermost, false};
+  TValueCopies X{CreateCopy(*this), CreateCopy(*this), Outermost, false, Intervals != nullptr, {}};
   bool ForBound = false;
   const auto Add = [&Values](const TExprValue& V) {
     if (!ExprValueArrayContains(Values, V)) Values.push_back(V);
@@ -989,7 +1135,7 @@ void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Rout
             ForBound = ApplyPath(Vars[B], M, X) || ForBound;
         }
       X.C1->Evaluate();
-      if (!X.StartGuarded) Add(X.C1->ExprValue);
+      if (!X.StartGuarded && X.HeldOut.empty()) Add(X.C1->ExprValue);
       X.StartGuarded = false;
       // After the loop the variable holds any value from the start to the
       // final one (a Break leaves it where it was): with no known outcome at

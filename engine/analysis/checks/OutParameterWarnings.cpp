@@ -38,6 +38,11 @@ bool SetBeforeOutArgument(const TAbsElement& Element, TCheckContext& Context) {
 // The path passes no judgement: it ends in Halt or in a raise.
 bool EndsAbruptly(const TRefList& Path) { return Path.GetFlag1() || Path.GetFlag2(); }
 
+// The path ends where it goes round an endless loop again ("while True",
+// "until False"): it comes back to no caller from there, so what it leaves
+// unset is not returned; what it reads before that is read all the same.
+bool ReturnsAtEnd(const TRefList& Path) { return !EndsAbruptly(Path) && !Path.LoopsBack(); }
+
 // A routine that never returns, or whose every path raises, has no use for
 // its out parameters.
 bool NeverReturnsNormally(const TAbsSubprog& Routine, const TCheckContext& Context) {
@@ -59,7 +64,7 @@ bool MayLeaveOutParamUnset(const TPascalParameter* Parameter, TCheckContext& Con
   if (!IsUsageDecided(Usage) || Lists == nullptr) return false;
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* L = Lists->Items(P);
-    if (L != nullptr && !EndsAbruptly(*L) && !L->HasSetRef()) return true;
+    if (L != nullptr && ReturnsAtEnd(*L) && !L->HasSetRef()) return true;
   }
   return false;
 }
@@ -133,7 +138,7 @@ bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Contex
     // its value there.
     if (!L->HasSetOrInitializedRef()) {
       if (L->HasUnkPRef()) continue;
-      if (!Managed) return true;
+      if (!Managed && ReturnsAtEnd(*L)) return true;
     }
     if (givenFirst(*L)) continue;
     int32_t Index = -1;
