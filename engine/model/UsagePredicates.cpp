@@ -101,7 +101,7 @@ bool HoldsObjectReference(const TAbsElement& Variable) {
     case ktDispInterfaceUndefined:
       return true;
     case ktUnknown:
-      return Typed->PasType != nullptr && Variable.HasFlag(efHasDotMember);
+      return Variable.HasFlag(efHasDotMember);
     default:
       return false;
   }

@@ -99,8 +99,11 @@ TRefSummary SummarizeRefs(const TAbsBaseElement& Element) {
     // var parameter (Inc(R.Left)), is written there, as a member written by
     // an assignment counts for the other checks of such a variable.
     const bool MemberWritten = WritesMemberHandedOn(R, Element);
-    S.Read = S.Read || (R.IsRead() && !MemberWritten);
-    S.KnownRead = S.KnownRead || (R.IsRead() && !R.IsUnkP() && !MemberWritten);
+    // An object indexed to be written (Notes[0] := V) is read: its default
+    // array property takes the value.
+    const bool ObjectIndexed = R.IsElementWrite() && HoldsObjectReference(Element);
+    S.Read = S.Read || (R.IsRead() && !MemberWritten) || ObjectIndexed;
+    S.KnownRead = S.KnownRead || (R.IsRead() && !R.IsUnkP() && !MemberWritten) || ObjectIndexed;
     S.Set = S.Set || R.IsSet() || MemberWritten;
     S.UnkP = S.UnkP || R.IsUnkP();
     S.VarP = S.VarP || R.IsVarP();
