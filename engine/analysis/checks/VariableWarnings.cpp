@@ -112,6 +112,15 @@ TRefSummary SummarizeRefs(const TAbsBaseElement& Element) {
   return S;
 }
 
+// Some reference indexes the object the element holds to write it
+// (Lines[0] := V): its default array property takes the value.
+bool IndexesObjectToWrite(const TAbsBaseElement& Element) {
+  if (Element.Refs == nullptr || !HoldsObjectReference(Element)) return false;
+  for (int32_t I = 0; I < Element.Refs->Count(); ++I)
+    if ((*Element.Refs)[I].IsElementWrite()) return true;
+  return false;
+}
+
 // The name of Element or of a type in its ancestor chain is Atom.
 bool AncestorHasName(const TAbsBaseElement* Type, int32_t Atom) {
   if (Atom < 0) return false;
@@ -658,6 +667,8 @@ bool IsSetButNeverReferenced(const TAbsElement& Variable, TCheckContext& Context
          Receiver->IsAbstract() || Receiver->IsInterfaceMember() || Receiver->IsDispInterfaceMember()))
       return false;
     if (Receiver == nullptr || Usage == nullptr) continue;
+    // A receiver that indexes the object to write it (Lines[0] := V) reads it.
+    if (IndexesObjectToWrite(*Param)) return false;
     TUsageListsPtr Lists;
     const uint16_t Flags = Usage->AnalyzeUsageInSub(Param, Lists, umParamRead, Receiver);
     if (!IsUsageDecided(Flags)) continue;
