@@ -89,12 +89,39 @@ bool HoldsArrayReference(const TAbsElement& Variable) {
   return !(Variable.IsParameter() && Typed->PasType == nullptr);
 }
 
+bool HoldsObjectReference(const TAbsElement& Variable) {
+  const TAbsTypedElement* Typed = AsTyped(&Variable);
+  if (Typed == nullptr) return false;
+  switch (Typed->PasTypeKind) {
+    case ktClass:
+    case ktClassUndefined:
+    case ktInterface:
+    case ktInterfaceUndefined:
+    case ktDispInterface:
+    case ktDispInterfaceUndefined:
+      return true;
+    case ktUnknown:
+      return Variable.HasFlag(efHasDotMember);
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+// What an index of the variable reaches lies outside its own value.
+bool IndexesElsewhere(const TAbsElement& Variable) {
+  return HoldsArrayReference(Variable) || HoldsObjectReference(Variable);
+}
+
+}  // namespace
+
 bool SetsOwnValue(const TRef& R, const TAbsElement& Variable) {
-  return R.IsSet() && !(R.IsElementWrite() && HoldsArrayReference(Variable));
+  return R.IsSet() && !(R.IsElementWrite() && IndexesElsewhere(Variable));
 }
 
 bool MaySetOwnValueUnseen(const TRef& R, const TAbsElement& Variable) {
-  return R.IsUnkP() && !(R.IsElementFollows() && HoldsArrayReference(Variable));
+  return R.IsUnkP() && !(R.IsElementFollows() && IndexesElsewhere(Variable));
 }
 
 bool HasOwnValueSet(const TAbsElement& Variable) {

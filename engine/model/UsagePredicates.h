@@ -30,9 +30,16 @@ bool HasRefWith(const TAbsElement* E, TRefFlag Flag);
 // type. An open array parameter (array of T, no type of its own) is a copy
 // of its argument's elements.
 bool HoldsArrayReference(const TAbsElement& Variable);
+// The variable holds an object: it is of a class or an interface type, also
+// one only named ("class of" a class no unit declares), or of a type found
+// nowhere that a member is selected of (List.Clear), which only an object or
+// a record has. An index of it (List[I]) is its default array property,
+// which a unit not read may declare.
+bool HoldsObjectReference(const TAbsElement& Variable);
 // R gives the variable a value of its own. An element written of a dynamic
-// array lands in the array the variable points at: the variable is read
-// for it and keeps its value (the caller's array changes, not a parameter).
+// array lands in the array the variable points at, one of an object goes to
+// its default array property: the variable is read for it and keeps its
+// value (the caller's array or object changes, not a parameter).
 bool SetsOwnValue(const TRef& R, const TAbsElement& Variable);
 // Some reference of the element gives it a value of its own.
 bool HasOwnValueSet(const TAbsElement& Variable);

@@ -13,6 +13,7 @@
 #include "model/Elements.h"
 #include "model/RoutineSlots.h"
 #include "model/ClassHierarchy.h"
+#include "model/UsagePredicates.h"
 #include "source/SourceModules.h"
 
 namespace kiv {
@@ -246,6 +247,9 @@ bool IsLastSetUnusedOnPath(const TRefList& Path, const TAbsElement& Variable, TR
     // so may a copy into a pointer that stands for the writes made through
     // it (P := Pointer(S); Fill(P); Use(P^)).
     if (LastSet.IsVarP() || !LastSet.IsValueWrite() || (LastSet.IsRead() && LastSet.IsAssignSource())) return false;
+    // What an object's default array property takes (Notes[0] := V) stays
+    // in the object when the local is gone.
+    if (LastSet.IsElementWrite() && HoldsObjectReference(Variable)) return false;
     if (LastSet.IsInLoop() || LastSet.IsFreed()) {
       if (IsArgumentOfSlot(Globals, LastSet, rsInc) || IsArgumentOfSlot(Globals, LastSet, rsDec)) return false;
       if (IsReadEarlierInStructure(Globals, Path, Index)) return false;

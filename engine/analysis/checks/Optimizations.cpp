@@ -307,9 +307,10 @@ bool SetsBeforeReading(const TPascalParameter& P, const TAbsSubprog& S, TCheckCo
   // An array or a string: one element of it can be set or read alone (not
   // a ShortString, whose element 0 is its length: S[0] := #0 empties it).
   // So can a name of a type the run does not know (TBytes of a unit not
-  // read): whatever it is, an index after it names a part of it.
+  // read): whatever it is, an index after it names a part of it. An object
+  // indexed is read: its default array property takes the element.
   const bool HasElements = P.IsArrayType() || (P.IsStringType() && P.PasTypeKind != ktShortString) ||
-                           P.PasTypeKind == ktUnknown;
+                           P.PasTypeKind == ktUnknown || HoldsObjectReference(P);
   for (int I = 0; I < Lists->Count(); ++I) {
     const TRefList* L = Lists->Items(I);
     if (L == nullptr || L->Count() == 0) return false;

@@ -99,14 +99,26 @@ TRefSummary SummarizeRefs(const TAbsBaseElement& Element) {
     // var parameter (Inc(R.Left)), is written there, as a member written by
     // an assignment counts for the other checks of such a variable.
     const bool MemberWritten = WritesMemberHandedOn(R, Element);
-    S.Read = S.Read || (R.IsRead() && !MemberWritten);
-    S.KnownRead = S.KnownRead || (R.IsRead() && !R.IsUnkP() && !MemberWritten);
+    // An object indexed to be written (Notes[0] := V) is read: its default
+    // array property takes the value.
+    const bool ObjectIndexed = R.IsElementWrite() && HoldsObjectReference(Element);
+    S.Read = S.Read || (R.IsRead() && !MemberWritten) || ObjectIndexed;
+    S.KnownRead = S.KnownRead || (R.IsRead() && !R.IsUnkP() && !MemberWritten) || ObjectIndexed;
     S.Set = S.Set || R.IsSet() || MemberWritten;
     S.UnkP = S.UnkP || R.IsUnkP();
     S.VarP = S.VarP || R.IsVarP();
     S.OutP = S.OutP || R.IsOutP();
   }
   return S;
+}
+
+// Some reference indexes the object the element holds to write it
+// (Lines[0] := V): its default array property takes the value.
+bool IndexesObjectToWrite(const TAbsBaseElement& Element) {
+  if (Element.Refs == nullptr || !HoldsObjectReference(Element)) return false;
+  for (int32_t I = 0; I < Element.Refs->Count(); ++I)
+    if ((*Element.Refs)[I].IsElementWrite()) return true;
+  return false;
 }
 
 // The name of Element or of a type in its ancestor chain is Atom.
@@ -655,6 +667,8 @@ bool IsSetButNeverReferenced(const TAbsElement& Variable, TCheckContext& Context
          Receiver->IsAbstract() || Receiver->IsInterfaceMember() || Receiver->IsDispInterfaceMember()))
       return false;
     if (Receiver == nullptr || Usage == nullptr) continue;
+    // A receiver that indexes the object to write it (Lines[0] := V) reads it.
+    if (IndexesObjectToWrite(*Param)) return false;
     TUsageListsPtr Lists;
     const uint16_t Flags = Usage->AnalyzeUsageInSub(Param, Lists, umParamRead, Receiver);
     if (!IsUsageDecided(Flags)) continue;
