@@ -925,6 +925,12 @@ class TPascalType : public TAbsTypedElement {
   // numbers tell apart: its layout is not known.
   bool HasDeepVariants() const { return FDeepVariants; }
   void SetDeepVariants() { FDeepVariants = true; }
+  // A variant part whose alternative a tag field chooses (case Kind: TKind
+  // of): the record's own one, or one nested in one of its alternatives.
+  bool HasTaggedVariants() const { return FTaggedVariants; }
+  void SetTaggedVariants() { FTaggedVariants = true; }
+  bool HasTaggedNestedVariants() const { return FTaggedNestedVariants; }
+  void SetTaggedNestedVariants() { FTaggedNestedVariants = true; }
 
   void AddMember(TAbsBaseElement* Element);
   // Kept without a product caller: its tests check the class's behaviour through it.
@@ -983,7 +989,9 @@ class TPascalType : public TAbsTypedElement {
   mutable std::atomic<bool> FWalkedThrough{false};
   uint8_t FEnumSize = 0;
   uint8_t FRecordAlign = 0;
-  bool FDeepVariants = false;
+  bool FDeepVariants : 1 = false;
+  bool FTaggedVariants : 1 = false;
+  bool FTaggedNestedVariants : 1 = false;
 };
 
 // --- Variables -----------------------------------------------------------------

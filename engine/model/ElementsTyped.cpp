@@ -624,6 +624,8 @@ void TPascalType::Clear() {
   FEnumSize = 0;
   FRecordAlign = 0;
   FDeepVariants = false;
+  FTaggedVariants = false;
+  FTaggedNestedVariants = false;
 }
 
 TAbsBaseElement* TPascalType::GetSteeringType() const { return const_cast<TPascalType*>(this); }
@@ -1037,11 +1039,15 @@ void TPascalType::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLo
   const uint8_t SrcEnumSize = Src->FEnumSize;
   const uint8_t SrcRecordAlign = Src->FRecordAlign;
   const bool SrcDeepVariants = Src->FDeepVariants;
+  const bool SrcTaggedVariants = Src->FTaggedVariants;
+  const bool SrcTaggedNestedVariants = Src->FTaggedNestedVariants;
 
   TAbsTypedElement::Assign(Source, Handler, Loc, Context);
   FEnumSize = SrcEnumSize;
   FRecordAlign = SrcRecordAlign;
   FDeepVariants = SrcDeepVariants;
+  FTaggedVariants = SrcTaggedVariants;
+  FTaggedNestedVariants = SrcTaggedNestedVariants;
 
   // The copies of the types nested in Source, each with the type it copies.
   std::vector<std::pair<TAbsBaseElement*, TPascalType*>> NestedCopies;

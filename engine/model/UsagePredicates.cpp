@@ -220,10 +220,63 @@ bool HoldsEnumerationPosition(const TAbsBaseElement* Element) {
   return Next < Enum->Members.Count() && Enum->Members[Next] != nullptr && !Enum->Members[Next]->HasExplicitOrdinal();
 }
 
+bool SharesMemory(const TPascalField* A, const TPascalField* B) {
+  if (A == nullptr || B == nullptr || A == B || A->CaseBranchIndex <= 0 || B->CaseBranchIndex <= 0) return false;
+  if (A->CaseBranchIndex != B->CaseBranchIndex) return true;
+  return A->NestedBranchIndex > 0 && B->NestedBranchIndex > 0 && A->NestedBranchIndex != B->NestedBranchIndex;
+}
+
+namespace {
+
+// A tag field chooses which of the two fields' alternatives holds the
+// bytes: the program reads the one it wrote.
+bool ChosenByTag(const TPascalType& Record, const TPascalField& A, const TPascalField& B) {
+  return A.CaseBranchIndex != B.CaseBranchIndex ? Record.HasTaggedVariants() : Record.HasTaggedNestedVariants();
+}
+
+struct TVariantUse {
+  bool Written = false;
+  bool Read = false;
+};
+
+TVariantUse VariantUseOf(const TPascalField& Field) {
+  TVariantUse Use;
+  for (const TRefList* List : MemberRefLists(&Field))
+    for (int32_t I = 0; I < List->Count(); ++I) {
+      const TRef& R = (*List)[I];
+      if (R.IsImplicit()) continue;
+      if (R.Has(TRefFlag::Set) || R.IsVarP() || R.Has(TRefFlag::OutP) || R.IsUnkP()) Use.Written = true;
+      if (R.IsRead()) Use.Read = true;
+    }
+  return Use;
+}
+
+// One alternative of the record's untagged variant part is written and
+// another, laid over the same bytes, read.
+bool IsLaidOverItself(const TPascalType& Record) {
+  std::vector<std::pair<const TPascalField*, TVariantUse>> Uses;
+  for (const TAbsBaseElement* Member : Record.Members.Items)
+    if (Member != nullptr && Member->IsField() && static_cast<const TPascalField*>(Member)->CaseBranchIndex > 0) {
+      const auto* Field = static_cast<const TPascalField*>(Member);
+      Uses.emplace_back(Field, VariantUseOf(*Field));
+    }
+  for (const auto& Writer : Uses) {
+    if (!Writer.second.Written) continue;
+    for (const auto& Reader : Uses)
+      if (Reader.second.Read && SharesMemory(Writer.first, Reader.first) &&
+          !ChosenByTag(Record, *Writer.first, *Reader.first))
+        return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool HoldsRecordLayoutPlace(const TAbsBaseElement* Element) {
   if (!Element->IsField()) return false;
   const TAbsBaseElement* Record = Element->Owner;
-  return Record != nullptr && Record->IsType() && TypeKindOf(Record) == ktRecord && Record->HasFixedLayout();
+  if (Record == nullptr || !Record->IsType() || TypeKindOf(Record) != ktRecord) return false;
+  return Record->HasFixedLayout() || IsLaidOverItself(*static_cast<const TPascalType*>(Record));
 }
 
 namespace {

@@ -71,8 +71,13 @@ bool HoldsEnumerationPosition(const TAbsBaseElement* Element);
 // A field of a record whose bytes the program hands on whole (read from a
 // file, given to an external routine) or that a routine of a foreign calling
 // convention takes: removing it would move the fields after it and change
-// the record's size.
+// the record's size. So does a field of a record whose bytes one alternative
+// of its untagged variant part writes and another reads (E.ARGB := C; Result
+// := E.R): the program lays the record over itself.
 bool HoldsRecordLayoutPlace(const TAbsBaseElement* Element);
+// Two fields of different branches of a record's variant part share their
+// memory: a write of one changes the other.
+bool SharesMemory(const TPascalField* A, const TPascalField* B);
 // Local identifier used only in nested routines: in one (Several false) or
 // in several of them (Several true).
 bool IsUsedOnlyInNestedSubprogs(const TAbsBaseElement* Element, bool Several);

@@ -425,6 +425,10 @@ void TCodeParser::ParseVariantPart(TPascalType* Rec, int Enclosing, int Nested) 
     case toColon: {
       // The tag is an ordinary field of the record, not a variant one,
       // unless the variant part is nested in a branch.
+      if (Rec != nullptr && Enclosing > 0)
+        Rec->SetTaggedNestedVariants();
+      else if (Rec != nullptr)
+        Rec->SetTaggedVariants();
       TPascalField* Tag = Handler->AddField(CurrentLoc(), TagText, Visibility, false);
       if (Tag != nullptr) {
         Tag->SetOwner(Rec);

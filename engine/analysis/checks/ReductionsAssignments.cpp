@@ -562,14 +562,6 @@ bool IsUsedWholeAfter(const TAbsBaseElement& E, const TRef& Set) {
   });
 }
 
-// Two fields of different branches of a record's variant part share their
-// memory: a write of one changes the other.
-bool SharesMemory(const TPascalField* A, const TPascalField* B) {
-  if (A == nullptr || B == nullptr || A == B || A->CaseBranchIndex <= 0 || B->CaseBranchIndex <= 0) return false;
-  if (A->CaseBranchIndex != B->CaseBranchIndex) return true;
-  return A->NestedBranchIndex > 0 && B->NestedBranchIndex > 0 && A->NestedBranchIndex != B->NestedBranchIndex;
-}
-
 // A member of a variant part whose memory another member of the same record
 // reaches after the member is set (Parts.Quad := V; Parts.High := 0;
 // Result := Parts.Quad): a write of the other changes the member's value,
