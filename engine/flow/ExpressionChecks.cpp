@@ -717,6 +717,57 @@ int EvaluatedForOutcome(const TExpression& Condition, int32_t At, int Outcome, i
   return 1;
 }
 
+namespace {
+
+// Node can give Outcome when its operands take the values Known tells, each
+// one not known either value.
+bool CanGive(const TBoolNode& Node, bool Outcome, const TOperandValueFn& Known) {
+  switch (Node.Kind) {
+    case TBoolNode::Operand: {
+      const int V = Known(Node.First, Node.Last);
+      return V < 0 || (V == 1) == Outcome;
+    }
+    case TBoolNode::Not: return CanGive(Node.Parts[0], !Outcome, Known);
+    case TBoolNode::And:
+    case TBoolNode::Or: {
+      // The operator's own outcome ends the evaluation at the first part
+      // that gives it; the other needs every part to give it.
+      const bool Ends = Node.Kind == TBoolNode::Or;
+      for (const TBoolNode& P : Node.Parts) {
+        if (Outcome == Ends && CanGive(P, Ends, Known)) return true;
+        if (!CanGive(P, !Ends, Known)) return false;
+      }
+      return Outcome != Ends;
+    }
+  }
+  return true;
+}
+
+// The evaluation of Node can reach its operand that holds the raw position
+// At: each part before the one holding it can let the evaluation go on.
+bool CanReach(const TBoolNode& Node, int32_t At, const TOperandValueFn& Known) {
+  if (Node.Kind == TBoolNode::Operand) return true;
+  const bool GoesOn = Node.Kind != TBoolNode::Or;
+  for (const TBoolNode& P : Node.Parts) {
+    if (At >= P.First && At <= P.Last) return CanReach(P, At, Known);
+    if (Node.Kind != TBoolNode::Not && !CanGive(P, GoesOn, Known)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SkippedGiven(const TExpression& Condition, int32_t At, const TOperandValueFn& Known) {
+  const std::span<const TExprToken> Toks = Condition.RToks.View();
+  if (Toks.empty()) return false;
+  TBoolSkeleton Skeleton(Toks);
+  TBoolNode Root;
+  if (!Skeleton.Parse(0, static_cast<int32_t>(Toks.size()) - 1, Root) ||
+      Skeleton.Operands() > kMaxShortCircuitOperands)
+    return false;
+  return !CanReach(Root, At, Known);
+}
+
 void ForEachRoutineBatch(TExprManager& Manager, const TRoutineBatchFn& Judge) {
   const TRawExpressions& List = Manager.Expressions();
   TRoutineFinder Finder(Manager.Globals());

@@ -151,6 +151,15 @@ bool NeverEvaluatedTogether(const TExpression& Earlier, const TExpression& Later
 // evaluations that evaluate Given's operand count: 1 then tells that Given's
 // operand runs only where At's does.
 int EvaluatedForOutcome(const TExpression& Condition, int32_t At, int Outcome, int32_t Given = -1);
+// The value of the operand of a condition over its raw positions First..Last
+// (without the parentheses around it): 1 true, 0 false, -1 not known.
+using TOperandValueFn = std::function<int(int32_t First, int32_t Last)>;
+// No evaluation of Condition (an outermost expression) whose operands take
+// the values Known tells reaches its operand that holds the raw position At,
+// as "and", "or" and "not" short-circuit, also inside groups ((Ready) and
+// ((Top < 0) or (Stack[Top] <> C)) with Top < 0 true). False when Condition
+// has no Boolean skeleton over operands or is too large to tell.
+bool SkippedGiven(const TExpression& Condition, int32_t At, const TOperandValueFn& Known);
 // The run's reported composite expressions inside routines, in list order,
 // handed to Judge one routine's at a time. Runs on one thread.
 using TRoutineBatchFn = std::function<void(const std::vector<const TExpression*>& Expressions)>;

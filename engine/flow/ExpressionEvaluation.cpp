@@ -11,6 +11,7 @@
 #include "flow/CodeStructures.h"
 #include "flow/CompositeExpressions.h"
 #include "flow/ControlStructures.h"
+#include "flow/ExpressionChecks.h"
 #include "flow/UsageInRoutines.h"
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
@@ -302,11 +303,18 @@ bool InThenPart(const TCondStructure& S, const TLoc& Loc) {
   return S.InMainBlock(Loc) && (S.ElseBlock == nullptr || !LocInRange(Loc, S.ElseBlock->StartLoc, S.StopLoc));
 }
 
-// Cond, with Element holding Value, evaluates to the Boolean Expected.
-bool HoldsWith(const TExpression& Cond, const TAbsElement* Element, const TBaseExpression& Value, bool Expected) {
+// The Boolean Cond evaluates to with Element holding Value: 1 true, 0
+// false, -1 none.
+int BooleanWith(const TExpression& Cond, const TAbsElement* Element, const TBaseExpression& Value) {
   std::unique_ptr<TExpression> Copy = TExpression::CreateCopy(Cond);
   Copy->SubstituteValue(Element, Value);
-  return Copy->Evaluate() && Copy->ExprValue.ValueKind == vkBoolean && Copy->ExprValue.Value.AsBoolean == Expected;
+  if (!Copy->Evaluate() || Copy->ExprValue.ValueKind != vkBoolean) return -1;
+  return Copy->ExprValue.Value.AsBoolean ? 1 : 0;
+}
+
+// Cond, with Element holding Value, evaluates to the Boolean Expected.
+bool HoldsWith(const TExpression& Cond, const TAbsElement* Element, const TBaseExpression& Value, bool Expected) {
+  return BooleanWith(Cond, Element, Value) == (Expected ? 1 : 0);
 }
 
 // An if statement inside the for loop Loop, around Loc (Within, the
@@ -339,56 +347,39 @@ bool GuardExcludes(const TStructure& Loop, const TBaseExpression* Within, const 
   return false;
 }
 
-// The tokens First..Last are one name or one group in parentheses: nothing
-// at their top level joins them to another operand.
-bool IsPrimaryOperand(const TExprSpan<TExprToken>& Toks, int32_t First, int32_t Last) {
-  if (First > Last) return false;
-  const TExprToken Lead = Toks[static_cast<size_t>(First)];
-  if (First == Last) return !OpensGroup(Lead) && !ClosesGroup(Lead);
-  if (!OpensGroup(Lead)) return false;
-  int Depth = 0;
-  for (int32_t K = First; K <= Last; ++K) {
-    const TExprToken T = Toks[static_cast<size_t>(K)];
-    if (OpensGroup(T)) ++Depth;
-    if (ClosesGroup(T) && --Depth == 0) return K == Last;
-  }
-  return false;
-}
-
-// Outermost runs its operands joined by "and" (or by "or") one after
-// another and stops at the first false (true) one: an operand before
-// position At that is false (true) when Element holds Value keeps the
-// evaluation from reaching At with that value ((Top >= 0) and (Stack[Top]
-// = C)). Only a chain of one operator counts, each operand before At a
-// name or a group.
-bool ShortCircuitExcludes(const TExpression& Outermost, int32_t At, const TAbsElement* Element,
-                          const TBaseExpression& Value) {
-  const TExprSpan<TExprToken>& Toks = Outermost.RToks;
-  if (At <= 0 || At >= static_cast<int32_t>(Toks.size())) return false;
-  TExprToken Op = etNone;
-  std::vector<std::pair<int32_t, int32_t>> Operands;
-  int32_t Start = 0;
-  int Depth = 0;
-  for (int32_t K = 0; K < At; ++K) {
-    const TExprToken T = Toks[static_cast<size_t>(K)];
-    if (OpensGroup(T)) ++Depth;
-    if (ClosesGroup(T)) --Depth;
-    if (Depth != 0 || (T != etAnd && T != etOr)) continue;
-    if (Op != etNone && T != Op) return false;
-    Op = T;
-    if (!IsPrimaryOperand(Toks, Start, K - 1)) return false;
-    Operands.emplace_back(Start, K - 1);
-    Start = K + 1;
-  }
-  for (const auto& [First, Last] : Operands)
-    for (const auto& Sub : Outermost.SubExpressions) {
+// The composite sub-expression of Outermost over its raw positions
+// First..Last, or nil.
+const TExpression* SubExpressionOver(const TExpression& Outermost, int32_t First, int32_t Last) {
+  const TExpression* E = &Outermost;
+  int32_t Offset = 0;
+  for (int Depth = 0; E != nullptr && Depth < 64; ++Depth) {
+    const TExpression* Next = nullptr;
+    for (const auto& Sub : E->SubExpressions) {
       if (!IsCompositeExpression(Sub.get())) continue;
-      const int32_t SubFirst = Sub->FirstIndexInParent, SubLast = Sub->LastIndexInParent;
-      if (SubFirst < First || SubLast > Last || SubLast - SubFirst < Last - First - 2) continue;
-      if (HoldsWith(*Sub->AsExpression(), Element, Value, Op == etOr)) return true;
+      const int32_t SubFirst = Offset + Sub->FirstIndexInParent, SubLast = Offset + Sub->LastIndexInParent;
+      if (SubFirst > First || SubLast < Last) continue;
+      if (SubFirst == First && SubLast == Last) return Sub->AsExpression();
+      Next = Sub->AsExpression();
+      Offset = SubFirst;
       break;
     }
-  return false;
+    E = Next;
+  }
+  return nullptr;
+}
+
+// Outermost runs the operands that "and" and "or" join one after another,
+// also inside groups, and stops at the first false (true) one: operands
+// before position At that are false (true) when Element holds Value keep the
+// evaluation from reaching At with that value ((Top >= 0) and (Stack[Top]
+// = C), (Ready) and ((Top < 0) or (Stack[Top] <> C))).
+bool ShortCircuitExcludes(const TExpression& Outermost, int32_t At, const TAbsElement* Element,
+                          const TBaseExpression& Value) {
+  if (At <= 0 || At >= Outermost.RawCount()) return false;
+  return SkippedGiven(Outermost, At, [&](int32_t First, int32_t Last) {
+    const TExpression* Operand = SubExpressionOver(Outermost, First, Last);
+    return Operand != nullptr ? BooleanWith(*Operand, Element, Value) : -1;
+  });
 }
 
 // Met is a reference of a nested routine that the path meets where the
