@@ -21,6 +21,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/FindingTexts.h"
+#include "model/TypeKinds.h"
 #include "model/UsagePredicates.h"
 #include "predefined/IntrinsicRoutines.h"
 #include "source/SourceModules.h"
@@ -39,10 +40,11 @@ bool IsIn(uint8_t Kind, std::initializer_list<uint8_t> Kinds) {
   return std::find(Kinds.begin(), Kinds.end(), Kind) != Kinds.end();
 }
 
-// Kinds whose values the table says nothing about.
+// Kinds whose values the table says nothing about. An OleVariant is a
+// variant: it takes an integer or a string as a Variant does.
 bool IsFreeKind(uint8_t Kind) {
-  return IsIn(Kind, {ktUnknown, ktArrayDyn, ktArrayStat, ktBoolean, ktClass, ktClassRef, ktClassUndefined,
-                     ktInterface, ktRecord, ktVariant});
+  return IsVariantKind(Kind) || IsIn(Kind, {ktUnknown, ktArrayDyn, ktArrayStat, ktBoolean, ktClass, ktClassRef,
+                                            ktClassUndefined, ktInterface, ktRecord});
 }
 bool IsStringKindOf(uint8_t Kind) { return IsIn(Kind, {ktAnsiString, ktShortString, ktUnicodeString, ktWideString}); }
 bool IsPointerKindOf(uint8_t Kind) { return IsIn(Kind, {ktPAnsiChar, ktPointer, ktProceduralType, ktPWideChar}); }
