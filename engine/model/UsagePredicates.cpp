@@ -85,8 +85,7 @@ bool HasRefWith(const TAbsElement* E, TRefFlag Flag) {
 
 bool HoldsArrayReference(const TAbsElement& Variable) {
   const TAbsTypedElement* Typed = AsTyped(&Variable);
-  if (Typed == nullptr || Typed->PasTypeKind != ktArrayDyn) return false;
-  return !(Variable.IsParameter() && Typed->PasType == nullptr);
+  return Typed != nullptr && Typed->PasTypeKind == ktArrayDyn && !Typed->IsOpenArrayParameter();
 }
 
 bool HoldsObjectReference(const TAbsElement& Variable) {
