@@ -716,7 +716,9 @@ bool IsEventHandler(const TAbsElement* Subprog) {
 bool IsComponentEventHandler(const TAbsElement* Subprog) {
   const TAbsSubprog* s = AsSubprog(Subprog);
   const TPascalType* owner = s != nullptr && s->Globals != nullptr ? AsType(s->Owner) : nullptr;
-  return owner != nullptr && ComponentHandlerTest(*s, *owner) == 1;
+  // The form file's link names the handler also where the class the form's
+  // type derives from is not at hand (a frame of an unknown library).
+  return owner != nullptr && (s->HasFormRefFlag() || ComponentHandlerTest(*s, *owner) == 1);
 }
 
 bool IsMemberAccessibleFrom(const TAbsElement* Member, const TAbsElement* From) {
