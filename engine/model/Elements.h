@@ -491,6 +491,10 @@ const TAbsBaseElement* TypeIdentityOf(const TAbsBaseElement* Type);
 // aliases of one another there (Int32 = Integer, UInt8 = Byte, FixedUInt =
 // Cardinal, Char = WideChar).
 bool IsSameTypeIdentity(const TAbsBaseElement* A, const TAbsBaseElement* B);
+// A and B are types the parser made for one type name the run finds nowhere
+// (each unit that names it makes its own): the same type, unless what the
+// units learned of it gives them different kinds.
+bool IsSameUnresolvedType(const TAbsBaseElement* A, const TAbsBaseElement* B);
 // E is seen where Where is declared: E is no routine's local, or a local of
 // the routine Where is declared in or of one around that routine.
 bool IsSeenWhereDeclared(const TAbsElement* E, const TAbsElement* Where);

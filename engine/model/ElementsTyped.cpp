@@ -285,14 +285,13 @@ bool TAbsTypedElement::InheritsFromNameId(int32_t Atom) const {
   return false;
 }
 
-namespace {
-
-// The type the parser makes for a type name it cannot resolve.
-bool IsPlaceholderType(const TPascalType* T) {
-  return !T->IsDeclared() && !T->IsPredefined() && T->PasTypeKind == ktUnknown;
+bool IsSameUnresolvedType(const TAbsBaseElement* A, const TAbsBaseElement* B) {
+  const TPascalType* TA = AsType(A);
+  const TPascalType* TB = AsType(B);
+  if (TA == nullptr || TB == nullptr || TA->NameId < 0 || TA->NameId != TB->NameId) return false;
+  if (TA->IsDeclared() || TA->IsPredefined() || TB->IsDeclared() || TB->IsPredefined()) return false;
+  return TA->PasTypeKind == TB->PasTypeKind || TA->PasTypeKind == ktUnknown || TB->PasTypeKind == ktUnknown;
 }
-
-}  // namespace
 
 bool TAbsTypedElement::SameParameterAs(const TAbsTypedElement* Other) const {
   return Other != nullptr && NameId == Other->NameId && SameParameterTypeAs(Other);
@@ -308,7 +307,7 @@ bool TAbsTypedElement::SameParameterTypeAs(const TAbsTypedElement* Other) const 
   if (A != nullptr && B != nullptr && A->IsSameTypeAs(B)) return true;
   // Two uses of one undeclared type name (each place may have its own
   // placeholder for it).
-  if (A != nullptr && B != nullptr && IsPlaceholderType(A) && IsPlaceholderType(B)) return A->NameId == B->NameId;
+  if (IsSameUnresolvedType(A, B)) return true;
   if (BaseType != nullptr || Other->BaseType != nullptr) return BaseType == Other->BaseType;
   return BaseTypeKind == Other->BaseTypeKind && BaseTypeKind != ktUnknown;
 }

@@ -110,7 +110,9 @@ bool SameParamLists(const TAbsElement* A, const TAbsElement* B, bool CompareName
     // An alias (PNode = Base.PNode, TIndex = Integer) is the type it names:
     // an override or a body may spell the parameter's type either way.
     if (pa->ParamKind() != pb->ParamKind()) return false;
-    if (pa->PasType != pb->PasType && !IsSameTypeIdentity(pa->PasType, pb->PasType)) return false;
+    if (pa->PasType != pb->PasType && !IsSameTypeIdentity(pa->PasType, pb->PasType) &&
+        !IsSameUnresolvedType(pa->PasType, pb->PasType))
+      return false;
     if (CompareNames && pa->NameId != pb->NameId) return false;
   }
   return true;
