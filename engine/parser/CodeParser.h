@@ -606,6 +606,7 @@ class TCodeParser : public TBaseCodeParser {
   void ParseObjectWord(TBodyState& Body);
   void ParseInterfaceGuid(TPascalType* Type);
   TPascalType* MakePlaceholderType(std::string_view Name, uint8_t Kind);
+  void MarkNamesakesAsReferences(const TPascalType& Type);
   TPascalType* UnresolvedHelpedType(std::string_view Name);
   static TAbsSubprog* FindOwnMethod(const TPascalType* Type, int32_t NameId, bool Function, bool Private);
   static bool NamesInterface(const TPascalType& Interface, std::string_view Written);

@@ -8,6 +8,7 @@
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
+#include "model/TypeKinds.h"
 #include "parser/CodeParser.h"
 #include "parser/ParserContext.h"
 #include "parser/ObjectHandler.h"
@@ -621,8 +622,19 @@ TPascalType* TCodeParser::ParseTypeName(uint8_t ExpectedKind, bool Forward) {
     Type->SetPasTypeKind(ExpectedKind);
     SharePlaceholderKind(Type);
   }
+  if (IsReferenceKind(ExpectedKind)) MarkNamesakesAsReferences(*Type);
   if (Forward && !Type->IsPredefined()) PendingForwardTypes.push_back(Type);
   return Type;
+}
+
+// A module read before this one that declared something with the name
+// (a parameter in the interface of a unit whose implementation uses this
+// unit) made a placeholder of its own, which this one does not see: what
+// is declared with it refers to an object of the class or interface named
+// here as well.
+void TCodeParser::MarkNamesakesAsReferences(const TPascalType& Type) {
+  for (TAbsElement* E : Globals().PlaceholderTypes.Items)
+    if (E != &Type && E->NameId == Type.NameId && IsUnseenTypeOfUnknownKind(E)) E->SetFlag(efHoldsReference, true);
 }
 
 // A type for a name used before its declaration: no location, filed like a
