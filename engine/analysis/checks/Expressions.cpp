@@ -179,7 +179,14 @@ void CheckParts(TExpression& E, int32_t Index, TExprCommentLists& Comments, cons
   for (auto It = E.SubExpressions.rbegin(); It != E.SubExpressions.rend(); ++It)
     if (IsCompositeExpression(It->get()))
       CheckParts(static_cast<TExpression&>(**It), Index, Comments, PossibleValues, Manager);
-  if (HasCheckedContext(E)) RunChecks(E, Index, Comments, PossibleValues, Manager);
+  if (!HasCheckedContext(E)) return;
+  RunChecks(E, Index, Comments, PossibleValues, Manager);
+  // A literal argument is no expression of its own: an argument's own
+  // arguments are judged with it, those of any other expression here.
+  if (E.ContextKind == ecParam) return;
+  for (const auto& Sub : E.SubExpressions)
+    if (!IsCompositeExpression(Sub.get()) && Sub->ContextKind == ecParam && CheckRuns(Manager, *Sub, kRedu21))
+      RunNamedCheck(kRedu21.Code, [&] { CheckOmittableDefault(*Sub, Comments); });
 }
 
 }  // namespace
