@@ -193,11 +193,13 @@ enum TElementFlag : uint8_t {
   efFixedLayout = 96,            // no printed name
   efNamedByOtherCondition = 97,  // no printed name; a condition of a module using its unit names it
   efHoldsReference = 98,         // no printed name; of a type not found that "as" or "is" names: a class or an interface
+  efInheritedConstructorNotSeen = 99,  // no printed name; of a method whose inherited call names a constructor of a
+                                       // class above that the run does not see
 };
 
-inline constexpr int kMaxElementFlag = 98;
+inline constexpr int kMaxElementFlag = 99;
 
-// A set of element flags 0 to 98; flag n is bit n. Numbers outside 0 to 98
+// A set of element flags 0 to 99; flag n is bit n. Numbers outside 0 to 99
 // are ignored.
 //
 // The parsing thread is the only writer of an element's flags, but it marks

@@ -1020,6 +1020,7 @@ class TCodeParser : public TBaseCodeParser {
   void RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B, const TLoc& Loc, const std::string& Text,
                               bool AsWriteTarget);
   TAbsElement* NoteUnresolvedName(TDesignatorState& S, const std::string& Text, const TLoc& Loc);
+  void NoteInheritedConstructorNotSeen(const TDesignatorState& S);
   TPascalType* TakeUnresolvedNamePlaceholder(const std::string& Text);
   TPascalType* CastTypeNotFound(const TDesignatorState& S, const std::string& Text);
   void NoteTypeNameNotFound(std::string_view FirstText);

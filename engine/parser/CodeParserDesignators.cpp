@@ -1577,6 +1577,25 @@ TAbsBaseElement* TCodeParser::ConstructedUnderClassNotSeen(const TDesignatorStat
   return RunsIntoClassNotSeen(Class) ? Class : nullptr;
 }
 
+// The name an inherited call in a method names, where no routine the call
+// can reach takes its arguments (inherited Create(Text) below Exception, the
+// unit that declares it not read): when the classes above the method's run
+// into one the run does not see and the routine of the name they declare is
+// a constructor, the call reaches that class's constructor of the name.
+void TCodeParser::NoteInheritedConstructorNotSeen(const TDesignatorState& S) {
+  TParserContext& C = *Context;
+  if (!S.First || !C.InStatementKind(skInheritedCall) || !C.NamesInheritedCallee()) return;
+  TAbsSubprog* Routine = C.CurrentSubprog();
+  const TAbsSubprog* Method = MethodOf(Routine);
+  if (Method == nullptr || Method->IsClassMethod() || Method->IsConstructor() || Method->IsDestructor()) return;
+  const TPascalType* Class = AsType(Method->Owner);
+  const TPascalType* Above = Class != nullptr ? Class->Ancestor() : nullptr;
+  if (Above == nullptr || !RunsIntoClassNotSeen(Class)) return;
+  TAbsBaseElement* Named = nullptr;
+  if (Above->Members.FindMember(S.NameId, Named) && Named->IsConstructor())
+    Routine->SetFlag(efInheritedConstructorNotSeen, true);
+}
+
 TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount) {
   TParserContext& C = *Context;
   if (C.IdentText.empty()) return nullptr;
@@ -1621,6 +1640,7 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
     NoteMemberOfUnknownWithObject(S, Loc, AsWriteTarget);
     NoteMemberOfUnseenWithElement(S, Loc);
     NoteMemberOfUnknownAfterAsCast(S);
+    NoteInheritedConstructorNotSeen(S);
     E = NoteUnresolvedName(S, Text, Loc);
   }
 

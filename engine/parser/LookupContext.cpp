@@ -31,11 +31,7 @@ class TParserLookupContext final : public ILookupContext {
   bool FollowsCloseParen() const override { return C.FollowsCloseParen(); }
   bool IsGenericArgListAhead(int32_t& Arity) const override { return C.IsGenericArgListAhead(Arity); }
   int32_t CountCallArguments() const override { return C.CountCallArguments(); }
-  // The name is looked up at its own token or once the token after it is read.
-  bool NamesInheritedCallee() const override {
-    if (C.TokenKind == toSymbol && C.PrevKind == toSymbol && C.PrevKeywordId == kwInherited) return true;
-    return C.PrevKind == toSymbol && C.PrevPrevKind == toSymbol && C.PrevPrevKeywordId == kwInherited;
-  }
+  bool NamesInheritedCallee() const override { return C.NamesInheritedCallee(); }
   bool InAssignmentLeftSide() const override { return C.InAssignmentLeftSide(); }
   bool InAssignmentRightSide() const override { return C.InAssignmentRightSide(); }
   bool InStatementKind(uint8_t Kind) const override { return C.InStatementKind(Kind); }

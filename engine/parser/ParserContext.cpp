@@ -527,6 +527,11 @@ void TParserContext::PushStructure(TStructure* Structure) {
   Structures.push_back(Structure);
 }
 
+bool TParserContext::NamesInheritedCallee() const {
+  if (TokenKind == toSymbol && PrevKind == toSymbol && PrevKeywordId == kwInherited) return true;
+  return PrevKind == toSymbol && PrevPrevKind == toSymbol && PrevPrevKeywordId == kwInherited;
+}
+
 TAbsSubprog* TParserContext::CurrentSubprog() const {
   return SubprogStack.IsNotEmpty() ? SubprogStack.Peek()->Subprog : nullptr;
 }

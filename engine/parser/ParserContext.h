@@ -296,6 +296,9 @@ class TParserContext : public TParserContextBase {
   void PushStructure(TStructure* Structure);
   TStructure* CurrentStructure() const { return Structures.empty() ? nullptr : Structures.back(); }
   bool InRoutineBody() const { return CodeRegion == crRoutineBody; }
+  // The name at hand is the one an inherited call names: it is looked up at
+  // its own token or once the token after it is read.
+  bool NamesInheritedCallee() const;
   // The list the module's interface-level elements go to (nil when none).
   std::vector<TAbsElement*>* InterfaceElementList() const { return InterfaceElements; }
   // Open "[" of the statement, and the last Exit, Halt, Break or Continue.

@@ -160,21 +160,45 @@ bool AnyOwnCall(const TAbsSubprog& S, Fn&& Test) {
   return false;
 }
 
-bool CallsInherited(const TAbsSubprog& S) {
+// The routine or a routine nested in it that it calls carries Flag.
+bool OwnBodyHas(const TAbsSubprog& S, int Flag) {
   const std::vector<const TAbsSubprog*> Own = OwnBodies(S);
-  return std::any_of(Own.begin(), Own.end(), [](const TAbsSubprog* B) { return B->HasFlag(efInheritedCalled); });
+  return std::any_of(Own.begin(), Own.end(), [Flag](const TAbsSubprog* B) { return B->HasFlag(Flag); });
 }
 
-// A method of S's class that S calls and that calls the constructor
-// (destructor) of a class above by name: S's inherited call goes through it.
+bool CallsInherited(const TAbsSubprog& S) { return OwnBodyHas(S, efInheritedCalled); }
+
+bool IsPlainMethod(const TAbsSubprog& M) { return !M.IsConstructor() && !M.IsDestructor() && !M.IsClassMethod(); }
+
+// The method M, of S's class or of one above it, makes the inherited call
+// of the constructor (destructor) S: its inherited call names the
+// constructor (destructor) of a class above, or the method of M's name of a
+// class above that it calls (inherited M) does so, at any depth.
+bool MakesInheritedCallFor(const TAbsSubprog& M, const TAbsSubprog& S) {
+  TChainGuard Guard;
+  for (const TAbsSubprog* Method = &M; Method != nullptr && Guard.Next(Method);) {
+    if (S.IsConstructor() && OwnBodyHas(*Method, efInheritedConstructorNotSeen)) return true;
+    const bool Inherited = CallsInherited(*Method);
+    const TAbsSubprog* Up = nullptr;
+    const bool Made = AnyOwnCall(*Method, [&](const TAbsSubprog& Callee) {
+      if (Inherited && Callee.ElemClass() == S.ElemClass() && IsStrictAncestorOf(Callee.Owner, S.Owner))
+        return true;
+      if (Up == nullptr && Callee.NameId == Method->NameId && IsPlainMethod(Callee) &&
+          IsStrictAncestorOf(Callee.Owner, Method->Owner))
+        Up = &Callee;
+      return false;
+    });
+    if (Made) return true;
+    Method = Up;
+  }
+  return false;
+}
+
+// A method of S's class or of one above it that S calls and that makes S's
+// inherited call.
 bool CallsInheritedThroughMethod(const TAbsSubprog& S) {
   return AnyOwnCall(S, [&](const TAbsSubprog& C) {
-    if (C.IsConstructor() || C.IsDestructor() || C.IsClassMethod() || !CallsInherited(C) ||
-        !SameOrCompatibleClass(C.Owner, S.Owner))
-      return false;
-    return AnyOwnCall(C, [&](const TAbsSubprog& Callee) {
-      return Callee.ElemClass() == S.ElemClass() && IsStrictAncestorOf(Callee.Owner, S.Owner);
-    });
+    return IsPlainMethod(C) && SameOrCompatibleClass(C.Owner, S.Owner) && MakesInheritedCallFor(C, S);
   });
 }
 
