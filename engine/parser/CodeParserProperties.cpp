@@ -26,11 +26,14 @@ void PopPropertyKinds(TParserContext& Context) {
 }
 
 // A property declared without a type takes the type of the ancestor's
-// property it redeclares.
+// property it redeclares, and of an array property the type of its
+// elements too (property Items; default;), which Items[I] gives.
 void TakeInheritedPropertyType(TPascalProperty& Prop) {
   if (const TAbsTypedElement* Inherited = AsTyped(Prop.FindInheritedMember())) {
     Prop.SetPasType(Inherited->PasType);
     Prop.SetPasTypeKind(Inherited->PasTypeKind);
+    Prop.BaseType = Inherited->BaseType;
+    Prop.BaseTypeKind = Inherited->BaseTypeKind;
     if (Inherited->IsProperty()) Prop.HasIndexParams = static_cast<const TPascalProperty*>(Inherited)->HasIndexParams;
   }
 }

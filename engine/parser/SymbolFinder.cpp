@@ -295,8 +295,12 @@ TAbsElement* TSymbolFinder::FindSymbolAsSpelt(int32_t NameId, bool& IsSelf, cons
       // The text-file Read and Write of System are the names of the methods
       // of streams, readers and writers: inside a with of an object of such
       // a type (with Stream do Read(Len, 4), which fills Len) the name is
-      // the object's method, which the run does not know.
-      if (IsIntrinsicReadWrite(R) && WithStack->OpensUnknownType()) return FinishLookup(NameId, nullptr, WithStack);
+      // the object's method, which the run does not know. So is a routine
+      // of System that cannot take the call (with Lines do Delete(Index),
+      // System's Delete taking three arguments), as in a class whose
+      // ancestor the run does not know.
+      if ((IsIntrinsicReadWrite(R) || CannotBeCalledHere(R)) && WithStack->OpensUnknownType())
+        return FinishLookup(NameId, nullptr, WithStack);
     }
     if (IsLocal(R)) return Local(R);
     // The values of an enumeration are names of the scope that declares it:
