@@ -1672,11 +1672,18 @@ bool TCodeParser::ParseOnClause() {
     NextToken();
     ClassName = C.Text;
   }
+  // The class is named as it is written, with the units and namespaces that
+  // qualify it (SysUtils.EIntOverflow and SysUtils.ERangeError are two
+  // classes); the class's own name is the last word.
+  std::string_view Word;
+  for (int N = 0; C.LookAheadKind(N) == toDot && C.LookAheadToken(N + 1, Word) == toSymbol; N += 2)
+    ClassName.append(".").append(Word);
   TPascalType* Class = AsType(ParseDesignator(OnClauseFilter));
   if (ExceptVar) ExceptVar->SetPasType(Class);
 
   auto CatchesAll = [&](const std::string& Name) {
-    if (SameText(Name, "exception")) return true;
+    const size_t Dot = Name.rfind('.');
+    if (SameText(std::string_view(Name).substr(Dot == std::string::npos ? 0 : Dot + 1), "exception")) return true;
     if (Class == nullptr) return false;
     for (TPascalType* A = Class->Ancestor(); A != nullptr; A = A->Ancestor())
       if (A->NameId == Globals().WellKnown.Exception) return false;

@@ -145,6 +145,38 @@ TEST(CodeStructuresParse, EveryStatementKindGetsItsStructure) {
   EXPECT_EQ(c->Label(1)->StartLoc, Line(29));
 }
 
+// An on-clause names its class as it is written, units and all; whether it
+// catches every exception is read from the class's own name, the last word,
+// where the class itself is not at hand.
+TEST(CodeStructuresParse, OnClausesNameTheirClassesWithTheirUnits) {
+  const struct {
+    const char* Clause;
+    const char* Name;
+    bool CatchesAll;
+  } clauses[] = {
+      {"on E: Exception do", "Exception", true},
+      {"on E: SysUtils.Exception do", "SysUtils.Exception", true},
+      {"on System.SysUtils.Exception do", "System.SysUtils.Exception", true},
+      {"on E: SysUtils.ERangeError do", "SysUtils.ERangeError", false},
+      {"on SysUtils.EIntOverflow do", "SysUtils.EIntOverflow", false},
+      {"on EExceptional do", "EExceptional", false},
+  };
+  std::string text = "unit Handlers;\ninterface\nimplementation\nprocedure P;\nvar X: Integer;\nbegin\n";
+  for (const auto& clause : clauses)
+    text += std::string("  try\n    X := 1;\n  except\n    ") + clause.Clause + " X := 2;\n  end;\n";
+  text += "end;\nend.\n";
+  TParsedSnippet S(text, "Handlers.pas");
+  ASSERT_TRUE(S.Ok()) << S.Error();
+  const TCodeStructures& R = S.Rec();
+  ASSERT_EQ(R.TryStructures.size(), std::size(clauses));
+  for (size_t i = 0; i < std::size(clauses); ++i) {
+    ASSERT_EQ(R.TryStructures[i]->ExceptionHandlers.size(), 1u) << clauses[i].Clause;
+    const TExceptionHandler& H = *R.TryStructures[i]->ExceptionHandlers[0];
+    EXPECT_EQ(H.ExceptionTypeName, clauses[i].Name) << clauses[i].Clause;
+    EXPECT_EQ(H.CatchesAll, clauses[i].CatchesAll) << clauses[i].Clause;
+  }
+}
+
 // Whether a for loop runs at least once is read from its evaluated bounds.
 TEST(CodeStructuresParse, ForLoopsRunAtLeastOnceByTheirBounds) {
   const struct {
