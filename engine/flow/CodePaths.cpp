@@ -1911,9 +1911,12 @@ bool TCodePathsHandler::RunsHandlerInstead(const TPathEnds& E, const TStructure*
 }
 
 // Break and Continue leave the rest of the innermost loop; the finally parts
-// of the try statements they leave on the way still run.
+// of the try statements they leave on the way still run. The Continues come
+// first: a path that goes round again at one never reaches a Break later in
+// the loop, which must not mark the loop left on it; a Break before the
+// Continue skips all the lines the Continue skips, and more.
 void TCodePathsHandler::EndAtBreaksAndContinues(TPathEnds& E) {
-  for (const bool IsBreak : {true, false})
+  for (const bool IsBreak : {false, true})
     ForEachInBody(IsBreak ? skBreakCall : skContinueCall, E, [&](int32_t Line, int32_t, bool) {
       // One in an anonymous method leaves a loop of the method, which only
       // paths that take the method's loops hold.

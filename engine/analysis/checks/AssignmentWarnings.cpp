@@ -727,9 +727,11 @@ bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, T
   const TAbsTypedElement* Target = WrittenValueOf(Ref.Tag4());
   if (V == nullptr || Target == nullptr || Target->Refs == nullptr || Variable.Globals == nullptr) return false;
   const TRefList& TargetRefs = *Target->Refs;
+  // The target's write by this assignment, not that of a call on the same
+  // line (P^ := C; Inc(P) moves the pointer, the value goes where it points).
   int32_t SetIndex = -1;
   TargetRefs.AnyAt(Ref.Loc, [&](int32_t I, const TRef& R) {
-    if (R.IsSet() && !R.IsImplicit()) SetIndex = I;
+    if (R.IsSet() && !R.IsImplicit() && !IsArgumentRef(R)) SetIndex = I;
     return SetIndex >= 0;
   });
   if (SetIndex < 0) return false;
