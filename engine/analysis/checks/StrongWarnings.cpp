@@ -609,9 +609,11 @@ bool IsGuardedByIsTest(const TCheckContext& Context, const TAbsTypedElement& Ele
   TCondStructure* AtTest = nullptr;
   // The test in an earlier line of the condition of the if statement that
   // holds the cast (if (X is T) and<newline> F(T(X)) then): the statement
-  // starts on the line of its then.
-  if (FindConditionalStructureAt(*Structures, Cast.Loc, AtCast) && AtCast != nullptr && AtCast->IsIfStructure() &&
-      static_cast<const TIfStructure*>(AtCast)->InConditionAbove(Refs[Test].Loc))
+  // starts on the line of its then. That is the innermost if around the
+  // cast, also where it ends on the line of the one around it (an else if,
+  // an if that is the whole then branch of another).
+  if (const TIfStructure* HoldsCast = FindIfStructureAt(Cast.Loc, *Structures);
+      HoldsCast != nullptr && HoldsCast->InConditionAbove(Refs[Test].Loc))
     return Cast.Tag1() == nullptr ||
            IsTestOfWholeCondition(Context, Refs[Test], Element, *Cast.Tag1()).value_or(true);
   // The test on an earlier line of an if's condition over several lines
