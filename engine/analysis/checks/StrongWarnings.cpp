@@ -565,6 +565,16 @@ bool CastFollowsStatement(const TCodeStructures& Structures, const TLoc& Test, c
   return Cond == nullptr || Cond->InMainBlock(Test) == Cond->InMainBlock(Cast);
 }
 
+// Loc lies in a statement nested in the then part of If (an if, a loop or a
+// try there), which runs only where If's condition held.
+bool NestedInThenPart(const TCodeStructures& Structures, const TCondStructure& If, const TLoc& Loc) {
+  if (!If.InMainBlock(Loc)) return false;
+  const TStructure* S = FindInnermostStructureAt(Loc, Structures);
+  if (S == &If) return false;
+  while (S != nullptr && S != &If) S = S->Parent;
+  return S != nullptr;
+}
+
 // Code in the then branch of the if statement leaves the routine: a raise,
 // an Exit, or a call of a routine that never returns, in a statement of
 // the branch (not in one beside the if on a line it shares).
@@ -609,9 +619,11 @@ bool IsGuardedByIsTest(const TCheckContext& Context, const TAbsTypedElement& Ele
   TCondStructure* AtTest = nullptr;
   // The test in an earlier line of the condition of the if statement that
   // holds the cast (if (X is T) and<newline> F(T(X)) then): the statement
-  // starts on the line of its then.
-  if (FindConditionalStructureAt(*Structures, Cast.Loc, AtCast) && AtCast != nullptr && AtCast->IsIfStructure() &&
-      static_cast<const TIfStructure*>(AtCast)->InConditionAbove(Refs[Test].Loc))
+  // starts on the line of its then. That is the innermost if around the
+  // cast, also where it ends on the line of the one around it (an else if,
+  // an if that is the whole then branch of another).
+  if (const TIfStructure* HoldsCast = FindIfStructureAt(Cast.Loc, *Structures);
+      HoldsCast != nullptr && HoldsCast->InConditionAbove(Refs[Test].Loc))
     return Cast.Tag1() == nullptr ||
            IsTestOfWholeCondition(Context, Refs[Test], Element, *Cast.Tag1()).value_or(true);
   // The test on an earlier line of an if's condition over several lines
@@ -626,7 +638,8 @@ bool IsGuardedByIsTest(const TCheckContext& Context, const TAbsTypedElement& Ele
   // "not (X is T)" in the condition. A test on the line of the else or
   // below it is one of an if in the else part (else if X is T then), which
   // holds the cast.
-  if (FindConditionalStructureAt(*Structures, Cast.Loc, AtCast) && AtCast == AtTest) {
+  if ((FindConditionalStructureAt(*Structures, Cast.Loc, AtCast) && AtCast == AtTest) ||
+      NestedInThenPart(*Structures, *AtTest, Cast.Loc)) {
     if (Cast.Tag1() == nullptr) return true;
     const TStrucBlock* Else = AtTest->ElseBlock.get();
     if (Else == nullptr || AtTest->InMainBlock(Cast.Loc) || !IsLocDefined(Else->StartLoc) ||
