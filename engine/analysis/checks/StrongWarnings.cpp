@@ -218,6 +218,9 @@ bool CallsItselfUnconditionally(const TAbsElement& Element, TCheckContext& Conte
   for (int32_t I = 0; I < Refs->Count(); ++I) {
     const TRef& Ref = (*Refs)[I];
     if (Ref.Has(TRefFlag::NotSelf) || !Routine.IsLocInDeclaration(Ref.Loc)) continue;
+    // A routine nested in this one runs only when it is called: its call is
+    // none of this body's.
+    if (FindSubprogAt(Context.Globals, Ref.Loc) != &Routine) continue;
     if (Ref.IsInCondCode() || Ref.IsInIfCond() || Ref.IsInLoop() || IsArgumentRef(Ref) || Ref.IsAfterAt()) continue;
     // The right operand of "and" or "or" runs only when the left one leaves
     // the value open.
