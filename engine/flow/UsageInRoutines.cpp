@@ -1435,6 +1435,20 @@ std::vector<int32_t> PlacesOf(const TExpression& Condition, const TAbsElement* E
   return Places;
 }
 
+// R names a procedural variable after one "@": the routine it holds, no
+// address of the variable (which "@@" takes).
+bool GivesHeldRoutine(const TRef& R, const TAbsElement* Element) {
+  const auto* Typed = dynamic_cast<const TAbsTypedElement*>(Element);
+  if (Typed == nullptr || Typed->PasTypeKind != ktProceduralType || Element->Globals == nullptr) return false;
+  const TExpression* E = RecordedExpression(*Element->Globals, R.ExprIndex1());
+  if (E == nullptr) return false;
+  for (const int32_t At : PlacesOf(*E, Element)) {
+    const auto Before = [&](int32_t K) { return At >= K && E->RToks[static_cast<size_t>(At - K)] == etAddressOf; };
+    if (Before(1) && !Before(2)) return true;
+  }
+  return false;
+}
+
 // The line of Loc holds Keyword (lower case) as a word of its own.
 bool HoldsWord(const TAnalysisGlobals& G, const TLoc& Loc, std::string_view Keyword) {
   if (!G.SourceModules) return true;
@@ -2160,6 +2174,9 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
         // only compared (@X = @Y, P <> @X), nothing of the element is used.
         // Neither writes. Elsewhere a call through it (PBits(@X)^.Clear) may
         // write there, as a store through it (PInt64(@X)^ := 0) does.
+        // A procedural variable's "@" gives the routine it holds, which a
+        // comparison reads (@Step <> @Steps[K]).
+        if (GivesHeldRoutine(R, Element)) continue;
         if (!R.IsTypecasted()) {
           L->Delete(J);
           --J;

@@ -949,6 +949,7 @@ class TCodeParser : public TBaseCodeParser {
   // The overloads of a record's operator that waited for the operand after
   // the symbol: chosen by Operand's type where it is known (nil: not known).
   void ChooseWaitingOperator(TExpressionState& S, const TAbsElement* Operand);
+  void ChooseWaitingOperator(TExpressionState& S, int Kind, const TAbsBaseElement* Type);
   void CallOperators(const std::vector<TAbsBaseElement*>& Called, const TLoc& Loc);
   bool IsSignAtOperand(const TExpressionState& S) const;
   void NoteUnaryCall(TExpressionState& S, const char* Name);

@@ -1054,18 +1054,33 @@ void TCodeParser::NoteOperatorCall(TExpressionState& S) {
 // known, or none takes it so, the operand is taken as the record's, as for
 // any name.
 void TCodeParser::ChooseWaitingOperator(TExpressionState& S, const TAbsElement* Operand) {
+  // A function's value is its result's.
+  if (const TPascalFunction* F = AsFunction(Operand); F != nullptr) Operand = F->ResultVar.get();
+  const TAbsTypedElement* Value = AsTyped(Operand);
+  const TParserContext& C = *Context;
+  // A typed pointer that the designator dereferences (P^) reaches the
+  // value that chooses.
+  const TAbsTypedElement* Pointee = Value != nullptr && Value->PasTypeKind == ktPointer ? AsTyped(Value->BaseType)
+                                                                                       : nullptr;
+  if (Pointee != nullptr && (C.AdvanceAfterHandler ? C.TokenKind : C.PrevKind) == toCaret) {
+    ChooseWaitingOperator(S, TypeKindOf(Pointee), Pointee);
+    return;
+  }
+  ChooseWaitingOperator(S, Value != nullptr ? static_cast<int>(TypeKindOf(Value)) : int{ktUnknown},
+                        Value != nullptr ? Value->PasType : nullptr);
+}
+
+// The same for an operand of type kind Kind and type Type (nullptr when
+// not known).
+void TCodeParser::ChooseWaitingOperator(TExpressionState& S, int Kind, const TAbsBaseElement* Type) {
   std::vector<TAbsBaseElement*> Found = std::move(S.WaitingOperators);
   S.WaitingOperators.clear();
   const TPascalType* Record = S.WaitingRecord;
   const TParserContext& C = *Context;
-  // A function's value is its result's.
-  if (const TPascalFunction* F = AsFunction(Operand); F != nullptr) Operand = F->ResultVar.get();
-  const TAbsTypedElement* Value = AsTyped(Operand);
   const bool Ends = C.AdvanceAfterHandler ? EndsOperand(C.PeekTokenKind(), C.PeekKeywordId())
                                           : EndsOperand(C.TokenKind, C.KeywordId);
   std::vector<TAbsBaseElement*> Chosen;
-  if (Value != nullptr && Ends && Value->PasType != Record) {
-    const int Kind = TypeKindOf(Value);
+  if (Kind != ktUnknown && Ends && Type != Record) {
     for (TAbsBaseElement* M : OverloadsBySide(Found, Record, false))
       if (TakesValueOfKind(static_cast<const TAbsSubprog*>(M)->GetParam(1), Kind)) Chosen.push_back(M);
   }

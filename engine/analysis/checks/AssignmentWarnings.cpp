@@ -100,12 +100,6 @@ bool MemberFollows(const TAnalysisGlobals& Globals, const TAbsElement& Element, 
   return false;
 }
 
-// The first token of the reference's expression is the address operator.
-bool StartsWithAddressOf(const TAnalysisGlobals& Globals, const TRef& Ref) {
-  const TExpression* E = RunCompositeExpression(Globals, Ref.ExprIndex1());
-  return E != nullptr && E->RawCount() > 0 && E->RToks[0] == etAddressOf;
-}
-
 // The kind an address has on the run's target.
 uint8_t AddressKind(TCompilerTarget Target) {
   if (Is64BitTarget(Target)) return ktInt64;
@@ -117,6 +111,14 @@ bool IsOpener(TExprToken K) {
 }
 bool IsCloser(TExprToken K) {
   return K == etRightParen || K == etRightSubParen || K == etKnownFuncRParen || K == etRightBracket;
+}
+
+// The first token of the reference's expression is the address operator,
+// or a call of Addr, which is "@" written as a routine (Addr(Table[I])).
+bool StartsWithAddressOf(const TAnalysisGlobals& Globals, const TRef& Ref) {
+  const TExpression* E = RunCompositeExpression(Globals, Ref.ExprIndex1());
+  if (E == nullptr || E->RawCount() == 0) return false;
+  return E->RToks[0] == etAddressOf || (E->RawCount() > 1 && IsIntrinsicAddr(E->RObjs[0]) && IsOpener(E->RToks[1]));
 }
 
 // The last position of the call whose name stands at Pos: the closer of
@@ -727,11 +729,12 @@ bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, T
   const TAbsTypedElement* Target = WrittenValueOf(Ref.Tag4());
   if (V == nullptr || Target == nullptr || Target->Refs == nullptr || Variable.Globals == nullptr) return false;
   const TRefList& TargetRefs = *Target->Refs;
-  // The target's write by this assignment, not that of a call on the same
-  // line (P^ := C; Inc(P) moves the pointer, the value goes where it points).
+  // The target's write by this assignment: not that of another statement on
+  // the line (Q^ := R^; Inc(Q) moves the pointer, the value goes where it
+  // points), nor that of a call's argument in it.
   int32_t SetIndex = -1;
   TargetRefs.AnyAt(Ref.Loc, [&](int32_t I, const TRef& R) {
-    if (R.IsSet() && !R.IsImplicit() && !IsArgumentRef(R)) SetIndex = I;
+    if (R.IsSet() && !R.IsImplicit() && R.StatSeqNo == Ref.StatSeqNo && !IsArgumentRef(R)) SetIndex = I;
     return SetIndex >= 0;
   });
   if (SetIndex < 0) return false;
