@@ -1455,13 +1455,19 @@ void TCodeParser::NoteMemberOfUnknownWithObject(const TDesignatorState& S, const
     const TWithEntry W = WithStack.Entry(I);
     if (W.Kind != 0 || (W.ScopeType != nullptr && W.ScopeType->IsDeclaredOrPredefined())) continue;
     TAbsBaseElement* Object = AsBase(W.Element);
-    if (Object == nullptr || !W.Element->IsPascalVariable() || Object->HasRefAt(Loc)) return;
-    TRefFlags Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::Implicit, TRefFlag::AlsoMemberAccess});
-    if (AsWriteTarget || (C.TokenKind == toSymbol && C.PeekTokenKind() == toAssignment))
-      Flags.Include(TRefFlag::InAssignLeftSide);
+    if (Object == nullptr || !W.Element->IsPascalVariable()) return;
     const TToken After = C.TokenKind == toSymbol ? C.PeekTokenKind() : C.TokenKind;
     const bool WholeArgument = S.ArgIndex >= 0 && S.Routine != nullptr && (After == toComma || After == toRightPar) &&
                                !IsOperandInArgument(C);
+    // The object named itself in the same call (with R do Fit(R, Left))
+    // leaves the member handed on to be noted still.
+    const bool Noted = WholeArgument && Object->Refs != nullptr
+                           ? Object->Refs->AnyAt(Loc, [](int32_t, const TRef& R) { return R.Has(TRefFlag::Implicit); })
+                           : Object->HasRefAt(Loc);
+    if (Noted) return;
+    TRefFlags Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::Implicit, TRefFlag::AlsoMemberAccess});
+    if (AsWriteTarget || (C.TokenKind == toSymbol && C.PeekTokenKind() == toAssignment))
+      Flags.Include(TRefFlag::InAssignLeftSide);
     TPascalParameter* P = WholeArgument ? ParamTakingArgument(S.Routine, S.ArgIndex) : nullptr;
     if (P != nullptr && P->IsVarOrOutParam()) {
       const TRefFlag Kind = ParamKindToRefFlag(P->ParamKind());
