@@ -1236,6 +1236,11 @@ class TCodeParser : public TBaseCodeParser {
   // may answer such a call, so only the interface's declaration says what
   // is done with an argument.
   TAbsSubprog* ArgumentReceiver(TAbsSubprog* Routine) const;
+  // The parameter that takes argument ArgIndex of a call of Routine, where
+  // the call needs no overload chosen: the first one of a Read or Write,
+  // else the receiver's parameter at that place. Nil for an overloaded
+  // Routine and for an argument past the declared parameters.
+  TPascalParameter* ParamTakingArgument(TAbsSubprog* Routine, int32_t ArgIndex) const;
 
  private:
   // The chosen routine receives the call's references; the arguments go to

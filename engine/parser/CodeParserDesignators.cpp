@@ -1289,22 +1289,17 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
       else if (Prop->WriteObj != nullptr)
         AddDesignatorArg(Prop->WriteObj, S.ArgIndex, nullptr);
     }
-    TPascalParameter* P = nullptr;
+    TPascalParameter* P = ParamTakingArgument(R, S.ArgIndex);
     // An argument after the declared parameters of a routine with a
     // variable argument list (Log('%d of %d', Done, Total)) is pushed as a
     // value: it is read, never handed on by reference. An address given
     // there (Scan(Text, '%d', @N)) and a static array or record, which may
     // go by its address, are left to what the foreign routine does.
     bool ExtraVararg = false;
-    if (IsIntrinsicReadWrite(R))
-      P = R->ParamOrNil(0);
-    else if (TAbsSubprog* Receiver = ArgumentReceiver(R); !R->IsOverload() && S.ArgIndex >= 0) {
-      if (S.ArgIndex < Receiver->ParamCount())
-        P = Receiver->ParamOrNil(S.ArgIndex);
-      else
-        ExtraVararg = Receiver->HasDirective(drVarargs) && !C.InStatementKind(skAtOperand) &&
-                      TypeKindOf(B) != ktArrayStat && TypeKindOf(B) != ktRecord;
-    }
+    if (TAbsSubprog* Receiver = ArgumentReceiver(R);
+        !IsIntrinsicReadWrite(R) && !R->IsOverload() && S.ArgIndex >= Receiver->ParamCount())
+      ExtraVararg = Receiver->HasDirective(drVarargs) && !C.InStatementKind(skAtOperand) &&
+                    TypeKindOf(B) != ktArrayStat && TypeKindOf(B) != ktRecord;
     // An operand of the expression an address is computed from for a var
     // or out argument ((P + I)^, Pointer(PByte(Dest) + N)^) is read: only
     // what the address points at is written.
@@ -1448,7 +1443,11 @@ TPascalType* TCodeParser::CastTypeNotFound(const TDesignatorState& S, const std:
 
 // The name reads the with object as its members do (with FR do Left := 0
 // writes FR in part, as FR.Left := 0 does): the innermost with object that
-// is a variable whose type the run does not know, once per place.
+// is a variable whose type the run does not know, once per place. Named
+// alone as an argument (with FR do Inc(Left), with FR do Order(Left, Top)),
+// it is handed on as FR.Left is: a var parameter writes the object there,
+// and a call still to choose among overloads gives it the kind of the
+// parameter chosen.
 void TCodeParser::NoteMemberOfUnknownWithObject(const TDesignatorState& S, const TLoc& Loc, bool AsWriteTarget) {
   TParserContext& C = *Context;
   if (!S.First || S.QualifierModule >= 0 || !C.InStatementKind(skWithBody) || C.InWithObjectExpression()) return;
@@ -1456,11 +1455,35 @@ void TCodeParser::NoteMemberOfUnknownWithObject(const TDesignatorState& S, const
     const TWithEntry W = WithStack.Entry(I);
     if (W.Kind != 0 || (W.ScopeType != nullptr && W.ScopeType->IsDeclaredOrPredefined())) continue;
     TAbsBaseElement* Object = AsBase(W.Element);
-    if (Object == nullptr || !W.Element->IsPascalVariable() || Object->HasRefAt(Loc)) return;
+    if (Object == nullptr || !W.Element->IsPascalVariable()) return;
+    const TToken After = C.TokenKind == toSymbol ? C.PeekTokenKind() : C.TokenKind;
+    const bool WholeArgument = S.ArgIndex >= 0 && S.Routine != nullptr && (After == toComma || After == toRightPar) &&
+                               !IsOperandInArgument(C);
+    // The object named itself in the same call (with R do Fit(R, Left))
+    // leaves the member handed on to be noted still.
+    const bool Noted = WholeArgument && Object->Refs != nullptr
+                           ? Object->Refs->AnyAt(Loc, [](int32_t, const TRef& R) { return R.Has(TRefFlag::Implicit); })
+                           : Object->HasRefAt(Loc);
+    if (Noted) return;
     TRefFlags Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::Implicit, TRefFlag::AlsoMemberAccess});
     if (AsWriteTarget || (C.TokenKind == toSymbol && C.PeekTokenKind() == toAssignment))
       Flags.Include(TRefFlag::InAssignLeftSide);
+    TPascalParameter* P = WholeArgument ? ParamTakingArgument(S.Routine, S.ArgIndex) : nullptr;
+    if (P != nullptr && P->IsVarOrOutParam()) {
+      const TRefFlag Kind = ParamKindToRefFlag(P->ParamKind());
+      Flags.Include(Kind);
+      if (Kind == TRefFlag::VarP) Flags.Include(TRefFlag::InAssignLeftSide);
+    }
+    if (WholeArgument && S.Routine->IsOverload() && OverloadCallPending()) {
+      AddDesignatorArg(Object, S.ArgIndex, nullptr, false, true);
+      AddDesignatorArg(nullptr, S.ArgIndex, nullptr);
+    }
     Object->AddReference(Loc, Flags, Context.get());
+    if (P != nullptr && P->IsVarOrOutParam()) {
+      TRef Last = Object->GetLastRef();
+      Last.SetTag3(P);
+      Object->ReplaceLastRef(Last);
+    }
     return;
   }
 }

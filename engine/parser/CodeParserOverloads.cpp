@@ -101,6 +101,14 @@ TAbsSubprog* TCodeParser::ArgumentReceiver(TAbsSubprog* Routine) const {
   return Open;
 }
 
+TPascalParameter* TCodeParser::ParamTakingArgument(TAbsSubprog* Routine, int32_t ArgIndex) const {
+  if (Routine == nullptr) return nullptr;
+  if (IsIntrinsicReadWrite(Routine)) return Routine->ParamOrNil(0);
+  if (Routine->IsOverload() || ArgIndex < 0) return nullptr;
+  TAbsSubprog* Receiver = ArgumentReceiver(Routine);
+  return ArgIndex < Receiver->ParamCount() ? Receiver->ParamOrNil(ArgIndex) : nullptr;
+}
+
 TOverloadCallsStack& TCodeParser::OverloadCallStack() {
   if (!OverloadCalls) OverloadCalls = std::make_unique<TOverloadCallsStack>();
   return *OverloadCalls;

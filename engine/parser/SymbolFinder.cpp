@@ -346,7 +346,10 @@ bool TSymbolFinder::RunsRoutineAgain(const TAbsElement* R) const {
   auto Running = [&](const TAbsElement* S) {
     return S != nullptr && (S == FContext->InnermostSubprog() || S == FContext->OutermostSubprog());
   };
-  if (R->IsSubprog()) return Running(R) && NamedUnconditionally();
+  // The name of a routine with overloads may call another of them (with R
+  // do Sort(Left, Right) in Sort(var R: TRect)): the overload chosen says
+  // which one runs.
+  if (const TAbsSubprog* S = AsSubprog(R)) return Running(S) && !S->IsOverload() && NamedUnconditionally();
   if (!R->IsProperty()) return false;
   const auto* P = static_cast<const TPascalProperty*>(R);
   return Running(FContext->InAssignmentLeftSide() ? P->WriteObj : P->ReadObj) && NamedOutsideTests();

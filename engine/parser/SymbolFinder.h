@@ -247,9 +247,10 @@ class TSymbolFinder {
   // The name stands outside every test and loop (as a target too).
   bool NamedOutsideTests() const;
   // R, named where the lookup stands, runs the current routine again for
-  // ever: the routine itself named unconditionally, or a property whose
-  // accessor for this access (the reader where read, the writer where
-  // written) is the routine, named outside every test and loop.
+  // ever: the routine itself (one without overloads) named unconditionally,
+  // or a property whose accessor for this access (the reader where read,
+  // the writer where written) is the routine, named outside every test and
+  // loop.
   bool RunsRoutineAgain(const TAbsElement* R) const;
   // The final steps on a result: sole implementor, "string", with shadowing.
   TAbsElement* FinishLookup(int32_t NameId, TAbsElement* R, const TWithStack* WithStack);
