@@ -253,7 +253,12 @@ void TExpression::ClassifyTokens(const TKeywords& Keywords, int32_t N) {
         break;
       }
       case etKeyword:
-        if (SameText(TextAt(K), "string")) Kind = etType;
+        // The word string names the predefined string type, in a cast
+        // (string(P)) as in a declaration.
+        if (SameText(TextAt(K), "string")) {
+          Kind = etType;
+          if (Objs[U] == nullptr) Objs[U] = PredefinedStringType(*Globals);
+        }
         break;
       default: break;
     }

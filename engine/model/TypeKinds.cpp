@@ -144,4 +144,8 @@ TPascalType* PredefinedTypeOfKind(const TAnalysisGlobals& Globals, int Kind) {
   return PredefinedType(Globals, name);
 }
 
+TPascalType* PredefinedStringType(const TAnalysisGlobals& Globals) {
+  return PredefinedTypeOfKind(Globals, Globals.Settings.Target < 15 ? ktAnsiString : ktUnicodeString);
+}
+
 }  // namespace kiv

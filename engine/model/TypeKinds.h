@@ -70,6 +70,9 @@ bool HoldsConstructedObject(const TAbsElement* Element);
 // The predefined basic type of a kind (kind taken modulo 128); nil for kinds
 // without one.
 TPascalType* PredefinedTypeOfKind(const TAnalysisGlobals& Globals, int Kind);
+// The type the word string names: AnsiString before the Unicode
+// targets, UnicodeString from them on.
+TPascalType* PredefinedStringType(const TAnalysisGlobals& Globals);
 // The predefined type of a lower-case name ("integer", "pointer"); nil when
 // the run declared none.
 TPascalType* PredefinedType(const TAnalysisGlobals& Globals, std::string_view LowerName);

@@ -501,7 +501,7 @@ TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const T
       }
   }
   if (R == nullptr && SameTextAscii(FContext->IdentText(), "string"))
-    R = PredefinedTypeOfKind(*FGlobals, FGlobals->Settings.Target < 15 ? ktAnsiString : ktUnicodeString);
+    R = PredefinedStringType(*FGlobals);
 
   // A member reached through a with statement hides a declaration of the
   // same name: the checks report such places. A field or property hides no
