@@ -2333,6 +2333,16 @@ class TWriteThroughFacts {
         const TWriteThrough Above = OfParam(*Up);
         if (Above != TWriteThrough::No) W = Above;
       }
+    // A call of a virtual method runs the code of an override as well,
+    // which may write through what the method's own code only reads.
+    if (W != TWriteThrough::Yes && Element.IsParameter()) {
+      std::vector<const TPascalParameter*> Overriding;
+      CollectOverridingParams(static_cast<const TPascalParameter&>(Element), Overriding);
+      for (size_t I = 0; I < Overriding.size() && W != TWriteThrough::Yes; ++I) {
+        const TWriteThrough Below = OfParam(*Overriding[I]);
+        if (Below != TWriteThrough::No) W = Below;
+      }
+    }
     FStack.pop_back();
     // Open elements below this one's level are still being worked out.
     const bool Settled = W == TWriteThrough::Yes || FLowestOpen >= Level;
@@ -2473,7 +2483,7 @@ class TReadThroughFacts {
 
   TFirst OfParam(const TPascalParameter& Param) {
     const TAbsSubprog* Q = Param.SubprogOwner;
-    if (Q == nullptr || Param.Refs == nullptr || !HasBody(Q)) return fNeither;
+    if (Q == nullptr) return fNeither;
     uint8_t Known = 0;
     if (FCache != nullptr && FCache->GetReadFact(&Param, Known)) return static_cast<TFirst>(Known);
     if (std::find(FStack.begin(), FStack.end(), &Param) != FStack.end() || FStack.size() >= kMaxDepth) {
@@ -2483,7 +2493,17 @@ class TReadThroughFacts {
     FStack.push_back(&Param);
     const bool OpenBefore = FOpen;
     FOpen = false;
-    const TFirst First = OfRefs(*Param.Refs, *Q, Param);
+    TFirst First = Param.Refs != nullptr && HasBody(Q) ? OfRefs(*Param.Refs, *Q, Param) : fNeither;
+    // A virtual method's call may run an override's code instead: a read
+    // there first is a read of the call.
+    if (First != fReads) {
+      std::vector<const TPascalParameter*> Overriding;
+      CollectOverridingParams(Param, Overriding);
+      for (size_t I = 0; I < Overriding.size() && First != fReads; ++I) {
+        const TFirst Below = OfParam(*Overriding[I]);
+        if (Below != fNeither) First = Below;
+      }
+    }
     FStack.pop_back();
     if (FCache != nullptr && (First != fNeither || !FOpen)) FCache->PutReadFact(&Param, First);
     FOpen = FOpen || OpenBefore;

@@ -443,6 +443,8 @@ bool TCodeParser::ParseTypeStep(TTypeStepState& State) {
   if (Kind == toSymbol && IsStructuralKeyword(Context->KeywordId)) return ParseTypeKeyword(State);
   if (!State.PointerMark && SubrangeAhead()) {
     SetKindOfDeclared(ParseSubrange());
+    // A hint of the declaration may follow the range (TS = a..b deprecated;).
+    ParseHintDirectives(nullptr);
     return true;
   }
   switch (Kind) {
