@@ -19,6 +19,7 @@
 #include "model/Descriptions.h"
 #include "model/RoutineSlots.h"
 #include "model/TypeKinds.h"
+#include "predefined/IntrinsicRoutines.h"
 
 namespace kiv {
 namespace {
@@ -31,6 +32,12 @@ constexpr int32_t kMaxSplitTokens = 4096;
 constexpr int kMaxSplitDepth = 64;
 
 bool IsIntrinsicKind(TExprToken K) { return K >= et_Assigned && K <= et_SizeOf; }
+
+// A call that FoldKnownFunctions may fold: of an intrinsic of a kind of its
+// own, or of Succ or Pred.
+bool IsFoldedCall(TExprToken K, const TAbsElement* Element) {
+  return IsIntrinsicKind(K) || (K == etSubCall && SuccOrPredStep(Element) != 0);
+}
 
 // Positions merged into the one before them, or joined into an empty set,
 // carry this kind until they are squeezed out.
@@ -242,7 +249,7 @@ void TExpression::ClassifyTokens(const TKeywords& Keywords, int32_t N) {
       }
       case etSymbol:
         Kind = ElementExprToken(Objs[U]);
-        if (IsIntrinsicKind(Kind)) SetFlag(efHasIntrinsic);
+        if (IsFoldedCall(Kind, Objs[U])) SetFlag(efHasIntrinsic);
         break;
       case etComma: SetFlag(efHasComma); break;
       case etLeftBracket: SetFlag(efHasBracket); break;
@@ -333,8 +340,9 @@ void TExpression::BuildFromTokens(const TRecordedTokens& Tokens, const TKeywords
 // --- sub-expressions ---------------------------------------------------------------
 
 void TExpression::SetFlagsFromRawTokens() {
-  for (TExprToken K : RToks) {
-    if (IsIntrinsicKind(K)) SetFlag(efHasIntrinsic);
+  for (size_t I = 0; I < RToks.size(); ++I) {
+    const TExprToken K = RToks[I];
+    if (IsFoldedCall(K, RObjs[I])) SetFlag(efHasIntrinsic);
     if (K == etComma) SetFlag(efHasComma);
     if (K == etLeftSubParen || K == etRightSubParen) SetFlag(efHasCallParen);
     if (K == etLeftBracket) SetFlag(efHasBracket);

@@ -20,6 +20,7 @@
 #include "model/RoutineQueries.h"
 #include "model/TypeKinds.h"
 #include "model/TypeSizes.h"
+#include "predefined/IntrinsicRoutines.h"
 #include "platform/Utf.h"
 #include "source/SourceModules.h"
 
@@ -857,6 +858,22 @@ void TExpression::FoldKnownFunctions() {
         break;
       }
     }
+  }
+  // Succ and Pred step the integer they are given, also one that a call
+  // inside them folded to (Succ(Low(TKind)), Pred(Pred(N))): the innermost
+  // first.
+  for (int32_t I = N - 1; I >= 0; --I) {
+    const size_t At = static_cast<size_t>(I);
+    const int32_t Step = RToks[At] == etSubCall ? SuccOrPredStep(RObjs[At]) : 0;
+    int32_t L = -1, R = -1;
+    if (Step == 0 || !CallArgument(PToks, PStrs, I, L, R, Kept) || Kept.size() != 1) continue;
+    const size_t Only = static_cast<size_t>(Kept.front());
+    int64_t Value = 0;
+    if (PToks[Only] != etConstInteger || !TryTextToInt64(ValueText(PStrs[Only]), Value) ||
+        __builtin_add_overflow(Value, Step, &Value))
+      continue;
+    Put(I, std::to_string(Value), etConstInteger);
+    ErasePositions(I + 1, R);
   }
 }
 

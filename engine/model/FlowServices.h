@@ -65,7 +65,7 @@ enum TExprFlag : uint8_t {
   efDone = 0,             // nothing is left to do for the analysis pass
   efHasBracket = 1,       // a "[" occurs
   efHasComma = 2,         // a comma occurs
-  efHasIntrinsic = 3,     // Assigned, High, Length, Low, Ord or SizeOf is called
+  efHasIntrinsic = 3,     // Assigned, High, Length, Low, Ord, SizeOf, Succ or Pred is called
   efHasParen = 4,         // a grouping parenthesis occurs
   efHasCallParen = 5,     // a call's parenthesis occurs
   efEvaluated = 6,        // an evaluation was attempted

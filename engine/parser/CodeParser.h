@@ -583,7 +583,6 @@ class TCodeParser : public TBaseCodeParser {
   TAbsElement* BoundMember(class TCaseStructure* Case, TAbsElement* Type, bool High) const;
   static TAbsElement* MemberOfOrdinal(const TPascalType& Enum, int64_t Ordinal);
   TAbsElement* CastMember(class TCaseStructure* Case, TAbsElement* Type, int64_t Ordinal) const;
-  int32_t StepOfSuccOrPred(const TAbsElement* Element) const;
   TAbsElement* SteppedMember(class TCaseStructure* Case, TAbsElement* Member, int32_t Steps,
                              TAbsElement* Routine, int32_t& Left) const;
   // The index ranges of a static array, from its "[" to its "]" (the

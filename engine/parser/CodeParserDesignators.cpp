@@ -1294,12 +1294,15 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     // variable argument list (Log('%d of %d', Done, Total)) is pushed as a
     // value: it is read, never handed on by reference. An address given
     // there (Scan(Text, '%d', @N)) and a static array or record, which may
-    // go by its address, are left to what the foreign routine does.
+    // go by its address, are left to what the foreign routine does. A
+    // compiler function that takes values takes one after the parameters it
+    // lists as well: Concat(A, B, C) lists none and copies every string.
     bool ExtraVararg = false;
     if (TAbsSubprog* Receiver = ArgumentReceiver(R);
         !IsIntrinsicReadWrite(R) && !R->IsOverload() && S.ArgIndex >= Receiver->ParamCount())
-      ExtraVararg = Receiver->HasDirective(drVarargs) && !C.InStatementKind(skAtOperand) &&
-                    TypeKindOf(B) != ktArrayStat && TypeKindOf(B) != ktRecord;
+      ExtraVararg = IsValueTakingIntrinsic(R) ||
+                    (Receiver->HasDirective(drVarargs) && !C.InStatementKind(skAtOperand) &&
+                     TypeKindOf(B) != ktArrayStat && TypeKindOf(B) != ktRecord);
     // An operand of the expression an address is computed from for a var
     // or out argument ((P + I)^, Pointer(PByte(Dest) + N)^) is read: only
     // what the address points at is written.

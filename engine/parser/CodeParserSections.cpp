@@ -647,7 +647,8 @@ void TCodeParser::ScanConstName(TConstValueScan& S) {
   S.Named = Named;
   const TPascalType* Cast = AsType(Named);
   if (C.TokenKind == toLeftPar && TokenCount != Before && S.Nesting < kMaxCallNesting && Named != nullptr &&
-      (IsIntegerResultIntrinsic(Named) || (Cast != nullptr && IsIntegerKind(Cast->PasTypeKind)))) {
+      (IsIntegerResultIntrinsic(Named) || SuccOrPredStep(Named) != 0 ||
+       (Cast != nullptr && IsIntegerKind(Cast->PasTypeKind)))) {
     ScanConstIntrinsicCall(S, Named);
     return;
   }
@@ -690,7 +691,7 @@ void TCodeParser::ScanConstName(TConstValueScan& S) {
 }
 
 // A call of an intrinsic function in a value (High(Integer), SizeOf(TRec),
-// Ord('A')) or a value cast to an integer type (Byte(300), Cardinal(Base),
+// Ord('A'), Pred(Count)) or a value cast to an integer type (Byte(300), Cardinal(Base),
 // with the prefix operator before it that works in its type: not
 // Cardinal(0)): the compiler computes it, and its value stands for it, with
 // the kind of its result: that of the cast type or of the type whose bound
@@ -705,6 +706,7 @@ void TCodeParser::ScanConstIntrinsicCall(TConstValueScan& S, const TAbsElement* 
   const bool Closed = Arg.Ends && C.TokenKind == toRightPar;
   C.AdvanceAfterHandler = Closed;
   const TExprToken Kind = ElementExprToken(Routine);
+  const int32_t Step = SuccOrPredStep(Routine);
   // SizeOf measures the record it is handed, a type or a value of one, as
   // it does in code: every field takes its place in the size.
   if (Kind == et_SizeOf && Arg.Parts == 1)
@@ -717,8 +719,10 @@ void TCodeParser::ScanConstIntrinsicCall(TConstValueScan& S, const TAbsElement* 
     // no argument to compute from
   } else if (Arg.Parts == 1 && !Arg.Known) {
     Found = NamedIntrinsicValue(&Globals(), Kind, Arg.Named, Value);
-  } else if (Arg.Known && Arg.Foldable && (Kind == et_Ord || Cast != nullptr)) {
+  } else if (Arg.Known && Arg.Foldable && (Kind == et_Ord || Cast != nullptr || Step != 0)) {
     std::optional<int64_t> V = TIntegerFold(Arg.FoldParts).Value();
+    // Succ and Pred step the integer by one.
+    if (V && Step != 0 && __builtin_add_overflow(*V, Step, &*V)) V.reset();
     // A cast cuts the value to its type, and again after its prefix operator.
     if (V && Cast != nullptr && !IntegerCastValue(Cast, *V)) V.reset();
     if (V && !Prefix.empty()) V = PrefixValue(Prefix, *V);

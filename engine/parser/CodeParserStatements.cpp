@@ -29,6 +29,7 @@
 #include "model/TypeKinds.h"
 #include "model/Elements.h"
 #include "model/ClassHierarchy.h"
+#include "predefined/IntrinsicRoutines.h"
 #include "parser/CodeParser.h"
 #include "parser/ParserContext.h"
 #include "parser/ObjectHandler.h"
@@ -1080,7 +1081,7 @@ bool TCodeParser::ReadCaseLabelName(TCaseState& State) {
   if (K == 0) {
     if (Cast) E = CastMember(State.Case, E, CastOrdinal);
     // Low(T), High(T): the type named next stands for its bound.
-    const int32_t Step = StepOfSuccOrPred(E);
+    const int32_t Step = SuccOrPredStep(E);
     if (State.PendingBound != 0) {
       E = BoundMember(State.Case, E, State.PendingBound == 2);
       State.PendingBound = 0;
@@ -1145,13 +1146,6 @@ TAbsElement* TCodeParser::CastMember(TCaseStructure* Case, TAbsElement* Type, in
   if (Enum == nullptr || AsType(Type) == nullptr || !SameBottomType(Type, Enum)) return Type;
   TAbsElement* Member = MemberOfOrdinal(*Enum, Ordinal);
   return Member != nullptr ? Member : Type;
-}
-
-// 1 when Element is the predefined Succ, -1 when it is Pred, 0 otherwise.
-int32_t TCodeParser::StepOfSuccOrPred(const TAbsElement* Element) const {
-  if (Element == nullptr || !Element->IsPredefined()) return 0;
-  const std::string& Name = Element->GetName();
-  return SameText(Name, "succ") ? 1 : SameText(Name, "pred") ? -1 : 0;
 }
 
 // The member of the case's enumeration selector Steps members past Member

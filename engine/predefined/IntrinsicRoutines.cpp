@@ -126,9 +126,12 @@ bool IsArgumentTypedIntrinsic(const TAbsElement* Element) {
 }
 
 bool IsOrdinalTypedIntrinsic(const TAbsElement* Element) {
-  if (InSlots(Element, {rsHigh, rsLow})) return true;
-  return Element != nullptr && Element->HasFlag(efIntrinsic) && Element->IsFunctionOrDescendant() &&
-         (SameText(Element->GetName(), "Succ") || SameText(Element->GetName(), "Pred"));
+  return InSlots(Element, {rsHigh, rsLow}) || SuccOrPredStep(Element) != 0;
+}
+
+int32_t SuccOrPredStep(const TAbsElement* Element) {
+  if (Element == nullptr || !Element->HasFlag(efIntrinsic) || !Element->IsFunctionOrDescendant()) return 0;
+  return SameText(Element->GetName(), "Succ") ? 1 : SameText(Element->GetName(), "Pred") ? -1 : 0;
 }
 
 bool GetIntrinsicArgumentAccess(const TAbsElement* Routine, int Index, uint16_t& Access) {

@@ -55,6 +55,9 @@ bool IsArgumentTypedIntrinsic(const TAbsElement* Element);
 // Low, High, Succ and Pred: the value of a call is of the ordinal type of
 // its argument (Low(TKind), Succ(Kind) a TKind).
 bool IsOrdinalTypedIntrinsic(const TAbsElement* Element);
+// Succ and Pred, the compiler's own: the step a call takes from its
+// argument, 1 for Succ, -1 for Pred; 0 for any other element.
+int32_t SuccOrPredStep(const TAbsElement* Element);
 
 // The bits of an intrinsic argument access.
 inline constexpr uint16_t kIntrinsicArgReadWrite = 0x0C40;  // read and written: must be a variable
