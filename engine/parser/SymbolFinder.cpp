@@ -457,8 +457,10 @@ TAbsElement* TSymbolFinder::FindInMethodClass(int32_t NameId, TAbsSubprog* Metho
     if (TAbsSubprog* First = FirstCallCandidate(static_cast<TAbsSubprog*>(M), Args)) return First;
     // A bare name none of whose overloads takes no arguments is a routine
     // taken as a value (FOnTick := Ticked): the method, whose overload the
-    // value's procedural type chooses once the name is read.
-    return R == nullptr && !NamedWithArgumentList() ? M : R;
+    // value's procedural type chooses once the name is read. Below an
+    // ancestor the run does not know it may call that ancestor's overload
+    // without parameters (Add of a collection) instead.
+    return R == nullptr && !NamedWithArgumentList() && !HasAncestorNotSeen(*C) ? M : R;
   }
   return M;
 }
