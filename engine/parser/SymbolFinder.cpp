@@ -400,12 +400,14 @@ bool TSymbolFinder::CannotBeCalledHere(const TAbsElement* Outside) const {
   if (IsIntrinsicReadWrite(S)) return false;
   // A name without an argument list of its own may be a routine handed on
   // as a value (Sort(Compare), Stage(Multiply).Stage(Add)).
-  const bool ArgumentList = FContext->TokenKind() == toLeftPar ? FContext->PrevTokenKind() == toSymbol
-                                                                : FContext->PeekKind() == toLeftPar;
-  if (!ArgumentList) return false;
+  if (!NamedWithArgumentList()) return false;
   const int32_t Args = FContext->CountCallArguments();
   if (Args >= S->RequiredParamCount()) return false;
   return !S->IsOverload() || FirstCallCandidate(S, Args) == nullptr;
+}
+
+bool TSymbolFinder::NamedWithArgumentList() const {
+  return FContext->TokenKind() == toLeftPar ? FContext->PrevTokenKind() == toSymbol : FContext->PeekKind() == toLeftPar;
 }
 
 TAbsSubprog* TSymbolFinder::FirstCallCandidate(const TAbsSubprog* Named, int32_t Args) const {
@@ -452,8 +454,13 @@ TAbsElement* TSymbolFinder::FindInMethodClass(int32_t NameId, TAbsSubprog* Metho
         if (AcceptsArgCount(static_cast<TAbsSubprog*>(Plain), Args)) return Plain;
         M = Plain;
       }
-    TAbsSubprog* First = FirstCallCandidate(static_cast<TAbsSubprog*>(M), Args);
-    return First != nullptr ? First : R;
+    if (TAbsSubprog* First = FirstCallCandidate(static_cast<TAbsSubprog*>(M), Args)) return First;
+    // A bare name none of whose overloads takes no arguments is a routine
+    // taken as a value (FOnTick := Ticked): the method, whose overload the
+    // value's procedural type chooses once the name is read. Below an
+    // ancestor the run does not know it may call that ancestor's overload
+    // without parameters (Add of a collection) instead.
+    return R == nullptr && !NamedWithArgumentList() && !HasAncestorNotSeen(*C) ? M : R;
   }
   return M;
 }

@@ -239,6 +239,8 @@ class TSymbolFinder {
   // The first of the overloads of Named that take Args arguments (Named
   // excluded, of its count of type parameters); nil when none does.
   TAbsSubprog* FirstCallCandidate(const TAbsSubprog* Named, int32_t Args) const;
+  // Whether the name just read has an argument list of its own: "(" follows it.
+  bool NamedWithArgumentList() const;
   // The members of the method's class (and its ancestor in an inherited call).
   TAbsElement* FindInMethodClass(int32_t NameId, TAbsSubprog* Method, TAbsElement* R, bool& IsSelf);
   bool NameFollowsDot() const;
