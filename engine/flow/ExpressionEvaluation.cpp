@@ -769,6 +769,18 @@ bool NamedIntrinsicValue(const TAnalysisGlobals* G, TExprToken Kind, const TAbsE
     }
     return ShortStringLength(*Typed, Value);
   }
+  // A subrange type keeps the range the parser folded for it
+  // (TIdx = 1..3, TDigit = '0'..'9', TMid = Green..Blue); one whose bounds
+  // it could not work out has none, and its bounds stay unknown.
+  if (Bounded != nullptr && !Bounded->IsArrayType() && Bounded->Ranges().size() == 1) {
+    const TOrdinalRange& Range = Bounded->Ranges().front();
+    if (!Range.Known) return false;
+    Value = Kind == et_High ? Range.High : Range.Low;
+    return true;
+  }
+  // A subrange of an enumeration has no members of its own: its bounds
+  // are not those of a whole enumeration.
+  if (Bounded != nullptr && Bounded->IsEnumTypeDecl() && Bounded->Members.Count() == 0) return false;
   if (Kind == et_Low && (Named->IsEnumTypeDecl() || Named->IsEnumTypedVariable())) {
     Value = 0;
     return true;
