@@ -155,6 +155,74 @@ end.
 // A class constructor is never called by name: TConsoleSink.Create(Shape)
 // makes an object through the constructor TSink declares, whose interface
 // parameter takes the object.
+// A generic method named with its type arguments and then its arguments is
+// called there, and the arguments choose among its overloads: in a class
+// the run reads whole and below an ancestor it does not see alike.
+TEST(Reductions, GenericMethodsNamedWithTypeArgumentsAreCalled) {
+  TCheckRun R({{"Shelves.pas", R"(unit Shelves;
+interface
+procedure Run;
+implementation
+uses Classes;
+type
+  TShelf = class(TCollection)
+    function Get<T>(const Key: string): T; overload;
+    function Get<T>(Index: Integer): T; overload;
+    procedure Show;
+  end;
+  TRack = class
+    function Get<T>(const Key: string): T; overload;
+    function Get<T>(Index: Integer): T; overload;
+    procedure Show;
+  end;
+function TShelf.Get<T>(const Key: string): T;
+begin
+  Writeln(Key);
+  Result := Default(T);
+end;
+function TShelf.Get<T>(Index: Integer): T;
+begin
+  Writeln(Index);
+  Result := Default(T);
+end;
+procedure TShelf.Show;
+begin
+  Writeln(Get<Integer>('a'));
+end;
+function TRack.Get<T>(const Key: string): T;
+begin
+  Writeln(Key);
+  Result := Default(T);
+end;
+function TRack.Get<T>(Index: Integer): T;
+begin
+  Writeln(Index);
+  Result := Default(T);
+end;
+procedure TRack.Show;
+begin
+  Writeln(Get<string>(2));
+end;
+procedure Run;
+var
+  S: TShelf;
+  K: TRack;
+begin
+  S := TShelf.Create(nil);
+  S.Show;
+  S.Free;
+  K := TRack.Create;
+  K.Show;
+  K.Free;
+end;
+end.
+)"}},
+              "Shelves.pas", AllReductions, {.WholeProject = true});
+  ASSERT_TRUE(R.Result.Ok());
+  R.Check();
+  EXPECT_EQ(R.Of("REDU1"), (Found{"Run@3", "Get<1>@9", "Get<1>@13"}));
+}
+
 TEST(Reductions, ClassConstructorsAreNotCalledByName) {
   TCheckRun R({{"Sinks.pas", R"(unit Sinks;
 interface
