@@ -2408,7 +2408,11 @@ class TWriteThroughFacts {
     // it (Dest[0] := Source[0], D^ := P[I]) is a value it points at, no
     // copy of the address.
     const bool ElementRead = R.IsElementFollows() && !R.IsAddressTaken() && !R.IsAfterAt();
-    if (R.Has(TRefFlag::AssignSource) && R.Tag4() != nullptr && !R.IsDereferenced() && !ElementRead) {
+    // A parameter passed by reference read whole (FTarget^ := Integer(Value),
+    // S := string(Buffer)) gives its content, no address of it.
+    const bool ContentRead = ByReference && !R.IsAddressTaken();
+    if (R.Has(TRefFlag::AssignSource) && R.Tag4() != nullptr && !R.IsDereferenced() && !ElementRead &&
+        !ContentRead) {
       // A value computed from it (P - Start) or a string made of what it
       // points at holds no address.
       const TAbsTypedElement* Target = AsTyped(R.Tag4());
