@@ -1518,6 +1518,10 @@ void TCodeParser::ParseRepeatStatement() {
   // The condition starts here, not when "until" was read: the last name of
   // the body, read just before "until", is resolved after it arrives.
   C.EndExpression();
+  // The condition runs after the body's last statement, which needs no ";"
+  // before "until": it takes a number of its own, so that its reads follow
+  // the writes of that statement rather than share its number with them.
+  ++C.StatSeqNo;
   C.PushStatementKind(skUntilCondition);
   C.StartExpression(ecUntilCond);
   ParseExpression(0);
