@@ -894,7 +894,10 @@ bool ReadsFirstOnlyBy(const TListOfRefLists& Lists, bool Record, TQualifies Qual
 // a set or a record given there is not read as one (the receiver fills it
 // on a branch of its own). A pointer, an object or a value of a type the
 // run does not know may be the string read (string(P) := '' releases what
-// P holds).
+// P holds). So is a store into a part of such a value through a cast
+// (TPair(Dest).A := 1, TQuad(Dest)[0] := 1): it keeps the rest of what it
+// was given, as a member written on a record parameter does, and reads
+// none of it.
 bool ReadsFirstOnlyPossibly(const TListOfRefLists& Lists, const TPascalParameter& Param,
                             const TAbsElement* Argument) {
   const int ArgumentKind = TypeKindOf(Argument);
@@ -902,7 +905,9 @@ bool ReadsFirstOnlyPossibly(const TListOfRefLists& Lists, const TPascalParameter
       Param.IsUntypedParam() && ArgumentKind != ktUnknown && !IsReferenceKind(ArgumentKind);
   return ReadsFirstOnlyBy(Lists, TypeKindOf(&Param) == ktRecord, [CastsReadNothing](const TRef& R) {
     const TAbsTypedElement* Cast = R.IsTypecasted() ? AsTyped(R.Tag1()) : nullptr;
-    return R.IsSafeRead() || R.IsInitialized() || (CastsReadNothing && Cast != nullptr && Cast->IsManaged());
+    const bool StoresPart = R.IsSet() && R.IsInAssignLeftSide() && !R.IsDereferenced() && !R.IsAddressTaken();
+    return R.IsSafeRead() || R.IsInitialized() ||
+           (CastsReadNothing && Cast != nullptr && (Cast->IsManaged() || StoresPart));
   });
 }
 

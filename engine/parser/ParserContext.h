@@ -442,6 +442,9 @@ class TParserContext : public TParserContextBase {
   // Steer: whether the cast's type steers what follows at once; a cast
   // ended as a call's arguments begin steers only once they are read.
   void EndTypecast(bool Steer = true);
+  // The cast just closing took an element of an array on the left of ":="
+  // (Word(Cells[I]) := W, TPair(Cells[I]).Lo := B): that element is written.
+  void MarkElementStoredThroughCast(const TTypecast& Top);
   // The steering type a cast of Type leaves for what follows it.
   void PushTypecastSteering(TAbsBaseElement* Type);
   // A type parameter of the generic whose method is being read, or of the

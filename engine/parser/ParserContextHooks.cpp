@@ -715,8 +715,40 @@ void TParserContext::EndTypecast(bool Steer) {
     }
     Last->ReplaceLastRef(R);
   }
+  if (PrevKind == toRightBrack) MarkElementStoredThroughCast(Top);
   if (Steer) PushTypecastSteering(Top.Type);
   Typecasts.Pop();
+}
+
+// The cast of an element on the left of ":=" is stored to as the element
+// named without it is (Cells[I] := W): whole when ":=" follows the ")"
+// (Word(Cells[I]) := W), in part through a member of a record or an element
+// of a static array cast to (TPair(Cells[I]).Lo := B), which keeps the rest
+// of what it held and so reads it as well. An element that holds a
+// reference is read to reach what the store writes.
+void TParserContext::MarkElementStoredThroughCast(const TTypecast& Top) {
+  TAbsBaseElement* Whole = Top.Whole;
+  if (!InAssignmentLeftSide() || Top.Operand != 0 || Whole == nullptr || !IsVariableLike(Whole) ||
+      Whole->Refs == nullptr || Top.WholeRef < 0 || Top.WholeRef >= Whole->RefCount() ||
+      Top.WholeBrackets != OpenBrackets() || Top.WholeCallees != OpenSubprogCount())
+    return;
+  const TAbsTypedElement* Array = AsTyped(Whole);
+  if (Array == nullptr || (Array->PasTypeKind != ktArrayStat && Array->PasTypeKind != ktArrayDyn) ||
+      Array->BaseTypeKind == ktUnknown || IsReferenceKind(Array->BaseTypeKind))
+    return;
+  TRef R = (*Whole->Refs)[Top.WholeRef];
+  if (!R.IsElementFollows() || !R.IsInAssignLeftSide() || R.IsSet() || R.Has(TRefFlag::InBrackets) ||
+      R.IsDereferenced() || R.IsAfterAt() || R.Tag1() != Top.Type)
+    return;
+  const TAbsTypedElement* Cast = AsTyped(Top.Type);
+  const TToken After = PeekTokenKind();
+  const bool Part = Cast != nullptr && ((After == toDot && Cast->PasTypeKind == ktRecord) ||
+                                        (After == toLeftBrack && Cast->PasTypeKind == ktArrayStat));
+  if (After != toAssignment && !Part) return;
+  if (After == toAssignment && Cast != nullptr && !Cast->IsManaged()) R.Flags.Exclude(TRefFlag::Read);
+  R.Flags.Include(TRefFlag::Set);
+  R.Flags.Include(TRefFlag::AssignTarget);
+  Whole->Refs->PutRef(Top.WholeRef, R);
 }
 
 // Type itself, or the constraint it has where it is a type parameter of a
