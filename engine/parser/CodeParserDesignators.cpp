@@ -724,7 +724,9 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       // the field it stands for.
       if (!PointsToArray && ItemKind == ktUnknown && V->IsFieldInstance())
         if (const TPascalField* F = static_cast<const TPascalFieldInstance*>(V)->StrucField) ItemKind = F->BaseTypeKind;
-      if ((V->IsArrayType() || PointsToArray) && ItemKind == ktRecord) RecordArray = V;
+      // An old-style object is a value held in the array's own storage, as a
+      // record is: a field of the element written writes the array.
+      if ((V->IsArrayType() || PointsToArray) && (ItemKind == ktRecord || ItemKind == ktOldObject)) RecordArray = V;
       if (V->IsArrayType() || PointsToArray) ElementArray = V;
       // What the index selects is steered by the array's element type, as
       // for an array itself.
