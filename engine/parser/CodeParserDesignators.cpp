@@ -197,8 +197,12 @@ std::string_view LastPart(std::string_view Name) {
 
 // The reference of an array named at Loc whose element a member follows:
 // it links the array to no receiving parameter and to no assignment target.
-void DetachIndexedQualifier(TAbsPascalVariable& Array, const TLoc& Loc) {
-  const int At = Array.IndexOfRefAt(Loc);
+// At is the reference the designator recorded for the array, when known:
+// the array may be named more than once on the line (A[I].X + A[J].Y), and
+// each of its references stands for its own designator.
+void DetachIndexedQualifier(TAbsPascalVariable& Array, const TLoc& Loc, int At) {
+  if (At < 0 || !HasRefs(&Array) || At >= Array.Refs->Count() || (*Array.Refs)[At].Loc != Loc)
+    At = Array.IndexOfRefAt(Loc);
   if (At < 0) return;
   TRef R = (*Array.Refs)[At];
   if (!R.IsElementFollows() || (R.Tag3() == nullptr && R.Tag4() == nullptr)) return;
@@ -720,7 +724,9 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       // the field it stands for.
       if (!PointsToArray && ItemKind == ktUnknown && V->IsFieldInstance())
         if (const TPascalField* F = static_cast<const TPascalFieldInstance*>(V)->StrucField) ItemKind = F->BaseTypeKind;
-      if ((V->IsArrayType() || PointsToArray) && ItemKind == ktRecord) RecordArray = V;
+      // An old-style object is a value held in the array's own storage, as a
+      // record is: a field of the element written writes the array.
+      if ((V->IsArrayType() || PointsToArray) && (ItemKind == ktRecord || ItemKind == ktOldObject)) RecordArray = V;
       if (V->IsArrayType() || PointsToArray) ElementArray = V;
       // What the index selects is steered by the array's element type, as
       // for an array itself.
@@ -771,6 +777,10 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
     // designator goes on with the element.
     if (S.Result != nullptr && !S.Result->IsPascalVariable()) C.BeginIndexSteering();
     const int32_t SteerDepth = C.SteeringTypeCount();
+    // The array's reference for this designator is its last one before the
+    // index is read (the index may name the array again: A[A[0].K].V).
+    const TAbsPascalVariable* const IndexedArray = ElementArray;
+    const int IndexedArrayRef = ElementArray != nullptr && HasRefs(ElementArray) ? ElementArray->Refs->Count() - 1 : -1;
     TIndexList Given;
     OpenIndexList = &Given;
     ParseExpression(2);
@@ -820,7 +830,8 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
     // is what the designator gives: the array is read to reach the element,
     // and is neither the value an assignment takes nor what a parameter
     // receives.
-    if (ElementArray != nullptr && C.PeekTokenKind() == toDot) DetachIndexedQualifier(*ElementArray, ArrayLoc);
+    if (ElementArray != nullptr && C.PeekTokenKind() == toDot)
+      DetachIndexedQualifier(*ElementArray, ArrayLoc, ElementArray == IndexedArray ? IndexedArrayRef : -1);
     if (S.ArgIndex >= 0 && OverloadCallPending()) {
       if (ElementDefault != nullptr)
         ExtendDesignatorArgThroughElement(*ElementDefault, S.ArgIndex);

@@ -336,11 +336,12 @@ void TRefRegistrator::RecordReference(const TLoc& Loc, TAbsElement* Element, std
 
 namespace {
 
-// A variable whose elements are records, held in it (not objects it refers to).
+// A variable whose elements are records, held in it (not objects it refers
+// to); old-style objects are held in it in the same way.
 bool IsArrayOfRecords(const TAbsBaseElement* E) {
   const TAbsTypedElement* T = E != nullptr && E->IsPascalVariable() ? AsTyped(E) : nullptr;
   return T != nullptr && (T->PasTypeKind == ktArrayStat || T->PasTypeKind == ktArrayDyn) &&
-         T->BaseTypeKind == ktRecord;
+         (T->BaseTypeKind == ktRecord || T->BaseTypeKind == ktOldObject);
 }
 
 // The record type of the elements of an array variable whose elements are
