@@ -1398,7 +1398,7 @@ void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& 
       // A member of the unknown value followed through a pointer
       // (Move(Src^, R.Data^, N)) is written where the pointer leads: the
       // value itself is only read to reach it.
-      if (UnknownWrittenInPart && !Structured && MemberChainDereferences(Context))
+      if (UnknownWrittenInPart && MemberChainDereferences(Context))
         F.Exclude(TRefFlag::Set);
       else
         F = OwnerFlagsOfMemberWrite(F);
