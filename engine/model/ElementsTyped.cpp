@@ -1278,6 +1278,45 @@ bool IndexedElementIsStored(TParserContextBase* Context) {
   return false;
 }
 
+// The member chain after the dot at or after the current name goes on
+// through a pointer (R.Data^, R.Items[0]^, R.Next^.Count, PByte(R.Data)^):
+// what is reached there lies outside the element, whatever its type.
+bool MemberChainDereferences(TParserContextBase* Context) {
+  constexpr int kMaxScan = 4096;
+  std::string Text;
+  int N = 0;
+  if (Context->CurrentTokenKind() != TCtxToken::ctDot) {
+    if (Context->LookAheadToken(0, Text) != TCtxToken::ctDot) return false;
+    N = 1;
+  }
+  for (bool Name = true; N < kMaxScan; ++N) {
+    const TCtxToken K = Context->LookAheadToken(N, Text);
+    if (Name) {
+      if (K != TCtxToken::ctSymbol) return false;
+      Name = false;
+      continue;
+    }
+    if (K == TCtxToken::ctCaret) return true;
+    if (K == TCtxToken::ctDot) {
+      Name = true;
+    } else if (K == TCtxToken::ctLeftBrack || K == TCtxToken::ctLeftPar) {
+      // An index or an argument list: skipped to its closing bracket.
+      const TCtxToken Close = K == TCtxToken::ctLeftBrack ? TCtxToken::ctRightBrack : TCtxToken::ctRightPar;
+      int Depth = 1;
+      while (Depth > 0 && ++N < kMaxScan) {
+        const TCtxToken In = Context->LookAheadToken(N, Text);
+        if (In == TCtxToken::ctOther && (Text.empty() || Text == ";")) return false;
+        if (In == K) ++Depth;
+        if (In == Close) --Depth;
+      }
+    } else {
+      // A cast closed around the member and dereferenced (PByte(R.Data)^).
+      return K == TCtxToken::ctRightPar && Context->LookAheadToken(N + 1, Text) == TCtxToken::ctCaret;
+    }
+  }
+  return false;
+}
+
 bool IsNotSelfMemberClass(const TAbsElement* E) {
   return E->IsField() || E->IsFieldInstance() || E->IsStrucProcedure() || E->IsStrucFunction() ||
          E->IsConstructor() || E->IsDestructor() || E->IsOperator() || E->IsProperty();
@@ -1356,7 +1395,13 @@ void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& 
         !F.Has(TRefFlag::Typecasted) && !F.Has(TRefFlag::InTypecast);
     if (Context->CurrentTokenKind() == TCtxToken::ctDot ||
         (Context->LookAheadToken(0, Text) == TCtxToken::ctDot && !ClosesArgumentList)) {
-      F = OwnerFlagsOfMemberWrite(F);
+      // A member of the unknown value followed through a pointer
+      // (Move(Src^, R.Data^, N)) is written where the pointer leads: the
+      // value itself is only read to reach it.
+      if (UnknownWrittenInPart && MemberChainDereferences(Context))
+        F.Exclude(TRefFlag::Set);
+      else
+        F = OwnerFlagsOfMemberWrite(F);
       F.Include(TRefFlag::Read);
       F.Include(TRefFlag::AlsoMemberAccess);
       RecordReference(this, Loc, F, Context);
