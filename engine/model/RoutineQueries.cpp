@@ -92,8 +92,16 @@ int32_t ParamIndexOfArg(const TAbsSubprog* Subprog, int32_t ArgIndex) {
 bool AcceptsArgCount(const TAbsSubprog* Subprog, int N) {
   if (Subprog == nullptr) return false;
   if (N > Subprog->ParamCount() && TakesLengthPerDimension(Subprog)) return true;
+  // A routine with a variable argument list takes any number of arguments
+  // after the parameters it declares.
+  if (Subprog->HasDirective(drVarargs) && N > Subprog->ParamCount()) return true;
   if (Subprog->TrailingDefaultParamCount() > 0) return Subprog->RequiredParamCount() <= N && N <= Subprog->ParamCount();
   return N == Subprog->ParamCount();
+}
+
+bool PassesAsExtraVararg(const TAbsSubprog* Receiver, int32_t ArgIndex, const TAbsElement* Argument, bool AfterAt) {
+  return Receiver != nullptr && Receiver->HasDirective(drVarargs) && ArgIndex >= Receiver->ParamCount() && !AfterAt &&
+         TypeKindOf(Argument) != ktArrayStat && TypeKindOf(Argument) != ktRecord;
 }
 
 bool SameParamLists(const TAbsElement* A, const TAbsElement* B, bool CompareNames) {

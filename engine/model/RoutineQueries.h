@@ -43,9 +43,14 @@ bool TakesLengthPerDimension(const TAbsSubprog* Subprog);
 // otherwise ArgIndex itself.
 int32_t ParamIndexOfArg(const TAbsSubprog* Subprog, int32_t ArgIndex);
 // With trailing default parameters: RequiredParamCount <= N <= ParamCount;
-// otherwise N = ParamCount; and any count of further lengths for the
-// SetLength of a dynamic array.
+// otherwise N = ParamCount; any count of further arguments for a routine
+// declared varargs; and any count of further lengths for the SetLength of a
+// dynamic array.
 bool AcceptsArgCount(const TAbsSubprog* Subprog, int N);
+// An argument after the declared parameters of a routine with a variable
+// argument list is pushed as a value, unless it is an address (AfterAt) or a
+// static array or record, which may go by its address.
+bool PassesAsExtraVararg(const TAbsSubprog* Receiver, int32_t ArgIndex, const TAbsElement* Argument, bool AfterAt);
 // Same ParamCount; pairwise the same PasType, the same passing kind and,
 // with CompareNames, the same NameId.
 bool SameParamLists(const TAbsElement* A, const TAbsElement* B, bool CompareNames);

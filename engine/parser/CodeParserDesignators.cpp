@@ -1312,8 +1312,7 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     if (TAbsSubprog* Receiver = ArgumentReceiver(R);
         !IsIntrinsicReadWrite(R) && !R->IsOverload() && S.ArgIndex >= Receiver->ParamCount())
       ExtraVararg = IsValueTakingIntrinsic(R) ||
-                    (Receiver->HasDirective(drVarargs) && !C.InStatementKind(skAtOperand) &&
-                     TypeKindOf(B) != ktArrayStat && TypeKindOf(B) != ktRecord);
+                    PassesAsExtraVararg(Receiver, S.ArgIndex, B, C.InStatementKind(skAtOperand));
     // An operand of the expression an address is computed from for a var
     // or out argument ((P + I)^, Pointer(PByte(Dest) + N)^) is read: only
     // what the address points at is written.

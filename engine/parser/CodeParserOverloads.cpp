@@ -778,8 +778,9 @@ void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Cho
   }
 
   // Each further length of a SetLength of a dynamic array is passed to
-  // its length parameter.
-  const int32_t Args = TakesLengthPerDimension(Receiver)
+  // its length parameter; each further argument of a routine with a
+  // variable argument list is pushed after its parameters.
+  const int32_t Args = TakesLengthPerDimension(Receiver) || Receiver->HasDirective(drVarargs)
                            ? Call.ParamCount()
                            : std::min(Call.ParamCount(), static_cast<int32_t>(Receiver->ParamCount()));
   for (int32_t I = 0; I < Args; ++I)
@@ -870,8 +871,19 @@ void TCodeParser::BindUndecidedCall(const TOverloadCall& Call, const std::vector
 void TCodeParser::ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefIndex, TAbsSubprog* Chosen,
                                         int32_t ArgIndex, bool WholeName, bool Operand, bool NamedWithArguments) {
   TPascalParameter* P = Chosen->ParamOrNil(ArgIndex);
-  if (P == nullptr || !Element->Refs) return;
+  if (!Element->Refs) return;
   TRef R = (*Element->Refs)[RefIndex];
+  // An argument after the parameters of the chosen overload with a variable
+  // argument list is a value, as for a routine without overloads.
+  if (P == nullptr && PassesAsExtraVararg(Chosen, ArgIndex, Element, R.Has(TRefFlag::AfterAt))) {
+    for (TRefFlag F : {TRefFlag::ConstP, TRefFlag::OutP, TRefFlag::UnkP, TRefFlag::ValP, TRefFlag::VarP})
+      R.Flags.Exclude(F);
+    R.Flags.Include(TRefFlag::Read);
+    if (!Element->IsFunctionOrOperator()) R.Flags.Include(TRefFlag::ValP);
+    Element->Refs->PutRef(RefIndex, R);
+    return;
+  }
+  if (P == nullptr) return;
   // An argument that is one name reaches no member of its own: a member
   // access seen when it was read is the dot after the call's parenthesis
   // (Client.AddBody(Item).Post), which goes on into the call's result. The
