@@ -1200,12 +1200,11 @@ void SkipElsePart(TCodePath& P, int32_t Begin, const TCondStructure& T) {
 // Statuses after which an Exit, Halt or raise ends the path. On a line an
 // if's then part shares with its else part (end else raise ...; if A then
 // B else Exit), one written after the else ends the path that takes the
-// else part there, not the one that takes the then part.
+// else part there, not the one that takes the then part. A Break or Continue
+// leaves the loop on the same paths.
 bool EndsPathAt(uint8_t S, bool AfterElse = false) {
   return S == vsValid || S == vsValidInFinally || S == (AfterElse ? vsValidIfElse : vsValidIfMain);
 }
-// Statuses a Break or Continue acts on.
-bool JumpsAt(uint8_t S) { return EndsPathAt(S) || S == vsValidIfElse; }
 // Lines that an ending path leaves out; finally lines still run.
 bool SkippedAfterEnd(uint8_t S) {
   return S == vsValid || S == vsValidIfMain || S == vsValidIfCond || S == vsValidIfElse;
@@ -1917,7 +1916,7 @@ bool TCodePathsHandler::RunsHandlerInstead(const TPathEnds& E, const TStructure*
 // Continue skips all the lines the Continue skips, and more.
 void TCodePathsHandler::EndAtBreaksAndContinues(TPathEnds& E) {
   for (const bool IsBreak : {false, true})
-    ForEachInBody(IsBreak ? skBreakCall : skContinueCall, E, [&](int32_t Line, int32_t, bool) {
+    ForEachInBody(IsBreak ? skBreakCall : skContinueCall, E, [&](int32_t Line, int32_t, bool AfterElse) {
       // One in an anonymous method leaves a loop of the method, which only
       // paths that take the method's loops hold.
       if (!FMethodBranches && InAnonymousMethodBody(E.Rec, E.Body, Line)) return;
@@ -1930,7 +1929,7 @@ void TCodePathsHandler::EndAtBreaksAndContinues(TPathEnds& E) {
                            : ToLastLine                        ? L->StopLoc.Position - 1
                                                                : L->StopLoc.Position;
       for (TCodePath* P : FPaths) {
-        if (!JumpsAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
+        if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line), AfterElse)) continue;
         if (RunsHandlerInstead(E, L, *P, Line)) continue;
         SetRange(P->Lines, FBeginLine, Line + 1, Stop, vsInvalid, SkippedAfterEnd);
         if (IsBreak) P->LoopsBroken.push_back(L);
