@@ -2148,7 +2148,7 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
         const std::string Name = Q->GetName();
         if (SameText(Name, "CompareMem") || SameText(Name, "DynArraySetLength"))
           Keep = false;
-        else if (!Q->IsExternal() || TakesStorageByAddress(*Param)) {
+        else {
           TWriteThrough W = MayWriteThrough(*Param, FCache);
           // A constant argument whose receiver takes the address of its
           // parameter is read by the call: the receiver is given the value

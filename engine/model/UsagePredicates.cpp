@@ -8,6 +8,7 @@
 #include "model/ReferenceRecording.h"
 #include "model/ClassHierarchy.h"
 #include "model/RoutineQueries.h"
+#include "model/RoutineSlots.h"
 
 namespace kiv {
 
@@ -340,6 +341,12 @@ bool OutlivesRoutine(const TAbsPascalVariable* X, const TAbsSubprog* Q) {
 // The routine of Param keeps the address Param holds or stands for.
 bool KeepsAddressAt(const TPascalParameter& Param, int Depth) {
   const TAbsSubprog* Q = Param.SubprogOwner;
+  // A text file keeps the buffer SetTextBuf gives it: its reads fill it and
+  // its writes empty it long after the call.
+  const TAnalysisGlobals* g = Param.Globals;
+  if (Q != nullptr && g != nullptr && Q->IsPredefined() && Param.ParamIndex() == 1 &&
+      (IsRoutineSlot(*g, Q, rsSetTextBuf1) || IsRoutineSlot(*g, Q, rsSetTextBuf2)))
+    return true;
   const TRefList* Refs = RefsOf(&Param);
   if (Q == nullptr || Refs == nullptr || Depth > kMaxKeepDepth) return false;
   for (int32_t I = 0; I < Refs->Count(); ++I) {

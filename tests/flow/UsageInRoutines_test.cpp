@@ -273,7 +273,9 @@ TEST(UsageInSub, AddressPassedOnCountsAsAWriteUnlessTheReceiverOnlyReads) {
   const TCase Cases[] = {
       {"receiver writes", "Fill", true, false, "12w"},
       {"receiver reads", "Peek", false, false, "12r"},
-      {"external receiver", "Api", false, true, "12w"},
+      // Code the run does not read may read what it is given as well as
+      // write there: the pass stays a read, and gives the element a value.
+      {"external receiver", "Api", false, true, "12r"},
       {"compare", "comparemem", true, false, "12r"},
   };
   for (const TCase& C : Cases) {
@@ -293,6 +295,8 @@ TEST(UsageInSub, AddressPassedOnCountsAsAWriteUnlessTheReceiverOnlyReads) {
     TUsageListsPtr Lists;
     R.Flags(X, S, &Lists);
     EXPECT_EQ(Describe(Lists), std::vector<std::string>{C.List});
+    ASSERT_TRUE(Lists && Lists->Count() == 1 && Lists->Items(0)->Count() == 1);
+    EXPECT_EQ((*Lists->Items(0))[0].IsInitialized(), C.External);
   }
 }
 

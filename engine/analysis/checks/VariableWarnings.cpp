@@ -666,6 +666,10 @@ bool IsSetButNeverReferenced(const TAbsElement& Variable, TCheckContext& Context
         (Receiver->IsAsmCode() || Receiver->IsExternal() || (Receiver->IsPredefined() && Receiver->IsMethod()) ||
          Receiver->IsAbstract() || Receiver->IsInterfaceMember() || Receiver->IsDispInterfaceMember()))
       return false;
+    // A receiver that keeps its address (a text file given its buffer, a
+    // writer that stores the stack buffer it is handed) uses what it holds
+    // after the call.
+    if (HandsAddressToKeeper(R, *V)) return false;
     if (Receiver == nullptr || Usage == nullptr) continue;
     // A receiver that indexes the object to write it (Lines[0] := V) reads it.
     if (IndexesObjectToWrite(*Param)) return false;
