@@ -2065,6 +2065,17 @@ bool HandsOnRecordHolding(const TAbsPascalVariable& Field, const TLoc& Loc) {
   return false;
 }
 
+// Q, when Loc lies in its code, or the routine nested in it whose code
+// holds Loc: a nested routine sees Q's locals and parameters, and a write
+// through them there (P^ := N in a local routine that steps P) is Q's own.
+// Nil elsewhere.
+const TAbsSubprog* CodeHolding(const TLoc& Loc, const TAbsSubprog& Q) {
+  if (LocInSubprogCode(Loc, &Q)) return &Q;
+  if (!Q.HasLocalSubprogs() || Q.Globals == nullptr) return nullptr;
+  const TAbsSubprog* Nested = FindSubprogAt(*Q.Globals, Loc);
+  return Nested != nullptr && Nested != &Q && IsWithinRoutine(Nested, &Q) ? Nested : nullptr;
+}
+
 }  // namespace
 
 // The pointer variable that R copies the element or its address into is
@@ -2077,6 +2088,13 @@ bool TUsageInSubAnalyzer::WrittenThroughAlias(const TRef& R, const TAbsElement* 
   const TRefList& Refs = *Alias->Refs;
   for (int32_t I = 0; I < Refs.Count(); ++I) {
     const TRef& A = Refs[I];
+    // A routine nested in the pointer's owner may run after the copy
+    // wherever its code lies: there the pointer facts tell what it does.
+    const TAbsSubprog* Where = Owner != nullptr ? CodeHolding(A.Loc, *Owner) : nullptr;
+    if (Where != nullptr && Where != Owner) {
+      if (MayWriteThroughRef(A, *Alias, *Where, FCache) != TWriteThrough::No) return true;
+      continue;
+    }
     if (A.Loc.ModIdx != R.Loc.ModIdx || A.Loc.Position <= R.Loc.Position) continue;
     if (A.Has(TRefFlag::Dereferenced) || (A.IsSet() && A.Has(TRefFlag::ElementFollows))) return true;
     TPascalParameter* Param = A.IsRead() && (A.IsValP() || A.Has(TRefFlag::ConstP)) ? A.Tag3() : nullptr;
@@ -2084,8 +2102,7 @@ bool TUsageInSubAnalyzer::WrittenThroughAlias(const TRef& R, const TAbsElement* 
     if (Q != nullptr && MayWriteThrough(*Param, FCache) != TWriteThrough::No) return true;
     // Copied on, as it is or moved (Q := P + 4, Q := PByte(P) + 1; Inc(Q)),
     // into a local pointer written through: what the pointer facts tell.
-    if (Owner != nullptr && LocInSubprogCode(A.Loc, Owner) &&
-        MayWriteThroughRef(A, *Alias, *Owner, FCache) != TWriteThrough::No)
+    if (Where != nullptr && MayWriteThroughRef(A, *Alias, *Where, FCache) != TWriteThrough::No)
       return true;
   }
   return HandsOnRecordHolding(*Alias, R.Loc);
@@ -2449,8 +2466,9 @@ class TWriteThroughFacts {
   TWriteThrough OfRefs(const TRefList& Refs, const TAbsBaseElement& Element, const TAbsSubprog& Q) {
     TWriteThrough Result = TWriteThrough::No;
     for (int32_t I = 0; I < Refs.Count(); ++I) {
-      if (!LocInSubprogCode(Refs[I].Loc, &Q)) continue;
-      const TWriteThrough W = OfRef(Refs[I], Element, Q);
+      const TAbsSubprog* Where = CodeHolding(Refs[I].Loc, Q);
+      if (Where == nullptr) continue;
+      const TWriteThrough W = OfRef(Refs[I], Element, *Where);
       if (W == TWriteThrough::Yes) return W;
       if (W == TWriteThrough::Unknown) Result = W;
     }
