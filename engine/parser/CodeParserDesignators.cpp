@@ -2059,6 +2059,10 @@ namespace {
 // or a type of a pointer type) points to; nil for any other.
 TAbsBaseElement* PointedObjectType(const TAbsElement* Pointer) {
   const TAbsTypedElement* Typed = DesignatedValue(AsBase(Pointer));
+  // New takes a pointer: an array named there is indexed to one of its
+  // elements (New(Lines[I], Init(R))), which points as the element type does.
+  for (int Depth = 0; Typed != nullptr && Typed->IsArrayType() && Depth < 8; ++Depth)
+    Typed = DesignatedValue(Typed->BaseType);
   if (Typed == nullptr || Typed->PasTypeKind != ktPointer) return nullptr;
   // A variable may leave the pointed-to type to its pointer type.
   TAbsBaseElement* Object = Typed->BaseType;

@@ -623,6 +623,17 @@ void TCodeParser::NoteListValue(TExpressionState& S) {
 // "^" in an expression: a dereference of what was designated.
 void TCodeParser::ReadExpressionCaret(TExpressionState& S, TFormatCallCollector& Format) {
   TParserContext& C = *Context;
+  // A caret where an operand is due is a control character (^M): the letter
+  // after it names no identifier. A dereference follows what it points through.
+  if (!S.AfterDesignator && C.PrevKind != toSymbol && C.PrevKind != toRightPar && C.PrevKind != toRightBrack &&
+      C.PrevKind != toCaret) {
+    NextToken();
+    if (C.TokenKind == toSymbol && C.Text.size() == 1) {
+      ++S.Operands;
+      return;
+    }
+    C.AdvanceAfterHandler = false;
+  }
   if (S.Collect && S.ArgIndex == 1) Format.AddToken(toCaret, nullptr);
   if (S.ArgIndex >= 0 && OverloadCallPending()) ExtendDesignatorArg(nullptr, S.ArgIndex);
   ++S.Operands;
