@@ -896,6 +896,11 @@ class TCodeParser : public TBaseCodeParser {
   TFixedStack<class TTryStructure*, kMaxTryNesting> TryStack;
   // The first token of the last statement that began with a word or ";".
   int32_t LastStatementLine = -1;
+  // The line where the statement being read began (its first token), and
+  // how many statements began on the last line one began on.
+  int32_t StatementFirstLine = -1;
+  int32_t CountedLine = -1;
+  int32_t StatementsOnCountedLine = 0;
   TToken LastStatementTokenKind = toNone;
   uint8_t LastStatementKeyword = 0;
   // The line of the begin, try, case or asm of the block that ended last.

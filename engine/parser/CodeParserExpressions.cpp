@@ -1821,6 +1821,16 @@ void TCodeParser::ParseAnonymousMethodAt(TSyntaxError FunctionError, TSyntaxErro
   PendingTypedVar = nullptr;
   PendingTypedVarAssigned = false;
   PendingTypedVarCreator = nullptr;
+  // The statement the method stands in goes on after the method's end: when
+  // it began on another line, the ";" that ends it ends no statement begun on
+  // the line where the method's last one began, unless two of the method's
+  // began there.
+  const int32_t EnclosingFirstLine = StatementFirstLine;
+  const int32_t EnclosingStatementLine = LastStatementLine;
+  const TToken EnclosingStatementTokenKind = LastStatementTokenKind;
+  const uint8_t EnclosingStatementKeyword = LastStatementKeyword;
+  const int32_t EnclosingCountedLine = std::exchange(CountedLine, -1);
+  const int32_t EnclosingCount = std::exchange(StatementsOnCountedLine, 0);
   ParseAnonymousMethod(C.KeywordId == kwFunction, ParamCount);
   if (C.TokenKind == toSymbol && C.KeywordId == kwBegin) {
     C.AdvanceAfterHandler = true;
@@ -1830,6 +1840,14 @@ void TCodeParser::ParseAnonymousMethodAt(TSyntaxError FunctionError, TSyntaxErro
     NextToken();
     C.AdvanceAfterHandler = false;
   }
+  const bool OneOfItsOwnEndsHere = CountedLine != C.CurrentLine || StatementsOnCountedLine < 2;
+  if (EnclosingFirstLine >= 0 && EnclosingFirstLine != C.CurrentLine && OneOfItsOwnEndsHere) {
+    LastStatementLine = EnclosingStatementLine;
+    LastStatementTokenKind = EnclosingStatementTokenKind;
+    LastStatementKeyword = EnclosingStatementKeyword;
+  }
+  CountedLine = EnclosingCountedLine;
+  StatementsOnCountedLine = EnclosingCount;
   PendingTypedVar = EnclosingTypedVar;
   PendingTypedVarAssigned = EnclosingTypedVarAssigned;
   PendingTypedVarAssignLoc = EnclosingTypedVarAssignLoc;

@@ -309,6 +309,13 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
 
   C.BeginStatement(3);
   TStatementState State;
+  // The line of this statement's first token, for what is read inside it;
+  // the statement around it has its own again when this one ends.
+  struct TFirstLineScope {
+    int32_t& Line;
+    int32_t Around;
+    ~TFirstLineScope() { Line = Around; }
+  } FirstLine{StatementFirstLine, std::exchange(StatementFirstLine, -1)};
 
   if (StatementBuf->IsExhausted()) StatementBuf->Fill();
   C.SetAssignmentMarker(StatementBuf->AssignmentMarker());
@@ -324,6 +331,14 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
       break;
     }
     C.AdvanceAfterHandler = true;
+    if (StatementFirstLine < 0) {
+      StatementFirstLine = C.CurrentLine;
+      if (StartsStatement(C)) {
+        if (CountedLine != C.CurrentLine) StatementsOnCountedLine = 0;
+        CountedLine = C.CurrentLine;
+        ++StatementsOnCountedLine;
+      }
+    }
     if (BodyStatementStart == NoLoc && StartsStatement(C)) BodyStatementStart = CurrentLoc();
     bool Designator = false;
     const TTokenMark Step = TokenMark();
