@@ -2160,6 +2160,13 @@ void TCodeParser::ParseArgumentList(TAbsSubprog* Routine, std::vector<TExpressio
   const int32_t ObjectCallAround = ObjectCallSteering;
   int Index = 0;
   do {
+    // A var or out argument is the target of its own argument only: an
+    // object made in a later one is handed to the call (Add(Last,
+    // TNode.Create)), and Last is not made there.
+    if (Index > 0) {
+      Context->TargetElement = Target;
+      Context->TargetCallees = TargetCallees;
+    }
     const int32_t SteeredBefore = Context->SteeringTypeCount();
     const bool Steered = CalledObject != nullptr && Index == 1;
     if (Steered) {
