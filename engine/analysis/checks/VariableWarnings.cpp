@@ -274,14 +274,12 @@ int32_t ClosingBracket(const TExpression& E, int32_t Pos) {
 
 // The index a write of an array element names: an integer literal the run
 // recorded alone (Literal), or positions From to To - 1 of a recorded
-// expression (E); neither when the run recorded none. InArgument: the
-// index stands in the argument of a routine that writes the element.
+// expression (E); neither when the run recorded none.
 struct TWrittenIndex {
   const TBaseExpression* Literal = nullptr;
   const TExpression* E = nullptr;
   int32_t From = 0;
   int32_t To = 0;
-  bool InArgument = false;
   int32_t Count() const { return E != nullptr ? To - From : 1; }
 };
 
@@ -299,7 +297,7 @@ TWrittenIndex WrittenIndex(const TRef& Write, const TAbsElement& Array, const TE
   const TExpression* E = Recorded->AsExpression();
   if (Recorded->ContextKind == ecIdx) {
     if (E == nullptr) Index.Literal = Recorded;
-    else Index = TWrittenIndex{nullptr, E, 0, E->RawCount(), false};
+    else Index = TWrittenIndex{nullptr, E, 0, E->RawCount()};
     return Index;
   }
   if (Recorded->ContextKind != ecParam || E == nullptr) return Index;
@@ -310,7 +308,7 @@ TWrittenIndex WrittenIndex(const TRef& Write, const TAbsElement& Array, const TE
   if (End >= E->RawCount()) return Index;
   const std::vector<int32_t> Commas = FindTopLevelCommas(E->RToks.View(), Pos + 2, End - 1);
   if (!Commas.empty()) End = Commas.front();
-  if (End > Pos + 2) Index = TWrittenIndex{nullptr, E, Pos + 2, End, true};
+  if (End > Pos + 2) Index = TWrittenIndex{nullptr, E, Pos + 2, End};
   return Index;
 }
 
@@ -437,16 +435,13 @@ bool IndexesAnyElement(const TExpression& E, int32_t From, int32_t To, const TLo
   return false;
 }
 
-// A write of a static array's element at an index that may take any value
-// (Slots[N] := 1). The index of an element handed to a routine names the
-// element only as a literal or a loop's counter (Put(A[0]), New(A[I]) in a
-// loop over I): one handed at another index (Readln(T, Values[Count])) is
-// not taken for every element.
+// A write of a static array's element at an index that may take any value,
+// assigned (Slots[N] := 1) or handed to a routine that writes it
+// (Readln(T, Values[Count])).
 bool WritesAnyElement(const TRef& Write, const TAbsElement& Array, const TExprManager& Manager,
                       const TCodeStructures& Structures) {
   const TWrittenIndex Index = WrittenIndex(Write, Array, Manager);
-  return Index.E != nullptr && !Index.InArgument &&
-         IndexesAnyElement(*Index.E, Index.From, Index.To, Write.Loc, Structures);
+  return Index.E != nullptr && IndexesAnyElement(*Index.E, Index.From, Index.To, Write.Loc, Structures);
 }
 
 // Entry I of a static array's path reads elements that a write earlier on
