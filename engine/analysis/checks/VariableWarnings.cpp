@@ -260,13 +260,56 @@ bool LiteralIndexAt(const TExpression& E, int32_t Pos, int64_t& Value) {
          IntegerLiteralAt(E, Pos, Value);
 }
 
-// The index expression of a write of an array element; nil when the run
-// recorded none.
-const TBaseExpression* WrittenIndex(const TRef& Write, const TExprManager& Manager) {
-  const TBaseExpression* Index = Write.ExprIndex1() > 0 && Write.ExprIndex1() < Manager.ExpressionCount()
-                                     ? Manager.Expression(Write.ExprIndex1())
-                                     : nullptr;
-  return Index != nullptr && Index->ContextKind == ecIdx ? Index : nullptr;
+// The position of the "]" that closes the "[" at Pos of E; E's count when
+// none does.
+int32_t ClosingBracket(const TExpression& E, int32_t Pos) {
+  int Depth = 0;
+  for (; Pos < E.RawCount(); ++Pos) {
+    const TExprToken K = E.RToks[static_cast<size_t>(Pos)];
+    if (K == etLeftBracket) ++Depth;
+    if (K == etRightBracket && --Depth == 0) return Pos;
+  }
+  return E.RawCount();
+}
+
+// The index a write of an array element names: an integer literal the run
+// recorded alone (Literal), or positions From to To - 1 of a recorded
+// expression (E); neither when the run recorded none.
+struct TWrittenIndex {
+  const TBaseExpression* Literal = nullptr;
+  const TExpression* E = nullptr;
+  int32_t From = 0;
+  int32_t To = 0;
+  int32_t Count() const { return E != nullptr ? To - From : 1; }
+};
+
+// The first index of the element of Array that a write gives its value. An
+// element assigned (A[0] := 1) has its index recorded as an expression of
+// its own. One handed to a routine that writes it (Put(A[0]), Put(A[0].V),
+// New(A[I])) has it inside the argument, after the array's first name: up
+// to the comma that ends it or the closing "]".
+TWrittenIndex WrittenIndex(const TRef& Write, const TAbsElement& Array, const TExprManager& Manager) {
+  TWrittenIndex Index;
+  const TBaseExpression* Recorded = Write.ExprIndex1() > 0 && Write.ExprIndex1() < Manager.ExpressionCount()
+                                        ? Manager.Expression(Write.ExprIndex1())
+                                        : nullptr;
+  if (Recorded == nullptr) return Index;
+  const TExpression* E = Recorded->AsExpression();
+  if (Recorded->ContextKind == ecIdx) {
+    if (E == nullptr) Index.Literal = Recorded;
+    else Index = TWrittenIndex{nullptr, E, 0, E->RawCount()};
+    return Index;
+  }
+  if (Recorded->ContextKind != ecParam || E == nullptr) return Index;
+  int32_t Pos = 0;
+  while (Pos < E->RawCount() && E->RObjs[static_cast<size_t>(Pos)] != &Array) ++Pos;
+  if (Pos + 2 >= E->RawCount() || E->RToks[static_cast<size_t>(Pos + 1)] != etLeftBracket) return Index;
+  int32_t End = ClosingBracket(*E, Pos + 1);
+  if (End >= E->RawCount()) return Index;
+  const std::vector<int32_t> Commas = FindTopLevelCommas(E->RToks.View(), Pos + 2, End - 1);
+  if (!Commas.empty()) End = Commas.front();
+  if (End > Pos + 2) Index = TWrittenIndex{nullptr, E, Pos + 2, End};
+  return Index;
 }
 
 // Line of the body of the for loop Loop lies in no statement that may skip
@@ -289,13 +332,14 @@ const TForStructure* CounterWriteOfPass(const TRef& Write, const TAbsElement& Ar
                                         const TCodeStructures& Structures, const TBaseExpression*& First,
                                         const TBaseExpression*& Last) {
   First = Last = nullptr;
-  const TBaseExpression* Index = WrittenIndex(Write, Manager);
-  const TExpression* E = Index != nullptr ? Index->AsExpression() : nullptr;
-  if (E == nullptr || E->RawCount() != 1) return nullptr;
+  const TWrittenIndex Index = WrittenIndex(Write, Array, Manager);
+  if (Index.E == nullptr || Index.Count() != 1) return nullptr;
   const TStructure* Loop = FindInnermostStructureAt(Write.Loc, Structures);
   if (Loop == nullptr || !Loop->IsForStructure() || Loop->StartLoc.ModIdx != Write.Loc.ModIdx) return nullptr;
   const auto& For = static_cast<const TForStructure&>(*Loop);
-  if (For.LoopVariable == nullptr || E->RObjs[0] != For.LoopVariable || &Array == For.LoopVariable) return nullptr;
+  if (For.LoopVariable == nullptr || Index.E->RObjs[static_cast<size_t>(Index.From)] != For.LoopVariable ||
+      &Array == For.LoopVariable)
+    return nullptr;
   for (int32_t Line = For.StartLoc.Position + 1; Line < Write.Loc.Position; ++Line)
     if (!PassesOnInBody(For, TLoc{Write.Loc.ModIdx, Line}, Structures)) return nullptr;
   if (!LoopBounds(For, Manager, First, Last)) First = Last = nullptr;
@@ -309,12 +353,10 @@ const TForStructure* CounterWriteOfPass(const TRef& Write, const TAbsElement& Ar
 // first, the counter at its start value, known). False when the write names no such element.
 bool WrittenElement(const TRef& Write, const TAbsElement& Array, const TExprManager& Manager,
                     const TCodeStructures& Structures, int64_t& Value) {
-  const TBaseExpression* Index = WrittenIndex(Write, Manager);
-  if (Index == nullptr) return false;
-  const TExpression* E = Index->AsExpression();
-  if (E == nullptr) return Index->EvaluatedInt64(Value);  // a literal
-  if (E->RawCount() != 1) return false;
-  if (IntegerLiteralAt(*E, 0, Value)) return true;
+  const TWrittenIndex Index = WrittenIndex(Write, Array, Manager);
+  if (Index.Literal != nullptr) return Index.Literal->EvaluatedInt64(Value);
+  if (Index.E == nullptr || Index.Count() != 1) return false;
+  if (IntegerLiteralAt(*Index.E, Index.From, Value)) return true;
   const TBaseExpression *First = nullptr, *Last = nullptr;
   return CounterWriteOfPass(Write, Array, Manager, Structures, First, Last) != nullptr && First != nullptr &&
          First->EvaluatedInt64(Value);
@@ -393,23 +435,13 @@ bool IndexesAnyElement(const TExpression& E, int32_t From, int32_t To, const TLo
   return false;
 }
 
-// The position of the "]" that closes the "[" at Pos of E; E's count when
-// none does.
-int32_t ClosingBracket(const TExpression& E, int32_t Pos) {
-  int Depth = 0;
-  for (; Pos < E.RawCount(); ++Pos) {
-    const TExprToken K = E.RToks[static_cast<size_t>(Pos)];
-    if (K == etLeftBracket) ++Depth;
-    if (K == etRightBracket && --Depth == 0) return Pos;
-  }
-  return E.RawCount();
-}
-
-// A write of a static array's element at an index that may take any value.
-bool WritesAnyElement(const TRef& Write, const TExprManager& Manager, const TCodeStructures& Structures) {
-  const TBaseExpression* Index = WrittenIndex(Write, Manager);
-  const TExpression* E = Index != nullptr ? Index->AsExpression() : nullptr;
-  return E != nullptr && IndexesAnyElement(*E, 0, E->RawCount(), Write.Loc, Structures);
+// A write of a static array's element at an index that may take any value,
+// assigned (Slots[N] := 1) or handed to a routine that writes it
+// (Readln(T, Values[Count])).
+bool WritesAnyElement(const TRef& Write, const TAbsElement& Array, const TExprManager& Manager,
+                      const TCodeStructures& Structures) {
+  const TWrittenIndex Index = WrittenIndex(Write, Array, Manager);
+  return Index.E != nullptr && IndexesAnyElement(*Index.E, Index.From, Index.To, Write.Loc, Structures);
 }
 
 // Entry I of a static array's path reads elements that a write earlier on
@@ -434,7 +466,7 @@ bool ReadsElementWrittenBefore(const TRefList& Path, int32_t I, const TAbsElemen
   for (int32_t J = 0; J < I; ++J) {
     const TRef& Write = Path[J];
     if (!Write.IsSet() || !Write.IsElementFollows()) continue;
-    if (WritesAnyElement(Write, *Manager, *Structures)) return true;
+    if (WritesAnyElement(Write, Array, *Manager, *Structures)) return true;
     int64_t Value = 0;
     TElementsFromUnknownStart Range;
     if (WrittenElement(Write, Array, *Manager, *Structures, Value)) Written.push_back(Value);
