@@ -781,6 +781,9 @@ void TCodeParser::ParseDesignatorStatement(TStatementState& State) {
   // its result: no call.
   if (E != nullptr && E == C.TargetElement && E->IsFunctionOrOperator() && C.TokenKind != toLeftPar) return;
   if (TAbsSubprog* Routine = AsSubprog(E)) {
+    // The call stands where the routine is named, its last name read: the
+    // arguments may go on over the lines after it.
+    const TLoc NamedAt = IsLocDefined(C.LastIdentLoc) ? C.LastIdentLoc : CurrentLoc();
     TAbsSubprog* Called = ParseCallTail(Routine);
     // A call the statement goes on from with a dot, a "^", an index or
     // another argument list hands its result on. After an argument list
@@ -796,7 +799,7 @@ void TCodeParser::ParseDesignatorStatement(TStatementState& State) {
       if (ResultTaken || After == toDot || After == toCaret || After == toLeftBrack || After == toLeftPar) {
         if (Called != nullptr) F->SetCalledAsFunc(true);
       } else {
-        F->AddCalledAsProc(CurrentLoc(), Context.get());
+        F->AddCalledAsProc(NamedAt, Context.get());
       }
     }
     State.LastDesignated = Called;

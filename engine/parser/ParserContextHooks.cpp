@@ -29,6 +29,13 @@ bool IsJumpRoutine(const TAnalysisGlobals& G, const TAbsElement* E) {
          IsRoutineSlot(G, E, rsHalt);
 }
 
+// A predefined routine that never returns (RunError): no other predefined
+// routine collects references, but a call of this one ends the path it
+// stands on.
+bool IsPredefinedNoReturn(const TAbsElement* E) {
+  return E->IsPredefined() && E->IsSubprog() && AsBase(E)->HasDirective(drNoReturn);
+}
+
 bool IsArrayKind(uint8_t Kind) { return Kind == ktArrayDyn || Kind == ktArrayStat; }
 
 // A parameter that a routine's bare name may be passed to: of a procedural
@@ -174,6 +181,11 @@ void TParserContext::IdentifierResolved(TAbsElement* Element, TAbsBaseElement* T
       if (TAbsBaseElement* B = AsBase(Element))
         B->GetRefs().Add(B, this, LastJumpLoc.ModIdx != kNoModule ? LastJumpLoc : GetCurrentLoc(), Flags, 0,
                          nullptr, nullptr, nullptr, nullptr);
+    } else if (IsPredefinedNoReturn(Element)) {
+      TRefFlags Flags;
+      IncludeIfBranch(Flags);
+      TAbsBaseElement* B = AsBase(Element);
+      B->GetRefs().Add(B, this, GetCurrentLoc(), Flags, 0, nullptr, nullptr, nullptr, nullptr);
     } else if (Element->NameId != 0 && TokenKind == toLeftPar) {
       // An allocation of SysUtils assigned to a variable creates it.
       const std::string Name = Element->GetDisplayName();

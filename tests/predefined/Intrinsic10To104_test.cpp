@@ -46,7 +46,8 @@ TEST(Intrinsic10To104Table, CountsPerTarget) {
     int functions = 0, procedures = 0, intrinsicConstants = 0, valueConstants = 0, slots = 0;
     for (const TTableRow& r : rows) {
       EXPECT_TRUE(r.intrinsic);
-      EXPECT_TRUE(r.directives == 0 || r.directives == (uint64_t{1} << 37));
+      // Overloads apart, only RunError carries a directive: it never returns.
+      EXPECT_EQ(r.directives & ~(uint64_t{1} << 37), r.name == "RunError" ? uint64_t{1} << 35 : 0u) << r.name;
       functions += r.op == TTableOp::IntrinsicFunction;
       procedures += r.op == TTableOp::IntrinsicProcedure;
       intrinsicConstants += r.op == TTableOp::IntrinsicConst;

@@ -79,7 +79,8 @@ TEST(IntrinsicTables, CountsPerTarget) {
       TCounts n{};
       for (const TTableRow& r : rows) {
         EXPECT_TRUE(r.intrinsic);
-        EXPECT_TRUE(r.directives == 0 || r.directives == (uint64_t{1} << 37));
+        // Overloads apart, only RunError carries a directive: it never returns.
+        EXPECT_EQ(r.directives & ~(uint64_t{1} << 37), r.name == "RunError" ? uint64_t{1} << 35 : 0u) << r.name;
         n.functions += r.op == TTableOp::IntrinsicFunction;
         n.procedures += r.op == TTableOp::IntrinsicProcedure;
         n.intrinsicConstants += r.op == TTableOp::IntrinsicConst;
