@@ -730,23 +730,57 @@ bool TExpression::OutermostCastAt(int32_t Pos, int32_t& TypePos, int32_t& Close,
   return false;
 }
 
+namespace {
+
+// The parenthesis at Open holds the arguments of what stands before it (a
+// call, an index of a call's value), not a group.
+bool HoldsArguments(const TExpression& E, int32_t Open) {
+  if (Open == 0) return false;
+  const TExprToken Before = E.RToks[static_cast<size_t>(Open - 1)];
+  return IsCastCloser(Before) || Before == etRightBracket || Before == etCaret ||
+         E.RObjs[static_cast<size_t>(Open - 1)] != nullptr;
+}
+
+// The cast First..Last (with the groups around it) begins a sum of offsets
+// that fills a group "^" follows ((PCardinal(P) + 1)^, (PWord(Buf) + I -
+// 1)^): the pointer the cast gives, moved, is read through. The group's
+// closer then, Last otherwise.
+int32_t MovedPointerGroupEnd(const TExpression& E, int32_t First, int32_t Last) {
+  const int32_t Count = E.RawCount();
+  const auto At = [&](int32_t K) { return E.RToks[static_cast<size_t>(K)]; };
+  if (First < 1 || At(First - 1) != etLeftParen || HoldsArguments(E, First - 1) || Last + 1 >= Count ||
+      (At(Last + 1) != etPlus && At(Last + 1) != etMinus))
+    return Last;
+  for (int32_t K = Last + 1, Depth = 0; K < Count; ++K) {
+    const TExprToken T = At(K);
+    if (OpensGroup(T)) {
+      ++Depth;
+    } else if (ClosesGroup(T)) {
+      if (Depth-- > 0) continue;
+      return T == etRightParen && K + 1 < Count && At(K + 1) == etCaret ? K : Last;
+    } else if (Depth == 0 && (T == etComma || (ExprTokenPrecedence(T) >= 3 && T != etPlus && T != etMinus))) {
+      return Last;
+    }
+  }
+  return Last;
+}
+
+}  // namespace
+
 const TAbsElement* TExpression::OutermostCastTypeAt(int32_t Pos, bool* Enclosed) const {
   int32_t TypePos = -1, Close = -1;
   const bool Found = OutermostCastAt(Pos, TypePos, Close);
   if (Enclosed != nullptr) *Enclosed = Found;
-  return Found ? CastValueType(RObjs[static_cast<size_t>(TypePos)], RToks, GroupedEnd(TypePos, Close)) : nullptr;
+  if (!Found) return nullptr;
+  const int32_t Last = GroupedEnd(TypePos, Close);
+  return CastValueType(RObjs[static_cast<size_t>(TypePos)], RToks,
+                       MovedPointerGroupEnd(*this, TypePos - (Last - Close), Last));
 }
 
 int32_t TExpression::GroupedEnd(int32_t First, int32_t Last) const {
   const int32_t Count = RawCount();
-  const auto HoldsArguments = [this](int32_t Open) {
-    if (Open == 0) return false;
-    const TExprToken Before = RToks[static_cast<size_t>(Open - 1)];
-    return IsCastCloser(Before) || Before == etRightBracket || Before == etCaret ||
-           RObjs[static_cast<size_t>(Open - 1)] != nullptr;
-  };
   while (First > 0 && Last + 1 < Count && RToks[static_cast<size_t>(First - 1)] == etLeftParen &&
-         RToks[static_cast<size_t>(Last + 1)] == etRightParen && !HoldsArguments(First - 1)) {
+         RToks[static_cast<size_t>(Last + 1)] == etRightParen && !HoldsArguments(*this, First - 1)) {
     --First;
     ++Last;
   }
