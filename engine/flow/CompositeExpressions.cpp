@@ -548,14 +548,50 @@ int IntegerKindOfOperand(const TExpression& E, int32_t First, int32_t Last) {
 }
 
 bool OperandBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth, uint64_t& Max);
+bool RangeBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth, uint64_t& Max);
+
+// The bound of First..Last when it joins terms by "or" and "xor" alone
+// (((S shr 16) and $E0) or ((S shr 6) and 3)), each of them bound: the
+// result has no bit above the highest any term may have. False when no
+// such operator joins it at its own level, or another additive operator or
+// a comparison does, or a term has no bound.
+bool BitwiseJoinBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth, uint64_t& Max) {
+  std::vector<std::pair<int32_t, int32_t>> Terms;
+  int32_t Start = First, Nesting = 0;
+  for (int32_t K = First; K <= Last; ++K) {
+    const TExprToken Kind = E.RToks[static_cast<size_t>(K)];
+    if (OpensGroup(Kind)) ++Nesting;
+    else if (ClosesGroup(Kind) && --Nesting < 0) return false;
+    if (Nesting > 0 || K == Start) continue;
+    if (Kind == etOr || Kind == etXor) {
+      Terms.emplace_back(Start, K - 1);
+      Start = K + 1;
+    } else if (Kind == etComma || ExprTokenPrecedence(Kind) >= 3) {
+      return false;
+    }
+  }
+  if (Terms.empty() || Nesting != 0 || Start > Last) return false;
+  Terms.emplace_back(Start, Last);
+  uint64_t Bits = 0;
+  for (const auto& [From, To] : Terms) {
+    uint64_t Term = 0;
+    if (!OperandBound(E, From, To, Depth, Term) && !RangeBound(E, From, To, Depth + 1, Term)) return false;
+    Bits |= Term;
+  }
+  // Every bit up to the highest set one.
+  for (int Shift = 1; Shift < 64; Shift <<= 1) Bits |= Bits >> Shift;
+  Max = Bits;
+  return true;
+}
 
 // The bound of First..Last, parentheses around it all looked through: its
-// operators of one level (none additive, no comparison) applied left to
-// right.
+// terms joined by "or" and "xor", or its operators of one level (none
+// additive, no comparison) applied left to right.
 bool RangeBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth, uint64_t& Max) {
   if (Depth > kMaxBoundNesting) return false;
   StripWholeParens(E.RToks, First, Last);
   if (Last - First < 2) return false;
+  if (BitwiseJoinBound(E, First, Last, Depth, Max)) return true;
   std::vector<std::pair<int32_t, int32_t>> Operands;
   std::vector<TExprToken> Operators;
   int32_t Start = First, Nesting = 0;
