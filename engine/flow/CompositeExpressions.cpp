@@ -550,6 +550,32 @@ int IntegerKindOfOperand(const TExpression& E, int32_t First, int32_t Last) {
 bool OperandBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth, uint64_t& Max);
 bool RangeBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth, uint64_t& Max);
 
+// First..Last cut at the operators of its own level that Splits takes, into
+// its operands and those operators; false when a group in it does not
+// close, an operator Stops takes stands at that level, or no operator cuts
+// it. A sign or "not" opens an operand: no operator.
+template <typename TSplits, typename TStops>
+bool SplitAtOwnLevel(const TExpression& E, int32_t First, int32_t Last, TSplits Splits, TStops Stops,
+                     std::vector<std::pair<int32_t, int32_t>>& Operands, std::vector<TExprToken>& Operators) {
+  int32_t Start = First, Nesting = 0;
+  for (int32_t K = First; K <= Last; ++K) {
+    const TExprToken Kind = E.RToks[static_cast<size_t>(K)];
+    if (OpensGroup(Kind)) ++Nesting;
+    else if (ClosesGroup(Kind) && --Nesting < 0) return false;
+    if (Nesting > 0 || K == Start) continue;
+    if (Splits(Kind)) {
+      Operands.emplace_back(Start, K - 1);
+      Operators.push_back(Kind);
+      Start = K + 1;
+    } else if (Stops(Kind)) {
+      return false;
+    }
+  }
+  if (Nesting != 0 || Start > Last || Operators.empty()) return false;
+  Operands.emplace_back(Start, Last);
+  return true;
+}
+
 // The bound of First..Last when it joins terms by "or" and "xor" alone
 // (((S shr 16) and $E0) or ((S shr 6) and 3)), each of them bound: the
 // result has no bit above the highest any term may have. False when no
@@ -557,21 +583,11 @@ bool RangeBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth
 // a comparison does, or a term has no bound.
 bool BitwiseJoinBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth, uint64_t& Max) {
   std::vector<std::pair<int32_t, int32_t>> Terms;
-  int32_t Start = First, Nesting = 0;
-  for (int32_t K = First; K <= Last; ++K) {
-    const TExprToken Kind = E.RToks[static_cast<size_t>(K)];
-    if (OpensGroup(Kind)) ++Nesting;
-    else if (ClosesGroup(Kind) && --Nesting < 0) return false;
-    if (Nesting > 0 || K == Start) continue;
-    if (Kind == etOr || Kind == etXor) {
-      Terms.emplace_back(Start, K - 1);
-      Start = K + 1;
-    } else if (Kind == etComma || ExprTokenPrecedence(Kind) >= 3) {
-      return false;
-    }
-  }
-  if (Terms.empty() || Nesting != 0 || Start > Last) return false;
-  Terms.emplace_back(Start, Last);
+  std::vector<TExprToken> Operators;
+  if (!SplitAtOwnLevel(
+          E, First, Last, [](TExprToken Kind) { return Kind == etOr || Kind == etXor; },
+          [](TExprToken Kind) { return Kind == etComma || ExprTokenPrecedence(Kind) >= 3; }, Terms, Operators))
+    return false;
   uint64_t Bits = 0;
   for (const auto& [From, To] : Terms) {
     uint64_t Term = 0;
@@ -594,26 +610,19 @@ bool RangeBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth
   if (BitwiseJoinBound(E, First, Last, Depth, Max)) return true;
   std::vector<std::pair<int32_t, int32_t>> Operands;
   std::vector<TExprToken> Operators;
-  int32_t Start = First, Nesting = 0;
-  for (int32_t K = First; K <= Last; ++K) {
-    const TExprToken Kind = E.RToks[static_cast<size_t>(K)];
-    if (OpensGroup(Kind)) ++Nesting;
-    else if (ClosesGroup(Kind) && --Nesting < 0) return false;
-    // A sign or "not" opens an operand: no operator.
-    if (Nesting > 0 || K == Start) continue;
-    if (Kind == etAnd || Kind == etModulus || Kind == etShr || Kind == etShl || Kind == etMultiply ||
-        Kind == etDiv || Kind == etIntegerDiv) {
-      Operands.emplace_back(Start, K - 1);
-      Operators.push_back(Kind);
-      Start = K + 1;
-    } else if (Kind == etPlus || Kind == etMinus || Kind == etOr || Kind == etXor || Kind == etEqual ||
-               Kind == etNotEqual || Kind == etLess || Kind == etLessOrEqual || Kind == etGreater ||
-               Kind == etGreaterOrEqual || Kind == etIn || Kind == etIs || Kind == etAs || Kind == etComma) {
-      return false;
-    }
-  }
-  if (Nesting != 0 || Start > Last || Operators.empty()) return false;
-  Operands.emplace_back(Start, Last);
+  if (!SplitAtOwnLevel(
+          E, First, Last,
+          [](TExprToken Kind) {
+            return Kind == etAnd || Kind == etModulus || Kind == etShr || Kind == etShl || Kind == etMultiply ||
+                   Kind == etDiv || Kind == etIntegerDiv;
+          },
+          [](TExprToken Kind) {
+            return Kind == etPlus || Kind == etMinus || Kind == etOr || Kind == etXor || Kind == etEqual ||
+                   Kind == etNotEqual || Kind == etLess || Kind == etLessOrEqual || Kind == etGreater ||
+                   Kind == etGreaterOrEqual || Kind == etIn || Kind == etIs || Kind == etAs || Kind == etComma;
+          },
+          Operands, Operators))
+    return false;
   uint64_t Upper = 0;
   bool Bound = OperandBound(E, Operands[0].first, Operands[0].second, Depth, Upper);
   int Kind = IntegerKindOfOperand(E, Operands[0].first, Operands[0].second);
