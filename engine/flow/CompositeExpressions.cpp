@@ -548,36 +548,81 @@ int IntegerKindOfOperand(const TExpression& E, int32_t First, int32_t Last) {
 }
 
 bool OperandBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth, uint64_t& Max);
+bool RangeBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth, uint64_t& Max);
 
-// The bound of First..Last, parentheses around it all looked through: its
-// operators of one level (none additive, no comparison) applied left to
-// right.
-bool RangeBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth, uint64_t& Max) {
-  if (Depth > kMaxBoundNesting) return false;
-  StripWholeParens(E.RToks, First, Last);
-  if (Last - First < 2) return false;
-  std::vector<std::pair<int32_t, int32_t>> Operands;
-  std::vector<TExprToken> Operators;
+// First..Last cut at the operators of its own level that Splits takes, into
+// its operands and those operators; false when a group in it does not
+// close, an operator Stops takes stands at that level, or no operator cuts
+// it. A sign or "not" opens an operand: no operator.
+template <typename TSplits, typename TStops>
+bool SplitAtOwnLevel(const TExpression& E, int32_t First, int32_t Last, TSplits Splits, TStops Stops,
+                     std::vector<std::pair<int32_t, int32_t>>& Operands, std::vector<TExprToken>& Operators) {
   int32_t Start = First, Nesting = 0;
   for (int32_t K = First; K <= Last; ++K) {
     const TExprToken Kind = E.RToks[static_cast<size_t>(K)];
     if (OpensGroup(Kind)) ++Nesting;
     else if (ClosesGroup(Kind) && --Nesting < 0) return false;
-    // A sign or "not" opens an operand: no operator.
     if (Nesting > 0 || K == Start) continue;
-    if (Kind == etAnd || Kind == etModulus || Kind == etShr || Kind == etShl || Kind == etMultiply ||
-        Kind == etDiv || Kind == etIntegerDiv) {
+    if (Splits(Kind)) {
       Operands.emplace_back(Start, K - 1);
       Operators.push_back(Kind);
       Start = K + 1;
-    } else if (Kind == etPlus || Kind == etMinus || Kind == etOr || Kind == etXor || Kind == etEqual ||
-               Kind == etNotEqual || Kind == etLess || Kind == etLessOrEqual || Kind == etGreater ||
-               Kind == etGreaterOrEqual || Kind == etIn || Kind == etIs || Kind == etAs || Kind == etComma) {
+    } else if (Stops(Kind)) {
       return false;
     }
   }
   if (Nesting != 0 || Start > Last || Operators.empty()) return false;
   Operands.emplace_back(Start, Last);
+  return true;
+}
+
+// The bound of First..Last when it joins terms by "or" and "xor" alone
+// (((S shr 16) and $E0) or ((S shr 6) and 3)), each of them bound: the
+// result has no bit above the highest any term may have. False when no
+// such operator joins it at its own level, or another additive operator or
+// a comparison does, or a term has no bound.
+bool BitwiseJoinBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth, uint64_t& Max) {
+  std::vector<std::pair<int32_t, int32_t>> Terms;
+  std::vector<TExprToken> Operators;
+  if (!SplitAtOwnLevel(
+          E, First, Last, [](TExprToken Kind) { return Kind == etOr || Kind == etXor; },
+          [](TExprToken Kind) { return Kind == etComma || ExprTokenPrecedence(Kind) >= 3; }, Terms, Operators))
+    return false;
+  uint64_t Bits = 0;
+  for (const auto& [From, To] : Terms) {
+    uint64_t Term = 0;
+    if (!OperandBound(E, From, To, Depth, Term) && !RangeBound(E, From, To, Depth + 1, Term)) return false;
+    Bits |= Term;
+  }
+  // Every bit up to the highest set one.
+  for (int Shift = 1; Shift < 64; Shift <<= 1) Bits |= Bits >> Shift;
+  Max = Bits;
+  return true;
+}
+
+// The bound of First..Last, parentheses around it all looked through: its
+// terms joined by "or" and "xor", or its operators of one level (none
+// additive, no comparison) applied left to right.
+bool RangeBound(const TExpression& E, int32_t First, int32_t Last, int32_t Depth, uint64_t& Max) {
+  if (Depth > kMaxBoundNesting) return false;
+  StripWholeParens(E.RToks, First, Last);
+  if (Last - First < 2) return false;
+  if (BitwiseJoinBound(E, First, Last, Depth, Max)) return true;
+  std::vector<std::pair<int32_t, int32_t>> Operands;
+  std::vector<TExprToken> Operators;
+  if (!SplitAtOwnLevel(
+          E, First, Last,
+          [](TExprToken Kind) {
+            return Kind == etAnd || Kind == etModulus || Kind == etShr || Kind == etShl || Kind == etMultiply ||
+                   Kind == etDiv || Kind == etIntegerDiv;
+          },
+          [](TExprToken Kind) {
+            return Kind == etPlus || Kind == etMinus || Kind == etOr || Kind == etXor || Kind == etEqual ||
+                   Kind == etNotEqual || Kind == etLess || Kind == etLessOrEqual || Kind == etGreater ||
+                   Kind == etGreaterOrEqual || Kind == etIn || Kind == etIs || Kind == etAs || Kind == etComma;
+          },
+          Operands, Operators))
+    return false;
   uint64_t Upper = 0;
   bool Bound = OperandBound(E, Operands[0].first, Operands[0].second, Depth, Upper);
   int Kind = IntegerKindOfOperand(E, Operands[0].first, Operands[0].second);
@@ -730,23 +775,57 @@ bool TExpression::OutermostCastAt(int32_t Pos, int32_t& TypePos, int32_t& Close,
   return false;
 }
 
+namespace {
+
+// The parenthesis at Open holds the arguments of what stands before it (a
+// call, an index of a call's value), not a group.
+bool HoldsArguments(const TExpression& E, int32_t Open) {
+  if (Open == 0) return false;
+  const TExprToken Before = E.RToks[static_cast<size_t>(Open - 1)];
+  return IsCastCloser(Before) || Before == etRightBracket || Before == etCaret ||
+         E.RObjs[static_cast<size_t>(Open - 1)] != nullptr;
+}
+
+// The cast First..Last (with the groups around it) begins a sum of offsets
+// that fills a group "^" follows ((PCardinal(P) + 1)^, (PWord(Buf) + I -
+// 1)^): the pointer the cast gives, moved, is read through. The group's
+// closer then, Last otherwise.
+int32_t MovedPointerGroupEnd(const TExpression& E, int32_t First, int32_t Last) {
+  const int32_t Count = E.RawCount();
+  const auto At = [&](int32_t K) { return E.RToks[static_cast<size_t>(K)]; };
+  if (First < 1 || At(First - 1) != etLeftParen || HoldsArguments(E, First - 1) || Last + 1 >= Count ||
+      (At(Last + 1) != etPlus && At(Last + 1) != etMinus))
+    return Last;
+  for (int32_t K = Last + 1, Depth = 0; K < Count; ++K) {
+    const TExprToken T = At(K);
+    if (OpensGroup(T)) {
+      ++Depth;
+    } else if (ClosesGroup(T)) {
+      if (Depth-- > 0) continue;
+      return T == etRightParen && K + 1 < Count && At(K + 1) == etCaret ? K : Last;
+    } else if (Depth == 0 && (T == etComma || (ExprTokenPrecedence(T) >= 3 && T != etPlus && T != etMinus))) {
+      return Last;
+    }
+  }
+  return Last;
+}
+
+}  // namespace
+
 const TAbsElement* TExpression::OutermostCastTypeAt(int32_t Pos, bool* Enclosed) const {
   int32_t TypePos = -1, Close = -1;
   const bool Found = OutermostCastAt(Pos, TypePos, Close);
   if (Enclosed != nullptr) *Enclosed = Found;
-  return Found ? CastValueType(RObjs[static_cast<size_t>(TypePos)], RToks, GroupedEnd(TypePos, Close)) : nullptr;
+  if (!Found) return nullptr;
+  const int32_t Last = GroupedEnd(TypePos, Close);
+  return CastValueType(RObjs[static_cast<size_t>(TypePos)], RToks,
+                       MovedPointerGroupEnd(*this, TypePos - (Last - Close), Last));
 }
 
 int32_t TExpression::GroupedEnd(int32_t First, int32_t Last) const {
   const int32_t Count = RawCount();
-  const auto HoldsArguments = [this](int32_t Open) {
-    if (Open == 0) return false;
-    const TExprToken Before = RToks[static_cast<size_t>(Open - 1)];
-    return IsCastCloser(Before) || Before == etRightBracket || Before == etCaret ||
-           RObjs[static_cast<size_t>(Open - 1)] != nullptr;
-  };
   while (First > 0 && Last + 1 < Count && RToks[static_cast<size_t>(First - 1)] == etLeftParen &&
-         RToks[static_cast<size_t>(Last + 1)] == etRightParen && !HoldsArguments(First - 1)) {
+         RToks[static_cast<size_t>(Last + 1)] == etRightParen && !HoldsArguments(*this, First - 1)) {
     --First;
     ++Last;
   }

@@ -853,6 +853,12 @@ class TCodeParser : public TBaseCodeParser {
   // through a variable: its parameters give the arguments their passing
   // kinds, and no call of it is recorded.
   TAbsSubprog* ParseCallTail(TAbsSubprog* Routine, bool Signature = false);
+  // The procedural value a bare name of an overloaded routine stands for
+  // here: the signature of the parameter it is a whole argument of
+  // (WholeArgument), or of the target it is assigned to outside any
+  // argument list; nil when neither tells. ValueNotSeen: the target is of a
+  // type the run does not see.
+  const TAbsSubprog* BareValueSignature(bool WholeArgument, bool& ValueNotSeen) const;
   // The signature of the procedural type of a variable, field, parameter or
   // property called with arguments, of an element of an array of them
   // (Compare[Kind](...)), of what a typed pointer to either points to

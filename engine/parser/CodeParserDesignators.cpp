@@ -1832,6 +1832,24 @@ TAbsSubprog* TCodeParser::ProcTypeSignatureOf(const TAbsElement* Element) const 
   return SignatureOfType(AsTyped(Typed->PasType));
 }
 
+const TAbsSubprog* TCodeParser::BareValueSignature(bool WholeArgument, bool& ValueNotSeen) const {
+  const TParserContext& C = *Context;
+  const TAbsTypedElement* Taker = nullptr;
+  bool Assigned = false;
+  if (WholeArgument && C.CurrentArgIndex() >= 0) {
+    const TAbsSubprog* Callee = C.CalleeStack.IsNotEmpty() ? C.CalleeStack.Peek() : nullptr;
+    if (Callee != nullptr && !Callee->IsOverload()) Taker = Callee->ParamOrNil(C.CurrentArgIndex());
+  } else if (C.InAssignmentRightSide() && C.OpenSubprogCount() <= C.TargetCallees) {
+    Taker = AsTyped(C.TargetElement);
+    Assigned = true;
+  }
+  const TAbsSubprog* ValueOf = nullptr;
+  if (Taker != nullptr)
+    ValueOf = Taker->ProcTypeSub != nullptr ? Taker->ProcTypeSub : SignatureOfType(AsTyped(Taker->PasType));
+  ValueNotSeen = Assigned && ValueOf == nullptr && (Taker == nullptr || Taker->PasTypeKind == ktUnknown);
+  return ValueOf;
+}
+
 TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   TParserContext& C = *Context;
   TAbsSubprog* const Named = Routine;
@@ -1852,20 +1870,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   // found, a property of a type of a unit not read): no signature tells
   // which overload the bare name stands for.
   bool ValueNotSeen = false;
-  if (!Signature && Routine != nullptr && Routine->IsOverload()) {
-    const TAbsTypedElement* Taker = nullptr;
-    bool Assigned = false;
-    if (WholeArgument && C.CurrentArgIndex() >= 0) {
-      const TAbsSubprog* Callee = C.CalleeStack.IsNotEmpty() ? C.CalleeStack.Peek() : nullptr;
-      if (Callee != nullptr && !Callee->IsOverload()) Taker = Callee->ParamOrNil(C.CurrentArgIndex());
-    } else if (C.InAssignmentRightSide() && C.OpenSubprogCount() <= C.TargetCallees) {
-      Taker = AsTyped(C.TargetElement);
-      Assigned = true;
-    }
-    if (Taker != nullptr)
-      ValueOf = Taker->ProcTypeSub != nullptr ? Taker->ProcTypeSub : SignatureOfType(AsTyped(Taker->PasType));
-    ValueNotSeen = Assigned && ValueOf == nullptr && (Taker == nullptr || Taker->PasTypeKind == ktUnknown);
-  }
+  if (!Signature && Routine != nullptr && Routine->IsOverload()) ValueOf = BareValueSignature(WholeArgument, ValueNotSeen);
   // Every cast open here takes the call's result (TSet(Word(F(P)))): none of
   // them reaches into the arguments, which are values of their own, and no
   // cast's type steers a name among them (TItem(Make(Owner)) reads the

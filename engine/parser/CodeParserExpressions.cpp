@@ -1410,6 +1410,15 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
     // Addr(X) is @X: its argument is read where the call stands.
     const bool AddressCall = !AfterAt && C.TokenKind == toLeftPar && IsIntrinsicAddr(R);
     if (AddressCall) ReadAddrOperand(S, OpensCast);
+    // The address of an overloaded routine is that of the overload the
+    // procedural type it is given to tells (F := @Twice, F a function of
+    // an Integer); with no such type the name stays undecided.
+    if (AddressOfRoutine && R->IsOverload() && OverloadCallPending()) {
+      bool ValueNotSeen = false;
+      if (const TAbsSubprog* ValueOf =
+              BareValueSignature(C.TokenKind == toComma || C.TokenKind == toRightPar, ValueNotSeen))
+        ResolveOverloadedCall(ValueOf);
+    }
     TAbsSubprog* Called = AddressOfRoutine || AddressCall ? R : ParseCallTail(R);
     if (!AddressOfRoutine) {
       S.LastDesignated = Called;
