@@ -326,10 +326,10 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
   bool Done = false;
   while (!Done) {
     if (C.AdvanceAfterHandler) NextToken();
-    if (C.TokenKind == toEndOfFile) {
-      Result = false;
-      break;
-    }
+    // Every statement list ends at a word (end, until, except, finally,
+    // finalization): a text that ends inside one has left a block open, and
+    // the "end." of the module was read as the end of an inner block.
+    if (C.TokenKind == toEndOfFile) SyntaxError(seStatementToken);
     C.AdvanceAfterHandler = true;
     if (StatementFirstLine < 0) {
       StatementFirstLine = C.CurrentLine;

@@ -73,4 +73,36 @@ TEST(SyntaxErrorsStatements, EndOfInput) {
   }
 }
 
+// A block that lacks its last "end": the "end." of the module closes the
+// inner block, and the text ends where a statement or the outer "end" must
+// come (fpc: ";" expected but "." found).
+TEST(SyntaxErrorsStatements, BlockLeftOpen) {
+  const struct {
+    const char* File;
+    const char* Text;
+    int Line;
+  } Cases[] = {
+      // a routine's body before the main block
+      {"P.dpr", "program P;\nprocedure Foo;\nbegin\n  WriteLn;\n\nbegin\n  Foo;\nend.\n", 8},
+      // a nested block of the body
+      {"P.dpr",
+       "program P;\nprocedure Foo;\nbegin\n  if True then\n  begin\n    WriteLn;\n  end;\n\nbegin\n  Foo;\nend.\n",
+       11},
+      // a method's body before the next method
+      {"P.dpr",
+       "program P;\ntype\n  TA = class\n    procedure A;\n    procedure B;\n  end;\n"
+       "procedure TA.A;\nbegin\n  WriteLn;\n\nprocedure TA.B;\nbegin\nend;\n\nbegin\n  TA.Create.A;\nend.\n",
+       17},
+      // a nested block of the main block
+      {"P.dpr", "program P;\nbegin\n  if True then\n  begin\n    WriteLn;\nend.\n", 6},
+      // a nested block of a unit's initialization part
+      {"U.pas", "unit U;\ninterface\nimplementation\ninitialization\n  if True then\n  begin\n    WriteLn;\nend.\n", 8},
+  };
+  for (const auto& C : Cases) {
+    const kivtest::TSnippetResult R = kivtest::ParseSnippet(C.Text, 119, C.File);
+    EXPECT_EQ(R.ErrorCode, 230) << C.Text << " -> " << R.Message;
+    EXPECT_EQ(R.ErrorLine, C.Line) << C.Text << " -> " << R.Message;
+  }
+}
+
 }  // namespace
