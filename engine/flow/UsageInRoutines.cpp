@@ -620,10 +620,14 @@ bool StoresForOtherCalls(const TRefList& Path, const TRef& Store) {
   // A call that the same routine makes on another path runs the statement
   // as well: the path lists walk a loop's body once, so a call in one arm is
   // never on a list with the next round's read in another.
+  // A routine that calls itself stores for the calls it makes after the
+  // store and for the one it returns to, which go on reading the local.
   const TRefList* Calls = RefsOf(Store.Tag1());
   const TAnalysisGlobals* Globals = Store.Tag1()->Globals;
+  const TAbsSubprog* Maker = AsSubprog(Store.Tag1());
   for (int32_t I = 0; Calls != nullptr && Globals != nullptr && I < Calls->Count(); ++I) {
     const TLoc& Call = (*Calls)[I].Loc;
+    if (Maker != nullptr && LocInSubprogCode(Call, Maker)) return true;
     if (Call != Store.Loc && !OnPath(Call) && SameSubprogAt(*Globals, Call, Store.Loc)) return true;
   }
   return false;
