@@ -210,6 +210,10 @@ void TBaseCodeParser::ParseTokens(bool StopAtImplementation) {
     }
   }
   ReportProgress();
+  // Every module ends with "end." (the text after it is not read): a text
+  // that stops before it has left the module open, a unit before its
+  // implementation part or its last end.
+  if (C.PrevKind != toDot || C.PrevPrevKeywordId != kwEnd) SyntaxError(seKeywordExpected);
 }
 
 // --- uses clauses ---------------------------------------------------------------------

@@ -242,7 +242,7 @@ TEST(ModuleTokenLoopDeathTest, EveryTurnAdvancesOrEnds) {
   Globals.Settings.Target = 119;
   TKeywords Keywords(119);
   TStuckParser Parser(Globals, Keywords, nullptr, nullptr, "U");
-  Parser.SetInput(std::string_view("begin begin end"));
+  Parser.SetInput(std::string_view("begin begin end end."));
   Parser.NextToken();
   EXPECT_DEBUG_DEATH(Parser.ParseTokens(false), "same token");
 }

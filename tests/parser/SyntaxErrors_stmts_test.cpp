@@ -105,4 +105,32 @@ TEST(SyntaxErrorsStatements, BlockLeftOpen) {
   }
 }
 
+// A module that stops before its final "end." is an error (a keyword was
+// expected); the text after that end is not read.
+TEST(SyntaxErrorsStatements, ModuleLeftOpen) {
+  const struct {
+    const char* File;
+    const char* Text;
+    int Code;  // 0: no error
+    int Line;
+  } Cases[] = {
+      // a program without its main block
+      {"P.dpr", "program P;\nprocedure Foo;\nbegin\nend;\n", 3, 4},
+      // a unit cut after a routine body of its implementation part
+      {"U.pas", "unit U;\ninterface\nprocedure Foo;\nimplementation\nprocedure Foo;\nbegin\nend;\n", 3, 7},
+      // a unit cut after its interface declarations
+      {"U.pas", "unit U;\ninterface\nconst\n  C = 1;\nprocedure Foo;\n", 3, 5},
+      // a library cut after a routine body
+      {"L.dpr", "library L;\nprocedure Foo;\nbegin\nend;\nexports\n  Foo;\n", 3, 6},
+      // text after the final end stays unread
+      {"P.dpr", "program P;\nbegin\nend.\nnot Pascal (\n", 0, 0},
+      {"U.pas", "unit U;\ninterface\nimplementation\nend.\n}{ begin\n", 0, 0},
+  };
+  for (const auto& C : Cases) {
+    const kivtest::TSnippetResult R = kivtest::ParseSnippet(C.Text, 119, C.File);
+    EXPECT_EQ(R.ErrorCode, C.Code) << C.Text << " -> " << R.Message;
+    EXPECT_EQ(R.ErrorLine, C.Line) << C.Text << " -> " << R.Message;
+  }
+}
+
 }  // namespace
