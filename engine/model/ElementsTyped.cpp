@@ -976,6 +976,19 @@ TPascalParameter* TPascalType::OwnParameterCopy(TPascalParameter* Param, TAbsSub
   return Copy;
 }
 
+namespace {
+
+// Whether Member stands in Type's lists only because Type aliases the type
+// that holds it (TKids = TBox<TNode<T>>): it is neither Type's own member
+// nor a type nested in Type. An alias of the type it is nested in (TSame =
+// TWalk<T>) holds itself so.
+bool IsTakenOverMember(const TAbsBaseElement& Member, const TPascalType& Type) {
+  const TAbsTypedElement* Typed = AsTyped(&Member);
+  return Member.Owner != &Type && (Typed == nullptr || Typed->NestedOuter != &Type);
+}
+
+}  // namespace
+
 bool TPascalType::IsDeclaredInGeneric(const TPascalType& Type) {
   TChainGuard Guard;
   for (const TPascalType* Outer = AsType(Type.NestedOuter); Outer != nullptr && Guard.Next(Outer);
@@ -991,7 +1004,8 @@ void TPascalType::SubstituteMemberType(TAbsBaseElement* OldType, TAbsBaseElement
     return V;
   }();
   for (TAbsBaseElement* E : All) {
-    if (E == nullptr || !(E->IsTypedElement() || E->IsSubprog())) continue;
+    // A member taken over from an aliased type keeps that type's types.
+    if (E == nullptr || !(E->IsTypedElement() || E->IsSubprog()) || IsTakenOverMember(*E, *this)) continue;
     if (E->PasType == OldType) E->SetPasType(NewType);
     if (TAbsTypedElement* T = AsTyped(E))
       if (T->BaseType == OldType) T->BaseType = NewType;
@@ -1054,6 +1068,12 @@ void TPascalType::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLo
     if (Handler == nullptr) return;
     for (TAbsBaseElement* M : From) {
       if (M == nullptr) continue;
+      // A member an alias took over from the type it names stays that
+      // type's in the copy too: it is neither copied nor owned here.
+      if (IsTakenOverMember(*M, *Src)) {
+        AddMember(M);
+        continue;
+      }
       const TLoc MLoc{M->ModIdx, M->DeclBegins};
       TAbsBaseElement* E = Handler->AddObject(M->ElemClass(), M->GetName(), MLoc, M->GetScope(), InterfaceOwner);
       if (E == nullptr) continue;

@@ -406,5 +406,45 @@ TEST(GenericInstances, EveryMemberNamesTheGenericOfItsUnit) {
   EXPECT_EQ(AsTyped(TParsedUnits::Member(Union, "Items"))->PasType, Own);
 }
 
+// A type nested in a generic that names the generic's own instance (an
+// alias of the enclosing type, or one a nested class keeps of its outer
+// type) shares the member lists it is declared in: an instance copies it
+// once, not the copy within the copy.
+TEST(GenericInstances, NestedAliasOfTheEnclosingGenericIsCopiedOnce) {
+  const char* const Cases[][2] = {
+      {"self alias",
+       "type\r\n"
+       "  TWalk<T> = class\r\n"
+       "  type\r\n"
+       "    TSame = TWalk<T>;\r\n"
+       "  var\r\n"
+       "    Value: T;\r\n"
+       "    function Next: TSame;\r\n"
+       "  end;\r\n"},
+      {"outer alias in a nested class",
+       "type\r\n"
+       "  TWalk<T> = class\r\n"
+       "  type\r\n"
+       "    TStep = class\r\n"
+       "    type\r\n"
+       "      TBack = TWalk<T>;\r\n"
+       "    var\r\n"
+       "      Walk: TBack;\r\n"
+       "    end;\r\n"
+       "  var\r\n"
+       "    Value: T;\r\n"
+       "    First: TStep;\r\n"
+       "  end;\r\n"},
+  };
+  for (const auto& [Shape, Text] : Cases) {
+    SCOPED_TRACE(Shape);
+    TParsedUnits R(TParsedUnits::Unit(std::string(Text) + "var\r\n  W: TWalk<Integer>;"));
+    ASSERT_EQ(R.Error, "");
+    TPascalType* W = R.TypeOfVar("W");
+    ASSERT_NE(W, nullptr);
+    EXPECT_EQ(TParsedUnits::Field(W, "Value")->PasType, R.Type("Integer"));
+  }
+}
+
 }  // namespace
 }  // namespace kiv
