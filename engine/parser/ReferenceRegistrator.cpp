@@ -3,6 +3,7 @@
 #include "flow/BufferRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/CaseMismatches.h"
+#include "model/ElementLookups.h"
 #include "model/Elements.h"
 #include "model/ReferenceRecording.h"
 #include "model/TypeCompatibility.h"
@@ -556,8 +557,13 @@ TAbsBaseElement* TRefRegistrator::MemberQualifier(TAbsElement* Element, bool& On
   OnElement = R.IsElementFollows() && Member->Owner != nullptr && RecordElementTypeOf(Last) == Member->Owner &&
               Element->IsMethod() && !Element->IsClassMethod() && !Element->IsConstructor() &&
               FContext->PrevPrevTokenKind() == toRightBrack;
+  // A class method called through a class reference (Kind.ClassParent):
+  // the reference names the class the method is called on.
+  const TAbsBaseElement* RefType = IsClassRefTyped(Last) ? BottomOrSelf(Last->PasType) : nullptr;
+  const bool OnClassRef = RefType != nullptr && Element->IsClassMethod() && !Element->IsConstructor() &&
+                          AreCompatibleTypes(RefType->Owner, Member->Owner);
   if (!(AreCompatibleTypes(Last, Member->Owner) || Last->PasType == Member->Owner || PointerTyped || CastToOwner ||
-        OfHelper || OnElement))
+        OfHelper || OnElement || OnClassRef))
     return nullptr;
   return Last;
 }
