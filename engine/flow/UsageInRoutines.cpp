@@ -2170,7 +2170,7 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
         if (SameText(Name, "CompareMem") || SameText(Name, "DynArraySetLength"))
           Keep = false;
         else {
-          TWriteThrough W = MayWriteThrough(*Param, FCache);
+          TWriteThrough W = MayWriteThrough(*Param, FCache, R.Has(TRefFlag::Typecasted));
           // A constant argument whose receiver takes the address of its
           // parameter is read by the call: the receiver is given the value
           // to use. A write through that address on the way is only
@@ -2251,7 +2251,7 @@ int32_t TUsageInSubAnalyzer::LastAddressWriteAt(const TRefList& L, int32_t J, co
     TPascalParameter* Param = PassesAddress(L[K], Element) ? L[K].Tag3() : nullptr;
     TAbsSubprog* Q = Param != nullptr ? Param->SubprogOwner : nullptr;
     if (Q == nullptr) continue;
-    const TWriteThrough W = MayWriteThrough(*Param, FCache);
+    const TWriteThrough W = MayWriteThrough(*Param, FCache, L[K].Has(TRefFlag::Typecasted));
     // Only writers that stay where they are: a receiver that may read
     // there as well is moved behind the writes itself.
     if (WritersOnly ? W == TWriteThrough::Yes && !(Param->IsPointerType() && ReadsThroughFirst(*Param, FCache))
@@ -2312,9 +2312,10 @@ class TWriteThroughFacts {
  public:
   explicit TWriteThroughFacts(TRefListCache* ACache) : FCache(ACache) {}
 
-  TWriteThrough OfParam(const TPascalParameter& Param) {
+  // CastAddress as for MayWriteThrough.
+  TWriteThrough OfParam(const TPascalParameter& Param, bool CastAddress = false) {
     const TAbsSubprog* Q = Param.SubprogOwner;
-    if (Q == nullptr || HoldsNoAddress(Param)) return TWriteThrough::No;
+    if (Q == nullptr || (!CastAddress && HoldsNoAddress(Param))) return TWriteThrough::No;
     // A parameter of a procedural type's signature, of a routine without a
     // body the run reads (abstract, declared only, external) or of one
     // written in asm: the code that runs may write what it is given, and
@@ -2463,7 +2464,9 @@ class TWriteThroughFacts {
     if (!Storage && (R.IsDereferenced() || (ByReference && !R.IsAddressTaken()))) return TWriteThrough::No;
     const TAbsSubprog* NextQ = Next != nullptr ? Next->SubprogOwner : nullptr;
     if (NextQ == nullptr || Next == &Element) return TWriteThrough::No;
-    return OfParam(*Next);
+    // What is left hands an address on; cast (TSysParam(@Rec), PtrUInt(P))
+    // it reaches an ordinal parameter as well.
+    return OfParam(*Next, R.Has(TRefFlag::Typecasted));
   }
 
  private:
@@ -2492,8 +2495,8 @@ bool RunsAsmCode(const TAbsSubprog& Subprog) {
   return Subprog.IsAsmCode() || Subprog.IsAsmMacro() || Subprog.IsAssembler();
 }
 
-TWriteThrough MayWriteThrough(const TPascalParameter& Param, TRefListCache* Cache) {
-  return TWriteThroughFacts(Cache).OfParam(Param);
+TWriteThrough MayWriteThrough(const TPascalParameter& Param, TRefListCache* Cache, bool CastAddress) {
+  return TWriteThroughFacts(Cache).OfParam(Param, CastAddress);
 }
 
 TWriteThrough MayWriteThroughRef(const TRef& R, const TAbsPascalVariable& Pointer, const TAbsSubprog& Q,

@@ -212,8 +212,11 @@ bool RunsAsmCode(const TAbsSubprog& Subprog);
 // procedural type, an abstract method, external code, an asm body), which
 // may write it and may read it as well. One answer per parameter for the
 // whole run, kept in Cache (when given) for every worker.
+// CastAddress: the argument is an address cast to the parameter's type
+// (LPARAM(@Rec), NativeInt(Buffer)), which an ordinal parameter then holds
+// as a pointer parameter would.
 enum class TWriteThrough : uint8_t { No, Yes, Unknown };
-TWriteThrough MayWriteThrough(const TPascalParameter& Param, TRefListCache* Cache);
+TWriteThrough MayWriteThrough(const TPascalParameter& Param, TRefListCache* Cache, bool CastAddress = false);
 // The same for one reference R, in Q's code, of Pointer, a local pointer
 // of Q or a parameter: written through there, maybe, or not.
 TWriteThrough MayWriteThroughRef(const TRef& R, const TAbsPascalVariable& Pointer, const TAbsSubprog& Q,
