@@ -324,6 +324,7 @@ void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgInd
   else if (Item == nullptr && Array->BaseTypeKind == ktUnknown && (Type == nullptr || Type->BaseTypeKind == ktUnknown)) {
     Param.Designated = nullptr;
     Param.ArgType = nullptr;
+    Param.UnknownElement = true;
   }
 }
 
