@@ -314,11 +314,18 @@ void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgInd
     return;
   }
   // An element of the array: the array's element type, when it is known.
+  // An element of an array whose element type the run does not know (of an
+  // array of const, a TVarRec) is no array: of a type unknown here.
   if (!Array->IsArrayType()) return;
   const TAbsTypedElement* Type = AsTyped(Array->PasType);
   const TAbsBaseElement* Item = Array->BaseType != nullptr ? Array->BaseType : Type != nullptr ? Type->BaseType : nullptr;
   if (TAbsTypedElement* T = AsTyped(const_cast<TAbsBaseElement*>(Item)); T != nullptr && T != Array && T != Type)
     Param.ArgType = T;
+  else if (Item == nullptr && Array->BaseTypeKind == ktUnknown && (Type == nullptr || Type->BaseTypeKind == ktUnknown)) {
+    Param.Designated = nullptr;
+    Param.ArgType = nullptr;
+    Param.UnknownElement = true;
+  }
 }
 
 void TCodeParser::ExtendDesignatorArgThroughElement(TPascalProperty& Default, int32_t ArgIndex) {

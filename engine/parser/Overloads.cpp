@@ -978,6 +978,13 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
     // Nor does a "[...]" given to a set that does not take what it lists.
     if (A != nullptr && A->ArgKind == oakSetConstructor && ParamTypeKind(P) == ktSet && !SetTakesListedValues(P, *A))
       M.Exact = false;
+    // An element of an array of unknown elements (Values[0] of an array of
+    // const) is no array: an open array of such elements refuses it.
+    if (A != nullptr && A->UnknownElement && A->Designated == nullptr && A->ArgType == nullptr && !A->Operands &&
+        P->IsOpenArrayParameter() && P->BaseType == nullptr && P->BaseTypeKind == ktUnknown && C.DropGuarded(I)) {
+      M.Dropped = true;
+      break;
+    }
     // Nor does one given to an array of another element type.
     if (A != nullptr && A->ArgKind == oakSetConstructor && ListsOtherElementType(P, *A)) M.Exact = false;
     // Nor does one of literals or untyped constants given to an array of

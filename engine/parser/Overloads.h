@@ -108,6 +108,10 @@ class TOverloadCallParam {
   // not what it points to: its type may be what a pointer points to, not
   // the pointer's.
   bool Dereferenced = false;
+  // The argument is an element of an array whose element type the run does
+  // not know (of an array of const, a TVarRec): one value, no array, which
+  // an open array of such elements does not take.
+  bool UnknownElement = false;
   TAbsTypedElement* ArgType = nullptr;
   // The value before the dot that Designated was reached through (Items in
   // Numbers.Items); nil where no dot preceded it.

@@ -56,9 +56,27 @@ bool BadAssignments(const TAbsElement& Element, TCheckContext& Context) {
   return CollectBadAssignments(Element, Context.Id(), Context.Findings);
 }
 
+// In the reference's expression the element is followed by "^" and an
+// index (P^[I]): an element of what the pointer points to is taken.
+bool IndexedAfterDereference(const TAbsElement& Element, const TRef& Ref) {
+  const TExpression* E = Element.Globals != nullptr ? RunCompositeExpression(*Element.Globals, Ref.ExprIndex1()) : nullptr;
+  if (E == nullptr) return false;
+  for (int32_t I = 0; I + 2 < E->RawCount(); ++I)
+    if (E->RObjs[static_cast<size_t>(I)] == &Element && E->RToks[static_cast<size_t>(I) + 1] == etCaret &&
+        E->RToks[static_cast<size_t>(I) + 2] == etLeftBracket)
+      return true;
+  return false;
+}
+
 // The kind of the place the reference names: an element of an array or the
-// value a pointer points to, when the reference goes on to it.
+// value a pointer points to, when the reference goes on to it; an element of
+// that value when an index follows the "^" (P^[I] of a pointer to a string).
 uint8_t KindAtRef(const TAbsTypedElement& Element, const TRef& Ref) {
+  if (Ref.IsDereferenced() && !Ref.IsElementFollows() && Element.PasTypeKind == ktPointer &&
+      IndexedAfterDereference(Element, Ref)) {
+    const TAbsTypedElement* Pointed = AsTyped(Element.BaseType);
+    return Pointed != nullptr ? Pointed->BaseTypeKind : static_cast<uint8_t>(ktUnknown);
+  }
   return Ref.IsElementFollows() || Ref.IsDereferenced() ? Element.BaseTypeKind : Element.PasTypeKind;
 }
 
