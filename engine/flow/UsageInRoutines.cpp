@@ -1889,9 +1889,12 @@ bool CallsMethodOnRecordMember(const TRef& R, const TAbsElement& Member) {
 }
 
 // The record type R casts the element to when it calls a member on it
-// (TRec(V).Method); nil for any other reference.
+// (TRec(V).Method, or through an alias of TRec); nil for any other
+// reference.
 const TPascalType* CastRecordOf(const TRef& R) {
-  const TPascalType* Type = R.Has(TRefFlag::Typecasted) && R.Has(TRefFlag::AlsoMemberAccess) ? AsType(R.Tag1()) : nullptr;
+  const TPascalType* Type = R.Has(TRefFlag::Typecasted) && R.Has(TRefFlag::AlsoMemberAccess)
+                                ? AsType(TypeIdentityOf(AsBase(R.Tag1())))
+                                : nullptr;
   return Type != nullptr && Type->PasTypeKind == ktRecord ? Type : nullptr;
 }
 

@@ -808,7 +808,8 @@ void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Cho
       const int32_t At =
           E == Call.Qualifier && Call.QualifierRef < E->RefCount() ? Call.QualifierRef : E->RefCount() - 1;
       TRef R = (*E->Refs)[At];
-      const bool CastToOwner = R.Has(TRefFlag::Typecasted) && R.Tag1() == Chosen->Owner && R.Tag3() == nullptr;
+      const bool CastToOwner = R.Has(TRefFlag::Typecasted) && IsSameTypeIdentity(AsBase(R.Tag1()), Chosen->Owner) &&
+                               R.Tag3() == nullptr;
       if ((!R.Has(TRefFlag::AlsoMemberAccess) && !CastToOwner) || R.Tag2() != nullptr) continue;
       R.Flags.Include(TRefFlag::AlsoMemberAccess);
       R.SetTag2(Chosen);

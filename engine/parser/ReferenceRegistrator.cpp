@@ -542,9 +542,9 @@ TAbsBaseElement* TRefRegistrator::MemberQualifier(TAbsElement* Element, bool& On
   const TAbsTypedElement* LastTyped = AsTyped(Last);
   const bool PointerTyped = LastTyped != nullptr && LastTyped->IsPointerType();
   const TRef R = Last->GetLastRef();
-  // The qualifier cast to the member's own type (TRec(V).Method): the
-  // member is reached on the variable.
-  const bool CastToOwner = R.Has(TRefFlag::Typecasted) && R.Tag1() == Member->Owner;
+  // The qualifier cast to the member's own type (TRec(V).Method), or to an
+  // alias of it: the member is reached on the variable.
+  const bool CastToOwner = R.Has(TRefFlag::Typecasted) && IsSameTypeIdentity(AsBase(R.Tag1()), Member->Owner);
   // A member of a helper of the qualifier's type (K.Parse(S), K of an
   // enumeration with a record helper).
   const TPascalType* Helper = AsType(Member->Owner);

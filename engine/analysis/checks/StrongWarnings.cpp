@@ -671,10 +671,13 @@ const TAbsElement* HeldClassAt(const TCheckContext& Context, const TAbsTypedElem
 // The name of the type whose value the cast converts: the pointed-to type
 // for a typed pointer dereferenced inside the cast (PWideChar(P^) converts a
 // WideChar), unless an address is taken there (Byte(@P^[1])); otherwise the
-// element's own.
+// element's own, or its kind where it has no type element (an untyped
+// File).
 std::string CastValueTypeName(const TCheckContext& Context, const TAbsTypedElement& Element, const TRef& Ref) {
-  if (!Ref.IsDereferenced() || Ref.IsAfterAt() || IsUntypedPointerVariable(&Element))
-    return ElementDisplayName(HeldClassAt(Context, Element, Ref));
+  if (!Ref.IsDereferenced() || Ref.IsAfterAt() || IsUntypedPointerVariable(&Element)) {
+    const TAbsElement* Held = HeldClassAt(Context, Element, Ref);
+    return Held != nullptr ? ElementDisplayName(Held) : TypeKindText(Element.PasTypeKind);
+  }
   if (Element.BaseType != nullptr) return ElementDisplayName(BottomTypeOf(Element.BaseType));
   return TypeKindText(Element.BaseTypeKind);
 }
