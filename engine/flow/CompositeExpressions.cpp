@@ -1644,18 +1644,45 @@ bool TExpression::TestsNil(const TAbsElement* Element, TExprToken Op) const {
     if (typeid(Part) == typeid(TExpression) && static_cast<const TExpression&>(Part).TestsNil(Element, Op))
       return true;
   }
-  const int32_t Count = RawCount();
-  if (Count < 3 || Element == nullptr) return false;
+  return ComparesWithNil(0, RawCount() - 1, Element, Op);
+}
+
+bool TExpression::ComparesWithNil(int32_t First, int32_t Last, const TAbsElement* Element, TExprToken Op) const {
+  if (Last - First < 2 || First < 0 || Last >= RawCount() || Element == nullptr) return false;
   // In a method of a record or an old-style object, @Self is the pointer
   // the method was called through: comparing it with nil tests Self.
   const bool IsSelf = Globals != nullptr && Element == Globals->PredefinedTypeRegister.Self;
-  const auto Operand = [&](int32_t First, int32_t Last) {
-    if (IsSelf && First < Last && RToks[static_cast<size_t>(First)] == etAddressOf) ++First;
-    return DesignatesAtEnd(First, Last, Element);
+  const auto Operand = [&](int32_t From, int32_t To) {
+    if (IsSelf && From < To && RToks[static_cast<size_t>(From)] == etAddressOf) ++From;
+    return DesignatesAtEnd(From, To, Element);
   };
-  if (RToks[static_cast<size_t>(Count - 1)] == etNil && RToks[static_cast<size_t>(Count - 2)] == Op)
-    return Operand(0, Count - 3);
-  return RToks[0] == etNil && RToks[1] == Op && Operand(2, Count - 1);
+  const auto Tok = [&](int32_t K) { return RToks[static_cast<size_t>(K)]; };
+  if (Tok(Last) == etNil && Tok(Last - 1) == Op) return Operand(First, Last - 2);
+  return Tok(First) == etNil && Tok(First + 1) == Op && Operand(First + 2, Last);
+}
+
+bool TExpression::AsksNil(const TAbsElement* Element) const {
+  int32_t First = 0, Last = RawCount() - 1;
+  const auto Tok = [&](int32_t K) { return RToks[static_cast<size_t>(K)]; };
+  // Parentheses around the whole test: the opener's group ends at the last
+  // position.
+  const auto Enclosed = [&] {
+    if (Last - First < 2 || Tok(First) != etLeftParen || Tok(Last) != etRightParen) return false;
+    int32_t Depth = 0;
+    for (int32_t K = First; K < Last; ++K) {
+      Depth += Tok(K) == etLeftParen ? 1 : Tok(K) == etRightParen ? -1 : 0;
+      if (Depth == 0) return false;
+    }
+    return true;
+  };
+  while (Enclosed()) {
+    ++First;
+    --Last;
+  }
+  if (ComparesWithNil(First, Last, Element, etEqual)) return true;
+  // not Assigned(X): the call's parentheses hold X alone.
+  return Last - First >= 4 && Tok(First) == etNot && Tok(First + 1) == et_Assigned &&
+         DesignatesAtEnd(First + 3, Last - 1, Element);
 }
 
 bool TExpression::TestsEqualNil(const TAbsElement* Element) const { return TestsNil(Element, etEqual); }

@@ -312,6 +312,7 @@ class TExpression final : public TBaseExpression {
   bool CallsThroughVariableAt(size_t K) const;
   bool TestsEqualNil(const TAbsElement* Element) const override;
   bool TestsNotNil(const TAbsElement* Element) const override;
+  bool AsksNil(const TAbsElement* Element) const override;
 
  private:
   void BuildFromTokens(const TRecordedTokens& Tokens, const TKeywords& Keywords);
@@ -323,6 +324,9 @@ class TExpression final : public TBaseExpression {
   // Makes the token block for Count tokens; the arrays are then filled.
   void AllocateTokens(size_t Count);
   bool TestsNil(const TAbsElement* Element, TExprToken Op) const;
+  // The raw positions First..Last (at least three) compare Element with nil
+  // by Op, either operand order.
+  bool ComparesWithNil(int32_t First, int32_t Last, const TAbsElement* Element, TExprToken Op) const;
   // The raw positions First..Last designate Element: its name alone, or a
   // member path that ends in it.
   bool DesignatesAtEnd(int32_t First, int32_t Last, const TAbsElement* Element) const;

@@ -143,6 +143,10 @@ class TBaseExpression {
   // "<>" (either operand order). Literal values answer false.
   virtual bool TestsEqualNil(const TAbsElement* /*Element*/) const { return false; }
   virtual bool TestsNotNil(const TAbsElement* /*Element*/) const { return false; }
+  // The expression as a whole, within grouping parentheses, asks whether
+  // Element is nil: Element = nil, nil = Element or not Assigned(Element).
+  // A test that is one operand of "and" or "or" does not.
+  virtual bool AsksNil(const TAbsElement* /*Element*/) const { return false; }
   // The expression's value is known as a 64-bit integer (a literal, or an
   // evaluated expression of that kind): it is given in Value.
   virtual bool EvaluatedInt64(int64_t& /*Value*/) const { return false; }

@@ -229,6 +229,12 @@ bool TRef::IsNilCompareOperand2(const TAbsElement* Element) const {
   return e != nullptr && e->TestsNotNil(Element);
 }
 
+bool TRef::IsNilTestOf(const TAbsElement* Element) const {
+  if (FExprIndex1 == 0 || Element == nullptr) return false;
+  const TBaseExpression* e = ExpressionAt(Element->Globals, FExprIndex1);
+  return e != nullptr && e->AsksNil(Element);
+}
+
 bool TRef::IsSetWithExprKind5(const TAnalysisGlobals& Globals) const {
   if (!IsSet() || FExprIndex1 == 0) return false;
   const TBaseExpression* e = ExpressionAt(&Globals, FExprIndex1);

@@ -327,6 +327,9 @@ struct TRef {
   // run's expression list raises std::out_of_range.
   bool IsNilCompareOperand(const TAbsElement* Element) const;
   bool IsNilCompareOperand2(const TAbsElement* Element) const;
+  // ExprIndex1 names an expression of Element's run that as a whole asks
+  // whether Element is nil (TBaseExpression::AsksNil).
+  bool IsNilTestOf(const TAbsElement* Element) const;
   // Set, and ExprIndex1 names an expression of the run whose value kind is 5
   // (the nil constant).
   bool IsSetWithExprKind5(const TAnalysisGlobals& Globals) const;

@@ -325,10 +325,11 @@ int ElementIdKind(const TAbsElement* Element) {
 
 namespace {
 
-// The locations of the tests "Result = nil" that some path follows with a
-// value for the result given inside the test's statement (if Result = nil
-// then Result := Make): on a path that skips that value the test found the
-// result assigned.
+// The locations of the tests "Result = nil" (or "not Assigned(Result)")
+// that some path follows with a value for the result given inside the
+// test's statement (if Result = nil then Result := Make): on a path that
+// skips that value the test found the result assigned. A test joined to
+// another by "and" may skip it with the result still nil.
 std::vector<TLoc> NilTestsThatGiveAValue(const TListOfRefLists& Paths, const TAbsElement& Result,
                                          const TAnalysisGlobals& Globals, const ICodeStructures& Structures) {
   std::vector<TLoc> Tests;
@@ -337,7 +338,7 @@ std::vector<TLoc> NilTestsThatGiveAValue(const TListOfRefLists& Paths, const TAb
     if (refs == nullptr) continue;
     for (int32_t t = 0; t < refs->Count(); ++t) {
       const TRef& test = (*refs)[t];
-      if (!test.IsNilCompareOperand(&Result) || std::ranges::find(Tests, test.Loc) != Tests.end()) continue;
+      if (!test.IsNilTestOf(&Result) || std::ranges::find(Tests, test.Loc) != Tests.end()) continue;
       for (int32_t j = t + 1; j < refs->Count(); ++j) {
         const TRef& later = (*refs)[j];
         if (later.IsSet() && !later.IsSetWithExprKind5(Globals) && Structures.IsInSameConditional(test.Loc, later.Loc)) {
@@ -376,7 +377,7 @@ bool CanReturnNil(TPascalFunction* Function, IUsageAnalysis& Usage, const ICodeS
                       Structures.IsInSameConditional(nilSet.Loc, later.Loc);
         // A test for nil after it that gives the result a value when it
         // holds decides what the path returns.
-        if (!overwritten && later.IsNilCompareOperand(&resultVar)) {
+        if (!overwritten && later.IsNilTestOf(&resultVar)) {
           if (!testsFound) {
             givingTests = NilTestsThatGiveAValue(*paths, resultVar, g, Structures);
             testsFound = true;
