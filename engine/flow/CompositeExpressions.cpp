@@ -1666,16 +1666,7 @@ bool TExpression::AsksNil(const TAbsElement* Element) const {
   const auto Tok = [&](int32_t K) { return RToks[static_cast<size_t>(K)]; };
   // Parentheses around the whole test: the opener's group ends at the last
   // position.
-  const auto Enclosed = [&] {
-    if (Last - First < 2 || Tok(First) != etLeftParen || Tok(Last) != etRightParen) return false;
-    int32_t Depth = 0;
-    for (int32_t K = First; K < Last; ++K) {
-      Depth += Tok(K) == etLeftParen ? 1 : Tok(K) == etRightParen ? -1 : 0;
-      if (Depth == 0) return false;
-    }
-    return true;
-  };
-  while (Enclosed()) {
+  while (Last - First >= 2 && Tok(First) == etLeftParen && GroupClose(RToks, First) == Last) {
     ++First;
     --Last;
   }
