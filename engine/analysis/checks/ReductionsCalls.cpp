@@ -526,12 +526,8 @@ bool ConvertsFloatFormat(const TAbsBaseElement* From, const TAbsTypedElement& To
   return FromFormat.empty() || FromFormat != FloatFormatOf(&To, Target);
 }
 
-}  // namespace
-
-bool CollectOmittableTypecasts(const TAbsElement& Element, TFindingLists& Findings) {
-  const TAbsPascalVariable* E = AsVariable(&Element);
-  if (E == nullptr || E->Refs == nullptr) return false;
-  const TRefList& Refs = *E->Refs;
+// The casts among Refs of E's value to E's own type.
+bool CollectOmittableCastsIn(const TAbsPascalVariable* E, const TRefList& Refs, TFindingLists& Findings) {
   bool Added = false;
   for (int32_t I = 0; I < Refs.Count(); ++I) {
     const TRef& R = Refs[I];
@@ -579,6 +575,26 @@ bool CollectOmittableTypecasts(const TAbsElement& Element, TFindingLists& Findin
       continue;
     Findings.Add(R.Loc, const_cast<TAbsPascalVariable*>(E));
     Added = true;
+  }
+  return Added;
+}
+
+}  // namespace
+
+bool CollectOmittableTypecasts(const TAbsElement& Element, TFindingLists& Findings) {
+  // A property named through a variable, field or parameter (Ruler.Span) is
+  // cast as the property itself is: its instance, named like the property
+  // but declared where what it is reached through is, is no element of its
+  // own here; its casts are the property's, reported once where the class
+  // declares it. A field instance stays one: it is named with what it is
+  // reached through (Slot.Data.Raw).
+  const TAbsPascalVariable* E = AsVariable(&Element);
+  if (E == nullptr || E->IsPropertyInstance()) return false;
+  const std::vector<const TRefList*> Lists =
+      E->IsProperty() ? MemberRefLists(E) : std::vector<const TRefList*>{E->Refs.get()};
+  bool Added = false;
+  for (const TRefList* Refs : Lists) {
+    if (Refs != nullptr) Added = CollectOmittableCastsIn(E, *Refs, Findings) || Added;
   }
   return Added;
 }
