@@ -954,7 +954,7 @@ class TCodeParser : public TBaseCodeParser {
   void NoteLiteralToken(TExpressionState& S);
   void ReadExpressionNumberOrOperator(TExpressionState& S);
   static TPascalType* RecordOfOperand(TAbsElement* Designated, bool Indexed = false, int Indexes = 0,
-                                      bool IsSelf = false);
+                                      bool IsSelf = false, bool Dereferenced = false);
   void NoteOperatorCall(TExpressionState& S);
   // The overloads of a record's operator that waited for the operand after
   // the symbol: chosen by Operand's type where it is known (nil: not known).

@@ -973,12 +973,27 @@ bool EndsOperand(TToken Kind, uint8_t KeywordId) {
 // Indexes, when known, are those the operand took: fewer than the array's
 // dimensions give one of its inner arrays (Twigs[1] of an array of arrays),
 // no element. Self in a record's method (IsSelf), found as the record's
-// type, is the value the method runs on.
-TPascalType* TCodeParser::RecordOfOperand(TAbsElement* Designated, bool Indexed, int Indexes, bool IsSelf) {
+// type, is the value the method runs on. A typed pointer that the operand
+// dereferences (P^) or indexes (P[I] counts in the values it points at,
+// Rows[I] indexes the array it points at) stands for the value it reaches.
+TPascalType* TCodeParser::RecordOfOperand(TAbsElement* Designated, bool Indexed, int Indexes, bool IsSelf,
+                                          bool Dereferenced) {
   if (TPascalType* Own = AsType(Designated); IsSelf && !Indexed && Own != nullptr && Own->IsRecordType()) return Own;
   const TAbsBaseElement* Operand = AsBase(Designated);
   if (const TPascalFunction* F = AsFunction(Designated); F != nullptr && F->ResultVar) Operand = F->ResultVar.get();
   TAbsBaseElement* Type = Operand != nullptr ? Operand->PasType : nullptr;
+  if (const TAbsTypedElement* Pointer = AsTyped(Operand);
+      (Dereferenced || Indexed) && Pointer != nullptr && Pointer->IsPointerType()) {
+    const TAbsTypedElement* Pointee = AsTyped(Pointer->BaseType);
+    if (Pointee == nullptr) return nullptr;
+    if (!Indexed || !Pointee->IsArrayType()) {
+      Type = Pointer->BaseType;
+      Indexed = false;
+    } else {
+      Operand = Pointee;
+      Type = nullptr;
+    }
+  }
   // An array whose type is written in its declaration holds its element
   // type itself.
   if (const uint8_t Kind = TypeKindOf(Operand); Indexed && (Kind == ktArrayDyn || Kind == ktArrayStat))
@@ -986,7 +1001,8 @@ TPascalType* TCodeParser::RecordOfOperand(TAbsElement* Designated, bool Indexed,
       if (Indexes > 0 && Indexes < Array->DimensionCount()) return nullptr;
       Type = Array->BaseType;
     }
-  TPascalType* Record = AsType(Type);
+  // A record named through an alias (UInt24 = TUInt24Rec) is the record.
+  TPascalType* Record = AsType(const_cast<TAbsBaseElement*>(TypeIdentityOf(Type)));
   return Record != nullptr && Record->IsRecordType() ? Record : nullptr;
 }
 
@@ -1022,7 +1038,8 @@ void TCodeParser::NoteOperatorCall(TExpressionState& S) {
   if (Record == nullptr && Closed != nullptr && C.PrevKind == toRightPar) Record = Closed;
   if (Record == nullptr && (!S.AfterDesignator || S.LastDesignated == nullptr)) return;
   if (Record == nullptr)
-    Record = RecordOfOperand(S.LastDesignated, C.PrevKind == toRightBrack, S.LastIndexes, C.IsSelf != 0);
+    Record = RecordOfOperand(S.LastDesignated, C.PrevKind == toRightBrack, S.LastIndexes, C.IsSelf != 0,
+                             C.PrevKind == toCaret);
   if (Record == nullptr) return;
   const char* Also = nullptr;
   const char* Name = OperatorNameAt(C, &Also);
@@ -1043,8 +1060,13 @@ void TCodeParser::NoteOperatorCall(TExpressionState& S) {
     S.ChainParens = S.ParenDepth;
   }
   if (Found.size() > 1) {
-    const TToken Next = C.PeekTokenKind();
-    if (Next == toSymbol && C.PeekKeywordId() == 0 && S.WaitingOperators.empty()) {
+    // The operand comes after the whole symbol: "<>", "<=" and ">=" are two
+    // tokens.
+    const TToken Second = C.PeekTokenKind();
+    const bool Paired = (C.TokenKind == toLeftChevron && (Second == toRightChevron || Second == toEquals)) ||
+                        (C.TokenKind == toRightChevron && Second == toEquals);
+    const TToken Next = Paired ? C.LookAheadKind(1) : Second;
+    if (Next == toSymbol && (Paired || C.PeekKeywordId() == 0) && S.WaitingOperators.empty()) {
       S.WaitingOperators = std::move(Found);
       S.WaitingRecord = Record;
       S.WaitingOperatorLoc = CurrentLoc();
@@ -1124,7 +1146,8 @@ bool TCodeParser::IsSignAtOperand(const TExpressionState& S) const {
 // The operand after a sign "-" or a "not" is of a record type: the
 // record's operator Name (Negative, LogicalNot) is called.
 void TCodeParser::NoteUnaryCall(TExpressionState& S, const char* Name) {
-  TPascalType* Record = RecordOfOperand(S.LastDesignated, Context->PrevKind == toRightBrack, S.LastIndexes);
+  TPascalType* Record = RecordOfOperand(S.LastDesignated, Context->PrevKind == toRightBrack, S.LastIndexes, false,
+                                        Context->PrevKind == toCaret);
   if (Record == nullptr) return;
   const int32_t NameId = Globals().LookupName(Name);
   if (NameId < 0) return;
