@@ -16,6 +16,7 @@
 #include "analysis/checks/CheckRegistry.h"
 #include "analysis/checks/Reductions.h"
 #include "analysis/checks/StrongWarnings.h"
+#include "analysis/checks/WarningHelpers.h"
 #include "flow/CodeStructures.h"
 #include "flow/UsageInRoutines.h"
 #include "model/AnalysisGlobals.h"
@@ -299,6 +300,43 @@ bool HandsOnUnwritten(const TRef& R, const TAbsSubprog& Caller, TCheckContext& C
   return false;
 }
 
+// Every length that a SetLength on the line of Loc is given is the literal
+// 0: the call keeps nothing of what the string or array held.
+bool ResizesToZeroAt(const TLoc& Loc, const TAnalysisGlobals& Globals) {
+  const int32_t Count = Globals.ExprManager != nullptr ? Globals.ExprManager->ExpressionCount() : 0;
+  bool Found = false;
+  for (int32_t I = 1; I < Count; ++I) {
+    const TBaseExpression* Length = RunExpression(Globals, I);
+    if (Length == nullptr || !(Length->Loc == Loc) || Length->ContextKind != ecParam || Length->ParamIndex != 1 ||
+        !(IsRoutineSlot(Globals, Length->ObjBefore, rsSetLength1) ||
+          IsRoutineSlot(Globals, Length->ObjBefore, rsSetLength2)))
+      continue;
+    int64_t Value = 0;
+    if (!Length->EvaluatedInt64(Value) || Value != 0) return false;
+    Found = true;
+  }
+  return Found;
+}
+
+// The J-th reference of the path L is a SetLength of the parameter P of S
+// that may keep some of what P held (to a length other than the literal 0),
+// on a path that returns, and the code of S names P nowhere after it: what
+// the call keeps goes back to the caller, which reads it after the routine.
+bool ResizeKeptForCaller(const TRefList& L, int32_t J, const TPascalParameter& P, const TAbsSubprog& S,
+                         const TAnalysisGlobals& Globals) {
+  const TRef& R = L[J];
+  if (L.GetFlag1() || L.GetFlag2()) return false;
+  if (!IsArgumentOfSlot(Globals, R, rsSetLength1) && !IsArgumentOfSlot(Globals, R, rsSetLength2)) return false;
+  for (int32_t K = J + 1; K < L.Count(); ++K)
+    if (!(L[K].Loc == R.Loc)) return false;
+  if (const TRefList* Refs = P.Refs.get())
+    for (int32_t K = 0; K < Refs->Count(); ++K) {
+      const TLoc& At = (*Refs)[K].Loc;
+      if (At.ModIdx == R.Loc.ModIdx && At.Position > R.Loc.Position && LocInSubprogCode(At, &S)) return false;
+    }
+  return !ResizesToZeroAt(R.Loc, Globals);
+}
+
 // Every path of S gives P a new value as a whole before it reads it.
 bool SetsBeforeReading(const TPascalParameter& P, const TAbsSubprog& S, TCheckContext& Context) {
   TUsageListsPtr Lists;
@@ -317,7 +355,7 @@ bool SetsBeforeReading(const TPascalParameter& P, const TAbsSubprog& S, TCheckCo
     int32_t Si = -1, Ri = -1;
     for (int32_t J = 0; J < L->Count(); ++J) {
       if (Si < 0 && (*L)[J].Has(TRefFlag::Set) && !HandsOnUnwritten((*L)[J], S, Context)) Si = J;
-      if (Ri < 0 && (*L)[J].Has(TRefFlag::Read)) Ri = J;
+      if (Ri < 0 && ((*L)[J].Has(TRefFlag::Read) || ResizeKeptForCaller(*L, J, P, S, Context.Globals))) Ri = J;
     }
     if (Si < 0 && Ri < 0) return false;
     // The assignment's target is listed before its right side: in
