@@ -211,6 +211,7 @@ struct TPredefinedTypeRegister {
   TPascalType* InterfacedObject = nullptr;  // TInterfacedObject
   TPascalType* Method = nullptr;            // TMethod
   TPascalType* GenericParamT = nullptr;     // the predefined generic parameter T
+  TPascalType* VarRec = nullptr;            // TVarRec, an element of an array of const
   // The class library's TControl, once the unit Controls (or Vcl.Controls)
   // declares it; the checks leave controls alone.
   TPascalType* ControlClass = nullptr;

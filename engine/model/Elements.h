@@ -718,6 +718,9 @@ class TAbsTypedElement : public TAbsBaseElement {
   // its element type after it (array of array of T two, array[0..1] of
   // array of T one): each is a dimension that has no bounds.
   uint8_t DynamicLayers = 0;
+  // An open array parameter declared array of const, whose elements are
+  // TVarRec values of the System unit.
+  bool ArrayOfConst = false;
   TAbsBaseElement* BaseType = nullptr;
   TAbsBaseElement* NestedOuter = nullptr;
   TAbsSubprog* ProcTypeSub = nullptr;
@@ -789,6 +792,9 @@ class TAbsTypedElement : public TAbsBaseElement {
   // it has no type element of its own, only its kind and element type, and
   // is a view of the caller's array or constructor.
   bool IsOpenArrayParameter() const { return IsParameter() && PasType == nullptr && PasTypeKind == ktArrayDyn; }
+  // The type of an element of an open array of const: the System unit's
+  // TVarRec; nil for any other element or a run that declares no TVarRec.
+  TPascalType* ArrayOfConstElementType() const;
   // The default array property an index after the element goes to (Obj[K]
   // calls its accessor on the object); nil when the index is the element's
   // own (an array, a string, a pointer) or its type has none.

@@ -176,7 +176,16 @@ bool TAbsTypedElement::IsCharPointerOfCharKind() const {
   return IsPCharType(this) || IsPCharType(GetBottomType());
 }
 
-TAbsBaseElement* TAbsTypedElement::GetSteeringType() const { return BaseType != nullptr ? BaseType : PasType; }
+TAbsBaseElement* TAbsTypedElement::GetSteeringType() const {
+  if (BaseType == nullptr)
+    if (TPascalType* Element = ArrayOfConstElementType()) return Element;
+  return BaseType != nullptr ? BaseType : PasType;
+}
+
+TPascalType* TAbsTypedElement::ArrayOfConstElementType() const {
+  return ArrayOfConst && IsOpenArrayParameter() && Globals != nullptr ? Globals->PredefinedTypeRegister.VarRec
+                                                                      : nullptr;
+}
 
 void TAbsTypedElement::Clear() {
   TAbsBaseElement::Clear();
@@ -185,6 +194,7 @@ void TAbsTypedElement::Clear() {
   NestedOuter = nullptr;
   PasTypeKind = ktUnknown;
   DynamicLayers = 0;
+  ArrayOfConst = false;
   ProcTypeSub = nullptr;
   FExpressions.reset();
 }
@@ -234,6 +244,7 @@ void TAbsTypedElement::Assign(TAbsElement* Source, IObjectHandler* Handler, cons
   NestedOuter = Src->NestedOuter;
   PasTypeKind = Src->PasTypeKind;
   DynamicLayers = Src->DynamicLayers;
+  ArrayOfConst = Src->ArrayOfConst;
   ProcTypeSub = Src->ProcTypeSub;
 }
 

@@ -313,10 +313,14 @@ void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgInd
     Param.ArgType = CharTypeOfKind(Globals(), CharKind);
     return;
   }
-  // An element of the array: the array's element type, when it is known.
-  // An element of an array whose element type the run does not know (of an
-  // array of const, a TVarRec) is no array: of a type unknown here.
+  // An element of the array: the array's element type, when it is known;
+  // of an array of const, a TVarRec. An element of an array whose element
+  // type the run does not know is no array: of a type unknown here.
   if (!Array->IsArrayType()) return;
+  if (TPascalType* VarRec = Array->ArrayOfConstElementType()) {
+    Param.ArgType = VarRec;
+    return;
+  }
   const TAbsTypedElement* Type = AsTyped(Array->PasType);
   const TAbsBaseElement* Item = Array->BaseType != nullptr ? Array->BaseType : Type != nullptr ? Type->BaseType : nullptr;
   if (TAbsTypedElement* T = AsTyped(const_cast<TAbsBaseElement*>(Item)); T != nullptr && T != Array && T != Type)

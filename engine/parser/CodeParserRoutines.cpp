@@ -790,7 +790,13 @@ void TCodeParser::ParseParamType() {
     case kwArray:
       ParseArrayType(true);
       // array of const: the type reader leaves the word const to its caller.
-      if (C.TokenKind == toSymbol && C.KeywordId == kwConst && C.PrevKeywordId == kwOf) C.AdvanceAfterHandler = 1;
+      // Each element of such an array is a TVarRec.
+      if (C.TokenKind == toSymbol && C.KeywordId == kwConst && C.PrevKeywordId == kwOf) {
+        C.AdvanceAfterHandler = 1;
+        for (TAbsElement* Declared : C.DeclaredConstants)
+          if (TAbsTypedElement* P = AsTyped(Declared); P != nullptr && P->IsOpenArrayParameter())
+            P->ArrayOfConst = true;
+      }
       break;
     case kwFile:
       ParseFileType();

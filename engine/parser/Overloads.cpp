@@ -979,7 +979,8 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
     if (A != nullptr && A->ArgKind == oakSetConstructor && ParamTypeKind(P) == ktSet && !SetTakesListedValues(P, *A))
       M.Exact = false;
     // An element of an array of unknown elements (Values[0] of an array of
-    // const) is no array: an open array of such elements refuses it.
+    // a type no unit read declares) is no array: an open array of such
+    // elements refuses it.
     if (A != nullptr && A->UnknownElement && A->Designated == nullptr && A->ArgType == nullptr && !A->Operands &&
         P->IsOpenArrayParameter() && P->BaseType == nullptr && P->BaseTypeKind == ktUnknown && C.DropGuarded(I)) {
       M.Dropped = true;

@@ -109,8 +109,8 @@ class TOverloadCallParam {
   // the pointer's.
   bool Dereferenced = false;
   // The argument is an element of an array whose element type the run does
-  // not know (of an array of const, a TVarRec): one value, no array, which
-  // an open array of such elements does not take.
+  // not know (one of a unit it does not read): one value, no array, which an
+  // open array of such elements does not take.
   bool UnknownElement = false;
   TAbsTypedElement* ArgType = nullptr;
   // The value before the dot that Designated was reached through (Items in

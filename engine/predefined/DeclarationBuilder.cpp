@@ -376,19 +376,22 @@ void TPredefinedBuilder::SetPredefinedBaseTypeByName(std::string_view Name, std:
 }
 
 void TPredefinedBuilder::SetPredefinedPointedType(std::string_view Name, std::string_view PointedName) {
-  if (TPascalType* Pointed = AsType(List(slTypes).FindByName(PointedName)))
+  if (TPascalType* Pointed = FindPredefinedType(PointedName))
     SetPredefinedBaseType(Name, Pointed, Pointed->PasTypeKind);
 }
 
 void TPredefinedBuilder::SetPredefinedAlias(std::string_view Name, std::string_view AliasedName) {
-  TPascalType* T = AsType(List(slTypes).FindByName(Name));
-  TPascalType* Aliased = AsType(List(slTypes).FindByName(AliasedName));
+  TPascalType* T = FindPredefinedType(Name);
+  TPascalType* Aliased = FindPredefinedType(AliasedName);
   if (T != nullptr && Aliased != nullptr && T != Aliased && T->PasType == nullptr) T->SetPasType(Aliased);
 }
 
 void TPredefinedBuilder::SetPredefinedGuid(std::string_view Name) {
-  if (TPascalType* T = AsType(List(slTypes).FindByName(Name)); T != nullptr && T->PasTypeKind == ktInterface)
-    T->SetHasGUID(true);
+  if (TPascalType* T = FindPredefinedType(Name); T != nullptr && T->PasTypeKind == ktInterface) T->SetHasGUID(true);
+}
+
+TPascalType* TPredefinedBuilder::FindPredefinedType(std::string_view Name) const {
+  return AsType(List(slTypes).FindByName(Name));
 }
 
 // A type made by these builders displays the name it was made with (letter

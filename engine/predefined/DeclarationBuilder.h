@@ -133,6 +133,9 @@ class TPredefinedBuilder {
   void SetPredefinedAlias(std::string_view Name, std::string_view AliasedName);
   // The predefined interface type Name is declared with a GUID.
   void SetPredefinedGuid(std::string_view Name);
+  // The first type of the types list named Name, letter case ignored; nil
+  // when there is none.
+  TPascalType* FindPredefinedType(std::string_view Name) const;
 
   // The type a table's type name stands for, at the moment of the call:
   // nil and ktUnknown for no name; a kind without element for "string",

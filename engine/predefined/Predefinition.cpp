@@ -133,6 +133,9 @@ void TPredefinition::DeclareSystemUnit() {
   // System gives IInterface and IDispatch their COM identifiers; an alias
   // of either is that interface, GUID and all.
   for (std::string_view Name : {"IInterface", "IDispatch"}) FBuilder.SetPredefinedGuid(Name);
+  // An element of an array of const is one of System's TVarRec records.
+  if (TPascalType* VarRec = FBuilder.FindPredefinedType("TVarRec"); VarRec != nullptr && VarRec->IsRecordType())
+    FGlobals.PredefinedTypeRegister.VarRec = VarRec;
 }
 
 void TPredefinition::SetPredefinedPointerBaseTypes() {
