@@ -283,6 +283,7 @@ bool IsPlainPointerAt(const TExpression& E, int32_t Pos) { return PlainPointerEn
 enum class TOperandRole {
   Value,              // its own type
   ShiftCount,         // nothing: a shift has the type of what it shifts
+  MovingCount,        // nothing: the count between two pointers moves a third, whose type the sum keeps
   PointerDifference,  // an address-sized integer: the count between two pointers
   PointedTo,          // the value it points to: moved by offsets, then "^" ((P + N)^)
 };
@@ -333,11 +334,51 @@ bool PointerOperandAround(const TExpression& E, int32_t Pos, int32_t& First, int
   return Last >= 0;
 }
 
+// The token at K names a qualifier of a member path: no dot, "^" or closer.
+bool IsPathName(std::span<const TExprToken> Toks, int32_t K) {
+  return Toks[K] != etDot && Toks[K] != etCaret && !IsCloser(Toks[K]);
+}
+
+// The positions First..Last are a name reached through members, each
+// qualifier maybe dereferenced first (Self.Buf, Reader.Tail, Info^.Base,
+// Owner^.Window^.Head).
+bool IsMemberPath(std::span<const TExprToken> Toks, int32_t First, int32_t Last) {
+  int32_t K = First;
+  while (K < Last) {
+    if (!IsPathName(Toks, K)) return false;
+    const int32_t Dot = Toks[K + 1] == etCaret ? K + 2 : K + 1;
+    if (Dot >= Last || Toks[Dot] != etDot) return false;
+    K = Dot + 1;
+  }
+  return IsPathName(Toks, Last);
+}
+
+// The last position of the longest member path that begins at Pos (Pos
+// itself when no member follows).
+int32_t MemberPathEnd(std::span<const TExprToken> Toks, int32_t Pos) {
+  const int32_t Count = static_cast<int32_t>(Toks.size());
+  int32_t K = Pos;
+  while (K + 1 < Count) {
+    const int32_t Dot = Toks[K + 1] == etCaret ? K + 2 : K + 1;
+    if (Dot + 1 >= Count || Toks[Dot] != etDot || !IsPathName(Toks, Dot + 1)) break;
+    K = Dot + 1;
+  }
+  return K;
+}
+
+bool IsPointerTerm(const TExpression& E, int32_t First, int32_t Last);
+
 // A pointer value begins at Pos: a plain pointer, a call of a pointer
-// result or a cast to a pointer type.
+// result, a pointer reached through members (R.Base, Info^.Base) or a cast
+// to a pointer type.
 bool PointerOperandStartsAt(const TExpression& E, int32_t Pos) {
   int32_t CallLast = -1;
   if (IsPlainPointerAt(E, Pos) || PointerCallAt(E, Pos, CallLast)) return true;
+  const std::span<const TExprToken> Path(E.RToks.begin(), E.RToks.end());
+  if (Pos >= 0 && Pos < E.RawCount() && IsPathName(Path, Pos)) {
+    const int32_t PathEnd = MemberPathEnd(Path, Pos);
+    if (PathEnd > Pos && IsPointerTerm(E, Pos, PathEnd)) return true;
+  }
   if (Pos < 0 || Pos + 1 >= E.RawCount() || !IsPointerCastType(E.RObjs[Pos]) || !IsOpener(E.RToks[Pos + 1]))
     return false;
   const std::span<const TExprToken> Toks(E.RToks.begin(), E.RToks.end());
@@ -395,8 +436,6 @@ void SumAround(std::span<const TExprToken> Toks, int32_t First, int32_t Last, in
   }
 }
 
-bool IsPointerTerm(const TExpression& E, int32_t First, int32_t Last);
-
 // The positions First..Last are a group used as it is whose sum holds one
 // pointer more added than taken away ((B + 2), (P - N + 1)): a pointer
 // moved by offsets.
@@ -422,8 +461,8 @@ bool IsPointerGroup(const TExpression& E, int32_t First, int32_t Last) {
 
 // The positions First..Last are one whole pointer value: a plain pointer, a
 // call of a pointer result, a cast to a pointer type, a pointer reached
-// through a qualified name (Self.Buf, Reader.Tail), or a group holding a
-// pointer moved by offsets.
+// through a qualified name (Self.Buf, Reader.Tail, Info^.Base), or a group
+// holding a pointer moved by offsets.
 bool IsPointerTerm(const TExpression& E, int32_t First, int32_t Last) {
   const std::span<const TExprToken> Toks(E.RToks.begin(), E.RToks.end());
   if (IsPointerGroup(E, First, Last)) return true;
@@ -432,21 +471,27 @@ bool IsPointerTerm(const TExpression& E, int32_t First, int32_t Last) {
   if (IsPointerCastType(E.RObjs[static_cast<size_t>(First)]) && PointerOperandStartsAt(E, First))
     return OperandEnd(Toks, First) == Last;
   if (PlainPointerEndAt(E, First) == Last) return true;
-  for (int32_t K = First; K < Last; K += 2)
-    if (Toks[K + 1] != etDot || Toks[K] == etDot) return false;
+  if (!IsMemberPath(Toks, First, Last)) return false;
   if (!HoldsPointerValue(AsTyped(E.RObjs[static_cast<size_t>(Last)]))) return false;
-  return (Last - First) % 2 == 0 && (Last == First ? IsPlainPointerAt(E, Last) : CastValueUsedWhole(E, Last));
+  return Last == First ? IsPlainPointerAt(E, Last) : CastValueUsedWhole(E, Last);
 }
 
-// The sum around the pointer value First..Last holds as many pointers
-// subtracted as added (P + N - Q, P - Q + N, N + P - Q): its value is the
-// count between them, an integer, whatever the offsets added.
-bool InPointerDifferenceSum(const TExpression& E, int32_t First, int32_t Last) {
+// The pointers added and subtracted in the sum around the pointer value
+// First..Last.
+struct TPointerTerms {
+  int Added = 0;
+  int Subtracted = 0;
+  bool Holds = false;  // First..Last is one of them
+};
+
+TPointerTerms PointerTermsOfSum(const TExpression& E, int32_t First, int32_t Last) {
   const std::span<const TExprToken> Toks(E.RToks.begin(), E.RToks.end());
   int32_t Lo = 0, Hi = 0;
   SumAround(Toks, First, Last, Lo, Hi);
-  int Added = 0, Subtracted = 0;
-  bool Holds = false;
+  TPointerTerms Terms;
+  int& Added = Terms.Added;
+  int& Subtracted = Terms.Subtracted;
+  bool& Holds = Terms.Holds;
   for (int32_t Start = Lo; Start <= Hi;) {
     // The term runs to the next plus or minus between operands at its depth.
     int32_t End = Start;
@@ -462,17 +507,28 @@ bool InPointerDifferenceSum(const TExpression& E, int32_t First, int32_t Last) {
     }
     Start = End + 1;
   }
-  return Holds && Subtracted > 0 && Added == Subtracted;
+  return Terms;
+}
+
+// The sum around the pointer value First..Last holds as many pointers
+// subtracted as added (P + N - Q, P - Q + N, N + P - Q): its value is the
+// count between them, an integer, whatever the offsets added.
+bool InPointerDifferenceSum(const TExpression& E, int32_t First, int32_t Last) {
+  const TPointerTerms Terms = PointerTermsOfSum(E, First, Last);
+  return Terms.Holds && Terms.Subtracted > 0 && Terms.Added == Terms.Subtracted;
 }
 
 // The first position of the qualified name that ends with the pointer at
-// Pos (Self.Buf, Reader.Tail), or -1 when Pos names no pointer used as it
-// is.
+// Pos (Self.Buf, Reader.Tail, Info^.Base), or -1 when Pos names no pointer
+// used as it is.
 int32_t QualifiedPointerStart(const TExpression& E, int32_t Pos) {
+  const std::span<const TExprToken> Toks(E.RToks.begin(), E.RToks.end());
   int32_t First = Pos;
-  while (First >= 2 && E.RToks[static_cast<size_t>(First - 1)] == etDot &&
-         E.RToks[static_cast<size_t>(First - 2)] != etDot && !IsCloser(E.RToks[static_cast<size_t>(First - 2)]))
-    First -= 2;
+  while (First >= 2 && Toks[First - 1] == etDot) {
+    const int32_t Qualifier = Toks[First - 2] == etCaret ? First - 3 : First - 2;
+    if (Qualifier < 0 || !IsPathName(Toks, Qualifier)) break;
+    First = Qualifier;
+  }
   return First < Pos && IsPointerTerm(E, First, Pos) ? First : -1;
 }
 
@@ -498,8 +554,15 @@ TOperandRole OperandRoleAt(const TExpression& E, int32_t Pos) {
   int32_t First = -1, Last = -1;
   const bool Pointer = PointerOperandAround(E, Pos, First, Last);
   if (Pointer && ((First >= 2 && Toks[First - 1] == etMinus && EndsOperand(Toks[First - 2])) ||
-                  (Last + 2 < E.RawCount() && Toks[Last + 1] == etMinus && PointerOperandStartsAt(E, Last + 2))))
+                  (Last + 2 < E.RawCount() && Toks[Last + 1] == etMinus && PointerOperandStartsAt(E, Last + 2)))) {
+    // With one pointer more added (P - Q + R), the count moves that pointer:
+    // the sum is a pointer, and dereferenced ((P - Q + R)^) it takes what
+    // that pointer points to, nothing of P or Q.
+    const TPointerTerms Terms = PointerTermsOfSum(E, First, Last);
+    if (Terms.Holds && Terms.Added == Terms.Subtracted + 1)
+      return InDereferencedGroup(E, First, Last) ? TOperandRole::MovingCount : TOperandRole::Value;
     return TOperandRole::PointerDifference;
+  }
   // A pointer moved by offsets before another is taken from it (P + N - Q)
   // is no pointer either.
   if (!Pointer) {
@@ -787,7 +850,8 @@ bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, T
     // An operand of a cast: what is assigned has the type of a cast around it.
     if (Ref.Has(TRefFlag::InTypecast)) return false;
     switch (OperandRoleOf(*Variable.Globals, Variable, Ref)) {
-      case TOperandRole::ShiftCount: return false;
+      case TOperandRole::ShiftCount:
+      case TOperandRole::MovingCount: return false;
       case TOperandRole::PointerDifference:
         // Also when the pointers are casts: the difference is no pointer.
         SourceKind = AddressKind(Variable.Globals->Settings.Target);
