@@ -779,6 +779,12 @@ const TAbsBaseElement* ReachedElementType(const TAbsBaseElement* Type, const TAb
     if (Default != nullptr && Default->HasIndexParams) {
       Type = IndexedPropertyType(*Default, Held);
       Take(Left);
+    } else if (Bottom != nullptr && Bottom->IsPointerType()) {
+      // An index after a typed pointer counts in the values it points at
+      // (P[I]), or indexes the array it points at (Rows[I]).
+      const TAbsTypedElement* Pointee = AsTyped(BottomOrSelf(Bottom->BaseType));
+      Type = Pointee != nullptr ? AsBase(Bottom->BaseType) : nullptr;
+      if (Pointee != nullptr && !Pointee->IsArrayType() && !Take(1)) Type = nullptr;
     } else {
       Type = Bottom != nullptr && Bottom->IsArrayType() ? Element(Bottom) : nullptr;
     }

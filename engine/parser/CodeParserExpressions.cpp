@@ -948,6 +948,20 @@ std::vector<TAbsBaseElement*> OverloadsBySide(const std::vector<TAbsBaseElement*
   return Chosen;
 }
 
+// Of the overloads Found of a binary operator, those whose left operand is
+// of the type Record (or not known).
+std::vector<TAbsBaseElement*> OverloadsTakingOnLeft(const std::vector<TAbsBaseElement*>& Found,
+                                                    const TPascalType* Record) {
+  std::vector<TAbsBaseElement*> Chosen;
+  for (TAbsBaseElement* M : Found) {
+    const auto* Overload = static_cast<const TAbsSubprog*>(M);
+    if (Overload->ParamCount() < 2) continue;
+    const TPascalParameter* Left = Overload->GetParam(0);
+    if (Left == nullptr || Left->PasType == nullptr || TypeIdentityOf(Left->PasType) == Record) Chosen.push_back(M);
+  }
+  return Chosen;
+}
+
 // The right operand Right of an operator takes a value of type kind Kind
 // as it is, as the language widens numbers: an integer where it takes an
 // integer or a real, a real where a real, a string where a string.
@@ -1052,6 +1066,11 @@ void TCodeParser::NoteOperatorCall(TExpressionState& S) {
       for (TAbsBaseElement* M : OperatorsNamed(*Record, NameId)) Found.push_back(M);
     }
   if (!Known) return;
+  // The record is the left operand: of overloads that take it there and
+  // others that take another value on the left (LessThan(Cardinal, TKey)),
+  // the first are called.
+  if (std::vector<TAbsBaseElement*> Left = OverloadsTakingOnLeft(Found, Record); !Left.empty())
+    Found = std::move(Left);
   // What the operator computes goes on at this level, unless it binds
   // closer than the value it stands in ((X + Y * 2) leaves X + ...).
   if (Level > 0 && S.BracketDepth == 0 && (Chained || S.ChainRecord == nullptr || S.ChainParens != S.ParenDepth)) {
