@@ -642,7 +642,14 @@ void TCodeParser::ScanConstName(TConstValueScan& S) {
   const uint64_t Before = TokenCount;
   DesignatorEndsAtIntegerCast = true;
   DesignatorEndsAtRange = S.Bound;
-  TAbsElement* Named = ParseDesignator(NoFilter, S.Steering, false, -1, nullptr);
+  // A record's fields are seen only by the labels of its value: the value
+  // given to a field names what the scope around it declares, also where a
+  // field has the same name (Map: @Map).
+  TAbsBaseElement* Steering = S.Steering;
+  if (const TAbsTypedElement* T = AsTyped(Steering);
+      T != nullptr && T->PasTypeKind == ktRecord && C.PeekTokenKind() != toColon)
+    Steering = nullptr;
+  TAbsElement* Named = ParseDesignator(NoFilter, Steering, false, -1, nullptr);
   C.AdvanceAfterHandler = TokenCount == Before;
   S.Named = Named;
   const TPascalType* Cast = AsType(Named);
