@@ -520,6 +520,11 @@ struct TCodeParser::TConstValueScan {
   // TIntegerFold or a parenthesis: a value made of these alone is folded.
   std::vector<TFoldPart> FoldParts;
   bool Foldable = true;
+  // The type of the field a label named last, which resolves the labels of
+  // a record value given to it in parentheses; and the type each such value
+  // replaced, with the depth of its parenthesis.
+  TAbsBaseElement* LabelType = nullptr;
+  std::vector<std::pair<int, TAbsBaseElement*>> OuterSteerings;
 
   // The operator read last where an operand was due (not X, -X, +X):
   // the operand after it may take it in; empty after any other operator.
@@ -642,7 +647,18 @@ void TCodeParser::ScanConstName(TConstValueScan& S) {
   const uint64_t Before = TokenCount;
   DesignatorEndsAtIntegerCast = true;
   DesignatorEndsAtRange = S.Bound;
-  TAbsElement* Named = ParseDesignator(NoFilter, S.Steering, false, -1, nullptr);
+  // A record's fields are seen only by the labels of its value: the value
+  // given to a field names what the scope around it declares, also where a
+  // field has the same name (Map: @Map).
+  TAbsBaseElement* Steering = S.Steering;
+  const bool Label = C.PeekTokenKind() == toColon;
+  if (const TAbsTypedElement* T = AsTyped(Steering); T != nullptr && T->PasTypeKind == ktRecord && !Label)
+    Steering = nullptr;
+  TAbsElement* Named = ParseDesignator(NoFilter, Steering, false, -1, nullptr);
+  if (Label) {
+    const TAbsTypedElement* Field = Named != nullptr && Named->IsField() ? AsTyped(Named) : nullptr;
+    S.LabelType = Field != nullptr ? Field->PasType : nullptr;
+  }
   C.AdvanceAfterHandler = TokenCount == Before;
   S.Named = Named;
   const TPascalType* Cast = AsType(Named);
@@ -859,6 +875,12 @@ void TCodeParser::ScanConstParts(TConstValueScan& S, bool StopAtColon, bool Stop
         if (C.TokenKind == toLeftBrack && S.Parts == 0 && S.Element != nullptr && S.TakesKindOfValue())
           S.Element->SetFlag(efSetValue, true);
         ++S.Depth;
+        // The value of a labelled field in parentheses: its labels name
+        // the fields of the field's type.
+        if (C.TokenKind == toLeftPar && S.LabelType != nullptr && !S.Text.empty() && S.Text.back() == ':') {
+          S.OuterSteerings.emplace_back(S.Depth, S.Steering);
+          S.Steering = S.LabelType;
+        }
         if (C.TokenKind == toLeftBrack) ++S.Brackets;
         S.Operator(C.Text);
         break;
@@ -867,6 +889,10 @@ void TCodeParser::ScanConstParts(TConstValueScan& S, bool StopAtColon, bool Stop
         if (S.Depth == 0) {
           S.End(C);
         } else {
+          if (!S.OuterSteerings.empty() && S.OuterSteerings.back().first == S.Depth) {
+            S.Steering = S.OuterSteerings.back().second;
+            S.OuterSteerings.pop_back();
+          }
           --S.Depth;
           if (C.TokenKind == toRightBrack && S.Brackets > 0) --S.Brackets;
           S.Operand(C.Text);
