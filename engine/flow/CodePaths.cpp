@@ -250,7 +250,39 @@ bool WritesVariable(const TRef& R) {
 // call, or a variable or parameter of the routine that is written nowhere
 // there and nowhere outside the routine's own code, nor has its address
 // taken.
-bool KeepsValue(const TAbsElement* E, const TAbsSubprog& Routine, const TLoc& From, const TLoc& To) {
+using TLineRanges = std::vector<std::pair<int32_t, int32_t>>;
+using TWritesBetween = TCodePathsHandler::TConditionLink::TWritesBetween;
+
+bool Holds(const std::pair<int32_t, int32_t>& Range, int32_t Line) {
+  return Range.first <= Line && Line <= Range.second;
+}
+
+// Where the writes between two ifs may be left to the paths (Unless set):
+// the writes below the earlier if's line and above the later one's (Line),
+// in no loop that holds the later if, for a path can tell whether it ran
+// them; the others change the value on every path.
+struct TWritesLeft {
+  TWritesBetween* Unless = nullptr;
+  const TLineRanges* Loops = nullptr;
+  int32_t Line = -1;
+
+  bool Take(int32_t From, int32_t At) const {
+    if (Unless == nullptr || Loops == nullptr || At <= From || At >= Line) return false;
+    for (const auto& Loop : *Loops) {
+      if (Holds(Loop, Line)) {
+        if (Holds(Loop, At)) return false;
+      } else if (Holds(Loop, At) &&
+                 std::find(Unless->Loops.begin(), Unless->Loops.end(), Loop) == Unless->Loops.end()) {
+        Unless->Loops.push_back(Loop);
+      }
+    }
+    Unless->Lines.push_back(At);
+    return true;
+  }
+};
+
+bool KeepsValue(const TAbsElement* E, const TAbsSubprog& Routine, const TLoc& From, const TLoc& To,
+                const TWritesLeft& Left = {}) {
   if (E->IsType() || (E->IsConstant() && !E->IsTypedConstant())) return true;
   if (!E->IsVariable() && !E->IsParameter()) return false;
   const auto* V = static_cast<const TAbsPascalVariable*>(E);
@@ -261,7 +293,9 @@ bool KeepsValue(const TAbsElement* E, const TAbsSubprog& Routine, const TLoc& Fr
     if (R.Has(TRefFlag::AfterAt)) return false;
     if (!WritesVariable(R)) continue;
     if (!LocInSubprogCode(R.Loc, &Routine)) return false;
-    if (R.Loc.ModIdx == From.ModIdx && R.Loc.Position >= From.Position && R.Loc.Position <= To.Position) return false;
+    if (R.Loc.ModIdx == From.ModIdx && R.Loc.Position >= From.Position && R.Loc.Position <= To.Position &&
+        !Left.Take(From.Position, R.Loc.Position))
+      return false;
   }
   return true;
 }
@@ -270,7 +304,7 @@ bool KeepsValue(const TAbsElement* E, const TAbsSubprog& Routine, const TLoc& Fr
 // equal known integers, or the same text over the same elements, which keep
 // their values in between.
 bool SameBound(const TBaseExpression* A, const TBaseExpression* B, const TAbsSubprog& Routine, const TLoc& From,
-               const TLoc& To) {
+               const TLoc& To, const TWritesLeft& Left = {}) {
   int64_t X = 0, Y = 0;
   if (A->EvaluatedInt64(X) && B->EvaluatedInt64(Y)) return X == Y;
   const TExpression* EA = A->AsExpression();
@@ -282,7 +316,7 @@ bool SameBound(const TBaseExpression* A, const TBaseExpression* B, const TAbsSub
     if (E != EB->RObjs[static_cast<size_t>(I)] || EA->RToks[static_cast<size_t>(I)] != EB->RToks[static_cast<size_t>(I)])
       return false;
     const TExprToken K = EA->RToks[static_cast<size_t>(I)];
-    if (E != nullptr && !(K >= et_Assigned && K <= et_SizeOf) && !KeepsValue(E, Routine, From, To)) return false;
+    if (E != nullptr && !(K >= et_Assigned && K <= et_SizeOf) && !KeepsValue(E, Routine, From, To, Left)) return false;
   }
   return true;
 }
@@ -298,8 +332,6 @@ bool CountsSameRange(const TForStructure& Earlier, const TForStructure& Loop, co
   return SameBound(F1, F2, Routine, Earlier.StartLoc, Loop.StartLoc) &&
          SameBound(L1, L2, Routine, Earlier.StartLoc, Loop.StartLoc);
 }
-
-using TLineRanges = std::vector<std::pair<int32_t, int32_t>>;
 
 // The parts of Condition that Joint ("and" or "or") joins at its top
 // level, as ranges of raw positions; none when it is no such chain (another
@@ -327,7 +359,7 @@ std::vector<std::pair<int32_t, int32_t>> JoinedParts(const TExpression& Conditio
 // elements, which keep their values from the head of the earlier if to
 // the head of the later one (From..To).
 bool SamePart(const TExpression& Earlier, const TExpression& Later, int32_t First, int32_t Last,
-              const TAbsSubprog& Routine, const TLoc& From, const TLoc& To) {
+              const TAbsSubprog& Routine, const TLoc& From, const TLoc& To, const TWritesLeft& Left = {}) {
   if (Earlier.RawCount() != Last - First + 1 || !SameText(Earlier.SourceText(), Later.SubText(First, Last)))
     return false;
   for (int32_t I = 0; I < Earlier.RawCount(); ++I) {
@@ -335,14 +367,9 @@ bool SamePart(const TExpression& Earlier, const TExpression& Later, int32_t Firs
     const TAbsElement* E = Earlier.RObjs[A];
     const TExprToken K = Earlier.RToks[A];
     if (E != Later.RObjs[B] || K != Later.RToks[B] || K == etSymbol) return false;
-    if (E != nullptr && !(K >= et_Assigned && K <= et_SizeOf) && !KeepsValue(E, Routine, From, To)) return false;
+    if (E != nullptr && !(K >= et_Assigned && K <= et_SizeOf) && !KeepsValue(E, Routine, From, To, Left)) return false;
   }
   return true;
-}
-
-
-bool Holds(const std::pair<int32_t, int32_t>& Range, int32_t Line) {
-  return Range.first <= Line && Line <= Range.second;
 }
 
 // The last line whose code can run again before the if at Line is tested
@@ -454,8 +481,11 @@ std::vector<TCodePathsHandler::TConditionLink> LinkConditions(const std::vector<
       const bool AllBound = std::none_of(Condition->RToks.begin(), Condition->RToks.end(),
                                          [](TExprToken K) { return K == etSymbol; });
       if (From < Line && LoopsHoldBoth && AllBound &&
-          SameBound(StructureExpression(Earlier), Tested, Routine, Earlier->StartLoc, Reach))
+          SameBound(StructureExpression(Earlier), Tested, Routine, Earlier->StartLoc, Reach,
+                    TWritesLeft{&Link.SameUnless, &Loops, Line}))
         Link.Same = Earlier;
+      else
+        Link.SameUnless = {};
       It->second = T;
     }
     // An earlier if of this condition's negation, or of the condition this
@@ -476,13 +506,16 @@ std::vector<TCodePathsHandler::TConditionLink> LinkConditions(const std::vector<
         return !Holds(Loop, From) || Holds(Loop, Line);
       });
       int32_t EarlierFirst = 0, EarlierLast = 0;
+      const TWritesLeft Left{&Link.OppositeUnless, &Loops, Line};
       if (EarlierCondition != nullptr && From < Line && LoopsHoldBoth &&
           (Negation ? SamePart(*EarlierCondition, *Condition, OperandFirst, OperandLast, Routine,
-                               Earlier->StartLoc, Reach)
+                               Earlier->StartLoc, Reach, Left)
                     : NegatedOperand(*EarlierCondition, EarlierFirst, EarlierLast) &&
                           SamePart(*Condition, *EarlierCondition, EarlierFirst, EarlierLast, Routine,
-                                   Earlier->StartLoc, Reach)))
+                                   Earlier->StartLoc, Reach, Left)))
         Link.Opposite = Earlier;
+      else
+        Link.OppositeUnless = {};
     }
     if (Negation) LastOfNegated[Operand] = T;
     // A part of a conjunction that is the whole condition of an earlier if:
@@ -1636,19 +1669,33 @@ int TCodePathsHandler::TakesMain(const TCondStructure& T, const TCodePath& P) co
   return In == vsInvalid ? 0 : IsValidStatus(In) ? 1 : -1;
 }
 
+bool TCodePathsHandler::RunsLoopOf(const std::vector<std::pair<int32_t, int32_t>>& Loops,
+                                   const std::vector<int32_t>& Writes, const TCodePath& P) const {
+  // A loop that writes the variable, whose body P runs: a round P does not
+  // show may have left any value. A path that tests the loop's condition and
+  // skips its body runs none of the writes below the loop's first line.
+  for (const auto& Loop : Loops) {
+    const int32_t First = Loop.first, Stop = Loop.second;
+    const bool WritesOnFirst = std::find(Writes.begin(), Writes.end(), First) != Writes.end();
+    for (int32_t Line = WritesOnFirst ? First : First + 1; Line <= Stop; ++Line)
+      if (IsValidStatus(StatusAt(P.Lines, FBeginLine, Line))) return true;
+  }
+  return false;
+}
+
+bool TCodePathsHandler::SkipsWrites(const TConditionLink::TWritesBetween& W, const TCodePath& P) const {
+  // A line that several structures share does not tell whether its write ran.
+  for (const int32_t Line : W.Lines)
+    if (StatusAt(P.Lines, FBeginLine, Line) != vsInvalid || FSharedLines.count(Line) != 0) return false;
+  return !RunsLoopOf(W.Loops, W.Lines, P);
+}
+
 int TCodePathsHandler::FlagGives(const TConditionLink& L, const TCodePath& P,
                                  std::unordered_map<int64_t, int>& Known) const {
   const int32_t Start = L.If->StartLoc.Position;
-  // A loop that writes the flag, whose body P runs: a round P does not show
-  // may have left any value. A path that tests the loop's condition and
-  // skips its body runs none of the writes below the loop's first line.
-  for (const auto& Loop : L.Loops) {
-    const int32_t First = Loop.first, Stop = Loop.second;
-    const bool WritesOnFirst =
-        std::any_of(L.Writes.begin(), L.Writes.end(), [First](const auto& W) { return W.first == First; });
-    for (int32_t Line = WritesOnFirst ? First : First + 1; Line <= Stop; ++Line)
-      if (IsValidStatus(StatusAt(P.Lines, FBeginLine, Line))) return -1;
-  }
+  std::vector<int32_t> WriteLines;
+  for (const auto& W : L.Writes) WriteLines.push_back(W.first);
+  if (RunsLoopOf(L.Loops, WriteLines, P)) return -1;
   // The writes lie before the if, in line order: the last one P runs.
   auto Last = std::find_if(L.Writes.rbegin(), L.Writes.rend(), [&](const auto& W) {
     return IsValidStatus(StatusAt(P.Lines, FBeginLine, W.first));
@@ -1687,8 +1734,9 @@ void TCodePathsHandler::DropContradictedPaths() {
       const TConditionLink& L = FLinks[I];
       const int Taken = TakesMain(*L.If, *P);
       if (Taken < 0) continue;
-      const int Earlier = L.Same != nullptr ? TakesMain(*L.Same, *P) : -1;
-      const int Against = L.Opposite != nullptr ? TakesMain(*L.Opposite, *P) : -1;
+      const int Earlier = L.Same != nullptr && SkipsWrites(L.SameUnless, *P) ? TakesMain(*L.Same, *P) : -1;
+      const int Against =
+          L.Opposite != nullptr && SkipsWrites(L.OppositeUnless, *P) ? TakesMain(*L.Opposite, *P) : -1;
       const int Flag = L.Flag != nullptr ? FlagGives(L, *P, Known[I]) : -1;
       const bool Unmet = Taken == 1 && std::any_of(L.Implied.begin(), L.Implied.end(), [&](const TCondStructure* E) {
         return TakesMain(*E, *P) == 0;

@@ -234,6 +234,15 @@ class TCodePathsHandler : public ICodePathsHandler {
     // against X, either way round), whose operands keep their values in
     // between: this main branch runs only where that if skipped its own.
     const TCondStructure* Opposite = nullptr;
+    // Writes of the operands between the earlier if and this one: Same and
+    // Opposite tell only on the paths that run none of them, as lines and as
+    // the loops around some of them (a round the path does not show may
+    // have run one).
+    struct TWritesBetween {
+      std::vector<int32_t> Lines;
+      std::vector<std::pair<int32_t, int32_t>> Loops;
+    };
+    TWritesBetween SameUnless, OppositeUnless;
     // Earlier ifs whose whole condition is a part of this one's "and":
     // taking this main branch means each of them took its own.
     std::vector<const TCondStructure*> Implied;
@@ -256,6 +265,12 @@ class TCodePathsHandler : public ICodePathsHandler {
   // The value of T's condition that the last write of its flag before T
   // on P gives: 1 true, 0 false, -1 unknown.
   int FlagGives(const TConditionLink& L, const TCodePath& P, std::unordered_map<int64_t, int>& Known) const;
+  // P runs a line of one of Loops (from its first line when a write lies
+  // there, else from the line after it).
+  bool RunsLoopOf(const std::vector<std::pair<int32_t, int32_t>>& Loops, const std::vector<int32_t>& Writes,
+                  const TCodePath& P) const;
+  // P runs none of the writes of W: an earlier if's link holds on P.
+  bool SkipsWrites(const TConditionLink::TWritesBetween& W, const TCodePath& P) const;
   // Drops the enumerated paths on which an if goes against the earlier if
   // of its condition or against the value its flag was last given.
   void DropContradictedPaths();
