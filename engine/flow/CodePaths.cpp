@@ -245,17 +245,46 @@ bool WritesVariable(const TRef& R) {
   return R.IsSet() || R.IsVarP() || R.IsOutP() || R.IsUnkP() || R.IsIncArgument() || R.IsDecArgument();
 }
 
-// Nothing from the head of one loop to the head of a later one (From..To)
-// can change what E stands for in a bound: a constant, a type, an intrinsic
-// call, or a variable or parameter of the routine that is written nowhere
-// there and nowhere outside the routine's own code, nor has its address
-// taken.
 using TLineRanges = std::vector<std::pair<int32_t, int32_t>>;
 using TWritesBetween = TCodePathsHandler::TConditionLink::TWritesBetween;
 
 bool Holds(const std::pair<int32_t, int32_t>& Range, int32_t Line) {
   return Range.first <= Line && Line <= Range.second;
 }
+
+// The writes of the routine's own locals, each variable's gathered once for
+// all the ifs that test it: their places in the routine's code, in order,
+// one a place; none known for a variable whose address is taken or that is
+// written outside the routine's code.
+class TLocalWrites {
+ public:
+  explicit TLocalWrites(const TAbsSubprog& ARoutine) : FRoutine(ARoutine) {}
+  const std::vector<std::pair<TModIndex, int32_t>>* Of(const TAbsPascalVariable& V) {
+    auto [It, Added] = FWrites.try_emplace(&V);
+    TWrites& Known = It->second;
+    if (Added) {
+      const TRefList& Refs = *V.Refs;
+      for (int32_t I = 0; I < Refs.Count() && Known.Kept; ++I) {
+        const TRef& R = Refs[I];
+        if (R.Has(TRefFlag::AfterAt)) Known.Kept = false;
+        else if (!WritesVariable(R)) continue;
+        else if (!LocInSubprogCode(R.Loc, &FRoutine)) Known.Kept = false;
+        else Known.At.emplace_back(R.Loc.ModIdx, R.Loc.Position);
+      }
+      std::sort(Known.At.begin(), Known.At.end());
+      Known.At.erase(std::unique(Known.At.begin(), Known.At.end()), Known.At.end());
+    }
+    return Known.Kept ? &Known.At : nullptr;
+  }
+
+ private:
+  struct TWrites {
+    bool Kept = true;
+    std::vector<std::pair<TModIndex, int32_t>> At;
+  };
+  const TAbsSubprog& FRoutine;
+  std::unordered_map<const TAbsPascalVariable*, TWrites> FWrites;
+};
 
 // Where the writes between two ifs may be left to the paths (Unless set):
 // the writes below the earlier if's line and above the later one's (Line),
@@ -265,6 +294,8 @@ struct TWritesLeft {
   TWritesBetween* Unless = nullptr;
   const TLineRanges* Loops = nullptr;
   int32_t Line = -1;
+  // The locals' writes, when the caller keeps them for many ifs.
+  TLocalWrites* Writes = nullptr;
 
   bool Take(int32_t From, int32_t At) const {
     if (Unless == nullptr || Loops == nullptr || At <= From || At >= Line) return false;
@@ -279,23 +310,38 @@ struct TWritesLeft {
     Unless->Lines.push_back(At);
     return true;
   }
+  // A write at W, in the module of From, leaves the value from From to To
+  // as it was, or to the paths that skip it.
+  bool Allows(const TLoc& W, const TLoc& From, const TLoc& To) const {
+    return W.ModIdx != From.ModIdx || W.Position < From.Position || W.Position > To.Position ||
+           Take(From.Position, W.Position);
+  }
 };
 
+// Nothing from the head of one loop to the head of a later one (From..To)
+// can change what E stands for in a bound: a constant, a type, an intrinsic
+// call, or a variable or parameter of the routine that is written nowhere
+// there and nowhere outside the routine's own code, nor has its address
+// taken.
 bool KeepsValue(const TAbsElement* E, const TAbsSubprog& Routine, const TLoc& From, const TLoc& To,
                 const TWritesLeft& Left = {}) {
   if (E->IsType() || (E->IsConstant() && !E->IsTypedConstant())) return true;
   if (!E->IsVariable() && !E->IsParameter()) return false;
   const auto* V = static_cast<const TAbsPascalVariable*>(E);
   if (V->SubprogOwner != &Routine || !V->IsLocalScope() || V->IsAbsolute() || V->Refs == nullptr) return false;
+  if (Left.Writes != nullptr) {
+    const auto* Writes = Left.Writes->Of(*V);
+    if (Writes == nullptr) return false;
+    const auto First = std::lower_bound(Writes->begin(), Writes->end(), std::pair{From.ModIdx, From.Position});
+    const auto Last = std::upper_bound(First, Writes->end(), std::pair{From.ModIdx, To.Position});
+    return std::all_of(First, Last, [&](const auto& W) { return Left.Allows(TLoc{W.first, W.second}, From, To); });
+  }
   const TRefList& Refs = *V->Refs;
   for (int32_t I = 0; I < Refs.Count(); ++I) {
     const TRef& R = Refs[I];
     if (R.Has(TRefFlag::AfterAt)) return false;
     if (!WritesVariable(R)) continue;
-    if (!LocInSubprogCode(R.Loc, &Routine)) return false;
-    if (R.Loc.ModIdx == From.ModIdx && R.Loc.Position >= From.Position && R.Loc.Position <= To.Position &&
-        !Left.Take(From.Position, R.Loc.Position))
-      return false;
+    if (!LocInSubprogCode(R.Loc, &Routine) || !Left.Allows(R.Loc, From, To)) return false;
   }
   return true;
 }
@@ -455,6 +501,7 @@ std::vector<TCodePathsHandler::TConditionLink> LinkConditions(const std::vector<
   // The last if of each negated condition (not X), by the text of X.
   std::unordered_map<std::string, const TCondStructure*> LastOfNegated;
   std::vector<const TCondStructure*> Ifs;
+  TLocalWrites Writes(Routine);
   for (const TCondStructure* T : Structures)
     if (T->IsIfStructure() && IsLocDefined(T->StartLoc)) Ifs.push_back(T);
   std::stable_sort(Ifs.begin(), Ifs.end(), [](const TCondStructure* A, const TCondStructure* B) {
@@ -482,7 +529,7 @@ std::vector<TCodePathsHandler::TConditionLink> LinkConditions(const std::vector<
                                          [](TExprToken K) { return K == etSymbol; });
       if (From < Line && LoopsHoldBoth && AllBound &&
           SameBound(StructureExpression(Earlier), Tested, Routine, Earlier->StartLoc, Reach,
-                    TWritesLeft{&Link.SameUnless, &Loops, Line}))
+                    TWritesLeft{&Link.SameUnless, &Loops, Line, &Writes}))
         Link.Same = Earlier;
       else
         Link.SameUnless = {};
@@ -506,7 +553,7 @@ std::vector<TCodePathsHandler::TConditionLink> LinkConditions(const std::vector<
         return !Holds(Loop, From) || Holds(Loop, Line);
       });
       int32_t EarlierFirst = 0, EarlierLast = 0;
-      const TWritesLeft Left{&Link.OppositeUnless, &Loops, Line};
+      const TWritesLeft Left{&Link.OppositeUnless, &Loops, Line, &Writes};
       if (EarlierCondition != nullptr && From < Line && LoopsHoldBoth &&
           (Negation ? SamePart(*EarlierCondition, *Condition, OperandFirst, OperandLast, Routine,
                                Earlier->StartLoc, Reach, Left)
@@ -533,7 +580,8 @@ std::vector<TCodePathsHandler::TConditionLink> LinkConditions(const std::vector<
       const bool LoopsHoldBoth = std::all_of(Loops.begin(), Loops.end(), [&](const auto& Loop) {
         return !Holds(Loop, From) || Holds(Loop, Line);
       });
-      if (LoopsHoldBoth && SamePart(*EarlierCondition, *Condition, First, Last, Routine, Earlier->StartLoc, Reach))
+      if (LoopsHoldBoth && SamePart(*EarlierCondition, *Condition, First, Last, Routine, Earlier->StartLoc, Reach,
+                                   TWritesLeft{.Writes = &Writes}))
         Link.Implied.push_back(Earlier);
     }
     const std::vector<std::pair<int32_t, int32_t>>* Refs = nullptr;
@@ -1693,9 +1741,11 @@ bool TCodePathsHandler::SkipsWrites(const TConditionLink::TWritesBetween& W, con
 int TCodePathsHandler::FlagGives(const TConditionLink& L, const TCodePath& P,
                                  std::unordered_map<int64_t, int>& Known) const {
   const int32_t Start = L.If->StartLoc.Position;
-  std::vector<int32_t> WriteLines;
-  for (const auto& W : L.Writes) WriteLines.push_back(W.first);
-  if (RunsLoopOf(L.Loops, WriteLines, P)) return -1;
+  if (!L.Loops.empty()) {
+    std::vector<int32_t> WriteLines;
+    for (const auto& W : L.Writes) WriteLines.push_back(W.first);
+    if (RunsLoopOf(L.Loops, WriteLines, P)) return -1;
+  }
   // The writes lie before the if, in line order: the last one P runs.
   auto Last = std::find_if(L.Writes.rbegin(), L.Writes.rend(), [&](const auto& W) {
     return IsValidStatus(StatusAt(P.Lines, FBeginLine, W.first));
