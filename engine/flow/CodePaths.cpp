@@ -197,6 +197,8 @@ int ConditionAfterStore(const TExpression& Condition, const TAbsPascalVariable& 
   if (Value == nullptr || Value->ValueKind() == vkUnknown) return -1;
   std::unique_ptr<TExpression> Copy = TExpression::CreateCopy(Condition);
   Copy->SubstituteValue(&V, *Value);
+  // A flag compared with True or False (Done = False) tests the flag.
+  Copy->SubstituteBooleanConstants();
   if (Copy->HasFlag(efHasIntrinsic)) Copy->FoldKnownFunctions();
   if (!Copy->Evaluate() || Copy->ValueKind() != vkBoolean) return -1;
   return Copy->ExprValue.Value.AsBoolean ? 1 : 0;

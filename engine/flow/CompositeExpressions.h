@@ -216,6 +216,9 @@ class TExpression final : public TBaseExpression {
   void SubstituteUnknown(const TAbsElement* Element);
   // Every position bound to Element gets the decimal text of Ordinal.
   void SubstituteOrdinal(const TAbsElement* Element, uint64_t Ordinal);
+  // The positions bound to System's True and False get their own words as
+  // Boolean values: no declaration of theirs gives them a value to fold.
+  void SubstituteBooleanConstants();
 
   // The background thread's step for a constant declaration, run while
   // the parser appends: folds constants (declared before, so complete),

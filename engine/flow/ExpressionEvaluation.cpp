@@ -569,6 +569,15 @@ void TExpression::SubstituteOrdinal(const TAbsElement* Element, uint64_t Ordinal
   Substitute(Element, Intern(std::to_string(Ordinal)), etConstInteger);
 }
 
+void TExpression::SubstituteBooleanConstants() {
+  for (size_t K = 0; K < RObjs.size(); ++K) {
+    const TAbsElement* E = RObjs[K];
+    if (E == nullptr || !E->IsConstant() || !E->HasFlag(efIntrinsic) || TypeKindOf(E) != ktBoolean) continue;
+    const std::string_view Word = ValueText(RStrs[K]);
+    if (SameText(Word, "True") || SameText(Word, "False")) Substitute(E, RStrs[K], etConstBoolean);
+  }
+}
+
 void TExpression::ErasePositions(int32_t First, int32_t Last) {
   for (int32_t K = std::max(First, 0); K <= Last && K < static_cast<int32_t>(PToks.size()); ++K) {
     PStrs[static_cast<size_t>(K)] = 0;
