@@ -853,12 +853,21 @@ class TCodeParser : public TBaseCodeParser {
   // through a variable: its parameters give the arguments their passing
   // kinds, and no call of it is recorded.
   TAbsSubprog* ParseCallTail(TAbsSubprog* Routine, bool Signature = false);
+  // What takes a value named where it stands: the parameter of the routine
+  // called that it is a whole argument of (WholeArgument), or the target it
+  // is assigned to outside any argument list (Assigned); nil when neither.
+  const TAbsTypedElement* ValueTaker(bool WholeArgument, bool& Assigned) const;
   // The procedural value a bare name of an overloaded routine stands for
   // here: the signature of the parameter it is a whole argument of
   // (WholeArgument), or of the target it is assigned to outside any
   // argument list; nil when neither tells. ValueNotSeen: the target is of a
   // type the run does not see.
   const TAbsSubprog* BareValueSignature(bool WholeArgument, bool& ValueNotSeen) const;
+  // The address of a routine goes where no type asks for a signature: a
+  // pointer or an untyped parameter it is a whole argument of
+  // (WholeArgument), an element of an array of const, a pointer it is
+  // assigned to outside any argument list, or a cast of it alone.
+  bool TakesUntypedAddress(bool WholeArgument) const;
   // The signature of the procedural type of a variable, field, parameter or
   // property called with arguments, of an element of an array of them
   // (Compare[Kind](...)), of what a typed pointer to either points to
@@ -1224,6 +1233,14 @@ class TCodeParser : public TBaseCodeParser {
   // is of a type the run does not see (Btn.OnClick := Changed, TButton of a
   // unit not read).
   TAbsSubprog* ResolveOverloadedCall(const TAbsSubprog* ValueOf = nullptr, bool ValueNotSeen = false);
+  // Pops the top pending call, that of an overloaded routine whose address
+  // is taken where no procedural type tells its signature. FirstDeclared:
+  // the address goes where no type asks for one (a pointer, an untyped
+  // parameter, an element of an array of const, a cast), which takes the
+  // overload declared first; else, or where the overloads are declared in
+  // several places, the address may be of any of them, and each may be used.
+  // The overload bound, nil when none is.
+  TAbsSubprog* ResolveAddressedOverload(bool FirstDeclared);
   TAbsTypedElement* ResolvedCallType = nullptr;
   // Where it chose none: the first of the overloads the call may be when
   // every one of them is a function, else nil.

@@ -1832,17 +1832,33 @@ TAbsSubprog* TCodeParser::ProcTypeSignatureOf(const TAbsElement* Element) const 
   return SignatureOfType(AsTyped(Typed->PasType));
 }
 
-const TAbsSubprog* TCodeParser::BareValueSignature(bool WholeArgument, bool& ValueNotSeen) const {
+const TAbsTypedElement* TCodeParser::ValueTaker(bool WholeArgument, bool& Assigned) const {
   const TParserContext& C = *Context;
-  const TAbsTypedElement* Taker = nullptr;
-  bool Assigned = false;
+  Assigned = false;
   if (WholeArgument && C.CurrentArgIndex() >= 0) {
     const TAbsSubprog* Callee = C.CalleeStack.IsNotEmpty() ? C.CalleeStack.Peek() : nullptr;
-    if (Callee != nullptr && !Callee->IsOverload()) Taker = Callee->ParamOrNil(C.CurrentArgIndex());
-  } else if (C.InAssignmentRightSide() && C.OpenSubprogCount() <= C.TargetCallees) {
-    Taker = AsTyped(C.TargetElement);
-    Assigned = true;
+    return Callee != nullptr && !Callee->IsOverload() ? Callee->ParamOrNil(C.CurrentArgIndex()) : nullptr;
   }
+  if (!C.InAssignmentRightSide() || C.OpenSubprogCount() > C.TargetCallees) return nullptr;
+  Assigned = true;
+  return AsTyped(C.TargetElement);
+}
+
+bool TCodeParser::TakesUntypedAddress(bool WholeArgument) const {
+  const TParserContext& C = *Context;
+  if (C.Typecasts.IsNotEmpty() && C.Typecasts.TopAddressOf() && C.Typecasts.Peek().Type != nullptr &&
+      C.TokenKind == toRightPar)
+    return true;
+  bool Assigned = false;
+  const TAbsTypedElement* Taker = ValueTaker(WholeArgument, Assigned);
+  if (Taker == nullptr) return false;
+  if (!Assigned && (Taker->IsUntypedParam() || Taker->ArrayOfConstElementType() != nullptr)) return true;
+  return Taker->IsPointerType();
+}
+
+const TAbsSubprog* TCodeParser::BareValueSignature(bool WholeArgument, bool& ValueNotSeen) const {
+  bool Assigned = false;
+  const TAbsTypedElement* Taker = ValueTaker(WholeArgument, Assigned);
   const TAbsSubprog* ValueOf = nullptr;
   if (Taker != nullptr)
     ValueOf = Taker->ProcTypeSub != nullptr ? Taker->ProcTypeSub : SignatureOfType(AsTyped(Taker->PasType));

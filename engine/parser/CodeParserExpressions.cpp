@@ -1454,12 +1454,24 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
     if (AddressCall) ReadAddrOperand(S, OpensCast);
     // The address of an overloaded routine is that of the overload the
     // procedural type it is given to tells (F := @Twice, F a function of
-    // an Integer); with no such type the name stays undecided.
+    // an Integer); given where no type asks for a signature (P := @Twice, P
+    // a Pointer) it is that of the overload declared first, and elsewhere
+    // it may be that of any.
     if (AddressOfRoutine && R->IsOverload() && OverloadCallPending()) {
+      const bool Whole = C.TokenKind == toComma || C.TokenKind == toRightPar;
       bool ValueNotSeen = false;
-      if (const TAbsSubprog* ValueOf =
-              BareValueSignature(C.TokenKind == toComma || C.TokenKind == toRightPar, ValueNotSeen))
-        ResolveOverloadedCall(ValueOf);
+      TAbsSubprog* Addressed = nullptr;
+      if (const TAbsSubprog* ValueOf = BareValueSignature(Whole, ValueNotSeen))
+        Addressed = ResolveOverloadedCall(ValueOf);
+      else if (OverloadCalls->Peek()->Element == R)
+        Addressed = ResolveAddressedOverload(TakesUntypedAddress(Whole || C.TokenKind == toRightBrack));
+      // The overload is handed on by its address, as a routine without
+      // overloads is, not called here.
+      if (Addressed != nullptr && HasRefs(Addressed)) {
+        TRef Last = Addressed->GetLastRef();
+        Last.Flags.Include(TRefFlag::AfterAt);
+        Addressed->ReplaceLastRef(Last);
+      }
     }
     TAbsSubprog* Called = AddressOfRoutine || AddressCall ? R : ParseCallTail(R);
     if (!AddressOfRoutine) {

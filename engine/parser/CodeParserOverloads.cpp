@@ -675,19 +675,42 @@ TAbsSubprog* OverloadTakenAsValue(const TOverloadCall& Call, const TAbsSubprog& 
   return Fit;
 }
 
+// Every overload of the routine a call names that the call sees, the one
+// named first; none when the name is no routine's.
+std::vector<TAbsSubprog*> OverloadsOfCall(const TOverloadCall& Call, TCallCandidateCache& Cache) {
+  constexpr int32_t kMaxParams = 16;
+  TAbsSubprog* Named = AsSubprog(Call.Element);
+  if (Named == nullptr) return {};
+  const int32_t Generic = Named->IsGenericInstance() ? Named->GenericArgCount() : Named->NumGenericParams;
+  std::vector<TAbsSubprog*> Items{Named};
+  for (int32_t Count = 0; Count <= kMaxParams; ++Count)
+    for (TAbsSubprog* S : Cache.Collect(Named, Generic, Count, Call.ModIdx))
+      if (S != nullptr && std::find(Items.begin(), Items.end(), S) == Items.end()) Items.push_back(S);
+  return Items;
+}
+
+// Of overloads all declared in one place (one unit's routines, one type's
+// methods), the one declared first; nil when they are spread over several,
+// where the scope searched first would decide. The calling unit (From) is
+// searched before the units it uses: where the first of Items, the one the
+// name found, is a routine of that unit, only that unit's are weighed.
+TAbsSubprog* FirstDeclaredOverload(const std::vector<TAbsSubprog*>& Items, TModIndex From) {
+  const bool OwnUnit = !Items.empty() && Items.front()->Owner == nullptr && Items.front()->GetModIdx() == From;
+  TAbsSubprog* First = nullptr;
+  for (TAbsSubprog* S : Items) {
+    if (OwnUnit && S->Owner == nullptr && S->GetModIdx() != From) continue;
+    if (First != nullptr && (S->Owner != First->Owner || S->GetModIdx() != First->GetModIdx())) return nullptr;
+    if (First == nullptr || LocBefore(S->GetDeclBegin(), First->GetDeclBegin())) First = S;
+  }
+  return First;
+}
+
 // The overloads of the routine a call names that its bare name may stand
 // for as a value of a procedural type the run does not see: every one when
 // all are procedures, each of which may be a handler of some signature;
 // none when one is a function, whose bare name may be a call of it.
 std::vector<TAbsSubprog*> OverloadsTakenAsUnseenValue(const TOverloadCall& Call, TCallCandidateCache& Cache) {
-  constexpr int32_t kMaxHandlerParams = 16;
-  TAbsSubprog* Named = AsSubprog(Call.Element);
-  if (Named == nullptr) return {};
-  const int32_t Generic = Named->IsGenericInstance() ? Named->GenericArgCount() : Named->NumGenericParams;
-  std::vector<TAbsSubprog*> Items{Named};
-  for (int32_t Count = 0; Count <= kMaxHandlerParams; ++Count)
-    for (TAbsSubprog* S : Cache.Collect(Named, Generic, Count, Call.ModIdx))
-      if (S != nullptr && std::find(Items.begin(), Items.end(), S) == Items.end()) Items.push_back(S);
+  std::vector<TAbsSubprog*> Items = OverloadsOfCall(Call, Cache);
   for (const TAbsSubprog* S : Items)
     if (S->IsFunctionOrDescendant()) return {};
   return Items;
@@ -761,6 +784,19 @@ TAbsSubprog* TCodeParser::ResolveOverloadedCall(const TAbsSubprog* ValueOf, bool
   }
   BindOverloadedCall(*Call, Chosen, Receiver);
   return Chosen;
+}
+
+TAbsSubprog* TCodeParser::ResolveAddressedOverload(bool FirstDeclared) {
+  std::unique_ptr<TOverloadCall> Call = OverloadCalls ? OverloadCalls->Pop() : nullptr;
+  if (!Call) return nullptr;
+  const std::vector<TAbsSubprog*> Items = OverloadsOfCall(*Call, OverloadCalls->Candidates);
+  if (FirstDeclared)
+    if (TAbsSubprog* First = FirstDeclaredOverload(Items, Call->ModIdx)) {
+      BindOverloadedCall(*Call, First, First);
+      return First;
+    }
+  BindUndecidedCall(*Call, Items);
+  return nullptr;
 }
 
 void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Chosen, TAbsSubprog* Receiver) {
