@@ -668,13 +668,15 @@ const TAbsElement* HeldClassAt(const TCheckContext& Context, const TAbsTypedElem
   return BottomTypeOf(&Element);
 }
 
-// The name of the type whose value the cast converts: the pointed-to type
-// for a typed pointer dereferenced inside the cast (PWideChar(P^) converts a
-// WideChar), unless an address is taken there (Byte(@P^[1])); otherwise the
-// element's own, or its kind where it has no type element (an untyped
-// File).
+// The name of the type whose value the cast converts: a pointer where an
+// address is taken inside the cast (Integer(@Rect), Byte(@P^[1])), whatever
+// the element under the "@" is; the pointed-to type for a typed pointer
+// dereferenced inside the cast (PWideChar(P^) converts a WideChar);
+// otherwise the element's own, or its kind where it has no type element (an
+// untyped File).
 std::string CastValueTypeName(const TCheckContext& Context, const TAbsTypedElement& Element, const TRef& Ref) {
-  if (!Ref.IsDereferenced() || Ref.IsAfterAt() || IsUntypedPointerVariable(&Element)) {
+  if (Ref.IsAfterAt()) return TypeKindText(ktPointer);
+  if (!Ref.IsDereferenced() || IsUntypedPointerVariable(&Element)) {
     const TAbsElement* Held = HeldClassAt(Context, Element, Ref);
     return Held != nullptr ? ElementDisplayName(Held) : TypeKindText(Element.PasTypeKind);
   }
@@ -707,6 +709,12 @@ bool IsSizedOnlyInPart(const TAbsElement* Type) {
 // The size of the value seen through the cast fits the cast's type.
 bool IsCastCompatible(const TCheckContext& Context, const TAbsTypedElement& Element, const TRef& Ref,
                       const TAbsElement* Actual) {
+  // An address taken inside the cast is the value it converts: a pointer,
+  // sized by the target, whatever the element's type, its size or its
+  // conversion operators. A cast type sized only in part gives no ground.
+  if (Ref.IsAfterAt())
+    return ConvertsByOperator(Context.Globals, Ref.Tag1()) || IsSizedOnlyInPart(Ref.Tag1()) ||
+           IsValueSizeCompatible(&Element, Ref.Tag1(), true, Actual);
   const TAbsElement* Value = Ref.IsDereferenced() ? Element.BaseType : BottomTypeOf(&Element);
   if (ConvertsByOperator(Context.Globals, Value) || ConvertsByOperator(Context.Globals, Ref.Tag1())) return true;
   const TAbsTypedElement* ValueType = AsTyped(BottomTypeOf(Value));
@@ -715,10 +723,10 @@ bool IsCastCompatible(const TCheckContext& Context, const TAbsTypedElement& Elem
     // An object variable holds an object of its own class or of a class
     // below it, whatever the value assigned to it was cast from: a cast to
     // that class or an ancestor of it converts nothing.
-    if (Element.PasTypeKind == ktClass && !Ref.IsAfterAt() &&
+    if (Element.PasTypeKind == ktClass &&
         MayBeSameOrAncestor(BottomTypeOf(Ref.Tag1()), HeldClassAt(Context, Element, Ref)))
       return true;
-    return IsValueSizeCompatible(&Element, Ref.Tag1(), Ref.IsAfterAt(), Actual);
+    return IsValueSizeCompatible(&Element, Ref.Tag1(), false, Actual);
   }
   // What an untyped pointer points at is memory of no type, which the cast
   // reads as its own type (TProc(Context^) of a callback's context, TObject
@@ -729,7 +737,7 @@ bool IsCastCompatible(const TCheckContext& Context, const TAbsTypedElement& Elem
   TPascalVariable Target(&Context.Globals);
   Target.LinkPasType(Element.BaseType);
   Target.PasTypeKind = Element.BaseTypeKind;
-  return IsValueSizeCompatible(&Target, Ref.Tag1(), Ref.IsAfterAt(), Actual);
+  return IsValueSizeCompatible(&Target, Ref.Tag1(), false, Actual);
 }
 
 // A value whose type the run cannot see (declared in a unit without
@@ -782,6 +790,9 @@ bool IsCastOfObject(const TAbsTypedElement& Element, const TRef& Ref) {
 // is read as a routine type of the same size.
 bool IsCastOfUnseenTypes(const TAbsTypedElement& Element, const TRef& Ref, int Mode) {
   if (!IsCastOfObject(Element, Ref) && IsUnseenTypeOfUnknownKind(BottomTypeOf(Ref.Tag1()))) return true;
+  // An address is a pointer the run knows, whatever the type of what it
+  // points at.
+  if (Ref.IsAfterAt()) return false;
   if (Ref.IsDereferenced()) {
     // An untyped Pointer points to nothing in particular, no type the run
     // fails to see (IsCastCompatible takes its target).
@@ -805,8 +816,9 @@ bool ScanTypecastRefs(TCheckContext& Context, const TAbsTypedElement& Element, i
   if (Method != nullptr && Element.PasType == Method) return false;
   if (Element.PasType == nullptr && Element.PasTypeKind == ktUnknown) return false;
   // Nor one whose array type is written out in its declaration (Tail:
-  // array[0..1] of TBlock): there is no type to size the cast against.
-  if (Element.PasType == nullptr && Element.PasTypeKind == ktArrayStat) return false;
+  // array[0..1] of TBlock): there is no type to size the cast against,
+  // unless the cast is of its address.
+  const bool Unsized = Element.PasType == nullptr && Element.PasTypeKind == ktArrayStat;
   const TSourceModuleList& Modules = SourceModulesOf(Context.Globals);
   const bool PointerLike = IsPointerLike(Element);
   bool Found = false;
@@ -815,6 +827,7 @@ bool ScanTypecastRefs(TCheckContext& Context, const TAbsTypedElement& Element, i
     if (IsLocNotReported(Modules, Ref.Loc)) continue;
     if (Ref.Has(TRefFlag::InBrackets) || Ref.IsElementFollows() || Ref.IsAlsoMemberAccess() || !Ref.IsTypecasted())
       continue;
+    if (Unsized && !Ref.IsAfterAt()) continue;
     TAbsElement* CastType = Ref.Tag1();
     if (CastType == nullptr || !CastType->IsType() || CastType == Method) continue;
     const TAbsTypedElement* CastBottom = AsTyped(BottomTypeOf(CastType));
