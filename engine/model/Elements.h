@@ -1027,6 +1027,11 @@ class TAbsPascalVariable : public TAbsTypedElement {
   // The field instance standing for Field under this element; Field itself when none.
   TAbsBaseElement* InstanceForMember(TPascalField* Field) const;
   void AddFieldInstance(TPascalFieldInstance* Instance) { FieldInstances.push_back(Instance); }
+  // A write of the whole element (Written, a reference's flags) reaches each
+  // of its field instances as an implicit write at Loc, but Through, the
+  // instance the write was made through, which has its own.
+  void WriteFieldInstances(const TLoc& Loc, const TRefFlags& Written, TParserContextBase* Context,
+                           const TAbsElement* Through = nullptr);
   void AddPropertyInstance(TPascalPropertyInstance* Instance) { PropertyInstances.push_back(Instance); }
 
   bool IsObjectTyped() const { return PasTypeKind == ktClass || PasTypeKind == ktOldObject; }

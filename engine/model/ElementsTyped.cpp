@@ -1478,17 +1478,21 @@ void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& 
   // A write of the whole element writes each of its field instances. A cast
   // of the element written (Inc(PByte(Obj)), Take(Pointer(Obj))) casts the
   // element: the instances take no part of it, as of the earlier writes.
-  if (Given.Has(TRefFlag::Set) && Structured && !FieldInstances.empty()) {
-    TPassGuard Pass(this, psFieldInstances);
-    if (!Pass.Ok) return;
-    TRefFlags Implicit = Given;
-    Implicit.Include(TRefFlag::Implicit);
-    Implicit.Exclude(TRefFlag::InTypecast);
-    Implicit.Exclude(TRefFlag::Typecasted);
-    const std::vector<TPascalFieldInstance*> Instances = FieldInstances;
-    for (TPascalFieldInstance* I : Instances)
-      if (I != nullptr && I != this) I->AddReference(Loc, Implicit, Context);
-  }
+  if (Given.Has(TRefFlag::Set) && Structured) WriteFieldInstances(Loc, Given, Context);
+}
+
+void TAbsPascalVariable::WriteFieldInstances(const TLoc& Loc, const TRefFlags& Written, TParserContextBase* Context,
+                                             const TAbsElement* Through) {
+  if (FieldInstances.empty()) return;
+  TPassGuard Pass(this, psFieldInstances);
+  if (!Pass.Ok) return;
+  TRefFlags Implicit = Written;
+  Implicit.Include(TRefFlag::Implicit);
+  Implicit.Exclude(TRefFlag::InTypecast);
+  Implicit.Exclude(TRefFlag::Typecasted);
+  const std::vector<TPascalFieldInstance*> Instances = FieldInstances;
+  for (TPascalFieldInstance* I : Instances)
+    if (I != nullptr && I != this && I != Through) I->AddReference(Loc, Implicit, Context);
 }
 
 // =============================================================================

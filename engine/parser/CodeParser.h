@@ -169,6 +169,9 @@ class TCodeParser : public TBaseCodeParser {
   // The "(" of a call of Addr was read: the name that comes right after it
   // stands after "@" (Addr(Handler) is the routine's address, no call).
   bool AddrOperandOpen = false;
+  // What the SizeOf call read last measures: its argument, when that is one
+  // operand alone.
+  TAbsElement* LastMeasured = nullptr;
   TLoc PendingTypedVarAssignLoc = NoLoc;
   // The function or procedure word of the innermost anonymous method open.
   TLoc AnonymousMethodHeading = NoLoc;
@@ -877,6 +880,10 @@ class TCodeParser : public TBaseCodeParser {
   // Values gets, per argument, what the argument names when it is one
   // operand alone (see ParseExpression).
   void ParseArgumentList(TAbsSubprog* Routine, std::vector<TExpressionValue>* Values = nullptr);
+  // A fill or a copy of bytes into a member (FillChar(H.ID, SizeOf(H), 0),
+  // Move(Src, H.ID, SizeOf(THeader))) whose size goes past that member
+  // writes the variable the member is reached through whole.
+  void WidenMemberFill(const TExpressionValue& Dest, const TAbsElement* Measured, int64_t Literal, const TLoc& From);
   // A call of a method on a receiver of its own storage uses the receiver
   // when it runs, after its arguments: the receiver's references go behind
   // those the arguments made on the same elements, for the calls noted

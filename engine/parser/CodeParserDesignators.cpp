@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "flow/CodeStructures.h"
+#include "flow/ExpressionTokens.h"
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
@@ -2179,8 +2180,28 @@ void TCodeParser::ParseArgumentList(TAbsSubprog* Routine, std::vector<TExpressio
   const bool ObjectCall = IsIntrinsicNewOrDispose(Routine);
   TAbsBaseElement* CalledObject = nullptr;
   const int32_t ObjectCallAround = ObjectCallSteering;
+  // FillChar(X, Count, Value) and Move(Source, Dest, Count): the argument
+  // the bytes go to, and what the count after it measures (SizeOf(V)) or
+  // the number it is written as.
+  const bool Fills = Routine != nullptr && IsRoutineSlot(Globals(), Routine, rsFillChar);
+  const int DestIndex = Fills ? 0 : Routine != nullptr && IsRoutineSlot(Globals(), Routine, rsMove) ? 1 : -1;
+  const TLoc CallFrom = CurrentLoc();
+  TExpressionValue Dest;
+  const TAbsElement* Measured = nullptr;
+  int64_t CountLiteral = -1;
+  TAbsElement* FirstNamed = nullptr;
   int Index = 0;
   do {
+    const int ArgNo = Index;
+    if (DestIndex >= 0 && ArgNo == DestIndex + 1) {
+      std::string_view Text;
+      int64_t Count = 0;
+      const TToken After = Context->LookAheadKind(1);
+      if (Context->LookAheadToken(0, Text) == toInteger && (After == toComma || After == toRightPar) &&
+          ParseIntegerLiteral(Text, Count))
+        CountLiteral = Count;
+      LastMeasured = nullptr;
+    }
     // A var or out argument is the target of its own argument only: an
     // object made in a later one is handed to the call (Add(Last,
     // TNode.Create)), and Last is not made there.
@@ -2202,13 +2223,101 @@ void TCodeParser::ParseArgumentList(TAbsSubprog* Routine, std::vector<TExpressio
     Context->PopSteeringTypesAbove(SteeredBefore);
     if (ObjectCall && Index == 1) CalledObject = PointedObjectType(Value.Named);
     if (Values != nullptr) Values->push_back(Value);
+    if (ArgNo == 0) FirstNamed = Value.Named;
+    if (DestIndex >= 0 && ArgNo == DestIndex) Dest = Value;
+    if (DestIndex >= 0 && ArgNo == DestIndex + 1 && Value.Named != nullptr &&
+        IsRoutineSlot(Globals(), Value.Named, rsSizeOf))
+      Measured = LastMeasured;
   } while (Context->TokenKind == toComma);
+  if (Routine != nullptr && IsRoutineSlot(Globals(), Routine, rsSizeOf)) LastMeasured = FirstNamed;
+  if (DestIndex >= 0) WidenMemberFill(Dest, Measured, CountLiteral, CallFrom);
   if (RightSide) {
     Context->TargetElement = Target;
     Context->TargetCallees = TargetCallees;
   }
   if (QualifierSteers) Context->SteeringTypes = Around;
   if (Collect) Format.EndCall();
+}
+
+namespace {
+
+// SizeOf of the element or type; -1 when the run does not know it.
+int64_t MeasuredSize(const TAnalysisGlobals& G, const TAbsElement* Element) {
+  int64_t Size = -1;
+  return NamedIntrinsicValue(&G, et_SizeOf, Element, Size) ? Size : -1;
+}
+
+// The element, or the type, is one of Parts or the type of one of them.
+bool MeasuresOneOf(const TAbsElement* Measured, const std::vector<const TAbsBaseElement*>& Parts) {
+  const TAbsBaseElement* M = AsBase(Measured);
+  if (M == nullptr) return false;
+  for (const TAbsBaseElement* Part : Parts)
+    if (M == Part || (M->IsType() && M->GetBottomType() != nullptr && M->GetBottomType() == Part->GetBottomType()))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+void TCodeParser::WidenMemberFill(const TExpressionValue& Dest, const TAbsElement* Measured, int64_t Literal,
+                                  const TLoc& From) {
+  TAbsBaseElement* Member = AsBase(Dest.Named);
+  if (Member == nullptr || !Member->IsFieldInstance() || (Measured == nullptr && Literal < 0)) return;
+  // The instances from the member up to the variable or parameter it is
+  // reached through (H.Inner.ID: ID, Inner, H), each a record held in the
+  // one around it: a pointer or an object on the way (P^.ID, Obj.Header.ID)
+  // holds none of the bytes written.
+  constexpr int kMaxDepth = 64;
+  const auto HoldsInPlace = [](const TAbsBaseElement* E) {
+    const int Kind = TypeKindOf(E);
+    return Kind == ktRecord || Kind == ktOldObject;
+  };
+  std::vector<const TAbsBaseElement*> Enclosing;
+  TAbsBaseElement* Root = Member->Owner;
+  for (int Depth = 0; Root != nullptr && Root->IsFieldInstance() && Depth < kMaxDepth; ++Depth) {
+    if (!HoldsInPlace(Root)) return;
+    Enclosing.push_back(Root);
+    Root = Root->Owner;
+  }
+  if (Root == nullptr || (!Root->IsVariable() && !Root->IsParameter()) || !HoldsInPlace(Root) || !HasRefs(Root) ||
+      !HasRefs(Member))
+    return;
+  // The instance the variable's own reference names.
+  const TAbsBaseElement* Reached = Enclosing.empty() ? Member : Enclosing.back();
+  Enclosing.push_back(Root);
+  // The count covers more than the member: it measures what the member lies
+  // in, or is larger than the member. A count the run cannot compare with
+  // the member's size may cover the rest as well.
+  const int64_t Part = MeasuredSize(Globals(), Member);
+  bool Covers = false;
+  if (Measured == nullptr) {
+    Covers = Part < 0 || Literal > Part;
+  } else if (MeasuresOneOf(Measured, Enclosing)) {
+    Covers = true;
+  } else if (!MeasuresOneOf(Measured, {Member})) {
+    const int64_t Size = MeasuredSize(Globals(), Measured);
+    Covers = Part < 0 || Size < 0 || Size > Part;
+  }
+  if (!Covers) return;
+  // The member's write made by the argument, and the reference the argument
+  // made on the variable to reach it: the variable takes the write whole.
+  const TRefList& MemberRefs = *Member->Refs;
+  int32_t Written = MemberRefs.Count() - 1;
+  while (Written >= 0 && !LocBefore(MemberRefs[Written].Loc, From) && !MemberRefs[Written].IsSet()) --Written;
+  if (Written < 0 || LocBefore(MemberRefs[Written].Loc, From)) return;
+  const TRef& Write = MemberRefs[Written];
+  TRefList& Refs = *Root->Refs;
+  for (int32_t I = Refs.Count() - 1; I >= 0 && !LocBefore(Refs[I].Loc, From); --I) {
+    TRef R = Refs[I];
+    if (!R.IsVarP() || !R.IsAlsoMemberAccess() || R.IsSet() || R.IsDereferenced() || R.Tag2() != Reached) continue;
+    R.Flags = Write.Flags;
+    R.Flags.Exclude(TRefFlag::Implicit);
+    R.SetTag2(nullptr);
+    R.SetTag3(Write.Tag3());
+    Refs.PutRef(I, R);
+    static_cast<TAbsPascalVariable*>(Root)->WriteFieldInstances(Write.Loc, R.Flags, Context.get(), Reached);
+    return;
+  }
 }
 
 namespace {
