@@ -776,6 +776,21 @@ int CompareStaticArrays(const TPascalParameter* P, const TAbsTypedElement* Arg) 
   return Own == Given ? 1 : -1;
 }
 
+// Two dynamic array types declared apart are two types, though their
+// elements are alike (TSamples and TStamps, each an array of Int64): a
+// parameter of one takes a value of the other at best as a near match,
+// never as one of its very type. 1 when both types are known and the same
+// (an alias names the type it aliases), -1 when they are known and
+// differ, else 0: an open array parameter, or an array written in place.
+int CompareDynamicArrays(const TPascalParameter* P, const TAbsTypedElement* Arg) {
+  if (P->IsUntypedParam() || P->PasTypeKind != ktArrayDyn || Arg == nullptr || Arg->PasTypeKind != ktArrayDyn)
+    return 0;
+  const TPascalType* Own = AsType(KnownTypeIdentity(P->PasType));
+  const TPascalType* Given = AsType(KnownTypeIdentity(Arg->IsType() ? Arg : Arg->PasType));
+  if (Own == nullptr || Given == nullptr || Own->PasTypeKind != ktArrayDyn || Given->PasTypeKind != ktArrayDyn) return 0;
+  return Own == Given || Own->IsSameTypeAs(Given) ? 1 : -1;
+}
+
 // A parameter of a class reference type takes a reference to its very
 // class (Self in a class method) as a value of its type.
 bool ReferencesClassOf(const TPascalParameter* P, const TOverloadCallParam& A) {
@@ -1071,9 +1086,13 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
     const int PK = P->PasTypeKind;
     const TAbsTypedElement* ArgTyped = A->ArgType != nullptr ? A->ArgType : AsTyped(Last);
     const int StaticMatch = CompareStaticArrays(P, ArgTyped);
-    const int ArrayMatch = StaticMatch != 0                          ? StaticMatch
-                           : IsArrayKindOf(PK) && IsArrayKindOf(K) ? CompareArrayElements(P, ArgTyped)
-                                                                   : 0;
+    const int DynamicMatch = CompareDynamicArrays(P, ArgTyped);
+    const int ElementMatch = StaticMatch != 0                          ? StaticMatch
+                             : DynamicMatch > 0                        ? 1
+                             : IsArrayKindOf(PK) && IsArrayKindOf(K) ? CompareArrayElements(P, ArgTyped)
+                                                                     : 0;
+    // Alike elements of arrays declared apart make no match of the very type.
+    const int ArrayMatch = DynamicMatch < 0 && ElementMatch > 0 ? 0 : ElementMatch;
     const bool ObjectRefused = K == ktClass && PK == ktClass && RefusesObject(P, ObjectGiven(*A, Last));
     if (A->ArgType != nullptr || K != ktUnknown) {
       Score += std::llabs(static_cast<long long>(TypeKindSize(K, Target)) - TypeKindSize(PK, Target));
