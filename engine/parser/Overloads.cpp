@@ -779,15 +779,19 @@ int CompareStaticArrays(const TPascalParameter* P, const TAbsTypedElement* Arg) 
 // Two dynamic array types declared apart are two types, though their
 // elements are alike (TSamples and TStamps, each an array of Int64): a
 // parameter of one takes a value of the other at best as a near match,
-// never as one of its very type. 1 when both types are known and the same
-// (an alias names the type it aliases), -1 when they are known and
-// differ, else 0: an open array parameter, or an array written in place.
+// never as one of its very type; so does an open array parameter, which
+// takes the array by its elements. 1 when both types are known and the
+// same (an alias names the type it aliases), -1 when the value's type is
+// known and the parameter's differs or is an open array, else 0: an array
+// written in place, or a type the run does not know.
 int CompareDynamicArrays(const TPascalParameter* P, const TAbsTypedElement* Arg) {
   if (P->IsUntypedParam() || P->PasTypeKind != ktArrayDyn || Arg == nullptr || Arg->PasTypeKind != ktArrayDyn)
     return 0;
-  const TPascalType* Own = AsType(KnownTypeIdentity(P->PasType));
   const TPascalType* Given = AsType(KnownTypeIdentity(Arg->IsType() ? Arg : Arg->PasType));
-  if (Own == nullptr || Given == nullptr || Own->PasTypeKind != ktArrayDyn || Given->PasTypeKind != ktArrayDyn) return 0;
+  if (Given == nullptr || Given->PasTypeKind != ktArrayDyn) return 0;
+  if (P->IsOpenArrayParameter()) return -1;
+  const TPascalType* Own = AsType(KnownTypeIdentity(P->PasType));
+  if (Own == nullptr || Own->PasTypeKind != ktArrayDyn) return 0;
   return Own == Given || Own->IsSameTypeAs(Given) ? 1 : -1;
 }
 
