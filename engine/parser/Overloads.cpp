@@ -776,6 +776,25 @@ int CompareStaticArrays(const TPascalParameter* P, const TAbsTypedElement* Arg) 
   return Own == Given ? 1 : -1;
 }
 
+// Two dynamic array types declared apart are two types, though their
+// elements are alike (TSamples and TStamps, each an array of Int64): a
+// parameter of one takes a value of the other at best as a near match,
+// never as one of its very type; so does an open array parameter, which
+// takes the array by its elements. 1 when both types are known and the
+// same (an alias names the type it aliases), -1 when the value's type is
+// known and the parameter's differs or is an open array, else 0: an array
+// written in place, or a type the run does not know.
+int CompareDynamicArrays(const TPascalParameter* P, const TAbsTypedElement* Arg) {
+  if (P->IsUntypedParam() || P->PasTypeKind != ktArrayDyn || Arg == nullptr || Arg->PasTypeKind != ktArrayDyn)
+    return 0;
+  const TPascalType* Given = AsType(KnownTypeIdentity(Arg->IsType() ? Arg : Arg->PasType));
+  if (Given == nullptr || Given->PasTypeKind != ktArrayDyn) return 0;
+  if (P->IsOpenArrayParameter()) return -1;
+  const TPascalType* Own = AsType(KnownTypeIdentity(P->PasType));
+  if (Own == nullptr || Own->PasTypeKind != ktArrayDyn) return 0;
+  return Own == Given || Own->IsSameTypeAs(Given) ? 1 : -1;
+}
+
 // A parameter of a class reference type takes a reference to its very
 // class (Self in a class method) as a value of its type.
 bool ReferencesClassOf(const TPascalParameter* P, const TOverloadCallParam& A) {
@@ -1071,9 +1090,13 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
     const int PK = P->PasTypeKind;
     const TAbsTypedElement* ArgTyped = A->ArgType != nullptr ? A->ArgType : AsTyped(Last);
     const int StaticMatch = CompareStaticArrays(P, ArgTyped);
-    const int ArrayMatch = StaticMatch != 0                          ? StaticMatch
-                           : IsArrayKindOf(PK) && IsArrayKindOf(K) ? CompareArrayElements(P, ArgTyped)
-                                                                   : 0;
+    const int DynamicMatch = CompareDynamicArrays(P, ArgTyped);
+    const int ElementMatch = StaticMatch != 0                          ? StaticMatch
+                             : DynamicMatch > 0                        ? 1
+                             : IsArrayKindOf(PK) && IsArrayKindOf(K) ? CompareArrayElements(P, ArgTyped)
+                                                                     : 0;
+    // Alike elements of arrays declared apart make no match of the very type.
+    const int ArrayMatch = DynamicMatch < 0 && ElementMatch > 0 ? 0 : ElementMatch;
     const bool ObjectRefused = K == ktClass && PK == ktClass && RefusesObject(P, ObjectGiven(*A, Last));
     if (A->ArgType != nullptr || K != ktUnknown) {
       Score += std::llabs(static_cast<long long>(TypeKindSize(K, Target)) - TypeKindSize(PK, Target));
