@@ -99,9 +99,10 @@ bool AcceptsArgCount(const TAbsSubprog* Subprog, int N) {
   return N == Subprog->ParamCount();
 }
 
-bool PassesAsExtraVararg(const TAbsSubprog* Receiver, int32_t ArgIndex, const TAbsElement* Argument, bool AfterAt) {
+bool PassesAsExtraVararg(const TAbsSubprog* Receiver, int32_t ArgIndex, const TAbsElement* Argument, bool AfterAt,
+                         bool Selected) {
   return Receiver != nullptr && Receiver->HasDirective(drVarargs) && ArgIndex >= Receiver->ParamCount() && !AfterAt &&
-         TypeKindOf(Argument) != ktArrayStat && TypeKindOf(Argument) != ktRecord;
+         (Selected || (TypeKindOf(Argument) != ktArrayStat && TypeKindOf(Argument) != ktRecord));
 }
 
 bool SameParamLists(const TAbsElement* A, const TAbsElement* B, bool CompareNames) {

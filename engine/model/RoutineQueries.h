@@ -49,8 +49,10 @@ int32_t ParamIndexOfArg(const TAbsSubprog* Subprog, int32_t ArgIndex);
 bool AcceptsArgCount(const TAbsSubprog* Subprog, int N);
 // An argument after the declared parameters of a routine with a variable
 // argument list is pushed as a value, unless it is an address (AfterAt) or a
-// static array or record, which may go by its address.
-bool PassesAsExtraVararg(const TAbsSubprog* Receiver, int32_t ArgIndex, const TAbsElement* Argument, bool AfterAt);
+// whole static array or record, which may go by its address. An element or a
+// field of one (Selected: an index or a member follows the name) is a value.
+bool PassesAsExtraVararg(const TAbsSubprog* Receiver, int32_t ArgIndex, const TAbsElement* Argument, bool AfterAt,
+                         bool Selected);
 // Same ParamCount; pairwise the same PasType, the same passing kind and,
 // with CompareNames, the same NameId.
 bool SameParamLists(const TAbsElement* A, const TAbsElement* B, bool CompareNames);

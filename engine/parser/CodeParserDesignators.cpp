@@ -1305,15 +1305,17 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     // An argument after the declared parameters of a routine with a
     // variable argument list (Log('%d of %d', Done, Total)) is pushed as a
     // value: it is read, never handed on by reference. An address given
-    // there (Scan(Text, '%d', @N)) and a static array or record, which may
-    // go by its address, are left to what the foreign routine does. A
+    // there (Scan(Text, '%d', @N)) and a whole static array or record, which
+    // may go by its address, are left to what the foreign routine does; an
+    // element or field of one (Names[I], Origin.X) is a value. A
     // compiler function that takes values takes one after the parameters it
     // lists as well: Concat(A, B, C) lists none and copies every string.
     bool ExtraVararg = false;
     if (TAbsSubprog* Receiver = ArgumentReceiver(R);
         !IsIntrinsicReadWrite(R) && !R->IsOverload() && S.ArgIndex >= Receiver->ParamCount())
       ExtraVararg = IsValueTakingIntrinsic(R) ||
-                    PassesAsExtraVararg(Receiver, S.ArgIndex, B, C.InStatementKind(skAtOperand));
+                    PassesAsExtraVararg(Receiver, S.ArgIndex, B, C.InStatementKind(skAtOperand),
+                                        C.TokenKind == toLeftBrack || C.TokenKind == toDot || C.TokenKind == toCaret);
     // An operand of the expression an address is computed from for a var
     // or out argument ((P + I)^, Pointer(PByte(Dest) + N)^) is read: only
     // what the address points at is written.

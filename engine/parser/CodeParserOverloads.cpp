@@ -923,7 +923,8 @@ void TCodeParser::ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefInd
   TRef R = (*Element->Refs)[RefIndex];
   // An argument after the parameters of the chosen overload with a variable
   // argument list is a value, as for a routine without overloads.
-  if (P == nullptr && PassesAsExtraVararg(Chosen, ArgIndex, Element, R.Has(TRefFlag::AfterAt))) {
+  if (P == nullptr &&
+      PassesAsExtraVararg(Chosen, ArgIndex, Element, R.Has(TRefFlag::AfterAt), R.Has(TRefFlag::ElementFollows))) {
     for (TRefFlag F : {TRefFlag::ConstP, TRefFlag::OutP, TRefFlag::UnkP, TRefFlag::ValP, TRefFlag::VarP})
       R.Flags.Exclude(F);
     R.Flags.Include(TRefFlag::Read);
